@@ -1,0 +1,4 @@
+// Module placeholder until its first class lands.
+namespace wavelo::app {
+int moduleVersion() { return 1; }
+} // namespace wavelo::app

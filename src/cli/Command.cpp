@@ -1,0 +1,209 @@
+#include "cli/Command.h"
+
+#include <charconv>
+#include <iostream>
+
+namespace wavelo::cli {
+
+std::optional<std::string> Args::option(const std::string& name) {
+    for (size_t i = 0; i < m_args.size(); ++i) {
+        const std::string& a = m_args[i];
+        if (a == name) {
+            if (i + 1 >= m_args.size())
+                throw CliError(ExitUsage, "option " + name + " needs a value");
+            std::string v = m_args[i + 1];
+            m_args.erase(m_args.begin() + static_cast<long>(i), m_args.begin() + static_cast<long>(i) + 2);
+            return v;
+        }
+        if (a.rfind(name + "=", 0) == 0) {
+            std::string v = a.substr(name.size() + 1);
+            m_args.erase(m_args.begin() + static_cast<long>(i));
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Args::required(const std::string& name) {
+    auto v = option(name);
+    if (!v)
+        throw CliError(ExitUsage, "option " + name + " is required");
+    return *v;
+}
+
+bool Args::flag(const std::string& name) {
+    for (size_t i = 0; i < m_args.size(); ++i)
+        if (m_args[i] == name) {
+            m_args.erase(m_args.begin() + static_cast<long>(i));
+            return true;
+        }
+    return false;
+}
+
+std::optional<int> Args::intOption(const std::string& name) {
+    auto v = option(name);
+    if (!v)
+        return std::nullopt;
+    int n = 0;
+    auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (v->empty() || ec != std::errc() || p != v->data() + v->size())
+        throw CliError(ExitUsage, "option " + name + ": '" + *v + "' is not a whole number");
+    return n;
+}
+
+std::vector<std::string> Args::positional(size_t min, size_t max) {
+    std::vector<std::string> out;
+    bool onlyPositional = false;
+    for (const auto& a : m_args) {
+        if (!onlyPositional && a == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        // A lone '-' or a negative number is a value, not an option.
+        if (!onlyPositional && a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9'))
+            throw CliError(ExitUsage, "unknown option " + a);
+        out.push_back(a);
+    }
+    if (out.size() < min)
+        throw CliError(ExitUsage, "missing argument");
+    if (out.size() > max)
+        throw CliError(ExitUsage, "unexpected argument '" + out[max] + "'");
+    return out;
+}
+
+void Registry::add(std::unique_ptr<Command> command) {
+    const std::string p = command->path();
+    m_commands[p] = std::move(command);
+}
+
+void Registry::printHelp(std::ostream& os, const std::string& prefix) const {
+    if (prefix.empty()) {
+        os << "usage: wavelo-cli [--data-dir DIR] [--meet N] [--lang CODE] [--json] COMMAND [ARGS]\n"
+              "       wavelo-cli COMMAND --help\n\n"
+              "Runs the operations of Wavelo Meet without the desktop program.\n"
+              "Exit codes: 0 done, 1 usage error, 2 bad input or data, 3 refused by a lock or rule.\n\n"
+              "commands:\n";
+    } else {
+        os << "commands of '" << prefix << "':\n";
+    }
+    for (const auto& [path, cmd] : m_commands) {
+        if (!prefix.empty() && path != prefix && path.rfind(prefix + " ", 0) != 0)
+            continue;
+        std::string line = "  " + path + (cmd->synopsis().empty() ? "" : " " + cmd->synopsis());
+        os << line;
+        if (line.size() < 48)
+            os << std::string(48 - line.size(), ' ');
+        else
+            os << "\n" << std::string(48, ' ');
+        os << cmd->summary() << "\n";
+    }
+}
+
+namespace {
+bool takeGlobal(std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value) {
+    const std::string& a = args[i];
+    if (a == name) {
+        if (i + 1 >= args.size())
+            throw CliError(ExitUsage, "option " + name + " needs a value");
+        value = args[i + 1];
+        i += 2;
+        return true;
+    }
+    if (a.rfind(name + "=", 0) == 0) {
+        value = a.substr(name.size() + 1);
+        i += 1;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+int Registry::main(const std::vector<std::string>& argvIn, std::ostream& out, std::ostream& err) {
+    Context ctx;
+    ctx.out = &out;
+    ctx.err = &err;
+    std::vector<std::string> argv = argvIn;
+    try {
+        size_t i = 0;
+        std::string value;
+        while (i < argv.size() && argv[i].rfind("--", 0) == 0) {
+            if (argv[i] == "--help" || argv[i] == "-h") {
+                printHelp(out, "");
+                return ExitOk;
+            }
+            if (argv[i] == "--version") {
+                out << "wavelo-cli " << WAVELO_VERSION << "\n";
+                return ExitOk;
+            }
+            if (argv[i] == "--json") {
+                ctx.json = true;
+                ++i;
+            } else if (takeGlobal(argv, i, "--data-dir", value)) {
+                ctx.dataDir = value;
+            } else if (takeGlobal(argv, i, "--lang", value)) {
+                ctx.lang = value;
+            } else if (takeGlobal(argv, i, "--meet", value)) {
+                int n = 0;
+                auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+                if (value.empty() || ec != std::errc() || p != value.data() + value.size() || n < 1)
+                    throw CliError(ExitUsage, "option --meet: '" + value + "' is not a meet number");
+                ctx.meet = n;
+            } else {
+                throw CliError(ExitUsage, "unknown option " + argv[i]);
+            }
+        }
+        if (i >= argv.size()) {
+            printHelp(err, "");
+            return ExitUsage;
+        }
+        // The longest registered path that the words after the options spell.
+        std::string path, best;
+        size_t bestEnd = i;
+        for (size_t j = i; j < argv.size() && argv[j].rfind("-", 0) != 0; ++j) {
+            path += (path.empty() ? "" : " ") + argv[j];
+            if (m_commands.count(path)) {
+                best = path;
+                bestEnd = j + 1;
+            }
+        }
+        std::vector<std::string> rest(argv.begin() + static_cast<long>(best.empty() ? i : bestEnd), argv.end());
+        const bool wantsHelp = !rest.empty() && (rest[0] == "--help" || rest[0] == "-h");
+        if (best.empty()) {
+            // A group name: list its commands.
+            std::string group = argv[i];
+            bool known = false;
+            for (const auto& [p, c] : m_commands)
+                if (p.rfind(group + " ", 0) == 0)
+                    known = true;
+            if (!known)
+                throw CliError(ExitUsage, "unknown command '" + group + "' (see wavelo-cli --help)");
+            bool help = i + 1 < argv.size() && (argv[i + 1] == "--help" || argv[i + 1] == "-h");
+            printHelp(help ? out : err, group);
+            return help ? ExitOk : ExitUsage;
+        }
+        Command& cmd = *m_commands.at(best);
+        if (wantsHelp) {
+            out << "usage: wavelo-cli " << best << (cmd.synopsis().empty() ? "" : " " + cmd.synopsis()) << "\n"
+                << cmd.summary() << "\n";
+            return ExitOk;
+        }
+        Args args(std::move(rest));
+        return cmd.run(args, ctx);
+    } catch (const CliError& e) {
+        err << "wavelo-cli: " << e.what() << "\n";
+        return e.code();
+    } catch (const std::exception& e) {
+        err << "wavelo-cli: " << e.what() << "\n";
+        return ExitBadInput;
+    }
+}
+
+void registerAllCommands(Registry& registry) { registerValueCommands(registry); }
+
+int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    Registry registry;
+    registerAllCommands(registry);
+    return registry.main(argv, out, err);
+}
+
+} // namespace wavelo::cli

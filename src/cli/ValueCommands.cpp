@@ -1,0 +1,113 @@
+// Swim-value commands: they print the value or text and nothing else, so scripts can use them.
+
+#include "cli/Command.h"
+#include "cli/CliUtil.h"
+#include "store/values/Age.h"
+#include "store/values/SwimTime.h"
+
+#include <ostream>
+
+namespace wavelo::cli {
+
+namespace {
+
+bool isTimeText(const std::string& t) {
+    bool separator = false;
+    std::string last;
+    for (char c : t) {
+        if (c == ':' || c == '.' || c == ',') {
+            separator = true;
+            last.clear();
+        } else {
+            last += c;
+        }
+    }
+    if (!separator)
+        return false;
+    // Digits and blanks only, but the second character of the last part may mark missing hundredths.
+    size_t lastStart = t.size() - last.size();
+    for (size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        if ((c >= '0' && c <= '9') || c == ':' || c == '.' || c == ',' || c == ' ')
+            continue;
+        if (i == lastStart + 1 && c != ' ')
+            continue;
+        return false;
+    }
+    return true;
+}
+
+store::SwimTime timeArgument(const std::string& text, const char* what) {
+    if (auto v = store::parseTimeValue(text))
+        return *v;
+    if (isTimeText(text))
+        return store::parseTime(text);
+    throw CliError(ExitBadInput, std::string(what) + ": '" + text + "' is neither a time nor a time value");
+}
+
+int timeParse(Args& args, Context& ctx) {
+    auto pos = args.positional(1, 1);
+    const std::string& t = pos[0];
+    bool digitsOnly = !t.empty() && t.find_first_not_of("0123456789 ") == std::string::npos;
+    if (!digitsOnly && !isTimeText(t))
+        throw CliError(ExitBadInput, "time '" + t + "': expected minutes:seconds.hundredths, e.g. 1:23.45");
+    *ctx.out << store::parseTime(t) << "\n";
+    return ExitOk;
+}
+
+int timeFormat(Args& args, Context& ctx) {
+    bool tenths = args.flag("--tenths");
+    auto pos = args.positional(1, 1);
+    auto v = store::parseTimeValue(pos[0]);
+    if (!v)
+        throw CliError(ExitBadInput, "time value '" + pos[0] + "': expected a whole number such as 834050");
+    *ctx.out << store::formatTime(*v, !tenths) << "\n";
+    return ExitOk;
+}
+
+int timeDiff(Args& args, Context& ctx) {
+    bool text = args.flag("--text");
+    auto pos = args.positional(2, 2);
+    store::SwimTime d = store::timeDiff(timeArgument(pos[0], "first time"), timeArgument(pos[1], "second time"));
+    if (text)
+        *ctx.out << store::formatTime(d) << "\n";
+    else
+        *ctx.out << d << "\n";
+    return ExitOk;
+}
+
+int age(Args& args, Context& ctx) {
+    QDate birth = dateArgument(args.required("--birth"), "--birth", true);
+    QDate ageDate = dateArgument(args.required("--age-date"), "--age-date", false);
+    int rule = args.intOption("--rule").value_or(0);
+    args.positional(0, 0);
+    if (rule < 0 || rule >= store::kAgeRuleCount)
+        throw CliError(ExitBadInput, "--rule: " + std::to_string(rule) + " is not an age rule (0 to 4)");
+    *ctx.out << store::swimmerAge(birth, ageDate, rule) << "\n";
+    return ExitOk;
+}
+
+int range(Args& args, Context& ctx) {
+    bool longForm = args.flag("--long");
+    auto pos = args.positional(2, 2);
+    int lo = intArgument(pos[0], "MIN");
+    int hi = intArgument(pos[1], "MAX");
+    *ctx.out << store::ageRangeText(lo, hi, longForm) << "\n";
+    return ExitOk;
+}
+
+} // namespace
+
+void registerValueCommands(Registry& r) {
+    r.add(std::make_unique<SimpleCommand>("time parse", "TEXT", "reads a swim time (1:23.45) and prints its value",
+                                          timeParse));
+    r.add(std::make_unique<SimpleCommand>("time format", "VALUE [--tenths]",
+                                          "prints a swim-time value as text", timeFormat));
+    r.add(std::make_unique<SimpleCommand>("time diff", "A B [--text]",
+                                          "difference A - B of two times (texts or values)", timeDiff));
+    r.add(std::make_unique<SimpleCommand>("age", "--birth DATE --age-date DATE [--rule N]",
+                                          "age of a swimmer by one of the five age rules", age));
+    r.add(std::make_unique<SimpleCommand>("range", "MIN MAX [--long]", "text of an age range", range));
+}
+
+} // namespace wavelo::cli
