@@ -198,7 +198,10 @@ int Registry::main(const std::vector<std::string>& argvIn, std::ostream& out, st
     }
 }
 
-void registerAllCommands(Registry& registry) { registerValueCommands(registry); }
+void registerAllCommands(Registry& registry) {
+    registerValueCommands(registry);
+    registerDemoCommands(registry);
+}
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     Registry registry;

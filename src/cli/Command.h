@@ -89,9 +89,10 @@ private:
     Fn m_fn;
 };
 
-// Every group of commands registers itself here; see Commands.cpp.
+// Every group of commands registers itself here; see registerAllCommands in Command.cpp.
 void registerAllCommands(Registry& registry);
 void registerValueCommands(Registry& registry);
+void registerDemoCommands(Registry& registry);
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
 
