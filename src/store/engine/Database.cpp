@@ -1,0 +1,659 @@
+#include "store/engine/Database.h"
+
+#include "store/engine/Statement.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <sqlite3.h>
+
+namespace wavelo::store {
+
+namespace {
+
+constexpr const char* kMeta = "_wavelo_tables";
+// 'WVLO': marks a file as ours, so a foreign SQLite file is not taken for an empty meet.
+constexpr int kApplicationId = 0x57564C4F;
+
+// Case-insensitive order that folds non-ASCII letters too (ä = Ä). ASCII is compared directly;
+// only text with other characters goes through Qt's case folding.
+int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2) {
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    const int n = std::min(n1, n2);
+    for (int i = 0; i < n; ++i) {
+        unsigned char ca = a[i], cb = b[i];
+        if (ca >= 0x80 || cb >= 0x80) {
+            int c = QString::compare(QString::fromUtf8(reinterpret_cast<const char*>(a), n1),
+                                     QString::fromUtf8(reinterpret_cast<const char*>(b), n2), Qt::CaseInsensitive);
+            return c < 0 ? -1 : c > 0 ? 1 : 0;
+        }
+        ca = static_cast<unsigned char>(std::tolower(ca));
+        cb = static_cast<unsigned char>(std::tolower(cb));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return n1 < n2 ? -1 : n1 > n2 ? 1 : 0;
+}
+
+std::string sqlType(FieldType t) { return isIntegerType(t) ? "INTEGER" : "TEXT"; }
+
+std::string jsonQuote(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string keepAsideName(const QString& path) {
+    QString base = path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString name = base;
+    for (int i = 1; QFileInfo::exists(name); ++i)
+        name = base + "-" + QString::number(i);
+    return name.toStdString();
+}
+
+} // namespace
+
+std::string quoteIdent(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string indexSqlName(const std::string& table, const IndexDef& ix) {
+    return ix.isPrimary() ? table + "$PK" : table + "_" + ix.name;
+}
+
+bool isStringType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
+
+Error Database::engineError(const std::string& where) const {
+    return makeError(m_db ? sqlite3_errmsg(m_db) : "database not open", where);
+}
+
+Result<std::unique_ptr<Database>> Database::open(const std::string& dir, const std::string& fileName, Mode mode) {
+    const QString qdir = QString::fromStdString(dir);
+    if (!QFileInfo(qdir).isDir())
+        return makeError("directory does not exist", dir);
+    const std::string path = QDir(qdir).filePath(QString::fromStdString(fileName)).toStdString();
+    if (mode == Mode::ReadOnly && !QFileInfo::exists(QString::fromStdString(path)))
+        return makeError("no database file", path);
+
+    std::unique_ptr<Database> db(new Database);
+    db->m_dir = dir;
+    db->m_path = path;
+    db->m_readOnly = mode == Mode::ReadOnly;
+    const int flags = db->m_readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(path.c_str(), &db->m_db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        return db->engineError(path);
+    sqlite3_busy_timeout(db->m_db, 5000);
+    sqlite3_create_collation(db->m_db, "WNOCASE", SQLITE_UTF8, nullptr, compareNoCase);
+
+    // Read the header and catalogue: a file that is not a database, or a damaged one, fails here.
+    std::int64_t objects = 0, appId = 0;
+    bool hasMeta = false;
+    std::string problem;
+    {
+        Statement probe(db->m_db, "SELECT count(*), sum(name = '_wavelo_tables') FROM sqlite_master");
+        rc = probe.ok() ? probe.step() : probe.rc();
+        if (rc == SQLITE_ROW) {
+            objects = probe.columnInt(0);
+            hasMeta = probe.columnInt(1) > 0;
+            Statement app(db->m_db, "PRAGMA application_id");
+            if (app.ok() && app.step() == SQLITE_ROW)
+                appId = app.columnInt(0);
+        } else {
+            problem = sqlite3_errmsg(db->m_db);
+        }
+    }
+    const bool damaged = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
+    if (!damaged && problem.empty() && appId != kApplicationId && !(appId == 0 && (objects == 0 || hasMeta)))
+        problem = "not a Wavelo database";
+    if (!problem.empty() || damaged) {
+        sqlite3_close_v2(db->m_db);
+        db->m_db = nullptr;
+        if (!damaged && problem != "not a Wavelo database")
+            return makeError(problem, path); // locked, unreadable: leave the file alone
+        if (db->m_readOnly)
+            return makeError("damaged or not a Wavelo database (" + problem + ")", path);
+        const QString qpath = QString::fromStdString(path);
+        const std::string aside = keepAsideName(qpath);
+        if (!QFile::rename(qpath, QString::fromStdString(aside)))
+            return makeError("damaged or not a Wavelo database (" + problem + "); could not move it aside", path);
+        for (const char* suffix : {"-wal", "-shm"})
+            if (QFileInfo::exists(qpath + suffix))
+                QFile::rename(qpath + suffix, QString::fromStdString(aside) + suffix);
+        return makeError("damaged or not a Wavelo database (" + problem + "); kept as " + aside, path);
+    }
+    if (!db->m_readOnly) {
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+            if (sqlite3_exec(db->m_db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
+                return db->engineError(path);
+        }
+        if (appId == 0) {
+            const std::string set = "PRAGMA application_id=" + std::to_string(kApplicationId);
+            sqlite3_exec(db->m_db, set.c_str(), nullptr, nullptr, nullptr);
+        }
+        if (auto st = db->ensureMeta(); !st)
+            return st.error();
+    }
+    return db;
+}
+
+Database::~Database() {
+    if (m_db) {
+        while (m_depth > 0)
+            rollback();
+        sqlite3_close_v2(m_db);
+    }
+}
+
+Status Database::ensureMeta() {
+    return exec(std::string("CREATE TABLE IF NOT EXISTS ") + kMeta +
+                "(name TEXT PRIMARY KEY COLLATE NOCASE, definition TEXT NOT NULL, autoinc INTEGER NOT NULL DEFAULT 1)");
+}
+
+Result<QueryResult> Database::select(const std::string& sql, const std::vector<Param>& params) const {
+    Statement st(m_db, sql);
+    if (!st.ok())
+        return makeError(st.error(), "query");
+    if (!st.tailEmpty())
+        return makeError("only one statement is allowed", "query");
+    if (!st.readOnly())
+        return makeError("the statement would change the database", "query");
+    if (auto b = st.bindAll(params); !b)
+        return b.error();
+    QueryResult out;
+    for (int i = 0; i < st.columnCount(); ++i)
+        out.columns.push_back(st.columnName(i));
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        std::vector<Value> row;
+        row.reserve(static_cast<size_t>(st.columnCount()));
+        for (int i = 0; i < st.columnCount(); ++i)
+            row.push_back(st.column(i));
+        out.rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        return engineError("query");
+    return out;
+}
+
+Status Database::exec(const std::string& sql, const std::vector<Param>& params) {
+    ++m_serial;
+    Statement st(m_db, sql);
+    if (!st.ok())
+        return makeError(st.error(), m_path);
+    if (auto b = st.bindAll(params); !b)
+        return b;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        return engineError(m_path);
+    return {};
+}
+
+Status Database::begin() {
+    const std::string sql = m_depth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT sp" + std::to_string(m_depth);
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return engineError("begin transaction");
+    ++m_depth;
+    return {};
+}
+
+Status Database::commit() {
+    if (m_depth == 0)
+        return makeError("no transaction to commit");
+    const std::string sql = m_depth == 1 ? "COMMIT" : "RELEASE sp" + std::to_string(m_depth - 1);
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Error e = engineError("commit");
+        rollback();
+        return e;
+    }
+    --m_depth;
+    return {};
+}
+
+Status Database::rollback() {
+    if (m_depth == 0)
+        return makeError("no transaction to roll back");
+    ++m_serial;
+    std::string sql = m_depth == 1 ? "ROLLBACK"
+                                   : "ROLLBACK TO sp" + std::to_string(m_depth - 1) + "; RELEASE sp" +
+                                         std::to_string(m_depth - 1);
+    int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+    --m_depth;
+    // A failed outer ROLLBACK after SQLite already ended the transaction is harmless.
+    if (rc != SQLITE_OK && sqlite3_get_autocommit(m_db) == 0)
+        return engineError("rollback");
+    return {};
+}
+
+bool Database::tableExists(const std::string& table) const {
+    Statement st(m_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?1 COLLATE NOCASE");
+    st.bind(1, Value(table));
+    return st.step() == SQLITE_ROW;
+}
+
+std::vector<std::string> Database::tableNames() const {
+    std::vector<std::string> out;
+    Statement st(m_db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                       "AND name <> '_wavelo_tables' ORDER BY name COLLATE NOCASE");
+    while (st.step() == SQLITE_ROW)
+        out.push_back(st.columnText(0));
+    return out;
+}
+
+Result<std::int64_t> Database::recordCount(const std::string& table) const {
+    Statement st(m_db, "SELECT count(*) FROM " + quoteIdent(table));
+    if (!st.ok())
+        return makeError(st.error(), table);
+    if (st.step() != SQLITE_ROW)
+        return engineError(table);
+    return st.columnInt(0);
+}
+
+Result<TableDef> Database::readDefinition(const std::string& table) const {
+    if (!tableExists(table))
+        return makeError("table does not exist", table);
+    Statement meta(m_db, std::string("SELECT definition FROM ") + kMeta + " WHERE name = ?1");
+    if (meta.ok()) {
+        meta.bind(1, Value(table));
+        if (meta.step() == SQLITE_ROW)
+            return TableDef::parse(meta.columnText(0));
+    }
+    // A table we did not create: describe its columns so a rebuild can copy them by name.
+    TableDef def;
+    Statement info(m_db, "PRAGMA table_info(" + quoteIdent(table) + ")");
+    while (info.step() == SQLITE_ROW) {
+        FieldDef f;
+        f.name = info.columnText(1);
+        std::string type = info.columnText(2);
+        std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+        f.type = type.find("INT") != std::string::npos ? FieldType::Integer : FieldType::Memo;
+        f.size = f.type == FieldType::Memo ? 240 : 0;
+        f.required = info.columnInt(3) != 0;
+        def.fields.push_back(f);
+    }
+    return def;
+}
+
+Status Database::createPhysical(const std::string& sqlName, const std::string& indexPrefix, const TableDef& def) {
+    std::string sql = "CREATE TABLE " + quoteIdent(sqlName) + " (";
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        const FieldDef& f = def.fields[i];
+        sql += (i ? ", " : "") + quoteIdent(f.name) + " " + sqlType(f.type) + (f.required ? " NOT NULL" : "");
+    }
+    sql += ")";
+    if (auto st = exec(sql); !st)
+        return st;
+    const IndexDef* pk = def.primary();
+    for (const IndexDef& ix : def.indexes) {
+        std::string cols;
+        std::vector<std::string> used;
+        for (const auto& fn : ix.fields) {
+            const FieldDef* f = def.field(fn);
+            cols += (cols.empty() ? "" : ", ") + quoteIdent(f ? f->name : fn);
+            if (f && isStringType(f->type) && ix.caseInsensitive)
+                cols += " COLLATE WNOCASE";
+            if (ix.descending)
+                cols += " DESC";
+            used.push_back(fn);
+        }
+        // Equal keys of a non-unique index follow the primary key: the index carries it as a tail.
+        if (!ix.unique && pk) {
+            for (const auto& fn : pk->fields) {
+                if (std::none_of(used.begin(), used.end(), [&](const std::string& u) { return equalsNoCase(u, fn); }))
+                    cols += ", " + quoteIdent(fn);
+            }
+        }
+        sql = std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX " +
+              quoteIdent(indexSqlName(indexPrefix, ix)) + " ON " + quoteIdent(sqlName) + " (" + cols + ")";
+        if (auto st = exec(sql); !st)
+            return st;
+    }
+    return {};
+}
+
+Status Database::storeDefinition(const std::string& table, const TableDef& def, std::int64_t autoInc) {
+    return exec(std::string("INSERT OR REPLACE INTO ") + kMeta + "(name, definition, autoinc) VALUES (?1, ?2, ?3)",
+                {{"", Value(table)}, {"", Value(def.toText())}, {"", Value(autoInc)}});
+}
+
+Status Database::createTable(const std::string& table, const TableDef& def) {
+    if (auto v = def.validate(); !v)
+        return makeError(v.error().message, table);
+    Transaction tx(*this);
+    if (!tx.status().ok())
+        return tx.status();
+    if (auto st = createPhysical(table, table, def); !st)
+        return st;
+    if (auto st = storeDefinition(table, def, 1); !st)
+        return st;
+    return tx.commit();
+}
+
+Status Database::deleteTable(const std::string& table) {
+    Transaction tx(*this);
+    if (auto st = exec("DROP TABLE IF EXISTS " + quoteIdent(table)); !st)
+        return st;
+    if (auto st = exec(std::string("DELETE FROM ") + kMeta + " WHERE name = ?1", {{"", Value(table)}}); !st)
+        return st;
+    return tx.commit();
+}
+
+Status Database::renameTable(const std::string& from, const std::string& to) {
+    auto def = readDefinition(from);
+    if (!def)
+        return def.error();
+    // Index names carry their table's name, so the table is rebuilt under the new name.
+    Transaction tx(*this);
+    if (!tx.status().ok())
+        return tx.status();
+    std::int64_t counter = 1;
+    {
+        Statement st(m_db, std::string("SELECT autoinc FROM ") + kMeta + " WHERE name = ?1");
+        st.bind(1, Value(from));
+        if (st.step() == SQLITE_ROW)
+            counter = st.columnInt(0);
+    }
+    if (auto st = createPhysical(to, to, *def); !st)
+        return st;
+    if (auto c = copyRows(from, to, *def); !c)
+        return c.error();
+    if (auto st = deleteTable(from); !st)
+        return st;
+    if (auto st = storeDefinition(to, *def, counter); !st)
+        return st;
+    return tx.commit();
+}
+
+Status Database::emptyTable(const std::string& table) {
+    return exec("DELETE FROM " + quoteIdent(table));
+}
+
+Result<CopyReport> Database::copyRows(const std::string& from, const std::string& to, const TableDef& toDef) {
+    // Columns of the source by name.
+    std::vector<std::string> srcCols;
+    {
+        Statement info(m_db, "PRAGMA table_info(" + quoteIdent(from) + ")");
+        while (info.step() == SQLITE_ROW)
+            srcCols.push_back(info.columnText(1));
+    }
+    std::vector<const FieldDef*> common;
+    std::string selectList, insertCols, params;
+    for (const FieldDef& f : toDef.fields) {
+        auto it = std::find_if(srcCols.begin(), srcCols.end(), [&](const std::string& c) { return equalsNoCase(c, f.name); });
+        if (it == srcCols.end())
+            continue;
+        std::string expr = quoteIdent(*it);
+        if (f.type == FieldType::String)
+            expr = "substr(CAST(" + expr + " AS TEXT), 1, " + std::to_string(f.size) + ")";
+        else if (isIntegerType(f.type))
+            expr = "CAST(" + expr + " AS INTEGER)";
+        else
+            expr = "CAST(" + expr + " AS TEXT)";
+        common.push_back(&f);
+        selectList += (selectList.empty() ? "" : ", ") + expr;
+        insertCols += (insertCols.empty() ? "" : ", ") + quoteIdent(f.name);
+        params += (params.empty() ? "?" : ", ?");
+    }
+    CopyReport report;
+    if (common.empty())
+        return report;
+    Statement src(m_db, "SELECT " + selectList + " FROM " + quoteIdent(from) + " ORDER BY rowid");
+    if (!src.ok())
+        return makeError(src.error(), from);
+    Statement ins(m_db, "INSERT INTO " + quoteIdent(to) + " (" + insertCols + ") VALUES (" + params + ")");
+    if (!ins.ok())
+        return makeError(ins.error(), to);
+    if (auto st = exec(std::string("CREATE TABLE IF NOT EXISTS ") + kKeyViolationsTable +
+                       " (\"Table\" TEXT, \"At\" TEXT, \"Reason\" TEXT, \"Record\" TEXT)");
+        !st)
+        return st.error();
+    Statement viol(m_db, std::string("INSERT INTO ") + kKeyViolationsTable +
+                             " VALUES (?1, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), ?2, ?3)");
+    int rc;
+    while ((rc = src.step()) == SQLITE_ROW) {
+        ins.reset();
+        for (int i = 0; i < static_cast<int>(common.size()); ++i)
+            ins.bind(i + 1, src.column(i));
+        int irc = ins.step();
+        if (irc == SQLITE_DONE) {
+            ++report.copied;
+        } else if ((irc & 0xff) == SQLITE_CONSTRAINT) {
+            std::string reason = sqlite3_errmsg(m_db);
+            std::string rec = "{";
+            for (int i = 0; i < static_cast<int>(common.size()); ++i) {
+                Value v = src.column(i);
+                rec += (i ? "," : "") + jsonQuote(common[static_cast<size_t>(i)]->name) + ":" +
+                       (v.isNull() ? "null" : v.isInt() ? v.toText() : jsonQuote(v.toText()));
+            }
+            rec += "}";
+            viol.reset();
+            viol.bind(1, Value(to));
+            viol.bind(2, Value(reason));
+            viol.bind(3, Value(rec));
+            if (viol.step() != SQLITE_DONE)
+                return engineError(kKeyViolationsTable);
+            ++report.violations;
+        } else {
+            return engineError(to);
+        }
+    }
+    if (rc != SQLITE_DONE)
+        return engineError(from);
+    return report;
+}
+
+Result<CopyReport> Database::appendTable(const std::string& from, const std::string& to) {
+    auto def = readDefinition(to);
+    if (!def)
+        return def.error();
+    Transaction tx(*this);
+    if (!tx.status().ok())
+        return tx.status().error();
+    auto r = copyRows(from, to, *def);
+    if (!r)
+        return r;
+    if (const FieldDef* ai = def->autoIncField()) {
+        Statement mx(m_db, "SELECT coalesce(max(" + quoteIdent(ai->name) + "), 0) FROM " + quoteIdent(to));
+        if (mx.step() == SQLITE_ROW)
+            if (auto st = noteAutoInc(to, mx.columnInt(0)); !st)
+                return st.error();
+    }
+    if (auto st = tx.commit(); !st)
+        return st.error();
+    return r;
+}
+
+Status Database::packTable(const std::string& table) {
+    if (auto st = exec("REINDEX " + quoteIdent(table)); !st)
+        return st;
+    if (m_depth > 0)
+        return {}; // VACUUM cannot run inside a transaction; the reindex is the part that matters
+    return exec("VACUUM");
+}
+
+Status Database::flush() {
+    if (m_readOnly)
+        return {};
+    if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
+        return engineError(m_path);
+    return {};
+}
+
+bool Database::structureMatches(const std::string& table, const TableDef& def) const {
+    Statement meta(m_db, std::string("SELECT definition FROM ") + kMeta + " WHERE name = ?1");
+    if (!meta.ok())
+        return false;
+    meta.bind(1, Value(table));
+    if (meta.step() != SQLITE_ROW || !tableExists(table))
+        return false;
+    auto stored = TableDef::parse(meta.columnText(0));
+    if (!stored)
+        return false;
+    if (stored->fields.size() != def.fields.size())
+        return false;
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        const FieldDef &s = stored->fields[i], &d = def.fields[i];
+        if (!equalsNoCase(s.name, d.name) || s.type != d.type || s.size != d.size || s.required != d.required)
+            return false;
+    }
+    if (stored->indexes.size() != def.indexes.size())
+        return false;
+    for (const IndexDef& s : stored->indexes) {
+        const IndexDef* d = def.index(s.name);
+        if (!d || d->fields != s.fields || !d->sameOptions(s))
+            return false;
+    }
+    for (const IndexDef& d : def.indexes)
+        if (!stored->index(d.name))
+            return false;
+    // The physical table must still be what the meta table says.
+    std::vector<std::string> cols;
+    Statement info(m_db, "PRAGMA table_info(" + quoteIdent(table) + ")");
+    while (info.step() == SQLITE_ROW)
+        cols.push_back(info.columnText(1));
+    if (cols.size() != def.fields.size())
+        return false;
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (!equalsNoCase(cols[i], def.fields[i].name))
+            return false;
+    for (const IndexDef& d : def.indexes) {
+        Statement ix(m_db, "SELECT 1 FROM sqlite_master WHERE type='index' AND name = ?1 AND tbl_name = ?2 COLLATE NOCASE");
+        ix.bind(1, Value(indexSqlName(table, d)));
+        ix.bind(2, Value(table));
+        if (ix.step() != SQLITE_ROW)
+            return false;
+    }
+    return true;
+}
+
+Result<CopyReport> Database::restructure(const std::string& table, const TableDef& def) {
+    if (m_readOnly)
+        return makeError("database is read-only", table);
+    if (auto v = def.validate(); !v)
+        return makeError(v.error().message, table);
+    const std::string tmp = "$$" + table + "$$";
+    std::int64_t counter = 1;
+    {
+        Statement st(m_db, std::string("SELECT autoinc FROM ") + kMeta + " WHERE name = ?1");
+        st.bind(1, Value(table));
+        if (st.step() == SQLITE_ROW)
+            counter = st.columnInt(0);
+    }
+    const bool hadOld = tableExists(table);
+    Transaction tx(*this);
+    if (!tx.status().ok())
+        return tx.status().error();
+    if (auto st = exec("DROP TABLE IF EXISTS " + quoteIdent(tmp)); !st)
+        return st.error();
+    // The old indexes go first: the new table's indexes take their names.
+    std::vector<std::string> oldIndexes;
+    {
+        Statement ix(m_db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND tbl_name = ?1 COLLATE NOCASE");
+        ix.bind(1, Value(table));
+        while (ix.step() == SQLITE_ROW)
+            oldIndexes.push_back(ix.columnText(0));
+    }
+    for (const auto& ix : oldIndexes)
+        if (auto st = exec("DROP INDEX " + quoteIdent(ix)); !st)
+            return st.error();
+    if (auto st = createPhysical(tmp, table, def); !st)
+        return st.error();
+    CopyReport report;
+    if (hadOld) {
+        auto r = copyRows(table, tmp, def);
+        if (!r)
+            return r.error();
+        report = *r;
+        if (auto st = exec("DROP TABLE " + quoteIdent(table)); !st)
+            return st.error();
+    }
+    if (auto st = exec("ALTER TABLE " + quoteIdent(tmp) + " RENAME TO " + quoteIdent(table)); !st)
+        return st.error();
+    if (const FieldDef* ai = def.autoIncField()) {
+        Statement mx(m_db, "SELECT coalesce(max(" + quoteIdent(ai->name) + "), 0) + 1 FROM " + quoteIdent(table));
+        if (mx.step() == SQLITE_ROW)
+            counter = std::max(counter, mx.columnInt(0));
+    }
+    if (auto st = storeDefinition(table, def, counter); !st)
+        return st.error();
+    if (auto st = tx.commit(); !st)
+        return st.error();
+    return report;
+}
+
+Status Database::checkStructure(const std::string& table, const TableDef& def) {
+    if (onStatusText)
+        onStatusText("opening " + table);
+    if (structureMatches(table, def)) {
+        if (onStatusText)
+            onStatusText("");
+        return {};
+    }
+    auto r = restructure(table, def);
+    if (onStatusText)
+        onStatusText("");
+    if (!r)
+        return r.error();
+    return {};
+}
+
+Result<std::int64_t> Database::nextAutoInc(const std::string& table, const std::string& field) {
+    ++m_serial;
+    Statement st(m_db, std::string("UPDATE ") + kMeta + " SET autoinc = autoinc + 1 WHERE name = ?1 RETURNING autoinc - 1");
+    st.bind(1, Value(table));
+    if (st.step() != SQLITE_ROW)
+        return makeError("no auto-increment counter", table + "." + field);
+    std::int64_t v = st.columnInt(0);
+    while (st.step() == SQLITE_ROW) {
+    }
+    return v;
+}
+
+Status Database::noteAutoInc(const std::string& table, std::int64_t usedValue) {
+    return exec(std::string("UPDATE ") + kMeta + " SET autoinc = max(autoinc, ?1 + 1) WHERE name = ?2",
+                {{"", Value(usedValue)}, {"", Value(table)}});
+}
+
+Transaction::Transaction(Database& db) : m_db(db) {
+    m_begun = db.begin();
+    m_open = m_begun.ok();
+}
+
+Transaction::~Transaction() {
+    if (m_open)
+        m_db.rollback();
+}
+
+Status Transaction::commit() {
+    if (!m_open)
+        return m_begun.ok() ? Status(makeError("transaction already ended")) : m_begun;
+    m_open = false;
+    return m_db.commit();
+}
+
+} // namespace wavelo::store

@@ -1,0 +1,151 @@
+#pragma once
+// A database of keyed tables bound to one directory: one SQLite file per directory
+// (`meeting.sqlite` in a meet directory, `base.sqlite` in the data directory).
+//
+// Every table's definition text is kept in the meta table `_wavelo_tables`, so the structure check
+// compares type, size, required flag and index options exactly, and the auto-increment counter of
+// a table survives a rebuild. Each posted record is committed when post returns (WAL journal,
+// synchronous=NORMAL); work over many rows runs inside a Transaction.
+
+#include "store/Result.h"
+#include "store/engine/TableDef.h"
+#include "store/engine/Value.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wavelo::store {
+
+inline constexpr const char* kMeetDbFile = "meeting.sqlite";
+inline constexpr const char* kBaseDbFile = "base.sqlite";
+inline constexpr const char* kKeyViolationsTable = "KeyViolations";
+
+// Rows of a read-only query with their column names.
+struct QueryResult {
+    std::vector<std::string> columns;
+    std::vector<std::vector<Value>> rows;
+};
+
+// A named parameter (":PNummer") or, with an empty name, the next positional one.
+struct Param {
+    std::string name;
+    Value value;
+};
+
+// What an append or a rebuild copied and what it kept aside as key violations.
+struct CopyReport {
+    std::int64_t copied = 0;
+    std::int64_t violations = 0;
+};
+
+class Database {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    // Opens (read-write: creates) `dir/fileName`. A damaged file or one that is not ours is never
+    // overwritten: in read-write mode it is renamed to "<file>.damaged-<timestamp>" and the error
+    // names both files.
+    static Result<std::unique_ptr<Database>> open(const std::string& dir, const std::string& fileName,
+                                                  Mode mode = Mode::ReadWrite);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::string& directory() const { return m_dir; }
+    const std::string& filePath() const { return m_path; }
+    bool readOnly() const { return m_readOnly; }
+    sqlite3* handle() const { return m_db; }
+
+    // The four read-only queries and the CLI: exactly one statement that does not write;
+    // parameters are always bound, never pasted into the text.
+    Result<QueryResult> select(const std::string& sql, const std::vector<Param>& params = {}) const;
+    // Statements of the engine itself (DDL, bulk updates); marks every cursor's view stale.
+    Status exec(const std::string& sql, const std::vector<Param>& params = {});
+
+    // Transactions nest: the outermost is BEGIN IMMEDIATE/COMMIT, inner ones are savepoints.
+    Status begin();
+    Status commit();
+    Status rollback();
+    int transactionDepth() const { return m_depth; }
+
+    // Structure of the tables.
+    bool tableExists(const std::string& table) const;
+    std::vector<std::string> tableNames() const; // user tables, sorted; meta table left out
+    Result<std::int64_t> recordCount(const std::string& table) const;
+    // The stored definition; a table without a stored one (foreign, older) is described from
+    // SQLite's own catalogue as far as it goes. Fails for a missing table.
+    Result<TableDef> readDefinition(const std::string& table) const;
+    Status createTable(const std::string& table, const TableDef& def);
+    Status deleteTable(const std::string& table);
+    Status renameTable(const std::string& from, const std::string& to);
+    Status emptyTable(const std::string& table);
+    // Copies every record of `from` into `to`, field by field where the names agree. Records that
+    // collide with a key or lack a required value go to the KeyViolations table.
+    Result<CopyReport> appendTable(const std::string& from, const std::string& to);
+    Status packTable(const std::string& table); // REINDEX; VACUUM of the whole file
+    Status flush();                              // WAL checkpoint
+
+    // Whether the stored structure equals `def` (names case-insensitive, types, sizes, required
+    // flags, index fields and options exact).
+    bool structureMatches(const std::string& table, const TableDef& def) const;
+    // Rebuilds the table to `def` keeping its data, in one transaction: when anything fails the old
+    // table stays exactly as it was.
+    Result<CopyReport> restructure(const std::string& table, const TableDef& def);
+    // Opens with structure check: creates a missing table, rebuilds a differing one.
+    Status checkStructure(const std::string& table, const TableDef& def);
+
+    // Next auto-increment value of a table (counter kept in the meta table); bumps it.
+    Result<std::int64_t> nextAutoInc(const std::string& table, const std::string& field);
+    Status noteAutoInc(const std::string& table, std::int64_t usedValue);
+
+    // Changes whenever any row of the database may have changed; cursors compare it.
+    std::uint64_t changeSerial() const { return m_serial; }
+    void touch() { ++m_serial; }
+
+    // Status text hook ("opening meldung"); the program shows it in its status bar.
+    std::function<void(const std::string&)> onStatusText;
+
+    Error engineError(const std::string& where) const;
+
+private:
+    Database() = default;
+    Status ensureMeta();
+    Status storeDefinition(const std::string& table, const TableDef& def, std::int64_t autoInc);
+    Status createPhysical(const std::string& sqlName, const std::string& indexPrefix, const TableDef& def);
+    Result<CopyReport> copyRows(const std::string& from, const std::string& to, const TableDef& toDef);
+
+    sqlite3* m_db = nullptr;
+    std::string m_dir, m_path;
+    bool m_readOnly = false;
+    int m_depth = 0;
+    std::uint64_t m_serial = 1;
+};
+
+// Runs many changes as one: rolled back unless commit() is called.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    const Status& status() const { return m_begun; } // failure to begin
+    Status commit();
+
+private:
+    Database& m_db;
+    Status m_begun;
+    bool m_open = false;
+};
+
+// Helpers for SQL text built by the engine.
+std::string quoteIdent(const std::string& name);
+std::string indexSqlName(const std::string& table, const IndexDef& ix);
+bool isStringType(FieldType t);
+
+} // namespace wavelo::store

@@ -1,0 +1,128 @@
+#include "store/engine/Statement.h"
+
+#include "store/engine/Database.h"
+
+#include <cctype>
+#include <sqlite3.h>
+
+namespace wavelo::store {
+
+Statement::Statement(sqlite3* db, const std::string& sql) : m_db(db) {
+    const char* tail = nullptr;
+    m_rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &m_stmt, &tail);
+    if (m_rc != SQLITE_OK) {
+        m_error = sqlite3_errmsg(db);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        return;
+    }
+    if (!m_stmt) {
+        m_error = "empty statement";
+        m_rc = SQLITE_MISUSE;
+        return;
+    }
+    // Anything after the first statement other than blanks, semicolons and comments counts.
+    if (tail && *tail) {
+        sqlite3_stmt* next = nullptr;
+        const char* rest = tail;
+        while (rest && *rest) {
+            const char* t2 = nullptr;
+            if (sqlite3_prepare_v2(db, rest, -1, &next, &t2) != SQLITE_OK || next) {
+                m_tailEmpty = false;
+                sqlite3_finalize(next);
+                break;
+            }
+            if (t2 == rest)
+                break;
+            rest = t2;
+        }
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+Statement::Statement(Statement&& o) noexcept
+    : m_db(o.m_db), m_stmt(o.m_stmt), m_rc(o.m_rc), m_tailEmpty(o.m_tailEmpty), m_error(std::move(o.m_error)) {
+    o.m_stmt = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+    if (this != &o) {
+        sqlite3_finalize(m_stmt);
+        m_db = o.m_db;
+        m_stmt = o.m_stmt;
+        m_rc = o.m_rc;
+        m_tailEmpty = o.m_tailEmpty;
+        m_error = std::move(o.m_error);
+        o.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+bool Statement::readOnly() const { return m_stmt && sqlite3_stmt_readonly(m_stmt) != 0; }
+
+void Statement::bind(int index, const Value& v) {
+    if (v.isNull())
+        sqlite3_bind_null(m_stmt, index);
+    else if (v.isInt())
+        sqlite3_bind_int64(m_stmt, index, v.toInt());
+    else {
+        const std::string* s = v.textPtr();
+        sqlite3_bind_text(m_stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    }
+}
+
+Status Statement::bindAll(const std::vector<Param>& params) {
+    const int count = sqlite3_bind_parameter_count(m_stmt);
+    if (count != static_cast<int>(params.size()))
+        return makeError("the statement takes " + std::to_string(count) + " parameters, " +
+                             std::to_string(params.size()) + " given",
+                         "query");
+    int next = 1;
+    for (const auto& p : params) {
+        int index = next++;
+        if (!p.name.empty()) {
+            index = sqlite3_bind_parameter_index(m_stmt, p.name.c_str());
+            if (index == 0)
+                return makeError("no parameter " + p.name, "query");
+        }
+        bind(index, p.value);
+    }
+    return {};
+}
+
+int Statement::step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE; }
+
+void Statement::reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+std::string Statement::columnName(int i) const {
+    const char* n = sqlite3_column_name(m_stmt, i);
+    return n ? n : "";
+}
+
+Value Statement::column(int i) const {
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return Value(static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, i)));
+    default:
+        return Value(columnText(i));
+    }
+}
+
+std::int64_t Statement::columnInt(int i) const { return sqlite3_column_int64(m_stmt, i); }
+
+std::string Statement::columnText(int i) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string();
+}
+
+bool Statement::columnIsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+
+} // namespace wavelo::store
