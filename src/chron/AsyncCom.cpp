@@ -1,0 +1,173 @@
+#include "chron/AsyncCom.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <map>
+
+namespace wavelo::chron {
+
+TVelAsyncCom::TVelAsyncCom() : m_timer(std::make_unique<QTimer>()) {
+    m_timer->setInterval(kDeliveryMs);
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] { deliver(); });
+    m_timer->start();
+}
+
+TVelAsyncCom::~TVelAsyncCom() = default;
+
+void TVelAsyncCom::deliver() {
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    while (!m_queue.empty()) {
+        std::string m = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (OnReceive)
+            OnReceive(this, m);
+    }
+    m_delivering = false;
+}
+
+std::vector<std::string> UdpFramer::feed(std::string_view bytes) {
+    std::vector<std::string> out;
+    if (m_buffer.size() + bytes.size() > m_cap) {
+        // A sender that never closes its messages: drop what waits rather than grow without end.
+        m_dropped += static_cast<std::int64_t>(m_buffer.size());
+        qWarning("UDP link: unframed input over %zu bytes dropped (%lld bytes so far)", m_cap,
+                 static_cast<long long>(m_dropped + static_cast<std::int64_t>(bytes.size())));
+        m_buffer.clear();
+        if (bytes.size() > m_cap) {
+            m_dropped += static_cast<std::int64_t>(bytes.size());
+            return out;
+        }
+    }
+    m_buffer.append(bytes);
+    for (;;) {
+        size_t eot = m_buffer.find('\x04');
+        if (eot == std::string::npos)
+            break;
+        size_t soh = m_buffer.rfind('\x01', eot);
+        if (soh != std::string::npos) {
+            out.push_back(m_buffer.substr(soh + 1, eot - soh - 1));
+        } else if (m_buffer.find('\x01') == std::string::npos) {
+            out.push_back(m_buffer.substr(0, eot));
+        }
+        m_buffer.erase(0, eot + 1);
+    }
+    return out;
+}
+
+// One receiving socket per own title, shared by the links of all channels.
+class LocalEndpoint {
+public:
+    Status open(const std::string& title) {
+        if (Status s = m_socket.bind(title); !s)
+            return s;
+        m_notifier = std::make_unique<QSocketNotifier>(m_socket.fd(), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readAll(); });
+        return {};
+    }
+    void readAll() {
+        while (auto d = m_socket.receive())
+            for (TVelLocalCom* l : m_links)
+                if (l->channel() == d->first)
+                    l->queueMessage(d->second);
+    }
+    std::vector<TVelLocalCom*> m_links;
+
+private:
+    LocalDatagramSocket m_socket;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+namespace {
+std::map<std::string, std::weak_ptr<LocalEndpoint>>& endpoints() {
+    static std::map<std::string, std::weak_ptr<LocalEndpoint>> map;
+    return map;
+}
+} // namespace
+
+TVelLocalCom::TVelLocalCom(std::uint16_t channel, std::string otherTitle, std::string ownTitle)
+    : m_channel(channel), m_otherTitle(std::move(otherTitle)), m_ownTitle(std::move(ownTitle)) {}
+
+TVelLocalCom::~TVelLocalCom() {
+    if (m_endpoint)
+        std::erase(m_endpoint->m_links, this);
+}
+
+Status TVelLocalCom::listen() {
+    if (m_endpoint)
+        return {};
+    auto& map = endpoints();
+    std::shared_ptr<LocalEndpoint> ep = map[m_ownTitle].lock();
+    if (!ep) {
+        ep = std::make_shared<LocalEndpoint>();
+        if (Status s = ep->open(m_ownTitle); !s)
+            return s;
+        map[m_ownTitle] = ep;
+    }
+    ep->m_links.push_back(this);
+    m_endpoint = ep;
+    return {};
+}
+
+void TVelLocalCom::Send(const std::string& message) {
+    // No receiver under that title: nothing is sent and nothing is reported.
+    LocalDatagramSocket::sendTo(m_otherTitle, m_channel, message);
+}
+
+TVelUDPCom::TVelUDPCom(std::string host, int localPort, int remotePort, std::string listenAddress, bool peerOnly)
+    : m_host(std::move(host)), m_localPort(localPort), m_remotePort(remotePort),
+      m_listenAddress(std::move(listenAddress)), m_peerOnly(peerOnly), m_send(std::make_unique<QUdpSocket>()),
+      m_receive(std::make_unique<QUdpSocket>()) {}
+
+TVelUDPCom::~TVelUDPCom() = default;
+
+Status TVelUDPCom::open() {
+    QHostAddress peer(QString::fromStdString(m_host));
+    if (peer.isNull()) {
+        QHostInfo info = QHostInfo::fromName(QString::fromStdString(m_host));
+        if (info.addresses().isEmpty())
+            return makeError("unknown host", m_host);
+        peer = info.addresses().first();
+    }
+    m_peerAddress = peer.toString().toStdString();
+    QHostAddress listen;
+    if (!listen.setAddress(QString::fromStdString(m_listenAddress)))
+        return makeError("not an IP address: '" + m_listenAddress + "'", "UDP listen address");
+    int port = m_localPort == -1 ? m_remotePort : m_localPort;
+    if (port < 0 || port > 65535 || m_remotePort < 0 || m_remotePort > 65535)
+        return makeError("UDP port out of range", m_host);
+    if (!m_receive->bind(listen, static_cast<quint16>(port)))
+        return makeError("cannot listen: " + m_receive->errorString().toStdString(),
+                         m_listenAddress + ":" + std::to_string(port));
+    QObject::connect(m_receive.get(), &QUdpSocket::readyRead, [this] { readPending(); });
+    return {};
+}
+
+void TVelUDPCom::Send(const std::string& message) {
+    QByteArray d;
+    d.reserve(static_cast<qsizetype>(message.size() + 2));
+    d.append('\x01');
+    d.append(message.data(), static_cast<qsizetype>(message.size()));
+    d.append('\x04');
+    m_send->writeDatagram(d, QHostAddress(QString::fromStdString(m_peerAddress)), static_cast<quint16>(m_remotePort));
+}
+
+std::uint16_t TVelUDPCom::boundPort() const { return m_receive->localPort(); }
+
+void TVelUDPCom::readPending() {
+    while (m_receive->hasPendingDatagrams()) {
+        QNetworkDatagram d = m_receive->receiveDatagram();
+        if (m_peerOnly && d.senderAddress() != QHostAddress(QString::fromStdString(m_peerAddress)))
+            continue;
+        for (auto& m : m_framer.feed(std::string_view(d.data().constData(), static_cast<size_t>(d.data().size()))))
+            queueMessage(std::move(m));
+    }
+}
+
+} // namespace wavelo::chron

@@ -1,0 +1,101 @@
+#pragma once
+// Message channels of the scoreboard server: received messages wait in a queue and are handed
+// out every 50 ms, one by one, in arrival order.
+
+#include "chron/NetDevices.h"
+#include "store/Result.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QTimer;
+class QUdpSocket;
+
+namespace wavelo::chron {
+
+class TVelAsyncCom {
+public:
+    using ReceiveFn = std::function<void(TVelAsyncCom* sender, const std::string& message)>;
+    static constexpr int kDeliveryMs = 50;
+
+    TVelAsyncCom();
+    virtual ~TVelAsyncCom();
+    virtual void Send(const std::string& message) = 0;
+
+    ReceiveFn OnReceive;
+    // What the 50 ms timer does; a message is removed even when nobody listens.
+    void deliver();
+    void queueMessage(std::string message) { m_queue.push_back(std::move(message)); }
+    int queued() const { return static_cast<int>(m_queue.size()); }
+
+private:
+    std::deque<std::string> m_queue;
+    std::unique_ptr<QTimer> m_timer;
+    bool m_delivering = false;
+};
+
+// Cuts a stream of datagram bytes into SOH ... EOT messages. Bytes before a SOH are dropped; a
+// message waits for its EOT. The unread rest is capped: past the cap it is dropped and counted.
+class UdpFramer {
+public:
+    explicit UdpFramer(std::size_t cap = kDatagramBufferCap) : m_cap(cap) {}
+    std::vector<std::string> feed(std::string_view bytes);
+    std::size_t pending() const { return m_buffer.size(); }
+    std::int64_t droppedBytes() const { return m_dropped; }
+
+private:
+    std::size_t m_cap;
+    std::string m_buffer;
+    std::int64_t m_dropped = 0;
+};
+
+class LocalEndpoint;
+
+// A link to another program on this computer, by that program's title and a channel number.
+// It receives on the socket of this program's own title.
+class TVelLocalCom : public TVelAsyncCom {
+public:
+    TVelLocalCom(std::uint16_t channel, std::string otherTitle, std::string ownTitle);
+    ~TVelLocalCom() override;
+    // Error when the own title's socket cannot be opened; sending works regardless.
+    Status listen();
+    void Send(const std::string& message) override;
+    std::uint16_t channel() const { return m_channel; }
+
+private:
+    std::uint16_t m_channel;
+    std::string m_otherTitle;
+    std::string m_ownTitle;
+    std::shared_ptr<LocalEndpoint> m_endpoint;
+};
+
+// A UDP link: datagrams "SOH message EOT" to host:remotePort; received on localPort (remotePort
+// when localPort is -1). With `peerOnly`, datagrams from other senders are dropped.
+class TVelUDPCom : public TVelAsyncCom {
+public:
+    TVelUDPCom(std::string host, int localPort, int remotePort, std::string listenAddress = "0.0.0.0",
+               bool peerOnly = false);
+    ~TVelUDPCom() override;
+    Status open();
+    void Send(const std::string& message) override;
+    std::uint16_t boundPort() const;
+    const UdpFramer& framer() const { return m_framer; }
+    // Reads what has arrived (the socket's signal does this in the program).
+    void readPending();
+
+private:
+    std::string m_host;
+    int m_localPort;
+    int m_remotePort;
+    std::string m_listenAddress;
+    bool m_peerOnly;
+    std::unique_ptr<QUdpSocket> m_send;
+    std::unique_ptr<QUdpSocket> m_receive;
+    UdpFramer m_framer;
+    std::string m_peerAddress;
+};
+
+} // namespace wavelo::chron
