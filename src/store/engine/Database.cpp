@@ -380,7 +380,7 @@ Status Database::renameTable(const std::string& from, const std::string& to) {
     }
     if (auto st = createPhysical(to, to, *def); !st)
         return st;
-    if (auto c = copyRows(from, to, *def); !c)
+    if (auto c = copyRows(from, to, *def, to); !c)
         return c.error();
     if (auto st = deleteTable(from); !st)
         return st;
@@ -393,7 +393,8 @@ Status Database::emptyTable(const std::string& table) {
     return exec("DELETE FROM " + quoteIdent(table));
 }
 
-Result<CopyReport> Database::copyRows(const std::string& from, const std::string& to, const TableDef& toDef) {
+Result<CopyReport> Database::copyRows(const std::string& from, const std::string& to, const TableDef& toDef,
+                                      const std::string& label) {
     // Columns of the source by name.
     std::vector<std::string> srcCols;
     {
@@ -452,7 +453,7 @@ Result<CopyReport> Database::copyRows(const std::string& from, const std::string
             }
             rec += "}";
             viol.reset();
-            viol.bind(1, Value(to));
+            viol.bind(1, Value(label));
             viol.bind(2, Value(reason));
             viol.bind(3, Value(rec));
             if (viol.step() != SQLITE_DONE)
@@ -474,7 +475,7 @@ Result<CopyReport> Database::appendTable(const std::string& from, const std::str
     Transaction tx(*this);
     if (!tx.status().ok())
         return tx.status().error();
-    auto r = copyRows(from, to, *def);
+    auto r = copyRows(from, to, *def, to);
     if (!r)
         return r;
     if (const FieldDef* ai = def->autoIncField()) {
@@ -585,7 +586,7 @@ Result<CopyReport> Database::restructure(const std::string& table, const TableDe
         return st.error();
     CopyReport report;
     if (hadOld) {
-        auto r = copyRows(table, tmp, def);
+        auto r = copyRows(table, tmp, def, table);
         if (!r)
             return r.error();
         report = *r;

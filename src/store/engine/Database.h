@@ -118,7 +118,8 @@ private:
     Status ensureMeta();
     Status storeDefinition(const std::string& table, const TableDef& def, std::int64_t autoInc);
     Status createPhysical(const std::string& sqlName, const std::string& indexPrefix, const TableDef& def);
-    Result<CopyReport> copyRows(const std::string& from, const std::string& to, const TableDef& toDef);
+    Result<CopyReport> copyRows(const std::string& from, const std::string& to, const TableDef& toDef,
+                                const std::string& label);
 
     sqlite3* m_db = nullptr;
     std::string m_dir, m_path;

@@ -116,6 +116,7 @@ public:
     void setBool(const std::string& name, bool v) { setValue(name, Value(v)); }
     void setString(const std::string& name, const std::string& v) { setValue(name, Value(v)); }
     void setString(const std::string& name, const QString& v) { setValue(name, Value(v.toStdString())); }
+    void setString(const std::string& name, const char* v) { setValue(name, Value(std::string(v))); }
     void setDate(const std::string& name, const QDate& d);
     void setTime(const std::string& name, const QTime& t);
     void setMoney(const std::string& name, Money m) { setValue(name, Value(m.units)); }
