@@ -152,6 +152,7 @@ int Registry::main(const std::vector<std::string>& argvIn, std::ostream& out, st
                 throw CliError(ExitUsage, "unknown option " + argv[i]);
             }
         }
+        applyLanguageOption(ctx);
         if (i >= argv.size()) {
             printHelp(err, "");
             return ExitUsage;
@@ -201,6 +202,7 @@ int Registry::main(const std::vector<std::string>& argvIn, std::ostream& out, st
 void registerAllCommands(Registry& registry) {
     registerValueCommands(registry);
     registerDemoCommands(registry);
+    registerSettingsCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
