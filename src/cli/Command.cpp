@@ -202,6 +202,7 @@ int Registry::main(const std::vector<std::string>& argvIn, std::ostream& out, st
 void registerAllCommands(Registry& registry) {
     registerValueCommands(registry);
     registerDemoCommands(registry);
+    registerStoreCommands(registry);
     registerSettingsCommands(registry);
 }
 

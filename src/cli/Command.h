@@ -93,6 +93,7 @@ private:
 void registerAllCommands(Registry& registry);
 void registerValueCommands(Registry& registry);
 void registerDemoCommands(Registry& registry);
+void registerStoreCommands(Registry& registry);
 void registerSettingsCommands(Registry& registry);
 // Loads the language named by --lang for messages and printed texts; nothing when not given.
 void applyLanguageOption(const Context& ctx);
