@@ -107,6 +107,9 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& dir, const s
     if (rc != SQLITE_OK)
         return db->engineError(path);
     sqlite3_busy_timeout(db->m_db, 5000);
+    // Each cursor move is its own read transaction: a larger page cache and memory-mapped reads
+    // keep that from going back to the file for every row.
+    sqlite3_exec(db->m_db, "PRAGMA cache_size=-32000; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
     sqlite3_create_collation(db->m_db, "WNOCASE", SQLITE_UTF8, nullptr, compareNoCase);
 
     // Read the header and catalogue: a file that is not a database, or a damaged one, fails here.

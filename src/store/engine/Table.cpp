@@ -88,6 +88,8 @@ Status Table::openChecked(const TableDef& def, const std::string& indexName) {
 void Table::close() {
     m_state = State::Inactive;
     m_selRow = Statement();
+    m_selWindow = Statement();
+    m_winIds.clear();
     m_ins = Statement();
     m_del = Statement();
     m_upd.clear();
@@ -109,6 +111,11 @@ void Table::prepareStatements() {
         params += i ? ", ?" : "?";
     m_ins = Statement(m_db.handle(), "INSERT INTO " + t + " (" + m_columns + ") VALUES (" + params + ")");
     m_del = Statement(m_db.handle(), "DELETE FROM " + t + " WHERE rowid = ?1");
+    std::string in;
+    for (int i = 0; i < kWindow; ++i)
+        in += i ? ", ?" : "?";
+    m_selWindow = Statement(m_db.handle(), "SELECT rowid, " + m_columns + " FROM " + t + " WHERE rowid IN (" + in + ")");
+    m_winIds.clear();
     m_upd.clear();
 }
 
@@ -206,6 +213,12 @@ bool Table::loadRow(std::int64_t rowid) const {
             return true;
         }
     }
+    if (fromWindow(rowid)) {
+        m_rowid = rowid;
+        m_loadedSerial = m_winSerial;
+        calc();
+        return true;
+    }
     m_selRow.reset();
     m_selRow.bind(1, Value(rowid));
     if (m_selRow.step() != SQLITE_ROW)
@@ -230,11 +243,64 @@ void Table::calc() const {
     m_inCalc = false;
 }
 
+bool Table::fromWindow(std::int64_t rowid) const {
+    if (m_winSerial != m_db.changeSerial() || m_winIds.empty())
+        return false;
+    const size_t n = m_def.fields.size();
+    for (size_t w = 0; w < m_winIds.size(); ++w) {
+        if (m_winIds[w] != rowid)
+            continue;
+        m_row.resize(n);
+        std::copy(m_winVals.begin() + static_cast<long>(w * n), m_winVals.begin() + static_cast<long>((w + 1) * n),
+                  m_row.begin());
+        return true;
+    }
+    return false;
+}
+
+void Table::prefetch(size_t from, int dir) const {
+    if (m_cached || !m_selWindow.ok())
+        return;
+    if (m_winSerial == m_db.changeSerial() &&
+        std::find(m_winIds.begin(), m_winIds.end(), m_keys[from]) != m_winIds.end())
+        return;
+    m_winIds.clear();
+    m_winVals.clear();
+    m_selWindow.reset();
+    int k = 1;
+    for (std::ptrdiff_t p = static_cast<std::ptrdiff_t>(from);
+         k <= kWindow && p >= 0 && p < static_cast<std::ptrdiff_t>(m_keys.size()); p += dir)
+        m_selWindow.bind(k++, Value(m_keys[static_cast<size_t>(p)]));
+    const int cols = static_cast<int>(m_def.fields.size());
+    while (m_selWindow.step() == SQLITE_ROW) {
+        m_winIds.push_back(m_selWindow.columnInt(0));
+        for (int c = 0; c < cols; ++c)
+            m_winVals.push_back(m_selWindow.column(c + 1));
+    }
+    m_selWindow.reset();
+    m_winSerial = m_db.changeSerial();
+}
+
+// Keeps the read-ahead rows valid across this cursor's own change of one row.
+void Table::windowStore(std::int64_t rowid, const std::vector<Value>* row) {
+    const size_t n = m_def.fields.size();
+    for (size_t w = 0; w < m_winIds.size(); ++w) {
+        if (m_winIds[w] != rowid)
+            continue;
+        if (row)
+            std::copy(row->begin(), row->end(), m_winVals.begin() + static_cast<long>(w * n));
+        else
+            m_winIds[w] = 0;
+    }
+    m_winSerial = m_db.changeSerial();
+}
+
 // Moves from keyset position `from` in direction `dir` to the first row that still exists and
 // passes the filter callback.
 bool Table::settle(size_t from, int dir) const {
     for (std::ptrdiff_t p = static_cast<std::ptrdiff_t>(from);
          p >= 0 && p < static_cast<std::ptrdiff_t>(m_keys.size()); p += dir) {
+        prefetch(static_cast<size_t>(p), dir);
         if (!loadRow(m_keys[static_cast<size_t>(p)]))
             continue;
         if (m_filtered && m_filterFn && !m_filterFn(*this))
@@ -927,6 +993,7 @@ Status Table::post() {
     if (auto st = validate(m_buf); !st)
         return fail(st.error());
     const bool inserting = m_state == State::Insert;
+    const bool windowFresh = m_winSerial == m_db.changeSerial();
     std::int64_t rowid = m_rowid;
     if (m_cached) {
         if (inserting) {
@@ -941,6 +1008,8 @@ Status Table::post() {
         if (auto st = writeUpdate(rowid, m_buf, m_row); !st)
             return fail(st.error());
     }
+    if (windowFresh && !m_cached)
+        windowStore(inserting ? 0 : rowid, &m_buf);
     m_row = std::move(m_buf);
     m_buf.clear();
     m_state = State::Browse;
@@ -992,8 +1061,12 @@ Status Table::remove() {
         } else {
             m_pending[id] = std::nullopt;
         }
-    } else if (auto st = writeDelete(id); !st) {
-        return st;
+    } else {
+        const bool windowFresh = m_winSerial == m_db.changeSerial();
+        if (auto st = writeDelete(id); !st)
+            return st;
+        if (windowFresh)
+            windowStore(id, nullptr);
     }
     ensureKeys();
     if (m_pos < m_keys.size() && m_keys[m_pos] == id) {

@@ -201,6 +201,17 @@ private:
     mutable bool m_inCalc = false;
     std::map<std::string, std::function<std::string(const Table&)>> m_displayFns;
 
+    // Rows read ahead in keyset order, one statement for many rows; valid while nothing but this
+    // cursor changed the database.
+    void prefetch(std::size_t from, int dir) const;
+    bool fromWindow(std::int64_t rowid) const;
+    void windowStore(std::int64_t rowid, const std::vector<Value>* row);
+    static constexpr int kWindow = 64;
+    mutable std::vector<std::int64_t> m_winIds;
+    mutable std::vector<Value> m_winVals;
+    mutable std::uint64_t m_winSerial = 0;
+    mutable Statement m_selWindow;
+
     mutable Statement m_selRow;
     Statement m_ins, m_del;
     std::unordered_map<std::uint64_t, Statement> m_upd;
