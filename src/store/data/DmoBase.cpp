@@ -1,5 +1,6 @@
 #include "store/data/DmoBase.h"
 
+#include "store/rules/TableRules.h"
 #include "store/schema/Schema.h"
 
 namespace wavelo::store {
@@ -28,6 +29,7 @@ Status DmoBase::open(const std::string& dataDir) {
             table->setCachedUpdates(true);
         m_tables[spec.component] = std::move(table);
     }
+    installBaseRules(*this);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "store/data/DmoMeet.h"
 
 #include "store/data/DmoBase.h"
+#include "store/rules/TableRules.h"
 #include "store/schema/Schema.h"
 
 #include <array>
@@ -88,6 +89,7 @@ Status DmoMeet::open(const std::string& meetDir) {
     if (table("TblRekord") && table("TblRSplit"))
         keep(tblRSplit().setMasterLink(&tblRekord(), "ID", "REK-ID"));
     attachLookups();
+    installMeetRules(*this, m_base);
     return result;
 }
 
@@ -95,7 +97,11 @@ Status DmoMeet::openOptional(std::string_view name) {
     if (!m_db)
         return makeError("no meet is open");
     const auto& spec = schema::meetSpec(name);
-    return openTable(spec.component, spec.name, "");
+    const bool wasOpen = table(spec.component) != nullptr;
+    Status st = openTable(spec.component, spec.name, "");
+    if (st && !wasOpen)
+        installMeetTableRules(*this, m_base, spec.component);
+    return st;
 }
 
 void DmoMeet::attachLookups() {

@@ -314,6 +314,9 @@ bool Table::settle(size_t from, int dir) const {
 void Table::syncMaster() const {
     if (!m_master || m_state != State::Browse)
         return;
+    // A chain of links (splits follow records follow age groups) settles from the top down.
+    if (m_master->isOpen())
+        m_master->syncMaster();
     std::optional<std::vector<Value>> key;
     if (m_master->isOpen() && m_master->m_rowid != 0) {
         key.emplace();
@@ -822,6 +825,8 @@ Status Table::insert() {
         return where("table is not open");
     if (!postPending())
         return where("the current record could not be posted");
+    // A detail takes its key from the master's current record, which may have moved since.
+    syncMaster();
     if (beforeInsert)
         if (auto st = beforeInsert(*this); !st)
             return st;

@@ -1,0 +1,56 @@
+#include "store/rules/Lookups.h"
+
+#include "store/values/SwimCodes.h"
+
+namespace wavelo::store {
+
+namespace {
+std::vector<Value> row(const Database* db, const std::string& sql, const Value& key) {
+    if (!db)
+        return {};
+    auto r = db->select(sql, {{"", key}});
+    if (!r || r->rows.empty())
+        return {};
+    return r->rows.front();
+}
+
+std::string clubField(const Database* base, const std::string& code, const char* field) {
+    auto r = row(base, std::string("SELECT ") + field + " FROM klub WHERE KlubAbk = ?1", Value(code));
+    return r.empty() ? std::string("??") : r[0].toText();
+}
+} // namespace
+
+std::string disciplineTextById(const Database* base, int id, char unit) {
+    auto r = row(base, "SELECT Faktor, Distanz, Lage, Bezeichnung, SSCHV FROM disziplin WHERE ID = ?1", Value(id));
+    if (r.empty())
+        return unknownDisciplineText();
+    DisciplineText d;
+    d.factor = static_cast<int>(r[0].toInt());
+    d.distance = static_cast<int>(r[1].toInt());
+    d.stroke = static_cast<int>(r[2].toInt());
+    d.bezeichnung = r[3].toText();
+    d.sschv = static_cast<int>(r[4].toInt());
+    return disciplineText(d, unit);
+}
+
+int disciplineFactor(const Database* base, int id) {
+    auto r = row(base, "SELECT Faktor FROM disziplin WHERE ID = ?1", Value(id));
+    return r.empty() ? 0 : static_cast<int>(r[0].toInt());
+}
+
+DisciplineCodes disciplineCodes(const Database* base, int id) {
+    auto r = row(base, "SELECT Faktor, Distanz, Lage FROM disziplin WHERE ID = ?1", Value(id));
+    if (r.empty())
+        return {};
+    return {static_cast<int>(r[0].toInt()), static_cast<int>(r[1].toInt()), static_cast<int>(r[2].toInt())};
+}
+
+std::string clubLongName(const Database* base, const std::string& code) { return clubField(base, code, "Name60"); }
+std::string clubShortName(const Database* base, const std::string& code) { return clubField(base, code, "Name30"); }
+
+std::string clubNation(const Database* base, const std::string& code) {
+    auto r = row(base, "SELECT Nation FROM klub WHERE KlubAbk = ?1", Value(code));
+    return r.empty() ? std::string() : r[0].toText();
+}
+
+} // namespace wavelo::store
