@@ -1,0 +1,113 @@
+#pragma once
+// Where meets live and what happens from program start to an open meet and back: the data and
+// definitions directories, the base database, the meet list, opening, creating, closing and
+// deleting meets, data-version upgrades, reorganising and the repairs.
+//
+// Layout: <data>/base.sqlite, <data>/M0001/meeting.sqlite and <data>/M0001/meeting.ini.
+
+#include "store/Result.h"
+#include "store/data/DmoBase.h"
+#include "store/data/DmoMeet.h"
+#include "store/lifecycle/IniStore.h"
+#include "store/lifecycle/VelMask.h"
+#include "store/maindata/MainData.h"
+
+#include <QDate>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wavelo::store {
+
+std::string meetDirectoryName(int number); // "M0007"
+std::string meetDirectoryPath(const std::string& dataDir, int number);
+// A directory counts as a meet when named M + four digits (> 0) and it holds meeting.ini.
+bool isMeetDirectory(const std::string& dataDir, const std::string& name);
+// The smallest number from 1 whose meet directory does not exist.
+int firstFreeMeetNumber(const std::string& dataDir);
+// Removes every "M????" directory without meeting.ini and meet tables that holds no file at all.
+int removeEmptyMeetCandidates(const std::string& dataDir);
+
+struct MeetListEntry {
+    int number = 0;
+    std::string name, place, state, nation;
+    QDate date;
+    int pool = 1;
+    std::string sortKey; // newest first, then by number
+};
+std::vector<MeetListEntry> meetList(const std::string& dataDir);
+
+struct DeleteParts {
+    bool entries = false;
+    bool swimmers = false;       // implies entries
+    bool eventStructure = false; // implies entries
+    TVelMask clubMask, regionMask, nationMask;
+};
+
+class TMeetStore {
+public:
+    // `programSettings` (may be null) holds `Meeting`/`LastMT-ID`, `Grunddaten`/`AppVersion` and
+    // the default nation and currency.
+    TMeetStore(std::string dataDir, IniStore* programSettings = nullptr);
+    ~TMeetStore();
+
+    // Program start: creates the data and definitions directories (G2 when that fails), opens the
+    // base database and removes empty meet-directory candidates.
+    Status startUp(const std::string& definitionsDir = {});
+    Status openBase();
+    const std::string& dataDir() const { return m_dataDir; }
+
+    // n = -1 creates a meet with the first free number. Returns the open meet's number. A table
+    // that fails to open leaves that table closed; the meet counts as open all the same.
+    Result<int> openMeet(int n);
+    void closeMeet();
+    int openMeetNumber() const { return m_open; }
+    bool allTablesOpen() const { return m_allTablesOpen; }
+    const std::string& openError() const { return m_openError; }
+
+    DmoBase& base() { return m_base; }
+    DmoMeet& meet() { return *m_meet; }
+    IniStore* meetingIni() { return m_ini.get(); }
+    TMainData& mainData() { return m_main; }
+
+    // Writes the main data; when the age date moved while events exist, `moveDates` is asked
+    // (M222 with the old and new date) and on yes every period and event date moves by the same
+    // number of days, in one transaction. Without an open meet a new one is created first.
+    Status saveMainData(const TMainData& data, const std::function<bool(const std::string&)>& moveDates = {});
+
+    Status deleteMeet(int n);
+    Status deleteParts(const DeleteParts& parts);
+
+    // Refused (with the reason) when not every meet table opened: it would delete rows whose
+    // partner "is missing" only because its table is closed.
+    Status repairConsistency();
+    Status baseRepair();
+    Status reorganise();
+    Status switchDataDirectory(const std::string& dir);
+
+    // Steps the last upgrade ran, in order (for the status line and tests).
+    const std::vector<std::string>& upgradeLog() const { return m_upgradeLog; }
+    std::function<void(const std::string&)> onStatus;
+
+private:
+    void status(const std::string& text);
+    Status upgradeBase();
+    Status upgradeMeet();
+    Status swimmerFix(Database& db, const std::string& statusText);
+    Status repairAddresses(Database& db);
+
+    std::string m_dataDir;
+    IniStore* m_program = nullptr;
+    DmoBase m_base;
+    std::unique_ptr<DmoMeet> m_meet;
+    std::unique_ptr<IniStore> m_ini;
+    TMainData m_main;
+    int m_open = -1;
+    bool m_allTablesOpen = false;
+    std::string m_openError;
+    std::vector<std::string> m_upgradeLog;
+};
+
+} // namespace wavelo::store
