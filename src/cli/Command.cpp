@@ -204,6 +204,8 @@ void registerAllCommands(Registry& registry) {
     registerDemoCommands(registry);
     registerStoreCommands(registry);
     registerSettingsCommands(registry);
+    registerMeetCommands(registry);
+    registerBaseCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

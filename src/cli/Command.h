@@ -95,6 +95,8 @@ void registerValueCommands(Registry& registry);
 void registerDemoCommands(Registry& registry);
 void registerStoreCommands(Registry& registry);
 void registerSettingsCommands(Registry& registry);
+void registerMeetCommands(Registry& registry);
+void registerBaseCommands(Registry& registry);
 // Loads the language named by --lang for messages and printed texts; nothing when not given.
 void applyLanguageOption(const Context& ctx);
 

@@ -101,7 +101,11 @@ TMeetStore::TMeetStore(std::string dataDir, IniStore* program)
     : m_dataDir(std::move(dataDir)), m_program(program), m_meet(std::make_unique<DmoMeet>(&m_base)),
       m_main(TMainData::defaults(program)) {}
 
-TMeetStore::~TMeetStore() { closeMeet(); }
+TMeetStore::~TMeetStore() {
+    // An explicit close has already written LastMT-ID; a second one would record "none".
+    if (m_open > 0)
+        closeMeet();
+}
 
 void TMeetStore::status(const std::string& t) {
     if (onStatus)
