@@ -269,11 +269,11 @@ void TClock::poll() {
         m_timer->start();
 }
 
-std::string TClock::ReadFramed(std::uint8_t startByte, std::uint8_t endByte, int maxLength) {
-    return readFrame(startByte, endByte, maxLength).value_or(std::string());
+std::string TClock::ReadFramed(std::uint8_t startByte, std::uint8_t endByte, int resyncAfter) {
+    return readFrame(startByte, endByte, resyncAfter).value_or(std::string());
 }
 
-std::optional<std::string> TClock::readFrame(std::uint8_t startByte, std::uint8_t endByte, int maxLength) {
+std::optional<std::string> TClock::readFrame(std::uint8_t startByte, std::uint8_t endByte, int resyncAfter) {
     for (;;) {
         auto b = m_port.ReadByte();
         if (!b)
@@ -296,7 +296,7 @@ std::optional<std::string> TClock::readFrame(std::uint8_t startByte, std::uint8_
         }
         if (*b == endByte)
             break;
-        if (*b == startByte && maxLength > 0 && pos > maxLength) {
+        if (*b == startByte && resyncAfter >= 0 && pos > resyncAfter) {
             m_port.Read(pos);
             pos = 1;
             continue;

@@ -141,12 +141,12 @@ public:
 
 protected:
     // The bytes between the next start byte and the end byte that follows within 10 ticks;
-    // empty when none. With `maxLength`, a start byte found after that many bytes means the end
-    // byte of the frame was lost: reading starts again there, so one damaged byte costs only its
-    // own message and never swallows the next one.
-    std::string ReadFramed(std::uint8_t startByte, std::uint8_t endByte, int maxLength = 0);
+    // empty when none. A start byte found after `resyncAfter` bytes of a frame means its end
+    // byte was lost: reading starts again there, so one damaged byte costs only its own message
+    // and never swallows the next one. -1: the body may hold the start byte anywhere.
+    std::string ReadFramed(std::uint8_t startByte, std::uint8_t endByte, int resyncAfter = -1);
     // As ReadFramed, but tells "no frame found" (nothing) apart from an empty frame.
-    std::optional<std::string> readFrame(std::uint8_t startByte, std::uint8_t endByte, int maxLength = 0);
+    std::optional<std::string> readFrame(std::uint8_t startByte, std::uint8_t endByte, int resyncAfter = -1);
     bool WaitForBytes(int n, int ticks);
     void StoreRecord(const TLineRec& rec);
 

@@ -17,6 +17,8 @@ namespace wavelo::chron {
 
 namespace {
 
+constexpr int kLocalSendWaitMs = 1000;
+
 std::string runtimeDir() {
     QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty())
@@ -115,8 +117,21 @@ bool LocalDatagramSocket::sendTo(const std::string& title, std::uint16_t channel
     datagram += static_cast<char>(channel >> 8);
     datagram += static_cast<char>(channel & 0xFF);
     datagram.append(message);
-    ssize_t n = ::sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr),
-                         sizeof addr);
+    // Connected, so a full receive queue of the partner shows as not writable; waiting for it is
+    // bounded, since the partner may be hung.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ssize_t n = -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        n = ::send(fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, kLocalSendWaitMs) <= 0)
+            break;
+    }
     ::close(fd);
     return n == static_cast<ssize_t>(datagram.size());
 }

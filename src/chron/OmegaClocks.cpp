@@ -42,8 +42,9 @@ void TClockAres21::SetDefaults() {
 }
 
 std::optional<TLineRec> TClockOsm6::ReadRecord() {
-    // A frame never holds more than a data message; a longer one has lost its end byte.
-    std::optional<std::string> frame = readFrame(SOH, EOT, kDataLength);
+    // Only the lane mask (H6, H7) is binary and may hold a SOH; one further on starts a new
+    // frame because this one lost its EOT.
+    std::optional<std::string> frame = readFrame(SOH, EOT, 7);
     if (!frame)
         return std::nullopt; // no message at all: a pending header stays pending
     const std::string& m = *frame;
@@ -183,7 +184,8 @@ std::optional<TLineRec> TClockPowerTime::ReadRecord() {
         r.LapCount = 0;
         return r;
     }
-    std::string m = ReadFramed(STX, CR, 20);
+    // Text only: a STX inside a message means the CR before it was lost.
+    std::string m = ReadFramed(STX, CR, 0);
     if (m.empty())
         return std::nullopt;
     if (m[0] == 'F') {

@@ -63,14 +63,18 @@ bool SerialDevice::isOpen() const { return m_port->isOpen(); }
 Status SerialDevice::applySettings(const LineSettings& line) {
     if (!m_port->isOpen())
         return {};
-    bool ok = true;
+    std::string refused;
+    auto check = [&](bool ok, const char* what) {
+        if (!ok && refused.empty())
+            refused = what;
+    };
     if (line.baud > 0)
-        ok = m_port->setBaudRate(line.baud) && ok;
-    ok = m_port->setDataBits(static_cast<QSerialPort::DataBits>(line.dataBits)) && ok;
-    ok = m_port->setParity(qtParity(line.parity)) && ok;
-    ok = m_port->setStopBits(qtStopBits(line.stopBits)) && ok;
-    if (!ok)
-        return makeError("serial port refuses the line settings: " + m_port->errorString().toStdString(), m_path);
+        check(m_port->setBaudRate(line.baud), "baud rate");
+    check(m_port->setDataBits(static_cast<QSerialPort::DataBits>(line.dataBits)), "data bits");
+    check(m_port->setParity(qtParity(line.parity)), "parity");
+    check(m_port->setStopBits(qtStopBits(line.stopBits)), "stop bits");
+    if (!refused.empty())
+        return makeError("serial port refuses the " + refused + ": " + m_port->errorString().toStdString(), m_path);
     return {};
 }
 
