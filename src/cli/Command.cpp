@@ -206,6 +206,7 @@ void registerAllCommands(Registry& registry) {
     registerSettingsCommands(registry);
     registerMeetCommands(registry);
     registerBaseCommands(registry);
+    registerTimingCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

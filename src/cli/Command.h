@@ -97,6 +97,7 @@ void registerStoreCommands(Registry& registry);
 void registerSettingsCommands(Registry& registry);
 void registerMeetCommands(Registry& registry);
 void registerBaseCommands(Registry& registry);
+void registerTimingCommands(Registry& registry);
 // Loads the language named by --lang for messages and printed texts; nothing when not given.
 void applyLanguageOption(const Context& ctx);
 
