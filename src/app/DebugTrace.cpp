@@ -1,7 +1,6 @@
 #include "app/DebugTrace.h"
 
-#include "app/SafeFile.h"
-#include "app/TVelIniFile.h"
+#include "app/SettingsTypes.h"
 
 namespace wavelo::app {
 

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+namespace wavelo::store {
+class TVelIniBase;
+}
+
 namespace wavelo::app {
 
-class TVelIniBase;
+using store::TVelIniBase;
 
 class DebugTrace {
 public:

@@ -1,7 +1,6 @@
 #include "app/FormTexts.h"
 
-#include "app/Prompter.h"
-#include "app/SafeFile.h"
+#include "app/SettingsTypes.h"
 
 #include <QDir>
 

@@ -15,9 +15,13 @@
 #include <string>
 #include <vector>
 
+namespace wavelo::store {
+class Prompter;
+}
+
 namespace wavelo::app {
 
-class Prompter;
+using store::Prompter;
 
 struct FormBlock {
     std::string name;               // component name, a trailing "$" removed

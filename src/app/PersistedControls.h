@@ -9,7 +9,7 @@
 //   decimal      up to 13 decimals, "." as separator   12.5
 //   text/integer the text
 
-#include "app/TVelIniFile.h"
+#include "app/SettingsTypes.h"
 
 #include <QDate>
 #include <QTime>

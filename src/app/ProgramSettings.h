@@ -5,7 +5,7 @@
 // Location: $WAVELO_INI when set; else wavelo.ini beside the executable when that directory is
 // writable; else $XDG_CONFIG_HOME/wavelo/wavelo.ini (~/.config/wavelo/wavelo.ini).
 
-#include "app/TVelIniFile.h"
+#include "app/SettingsTypes.h"
 
 #include <memory>
 #include <string>

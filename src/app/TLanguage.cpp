@@ -1,8 +1,6 @@
 #include "app/TLanguage.h"
 
-#include "app/IniDocument.h"
-#include "app/SafeFile.h"
-#include "app/TVelIniFile.h"
+#include "app/SettingsTypes.h"
 #include "store/values/TextLists.h"
 
 #include <QCoreApplication>

@@ -20,9 +20,13 @@
 #include <utility>
 #include <vector>
 
+namespace wavelo::store {
+class TVelIniBase;
+}
+
 namespace wavelo::app {
 
-class TVelIniBase;
+using store::TVelIniBase;
 
 inline constexpr int kLanguageCount = 25;   // indexes 0..24
 inline constexpr int kNoLanguage = 24;      // "xx": take the locale, or "nothing saved"

@@ -1,6 +1,6 @@
 #include "app/TVelLog.h"
 
-#include "app/SafeFile.h"
+#include "app/SettingsTypes.h"
 
 namespace wavelo::app {
 

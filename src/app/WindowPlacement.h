@@ -3,7 +3,7 @@
 // "left,top,width,height,state" (state 0 normal, 1 minimised, 2 maximised; the rectangle is the
 // normal placement even for a maximised window).
 
-#include "app/TVelIniFile.h"
+#include "app/SettingsTypes.h"
 
 #include <optional>
 #include <string>

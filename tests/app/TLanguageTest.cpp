@@ -1,6 +1,5 @@
-#include "app/Prompter.h"
+#include "app/SettingsTypes.h"
 #include "app/TLanguage.h"
-#include "app/TVelIniFile.h"
 #include "store/values/Labels.h"
 #include "store/values/SwimCodes.h"
 

@@ -1,8 +1,8 @@
-#include "app/Prompter.h"
+#include "store/settings/Prompter.h"
 
 #include <ostream>
 
-namespace wavelo::app {
+namespace wavelo::store {
 
 bool StreamPrompter::askYesNo(const std::string& text) {
     m_err << text << (m_assumeYes ? " [yes]\n" : " [no]\n");
@@ -73,4 +73,4 @@ int ScriptedPrompter::askChoice(const std::string& text, const std::vector<std::
 
 void ScriptedPrompter::setStatusText(const std::string& text) { shown.push_back({"status", text}); }
 
-} // namespace wavelo::app
+} // namespace wavelo::store

@@ -1,10 +1,10 @@
-#include "app/SafeFile.h"
+#include "store/settings/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace wavelo::app {
+namespace wavelo::store {
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -36,4 +36,4 @@ Status writeFileAtomically(const std::string& path, const std::string& bytes) {
     return Status::success();
 }
 
-} // namespace wavelo::app
+} // namespace wavelo::store

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace wavelo::app {
+namespace wavelo::store {
 
 class IniDocument {
 public:
@@ -47,4 +47,4 @@ private:
     std::vector<Section> m_sections;
 };
 
-} // namespace wavelo::app
+} // namespace wavelo::store

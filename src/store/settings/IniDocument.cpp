@@ -1,8 +1,8 @@
-#include "app/IniDocument.h"
+#include "store/settings/IniDocument.h"
 
 #include <algorithm>
 
-namespace wavelo::app {
+namespace wavelo::store {
 
 namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -151,4 +151,4 @@ std::vector<std::pair<std::string, std::string>> IniDocument::pairs(std::string_
     return out;
 }
 
-} // namespace wavelo::app
+} // namespace wavelo::store

@@ -1,11 +1,11 @@
-#include "app/TVelIniFile.h"
+#include "store/settings/TVelIniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace wavelo::app;
+using namespace wavelo::store;
 
 namespace {
 std::string readFile(const std::string& path) {

@@ -9,7 +9,7 @@
 //   date-time 14 digits "yyyymmddhhnnss"; see readDateTime
 //   text      several lines: Info=... is stored as InfoXX=<count>, Info000=, Info001=, ...
 
-#include "app/IniDocument.h"
+#include "store/settings/IniDocument.h"
 #include "store/Result.h"
 
 #include <QDateTime>
@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace wavelo::app {
+namespace wavelo::store {
 
 class TVelIniBase {
 public:
@@ -109,4 +109,4 @@ std::string textLineKey(std::string_view key, int line);
 std::string encodeDateTime(const QDateTime& value);
 std::optional<QDateTime> decodeDateTime(std::string_view text);
 
-} // namespace wavelo::app
+} // namespace wavelo::store

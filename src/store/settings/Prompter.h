@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace wavelo::app {
+namespace wavelo::store {
 
 enum class Answer { Yes, No, Cancel };
 
@@ -71,4 +71,4 @@ private:
     std::deque<int> m_answers;
 };
 
-} // namespace wavelo::app
+} // namespace wavelo::store

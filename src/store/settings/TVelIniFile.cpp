@@ -1,6 +1,6 @@
-#include "app/TVelIniFile.h"
+#include "store/settings/TVelIniFile.h"
 
-#include "app/SafeFile.h"
+#include "store/settings/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstdio>
 
-namespace wavelo::app {
+namespace wavelo::store {
 
 namespace {
 
@@ -299,4 +299,4 @@ Status TVelMemIniFile::modify(const std::function<void(IniDocument&)>& change) {
     return Status::success();
 }
 
-} // namespace wavelo::app
+} // namespace wavelo::store

@@ -6,11 +6,11 @@
 
 #include <string>
 
-namespace wavelo::app {
+namespace wavelo::store {
 
 // The file's bytes; an error naming the file when it exists but cannot be read.
 Result<std::string> readWholeFile(const std::string& path);
 Status writeFileAtomically(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 
-} // namespace wavelo::app
+} // namespace wavelo::store
