@@ -14,9 +14,9 @@ namespace wavelo::cli {
 
 namespace {
 
-std::unique_ptr<store::TMeetStore> openBase(const Context& ctx, std::unique_ptr<store::IniStore>& settings) {
+std::unique_ptr<store::TMeetStore> openBase(const Context& ctx, std::unique_ptr<store::TVelIniFile>& settings) {
     const std::string dir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    settings = std::make_unique<store::IniStore>(app::programSettingsPath());
+    settings = std::make_unique<store::TVelIniFile>(app::programSettingsPath());
     auto s = std::make_unique<store::TMeetStore>(dir, settings.get());
     if (auto st = s->startUp(); !st)
         throw CliError(ExitBadInput, st.error().text());
@@ -47,7 +47,7 @@ void printQuery(std::ostream& out, store::Database& db, const std::string& sql) 
 
 int clubs(Args& args, Context& ctx) {
     args.positional(0, 0);
-    std::unique_ptr<store::IniStore> settings;
+    std::unique_ptr<store::TVelIniFile> settings;
     auto s = openBase(ctx, settings);
     printQuery(*ctx.out, *s->base().dbStamm(),
                "SELECT k.KlubAbk AS code, k.Name60 AS name, k.Name30 AS short, k.Region AS region, k.Nation AS nation, "
@@ -57,7 +57,7 @@ int clubs(Args& args, Context& ctx) {
 
 int swimmers(Args& args, Context& ctx) {
     args.positional(0, 0);
-    std::unique_ptr<store::IniStore> settings;
+    std::unique_ptr<store::TVelIniFile> settings;
     auto s = openBase(ctx, settings);
     printQuery(*ctx.out, *s->base().dbStamm(),
                "SELECT \"SW-ID\" AS id, Name AS name, Vorname AS first, Birthdate AS birth, Geschlecht AS gender, "
@@ -68,7 +68,7 @@ int swimmers(Args& args, Context& ctx) {
 
 int disciplines(Args& args, Context& ctx) {
     args.positional(0, 0);
-    std::unique_ptr<store::IniStore> settings;
+    std::unique_ptr<store::TVelIniFile> settings;
     auto s = openBase(ctx, settings);
     auto r = s->base().dbStamm()->select("SELECT ID, Faktor, Distanz, Lage, SSCHV FROM disziplin ORDER BY ID");
     if (!r)
@@ -88,7 +88,7 @@ int import(Args& args, Context& ctx) {
     const std::string& kind = pos[0];
     if (kind != "clubs" && kind != "swimmers" && kind != "quebec")
         throw CliError(ExitUsage, "base import: KIND is clubs, swimmers or quebec, not '" + kind + "'");
-    std::unique_ptr<store::IniStore> settings;
+    std::unique_ptr<store::TVelIniFile> settings;
     auto s = openBase(ctx, settings);
     store::BaseImportOptions opt;
     if (female)

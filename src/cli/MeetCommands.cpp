@@ -17,14 +17,14 @@ namespace {
 // The data directory and the program settings that remember the last opened meet.
 struct Session {
     std::string dataDir;
-    std::unique_ptr<store::IniStore> settings;
+    std::unique_ptr<store::TVelIniFile> settings;
     std::unique_ptr<store::TMeetStore> store;
 };
 
 std::unique_ptr<Session> openSession(const Context& ctx) {
     auto s = std::make_unique<Session>();
     s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    s->settings = std::make_unique<store::IniStore>(app::programSettingsPath());
+    s->settings = std::make_unique<store::TVelIniFile>(app::programSettingsPath());
     s->store = std::make_unique<store::TMeetStore>(s->dataDir, s->settings.get());
     if (auto st = s->store->startUp(); !st)
         throw CliError(ExitBadInput, st.error().text());

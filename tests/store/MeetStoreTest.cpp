@@ -12,7 +12,7 @@ class MeetStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_tmp.isValid());
-        m_settings = std::make_unique<IniStore>(m_tmp.filePath("wavelo.ini").toStdString());
+        m_settings = std::make_unique<TVelIniFile>(m_tmp.filePath("wavelo.ini").toStdString());
         m_store = std::make_unique<TMeetStore>(dataDir(), m_settings.get());
         auto st = m_store->startUp(m_tmp.filePath("defs").toStdString());
         ASSERT_TRUE(st.ok()) << st.error().text();
@@ -26,7 +26,7 @@ protected:
     void exec(const std::string& sql) { ASSERT_TRUE(db().exec(sql).ok()) << sql; }
 
     QTemporaryDir m_tmp;
-    std::unique_ptr<IniStore> m_settings;
+    std::unique_ptr<TVelIniFile> m_settings;
     std::unique_ptr<TMeetStore> m_store;
 };
 } // namespace

@@ -75,7 +75,7 @@ std::vector<MeetListEntry> meetList(const std::string& dataDir) {
     for (const QString& name : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (!isMeetDirectory(dataDir, name.toStdString()))
             continue;
-        IniStore ini(data.filePath(name + "/" + kIni).toStdString());
+        TVelIniFile ini(data.filePath(name + "/" + kIni).toStdString());
         MeetListEntry e;
         e.number = meetNumberOf(name);
         e.date = parseMainDate(ini.readString("Grunddaten", "edtDatum", ""));
@@ -97,7 +97,7 @@ std::vector<MeetListEntry> meetList(const std::string& dataDir) {
     return out;
 }
 
-TMeetStore::TMeetStore(std::string dataDir, IniStore* program)
+TMeetStore::TMeetStore(std::string dataDir, TVelIniBase* program)
     : m_dataDir(std::move(dataDir)), m_program(program), m_meet(std::make_unique<DmoMeet>(&m_base)),
       m_main(TMainData::defaults(program)) {}
 
@@ -209,7 +209,7 @@ Result<int> TMeetStore::openMeet(int n) {
     QDir().mkpath(q(dir));
     if (!QFileInfo(q(dir)).isDir())
         return Error{dir + "\n" + text("G2"), dir, "G2"};
-    m_ini = std::make_unique<IniStore>(QDir(q(dir)).filePath(kIni).toStdString());
+    m_ini = std::make_unique<TVelIniFile>(QDir(q(dir)).filePath(kIni).toStdString());
     if (m_ini->loadError())
         return *m_ini->loadError();
     if (!QFileInfo::exists(QDir(q(dir)).filePath(kIni)))

@@ -8,7 +8,7 @@
 #include "store/Result.h"
 #include "store/data/DmoBase.h"
 #include "store/data/DmoMeet.h"
-#include "store/lifecycle/IniStore.h"
+#include "store/settings/TVelIniFile.h"
 #include "store/lifecycle/VelMask.h"
 #include "store/maindata/MainData.h"
 
@@ -50,7 +50,7 @@ class TMeetStore {
 public:
     // `programSettings` (may be null) holds `Meeting`/`LastMT-ID`, `Grunddaten`/`AppVersion` and
     // the default nation and currency.
-    TMeetStore(std::string dataDir, IniStore* programSettings = nullptr);
+    TMeetStore(std::string dataDir, TVelIniBase* programSettings = nullptr);
     ~TMeetStore();
 
     // Program start: creates the data and definitions directories (G2 when that fails), opens the
@@ -69,7 +69,7 @@ public:
 
     DmoBase& base() { return m_base; }
     DmoMeet& meet() { return *m_meet; }
-    IniStore* meetingIni() { return m_ini.get(); }
+    TVelIniFile* meetingIni() { return m_ini.get(); }
     TMainData& mainData() { return m_main; }
 
     // Writes the main data; when the age date moved while events exist, `moveDates` is asked
@@ -99,10 +99,10 @@ private:
     Status repairAddresses(Database& db);
 
     std::string m_dataDir;
-    IniStore* m_program = nullptr;
+    TVelIniBase* m_program = nullptr;
     DmoBase m_base;
     std::unique_ptr<DmoMeet> m_meet;
-    std::unique_ptr<IniStore> m_ini;
+    std::unique_ptr<TVelIniFile> m_ini;
     TMainData m_main;
     int m_open = -1;
     bool m_allTablesOpen = false;

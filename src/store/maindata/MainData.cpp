@@ -84,7 +84,7 @@ QDate parseMainDate(std::string_view text) {
     return d;
 }
 
-TMainData TMainData::defaults(const IniStore* program) {
+TMainData TMainData::defaults(const TVelIniBase* program) {
     TMainData m;
     for (const auto& k : mainKeys())
         m.m_values[k.key] = k.defaultValue;
@@ -97,7 +97,7 @@ TMainData TMainData::defaults(const IniStore* program) {
     return m;
 }
 
-TMainData TMainData::load(const IniStore& ini, const IniStore* program) {
+TMainData TMainData::load(const TVelIniBase& ini, const TVelIniBase* program) {
     TMainData m = defaults(program);
     m.m_teamType = ini.readInteger(kSection, "cbxMeetingType", 0);
     for (const auto& k : mainKeys()) {
@@ -125,7 +125,7 @@ TMainData TMainData::load(const IniStore& ini, const IniStore* program) {
     return m;
 }
 
-Status TMainData::save(IniStore& ini, IniStore* program) const {
+Status TMainData::save(TVelIniBase& ini, TVelIniBase* program) const {
     if (Nations::instance().nationName(nation()).empty())
         return Error{text("S45"), "ENation '" + nation() + "'", "S45"};
     bool currencyKnown = false;
@@ -136,7 +136,7 @@ Status TMainData::save(IniStore& ini, IniStore* program) const {
     std::vector<std::pair<std::string, std::string>> kv;
     for (const auto& k : mainKeys())
         kv.emplace_back(k.key, get(k.key));
-    if (auto st = ini.writeMany(kv, kSection); !st)
+    if (auto st = ini.writeValues(kSection, kv); !st)
         return st;
     if (program) {
         program->writeString("Config", "lastCurrency", currency());

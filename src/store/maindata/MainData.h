@@ -4,7 +4,7 @@
 // accessors; editors change values by key through set(), which checks the value and the locks.
 
 #include "store/Result.h"
-#include "store/lifecycle/IniStore.h"
+#include "store/settings/TVelIniFile.h"
 #include "store/maindata/LaneOrder.h"
 #include "store/values/Money.h"
 
@@ -34,11 +34,11 @@ class TMainData {
 public:
     // The defaults of a new meet; nation and currency from the program settings keys
     // `Config`/`lastDefaultNation` and `lastCurrency` when given.
-    static TMainData defaults(const IniStore* programSettings = nullptr);
+    static TMainData defaults(const TVelIniBase* programSettings = nullptr);
     // Reads section `Grunddaten`; missing keys take their defaults, empty choices become 0.
-    static TMainData load(const IniStore& meetingIni, const IniStore* programSettings = nullptr);
+    static TMainData load(const TVelIniBase& meetingIni, const TVelIniBase* programSettings = nullptr);
     // Writes every key; checks nation (S45) and currency first.
-    Status save(IniStore& meetingIni, IniStore* programSettings = nullptr) const;
+    Status save(TVelIniBase& meetingIni, TVelIniBase* programSettings = nullptr) const;
 
     // Raw stored text of a key ("" when empty).
     std::string get(std::string_view key) const;

@@ -125,6 +125,21 @@ Status TVelIniBase::writeString(std::string_view section, std::string_view key, 
     return modify([&](IniDocument& d) { d.setValue(section, key, v); });
 }
 
+std::optional<std::string> TVelIniBase::value(std::string_view section, std::string_view key) const {
+    return document().value(section, key);
+}
+
+Status TVelIniBase::writeValues(std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& keyValues) {
+    for (const auto& [k, v] : keyValues)
+        if (Status s = checkNames(section, k); !s)
+            return s;
+    return modify([&](IniDocument& d) {
+        for (const auto& [k, v] : keyValues)
+            d.setValue(section, k, oneLine(v));
+    });
+}
+
 int TVelIniBase::readInteger(std::string_view section, std::string_view key, int def) const {
     auto v = document().value(section, key);
     int n = 0;

@@ -27,6 +27,10 @@ public:
     virtual ~TVelIniBase() = default;
 
     std::string readString(std::string_view section, std::string_view key, std::string_view def) const;
+    // The stored text, or nothing when the key is missing.
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // Several keys of one section written as one change: all or none reach the file.
+    Status writeValues(std::string_view section, const std::vector<std::pair<std::string, std::string>>& keyValues);
     Status writeString(std::string_view section, std::string_view key, std::string_view value);
     int readInteger(std::string_view section, std::string_view key, int def) const;
     Status writeInteger(std::string_view section, std::string_view key, int value);
