@@ -1,5 +1,8 @@
 #include "cli/Command.h"
 
+#include "app/TLanguage.h"
+#include "store/values/Texts.h"
+
 #include <charconv>
 #include <iostream>
 
@@ -210,6 +213,8 @@ void registerAllCommands(Registry& registry) {
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    // Messages of the data layer come from the loaded language (English without --lang).
+    store::setTextLookup([](std::string_view id) { return app::tr(id); });
     Registry registry;
     registerAllCommands(registry);
     return registry.main(argv, out, err);
