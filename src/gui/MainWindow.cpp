@@ -1,42 +1,410 @@
 #include "gui/MainWindow.h"
 
+#include "app/TLanguage.h"
+#include "app/WindowPlacement.h"
+#include "gui/AppContext.h"
+#include "gui/BaseDialogs.h"
+#include "gui/ConfigDialog.h"
+#include "gui/FormTranslator.h"
+#include "gui/LanguageDialog.h"
+#include "gui/MainDataPage.h"
+#include "gui/MeetDialogs.h"
+#include "gui/Page.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QToolBar>
 
 namespace wavelo::gui {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+const char* const kPageCommands[] = {"ActViewMainData", "ActViewEvent", "ActViewEntry", "ActViewResult"};
+} // namespace
+
+MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("FMain"));
-    setWindowTitle(QStringLiteral("Wavelo Meet"));
-    resize(1024, 700);
+    // Sections applied, base first: the window's own, then the main-data page's.
+    setProperty("formClasses", QStringList{QStringLiteral("TFMain"), QStringLiteral("TfraMainData")});
+    resize(1100, 760);
+    m_ctx.prompter.setParent(this);
+    m_ctx.prompter.setStatusSink([this](const std::string& t) { setStatusText(q(t)); });
+    m_ctx.store->onStatus = [this](const std::string& t) { m_ctx.prompter.setStatusText(t); };
+
+    m_actions = new ActionList(this);
+    for (QAction* a : m_actions->actions()) {
+        addAction(a); // shortcuts work even for commands in hidden menus
+        connect(a, &QAction::triggered, this, [this, a] {
+            if (!runCommand(a->objectName().toStdString()) && a->isCheckable())
+                a->setChecked(!a->isChecked());
+        });
+    }
 
     m_pages = new QStackedWidget(this);
-    auto* empty = new QLabel(tr("No meet is open."), m_pages);
-    empty->setAlignment(Qt::AlignCenter);
-    m_pages->addWidget(empty);
+    m_pages->setObjectName(QStringLiteral("pnlPages"));
+    m_mainData = new MainDataPage(m_ctx, m_pages);
+    m_pages->addWidget(m_mainData);
+    m_pages->addWidget(new PlaceholderPage(QStringLiteral("pgEvents"), QStringLiteral("lblEventPage"),
+                                           QStringLiteral("The event structure is edited here."), m_pages));
+    m_pages->addWidget(new PlaceholderPage(QStringLiteral("pgEntries"), QStringLiteral("lblEntryPage"),
+                                           QStringLiteral("Entries are edited here."), m_pages));
+    m_pages->addWidget(new PlaceholderPage(QStringLiteral("pgResults"), QStringLiteral("lblResultPage"),
+                                           QStringLiteral("Results are entered here."), m_pages));
     setCentralWidget(m_pages);
+    connect(m_mainData, &MainDataPage::openMeetRequested, this, [this](int n) {
+        Page* p = currentPage();
+        if (p && !p->canLeave())
+            return;
+        openMeet(n);
+    });
+    connect(m_mainData, &MainDataPage::meetSaved, this, [this] {
+        updateTitle();
+        updateCommandStates();
+    });
 
     buildMenus();
+    installHandlers();
 
     m_meetLabel = new QLabel(this);
+    m_meetLabel->setObjectName(QStringLiteral("lblMeetNumber"));
     statusBar()->addPermanentWidget(m_meetLabel);
-    statusBar()->showMessage(tr("Ready"));
+    // Carries the note shown on commands of later releases; translated like any label.
+    m_notBuilt = new QLabel(QStringLiteral("available in a later release"), this);
+    m_notBuilt->setObjectName(QStringLiteral("lblNotBuilt"));
+    m_notBuilt->hide();
+
+    dumpFormTexts(this);
+    retranslate();
+    m_langHandler = app::Lang().addLanguageChangedHandler([this](app::TLanguage&) { retranslate(); });
+    restorePlacement();
+    updateCommandStates();
+    showPage(0);
+}
+
+MainWindow::~MainWindow() {
+    app::Lang().removeLanguageChangedHandler(m_langHandler);
+    m_ctx.store->onStatus = nullptr;
+    m_ctx.prompter.setStatusSink({});
+    m_ctx.prompter.setParent(nullptr);
 }
 
 void MainWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(tr("&Meet"));
-    QAction* quit = file->addAction(tr("E&xit"));
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-    menuBar()->addMenu(tr("&Entries"));
-    menuBar()->addMenu(tr("&Results"));
-    menuBar()->addMenu(tr("&Lists"));
-    menuBar()->addMenu(tr("&Timing"));
-    menuBar()->addMenu(tr("E&xtras"));
-    menuBar()->addMenu(tr("&Help"));
+    m_toolBar = addToolBar(QStringLiteral("tbMain"));
+    m_toolBar->setObjectName(QStringLiteral("tbMain"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBar->setMovable(false);
+    std::map<Category, QMenu*> menus;
+    for (QAction* a : m_actions->actions()) {
+        const CommandDef& d = m_actions->def(a);
+        QMenu*& m = menus[d.category];
+        if (!m) {
+            m = menuBar()->addMenu(QString::fromLatin1(categoryDesignCaption(d.category)));
+            m->setObjectName(QString::fromLatin1(categoryMenuName(d.category)));
+            m->setToolTipsVisible(true);
+        }
+        if (d.category == Category::File && std::string(d.name) == "ActTerminate")
+            m->addSeparator();
+        m->addAction(a);
+    }
+    for (const char* n : {"ActNewMeeting", "ActCloseMeeting", "", "ActViewMainData", "ActViewEvent", "ActViewEntry",
+                          "ActViewResult", "", "ActKlubBrowse", "ActSwimerEdit", "", "ActEditConfig"}) {
+        if (!*n)
+            m_toolBar->addSeparator();
+        else
+            m_toolBar->addAction(action(n));
+    }
+}
+
+void MainWindow::installHandlers() {
+    for (int i = 0; i < 4; ++i)
+        m_handlers[kPageCommands[i]] = [this, i] { showPage(i); };
+    m_handlers["ActTerminate"] = [this] { close(); };
+    m_handlers["ActNewMeeting"] = [this] { cmdNewMeeting(); };
+    m_handlers["ActCloseMeeting"] = [this] { cmdCloseMeeting(); };
+    m_handlers["ActDelMeeting"] = [this] { cmdDelMeeting(); };
+    m_handlers["ActReorgAll"] = [this] { cmdReorgAll(); };
+    m_handlers["ActEditConfig"] = [this] { cmdEditConfig(); };
+    m_handlers["ActSetLanguage"] = [this] { cmdSetLanguage(); };
+    m_handlers["ActKlubBrowse"] = [this] { cmdKlubBrowse(); };
+    m_handlers["ActSwimerEditOriginal"] = [this] { cmdSwimmers(true); };
+    m_handlers["ActSwimerEdit"] = [this] { cmdSwimmers(false); };
+    m_handlers["ActSwimerUpdOriginal"] = [this] { cmdUpdateBaseSwimmers(); };
+    m_handlers["ActEditDisziplin"] = [this] { cmdDisciplines(); };
+    m_handlers["ActVersionInfo"] = [this] { cmdVersionInfo(); };
+    m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };
+    m_handlers["ActHlpContent"] = [this] { cmdVersionInfo(); };
+    m_handlers["ActHlpIndex"] = [this] { cmdVersionInfo(); };
+}
+
+void MainWindow::setHandler(const std::string& name, std::function<void()> fn) { m_handlers[name] = std::move(fn); }
+
+int MainWindow::currentPageIndex() const { return m_pages->currentIndex(); }
+
+Page* MainWindow::currentPage() const { return qobject_cast<Page*>(m_pages->currentWidget()); }
+
+void MainWindow::replacePage(int index, Page* page) {
+    QWidget* old = m_pages->widget(index);
+    const bool current = m_pages->currentIndex() == index;
+    m_pages->insertWidget(index, page);
+    m_pages->removeWidget(old);
+    if (old == m_mainData)
+        m_mainData = nullptr;
+    old->deleteLater();
+    if (current)
+        m_pages->setCurrentIndex(index);
+}
+
+bool MainWindow::runCommand(const std::string& name) {
+    const CommandDef* d = findCommand(name);
+    QAction* a = action(name);
+    if (!d || !a || !a->isEnabled())
+        return false;
+    Page* page = currentPage();
+    if (page && !page->canLeave())
+        return false; // swallowed: the page keeps its edits and the focus
+    auto it = m_handlers.find(name);
+    if (d->tag >= kTagNoPage) {
+        if (it != m_handlers.end())
+            it->second();
+        return true;
+    }
+    if (QWidget* f = focusWidget())
+        f->clearFocus();
+    if (page)
+        page->storeEdits();
+    if (it != m_handlers.end())
+        it->second();
+    if (Page* p = currentPage())
+        p->refreshPage();
+    updateCommandStates();
+    return true;
+}
+
+void MainWindow::showPage(int index) {
+    if (index < 0 || index >= m_pages->count())
+        return;
+    if (index != m_pages->currentIndex()) {
+        Page* page = currentPage();
+        if (page && !page->canLeave()) {
+            action(kPageCommands[m_pages->currentIndex()])->setChecked(true);
+            action(kPageCommands[index])->setChecked(false);
+            return;
+        }
+        if (page)
+            page->storeEdits();
+        m_pages->setCurrentIndex(index);
+        if (Page* p = currentPage()) {
+            p->refreshPage();
+            setWhatsThis(p->helpTopic());
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        action(kPageCommands[i])->setChecked(i == index);
+}
+
+void MainWindow::startUp() {
+    auto& s = m_ctx.settings;
+    if (m_ctx.config().boolean("Config", "chkReopenMeeting")) {
+        const int last = s.readInteger("Meeting", "LastMT-ID", -1);
+        if (last > 0) {
+            setStatusText(q(app::tr("M146")));
+            for (const auto& e : store::meetList(m_ctx.store->dataDir()))
+                if (e.number == last) {
+                    openMeet(last);
+                    break;
+                }
+            setStatusText({});
+        }
+    }
+    const int panel = s.readInteger("Grunddaten", "ActivePanel", 0);
+    showPage(m_ctx.meetOpen() ? panel : 0);
+}
+
+void MainWindow::setStatusText(const QString& text) {
+    if (text.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(text);
+}
+
+void MainWindow::openMeet(int number) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto r = m_ctx.store->openMeet(number);
+    QApplication::restoreOverrideCursor();
+    setStatusText({});
+    if (!r)
+        m_ctx.prompter.showNotice(r.error().text(), true);
+    else if (!m_ctx.store->allTablesOpen() && !m_ctx.store->openError().empty())
+        m_ctx.prompter.showNotice(m_ctx.store->openError(), true);
+    if (m_mainData)
+        m_mainData->refreshPage();
+    if (Page* p = currentPage(); p && p != m_mainData)
+        p->refreshPage();
+    updateTitle();
+    updateCommandStates();
+}
+
+void MainWindow::updateCommandStates() {
+    const bool open = m_ctx.meetOpen();
+    for (QAction* a : m_actions->actions()) {
+        const CommandDef& d = m_actions->def(a);
+        a->setEnabled(d.built && (!d.needsMeet || open));
+    }
+    const app::Configuration cfg = m_ctx.config();
+    auto vis = [&](const char* key, std::initializer_list<const char*> names) {
+        const bool on = cfg.boolean("Special", key);
+        for (const char* n : names)
+            action(n)->setVisible(on);
+    };
+    vis("Lenex2Sschv", {"ActLenex2FsnDisk", "ActFsnLenex2VmFormular"});
+    vis("CanSwissTimingImport", {"ActStMeldImport"});
+    vis("CanInterRegionen", {"ActInterRegioEdit"});
+    vis("Beta", {"ActRekordImport", "ActRekordExport"});
+    updateTitle();
+}
+
+void MainWindow::updateTitle() {
+    QString t = m_programTitle;
+    const int n = m_ctx.store->openMeetNumber();
+    if (n > 0) {
+        t += QStringLiteral(" - ") + q(m_ctx.store->mainData().name());
+        m_meetLabel->setText(QStringLiteral("M%1/...").arg(n, 4, 10, QLatin1Char('0')));
+    } else {
+        m_meetLabel->setText(QString());
+    }
+    setWindowTitle(t);
+}
+
+void MainWindow::retranslate() {
+    translateForm(this);
+    if (auto s = app::Lang().formSection("TFMain"); s && s->caption && !s->caption->empty() && *s->caption != ".")
+        m_programTitle = q(s->caption->front() == '$' ? s->caption->substr(1) : *s->caption);
+    m_actions->setNotBuiltText(m_notBuilt->text());
+    updateTitle();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    Page* p = currentPage();
+    if (p && !p->canLeave()) {
+        e->ignore();
+        return;
+    }
+    if (p)
+        p->storeEdits();
+    m_ctx.settings.writeInteger("Grunddaten", "ActivePanel", currentPageIndex());
+    savePlacement();
+    m_ctx.store->closeMeet();
+    e->accept();
+}
+
+void MainWindow::savePlacement() {
+    const QRect r = normalGeometry();
+    app::WindowPlacement p{r.x(), r.y(), r.width(), r.height(), isMaximized() ? 2 : isMinimized() ? 1 : 0};
+    const bool save = m_ctx.config().boolean("Config", "chkSaveWindows");
+    app::savePlacement(m_ctx.settings, "FMain", p, save ? app::WindowSaveMode::AutoSaveOnly : app::WindowSaveMode::None,
+                       true);
+}
+
+void MainWindow::restorePlacement() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    auto r = app::restorePlacement(app::loadPlacement(m_ctx.settings, "FMain"), {avail.width(), avail.height()}, true,
+                                   width(), height());
+    if (r.centred) {
+        move(avail.center() - rect().center());
+        return;
+    }
+    setGeometry(r.placement.left, r.placement.top, r.placement.width, r.placement.height);
+    if (r.placement.state == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// --- commands ----------------------------------------------------------------------------------
+
+void MainWindow::cmdNewMeeting() {
+    showPage(0);
+    m_ctx.store->closeMeet();
+    updateTitle();
+    if (m_mainData)
+        m_mainData->beginNewMeet();
+}
+
+void MainWindow::cmdCloseMeeting() {
+    showPage(0);
+    m_ctx.store->closeMeet();
+    updateTitle();
+}
+
+void MainWindow::cmdDelMeeting() {
+    DeleteMeetDialog dlg(m_ctx, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (dlg.runDelete()) {
+        showPage(0);
+        if (m_mainData)
+            m_mainData->rebuildMeetList();
+    }
+    updateTitle();
+}
+
+void MainWindow::cmdReorgAll() {
+    showPage(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto st = m_ctx.store->reorganise();
+    QApplication::restoreOverrideCursor();
+    setStatusText({});
+    if (!st)
+        m_ctx.prompter.showNotice(st.error().text(), true);
+    else
+        m_ctx.prompter.showNotice(app::tr("M149"));
+}
+
+void MainWindow::cmdEditConfig() {
+    ConfigDialog dlg(m_ctx, this);
+    if (dlg.exec() == QDialog::Accepted && dlg.dataDirectoryChanged()) {
+        showPage(0);
+        if (m_mainData)
+            m_mainData->rebuildMeetList();
+    }
+    updateCommandStates();
+}
+
+void MainWindow::cmdSetLanguage() {
+    LanguageDialog dlg(m_ctx.settings, this);
+    dlg.exec();
+}
+
+void MainWindow::cmdKlubBrowse() {
+    ClubDialog dlg(m_ctx, this);
+    dlg.exec();
+}
+
+void MainWindow::cmdSwimmers(bool base) {
+    SwimmerDialog dlg(m_ctx, base, this);
+    dlg.exec();
+}
+
+void MainWindow::cmdUpdateBaseSwimmers() { SwimmerDialog::updateBaseFromMeet(m_ctx, this); }
+
+void MainWindow::cmdDisciplines() {
+    DisciplineDialog dlg(m_ctx, this);
+    dlg.exec();
+}
+
+void MainWindow::cmdVersionInfo() {
+    QMessageBox::about(this, m_programTitle,
+                       m_programTitle + QStringLiteral("\n") + QStringLiteral(WAVELO_VERSION) + QStringLiteral("\nQt ") +
+                           QString::fromLatin1(qVersion()));
 }
 
 } // namespace wavelo::gui

@@ -1,25 +1,86 @@
 #pragma once
 
+#include "gui/CommandRegistry.h"
+
 #include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 class QStackedWidget;
 class QLabel;
+class QToolBar;
 
 namespace wavelo::gui {
 
-// The main window: menu bar, the page area (main data, events, entries, results) and a status bar.
+struct AppContext;
+class Page;
+class MainDataPage;
+
+// The main window: the command list with its menus and tool bar, the four pages (main data, event
+// structure, entries, results) and the status bar. Every command passes the page guard.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
+    ActionList* actionList() const { return m_actions; }
+    QAction* action(const std::string& name) const { return m_actions->action(name); }
     QStackedWidget* pages() const { return m_pages; }
+    int currentPageIndex() const;
+    Page* currentPage() const;
+    MainDataPage* mainDataPage() const { return m_mainData; }
+    // Puts `page` in place of the page at `index` (tests use their own pages).
+    void replacePage(int index, Page* page);
+
+    // Runs a command through the page guard; false when the page refused to be left.
+    bool runCommand(const std::string& name);
+    // The code a command runs (replaces the built-in one).
+    void setHandler(const std::string& name, std::function<void()> fn);
+    void showPage(int index);
+
+    // After the window is shown: reopen the last meet when configured, then the saved page.
+    void startUp();
+    void setStatusText(const QString& text);
+    void openMeet(int number);
+    void updateCommandStates();
+    void retranslate();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void buildMenus();
+    void installHandlers();
+    void updateTitle();
+    void savePlacement();
+    void restorePlacement();
 
+    void cmdNewMeeting();
+    void cmdCloseMeeting();
+    void cmdDelMeeting();
+    void cmdReorgAll();
+    void cmdEditConfig();
+    void cmdSetLanguage();
+    void cmdKlubBrowse();
+    void cmdSwimmers(bool base);
+    void cmdDisciplines();
+    void cmdUpdateBaseSwimmers();
+    void cmdVersionInfo();
+
+    AppContext& m_ctx;
+    ActionList* m_actions = nullptr;
     QStackedWidget* m_pages = nullptr;
+    MainDataPage* m_mainData = nullptr;
     QLabel* m_meetLabel = nullptr;
+    QLabel* m_notBuilt = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    std::map<std::string, std::function<void()>> m_handlers;
+    QString m_programTitle = QStringLiteral("Wavelo Meet");
+    int m_langHandler = 0;
 };
 
 } // namespace wavelo::gui

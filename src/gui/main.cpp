@@ -1,12 +1,11 @@
-#include "gui/MainWindow.h"
+#include "gui/Startup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wavelo Meet"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Wavelo Meet"));
     QApplication::setOrganizationName(QStringLiteral("wavelo"));
-    wavelo::gui::MainWindow window;
-    window.show();
-    return QApplication::exec();
+    return wavelo::gui::runProgram(wavelo::gui::parseStartOptions(QApplication::arguments()));
 }

@@ -1,21 +1,309 @@
-#include "gui/MainWindow.h"
+// The main window under the offscreen platform: command guard, page switch, language switch and
+// creating a meet through the main-data page. Settings and data live in a temporary directory.
 
+#include "app/ProgramSettings.h"
+#include "app/TLanguage.h"
+#include "gui/AppContext.h"
+#include "gui/CommandRegistry.h"
+#include "gui/ConfigDialog.h"
+#include "gui/MainDataPage.h"
+#include "gui/MainWindow.h"
+#include "gui/MeetDialogs.h"
+#include "gui/Page.h"
+#include "gui/Startup.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
-#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+using namespace wavelo;
+using namespace wavelo::gui;
+
+namespace {
+
+class CountingPage : public Page {
+public:
+    bool leave = true;
+    int stores = 0, refreshes = 0, leaveAsked = 0;
+    bool canLeave() override {
+        ++leaveAsked;
+        return leave;
+    }
+    void storeEdits() override { ++stores; }
+    void refreshPage() override { ++refreshes; }
+};
+
+// Answers every message box that comes up with its default button (or Yes).
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(QObject* parent) : QObject(parent) {
+        auto* t = new QTimer(this);
+        connect(t, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                if (auto* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            }
+        });
+        t->start(20);
+    }
+    QStringList texts;
+};
+
+int german() { return app::languageIndex("de"); }
+int english() { return app::languageIndex("us"); }
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppContext> m_ctx;
+
+    QString path(const char* rel) const { return m_dir.filePath(QString::fromLatin1(rel)); }
+
 private Q_SLOTS:
-    void opensAndCloses() {
-        wavelo::gui::MainWindow w;
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        qputenv("WAVELO_INI", path("wavelo.ini").toUtf8());
+        auto& s = app::programSettings();
+        s.writeString("Config", "edtDataDir", (path("data") + QLatin1Char('/')).toStdString());
+        s.writeString("Config", "edtDefDir", (path("defs") + QLatin1Char('/')).toStdString());
+        s.writeInteger("Config", "lbxLanguage", german());
+        initialiseLanguage({});
+        QCOMPARE(app::Lang().currentLanguage(), german());
+        m_ctx = std::make_unique<AppContext>(s);
+        QVERIFY(m_ctx->store->startUp(m_ctx->config().definitionsDirectory()).ok());
+        QCOMPARE(QString::fromStdString(m_ctx->store->dataDir()), path("data") + QLatin1Char('/'));
+    }
+
+    void cleanupTestCase() { m_ctx.reset(); }
+
+    void everyCommandHasItsGermanCaption() {
+        app::Lang().loadLanguage(german(), true);
+        MainWindow w(*m_ctx);
+        QCOMPARE(static_cast<int>(w.actionList()->actions().size()), static_cast<int>(commandTable().size()));
+        for (const auto& c : commandTable()) {
+            QAction* a = w.action(c.name);
+            QVERIFY2(a, c.name);
+            QVERIFY2(!a->text().isEmpty() && a->text() != QString::fromLatin1(c.name), c.name);
+        }
+        QCOMPARE(w.action("ActReorgAll")->text(), QStringLiteral("Daten komprimieren"));
+        QCOMPARE(w.action("ActNewMeeting")->text(), QStringLiteral("Neue Veranstaltung"));
+        QCOMPARE(w.action("ActTerminate")->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
+        QCOMPARE(w.action("ActChronData")->shortcut(), QKeySequence(Qt::Key_F5));
+        // Commands of later releases are there but disabled, with a note.
+        QVERIFY(!w.action("ActCalcStartlist")->isEnabled());
+        QVERIFY(w.action("ActCalcStartlist")->toolTip().size() > w.action("ActCalcStartlist")->text().size());
+    }
+
+    void pageGuard_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("leave");
+        QTest::addColumn<bool>("ran");
+        QTest::addColumn<int>("stores");
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("refused, tag below 100") << "ActEditConfig" << false << false << 0 << 0;
+        QTest::newRow("refused, tag 100") << "ActSetLanguage" << false << false << 0 << 0;
+        QTest::newRow("tag below 100 stores, runs, refreshes") << "ActEditConfig" << true << true << 1 << 1;
+        QTest::newRow("tag 100 only runs") << "ActSetLanguage" << true << true << 0 << 0;
+    }
+
+    void pageGuard() {
+        QFETCH(QString, command);
+        QFETCH(bool, leave);
+        QFETCH(bool, ran);
+        QFETCH(int, stores);
+        QFETCH(int, refreshes);
+        MainWindow w(*m_ctx);
+        auto* page = new CountingPage;
+        w.replacePage(0, page);
+        w.showPage(0);
+        page->leave = leave;
+        page->stores = page->refreshes = 0;
+        bool run = false;
+        w.setHandler(command.toStdString(), [&] { run = true; });
+        QCOMPARE(w.runCommand(command.toStdString()), ran);
+        QCOMPARE(run, ran);
+        QCOMPARE(page->leaveAsked, 1);
+        QCOMPARE(page->stores, stores);
+        QCOMPARE(page->refreshes, refreshes);
+    }
+
+    void pageSwitchRefusedKeepsThePage() {
+        MainWindow w(*m_ctx);
+        auto* page = new CountingPage;
+        w.replacePage(0, page);
+        w.showPage(0);
+        page->leave = false;
+        w.action("ActViewEntry")->trigger();
+        QCOMPARE(w.currentPageIndex(), 0);
+        QVERIFY(w.action("ActViewMainData")->isChecked());
+        QVERIFY(!w.action("ActViewEntry")->isChecked());
+    }
+
+    void ctrl3ShowsEntriesAndIsSavedAsActivePanel() {
+        {
+            MainWindow w(*m_ctx);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTest::keyClick(&w, Qt::Key_3, Qt::ControlModifier);
+            QCOMPARE(w.currentPageIndex(), 2);
+            QVERIFY(w.action("ActViewEntry")->isChecked());
+            QTest::keyClick(&w, Qt::Key_3, Qt::ControlModifier); // already shown: nothing changes
+            QCOMPARE(w.currentPageIndex(), 2);
+            QVERIFY(w.close());
+        }
+        QCOMPARE(m_ctx->settings.readInteger("Grunddaten", "ActivePanel", -1), 2);
+    }
+
+    void languageSwitchChangesCaptionsLive() {
+        MainWindow w(*m_ctx);
+        app::Lang().loadLanguage(german(), true);
+        QCOMPARE(w.action("ActReorgAll")->text(), QStringLiteral("Daten komprimieren"));
+        const QString germanMenu = w.menuBar()->actions().first()->text();
+        app::Lang().loadLanguage(english(), true);
+        QVERIFY(w.action("ActReorgAll")->text() != QStringLiteral("Daten komprimieren"));
+        QVERIFY(!w.action("ActReorgAll")->text().isEmpty());
+        QVERIFY(w.menuBar()->actions().first()->text() != germanMenu);
+        app::Lang().loadLanguage(german(), true);
+        QCOMPARE(w.menuBar()->actions().first()->text(), germanMenu);
+    }
+
+    void newMeetThroughTheMainDataPage() {
+        MainWindow w(*m_ctx);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(w.menuBar()->actions().size() >= 5);
-        QVERIFY(w.pages()->count() >= 1);
-        QVERIFY(w.statusBar() != nullptr);
-        QVERIFY(w.close());
+        QVERIFY(!w.action("ActCloseMeeting")->isEnabled());
+        QVERIFY(w.runCommand("ActNewMeeting"));
+        MainDataPage* page = w.mainDataPage();
+        QVERIFY(page->isNewMeet());
+        QVERIFY(!QDir(path("data/M0001")).exists()); // nothing exists before it is saved
+        page->setFieldText("edtBez", QStringLiteral("Herbstmeeting"));
+        page->setFieldText("edtOrt", QStringLiteral("Bern"));
+        page->setFieldText("edtBahnBis", QStringLiteral("6"));
+        page->findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
+        QVERIFY(QFile::exists(path("data/M0001/meeting.ini")));
+        QCOMPARE(m_ctx->store->openMeetNumber(), 1);
+        QCOMPARE(QString::fromStdString(m_ctx->store->mainData().name()), QStringLiteral("Herbstmeeting"));
+        QCOMPARE(m_ctx->store->mainData().laneCount(), 6);
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral(" - Herbstmeeting")));
+        QVERIFY(w.action("ActCloseMeeting")->isEnabled());
+        QCOMPARE(page->meetList()->count(), 1);
+        // Lanes by the rules are shown for six lanes, the rest cleared and disabled.
+        auto lane = [&](int i) { return static_cast<QSpinBox*>(page->field("edtBahn" + std::to_string(i))); };
+        QCOMPARE(lane(1)->value(), 3);
+        QCOMPARE(lane(2)->value(), 4);
+        QVERIFY(!lane(7)->isEnabled());
+
+        // An edit is stored when a command runs.
+        page->setFieldText("edtOrt", QStringLiteral("Thun"));
+        QVERIFY(w.runCommand("ActViewEvent"));
+        QCOMPARE(QString::fromStdString(m_ctx->store->mainData().place()), QStringLiteral("Thun"));
+
+        // Closing and reopening from the list.
+        QVERIFY(w.runCommand("ActCloseMeeting"));
+        QCOMPARE(m_ctx->store->openMeetNumber(), -1);
+        QVERIFY(!w.action("ActCloseMeeting")->isEnabled());
+        w.openMeet(1);
+        QCOMPARE(m_ctx->store->openMeetNumber(), 1);
+    }
+
+    void invalidNationKeepsThePage() {
+        MainWindow w(*m_ctx);
+        w.openMeet(1);
+        BoxAnswerer answer(this);
+        MainDataPage* page = w.mainDataPage();
+        page->setFieldText("ENation", QStringLiteral("XYZ"));
+        QVERIFY(!w.runCommand("ActViewEntry"));
+        QCOMPARE(w.currentPageIndex(), 0);
+        QVERIFY(!answer.texts.isEmpty());
+        page->cancel();
+        QVERIFY(w.runCommand("ActViewEntry"));
+    }
+
+    void lockChainShowsImpliedLocks() {
+        MainWindow w(*m_ctx);
+        w.openMeet(1);
+        MainDataPage* page = w.mainDataPage();
+        page->setFieldText("chkLockStartlist", QStringLiteral("1"));
+        auto* meld = static_cast<QAbstractButton*>(page->field("chkLockMeld"));
+        auto* rn = static_cast<QAbstractButton*>(page->field("chkLockRnStruct"));
+        QVERIFY(meld->isChecked() && !meld->isEnabled());
+        QVERIFY(rn->isChecked() && !rn->isEnabled());
+        page->cancel();
+        QVERIFY(meld->isEnabled());
+    }
+
+    void deleteWholeMeetThroughTheDialog() {
+        MainWindow w(*m_ctx);
+        QVERIFY(w.runCommand("ActNewMeeting"));
+        w.mainDataPage()->setFieldText("edtBez", QStringLiteral("Zum Löschen"));
+        QVERIFY(w.mainDataPage()->save());
+        const int n = m_ctx->store->openMeetNumber();
+        QVERIFY(n > 1);
+        DeleteMeetDialog dlg(*m_ctx, &w);
+        dlg.wholeOption()->setChecked(true);
+        QCOMPARE(dlg.meetChoice()->currentData().toInt(), n);
+        BoxAnswerer answer(this);
+        QVERIFY(dlg.runDelete());
+        QVERIFY(!QDir(m_dir.filePath(QStringLiteral("data/M%1").arg(n, 4, 10, QLatin1Char('0')))).exists());
+        QVERIFY(answer.texts.join(QString()).contains(QString::fromStdString(app::tr("M142"))));
+    }
+
+    void configDialogRefusesADataDirectoryThatCannotBeCreated() {
+        BoxAnswerer answer(this);
+        ConfigDialog dlg(*m_ctx);
+        auto* data = qobject_cast<QLineEdit*>(dlg.control("edtDataDir"));
+        QVERIFY(data);
+        QFile blocker(path("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        data->setText(path("blocker/sub"));
+        QVERIFY(!dlg.apply());
+        QCOMPARE(QString::fromStdString(m_ctx->store->dataDir()), path("data") + QLatin1Char('/'));
+        // Other options are saved under their names.
+        auto* reopen = qobject_cast<QCheckBox*>(dlg.control("chkReopenMeeting"));
+        QVERIFY(reopen);
+        reopen->setChecked(false);
+        QVERIFY(dlg.apply());
+        QCOMPARE(m_ctx->settings.readBool("Config", "chkReopenMeeting", true), false);
+        reopen->setChecked(true);
+        QVERIFY(dlg.apply());
+    }
+
+    void datePreviewUsesTheSettingsPattern() {
+        QCOMPARE(ConfigDialog::previewDate(QStringLiteral("dd.mm.yyyy"), QDate(2024, 3, 5)), QStringLiteral("05.03.2024"));
+        QCOMPARE(ConfigDialog::previewDate(QStringLiteral("d.m.yy"), QDate(2024, 3, 5)), QStringLiteral("5.3.24"));
+    }
+
+    void dumpFormTextsWritesTemplates() {
+        const QString dir = path("dump") + QLatin1Char('/');
+        QDir().mkpath(dir);
+        app::Lang().setTextDumpDirectory(dir.toStdString());
+        {
+            BoxAnswerer answer(this);
+            ConfigDialog dlg(*m_ctx);
+        }
+        app::Lang().setTextDumpDirectory({});
+        QFile f(dir + QStringLiteral("TFConfig.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.startsWith(QStringLiteral("[TFConfig]")));
+        QVERIFY(text.contains(QStringLiteral(".@chkReopenMeeting")));
     }
 };
 

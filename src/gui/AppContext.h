@@ -1,0 +1,29 @@
+#pragma once
+// What the windows of the desktop program share for the whole run: the program settings, the meet
+// store (base database and the open meet) and the message helpers.
+
+#include "app/ProgramSettings.h"
+#include "gui/QtPrompter.h"
+#include "store/lifecycle/MeetStore.h"
+
+#include <memory>
+#include <string>
+
+namespace wavelo::gui {
+
+struct AppContext {
+    // `dataDir` empty: the configured data directory.
+    explicit AppContext(store::TVelIniFile& programSettings, std::string dataDir = {});
+
+    store::TVelIniFile& settings;
+    std::unique_ptr<store::TMeetStore> store;
+    QtPrompter prompter;
+
+    app::Configuration config() const { return app::Configuration(settings); }
+    bool meetOpen() const { return store && store->openMeetNumber() > 0; }
+};
+
+// Installs the language lookups: store messages and swim labels follow the loaded language.
+void installLanguageLookups();
+
+} // namespace wavelo::gui

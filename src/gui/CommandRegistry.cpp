@@ -1,0 +1,225 @@
+#include "gui/CommandRegistry.h"
+
+#include "app/FormTexts.h"
+
+#include <QAction>
+#include <QKeySequence>
+
+namespace wavelo::gui {
+
+namespace {
+
+using C = Category;
+
+// Commands of later releases stay in the table (so menus, translations and shortcuts are complete)
+// but are marked not built.
+const std::vector<CommandDef> kCommands = {
+    {"ActEditConfig", C::File, "", 0, false, true},
+    {"ActSetLanguage", C::File, "", kTagNoPage, false, true},
+    {"ActEditDisziplin", C::File, "", 0, false, true},
+    {"ActEditDiplom", C::File, "", 0, false, false},
+    {"ActSaveBase", C::File, "", 0, false, false},
+    {"ActLoadBase", C::File, "", 0, false, false},
+    {"ActReorgAll", C::File, "", 0, false, true},
+    {"ActImportBasedata", C::File, "", 0, false, false},
+    {"ActTerminate", C::File, "Alt+F4", kTagNoPage, false, true},
+    {"ActNewMeeting", C::Meet, "", 0, false, true},
+    {"ActCloseMeeting", C::Meet, "", 0, true, true},
+    {"ActDelMeeting", C::Meet, "", 0, false, true},
+    {"ActPrintMeeting", C::Meet, "", 0, true, false},
+    {"ActSaveMeeting", C::Meet, "", 0, true, false},
+    {"ActQuickSave", C::Meet, "", 0, true, false},
+    {"ActLoadMeeting", C::Meet, "", 0, false, false},
+    {"ActLoadMeetingPart", C::Meet, "", 0, true, false},
+    {"ActViewMainData", C::View, "Ctrl+1", 100, false, true},
+    {"ActViewEvent", C::View, "Ctrl+2", 101, false, true},
+    {"ActViewEntry", C::View, "Ctrl+3", 102, false, true},
+    {"ActViewResult", C::View, "Ctrl+4", 103, false, true},
+    {"ActKlubBrowse", C::Clubs, "", 0, false, true},
+    {"ActKlubPrnList", C::Clubs, "", 0, false, false},
+    {"ActKlubPrnLabel", C::Clubs, "", 0, false, false},
+    {"ActKlubExport", C::Clubs, "", 0, false, false},
+    {"ActSwimerEditOriginal", C::Swimmers, "", 0, false, true},
+    {"ActSwimerEdit", C::Swimmers, "", 0, true, true},
+    {"ActSwimerPrnListOriginal", C::Swimmers, "", 0, false, false},
+    {"ActSwimerPrnList", C::Swimmers, "", 0, true, false},
+    {"ActSwimerUpdOriginal", C::Swimmers, "", 0, true, true},
+    {"ActImportSwimRegExecute", C::Swimmers, "", 0, false, false},
+    {"ActEventGetOld", C::Events, "", 0, true, false},
+    {"ActEventCreateDefault", C::Events, "", 0, true, false},
+    {"ActEventList", C::Events, "", 0, true, false},
+    {"ActEntryForm", C::Events, "", 0, true, false},
+    {"ActMkEventEdit", C::Events, "", 0, true, false},
+    {"ActRekordDef", C::Events, "", 0, true, false},
+    {"ActRekordImport", C::Events, "", 0, true, false},
+    {"ActRekordExport", C::Events, "", 0, true, false},
+    {"ActExpLnxInvitation", C::Events, "", 0, true, false},
+    {"ActExpHyvInvitation", C::Events, "", 0, true, false},
+    {"ActReadEntryDisk", C::Entries, "", 0, true, false},
+    {"ActImpLenexEntries", C::Entries, "F4", 0, true, false},
+    {"ActImpSDifEntries", C::Entries, "", 0, true, false},
+    {"ActImpDsvEntries", C::Entries, "", 0, true, false},
+    {"ActExpLenexEntries", C::Entries, "", 0, true, false},
+    {"ActExpDSVEntries", C::Entries, "", 0, true, false},
+    {"ActWriteKNZBEntries", C::Entries, "", 0, true, false},
+    {"ActWriteSDIFEntries", C::Entries, "", 0, true, false},
+    {"ActCalcStartlist", C::Entries, "", 0, true, false},
+    {"ActEventTime", C::Entries, "", 0, true, false},
+    {"ActStartlist", C::Entries, "", 0, true, false},
+    {"ActTnRnList", C::Entries, "", 0, true, false},
+    {"ActTnClubList", C::Entries, "", 0, true, false},
+    {"ActTnSwimerList", C::Entries, "", 0, true, false},
+    {"ActTnConfirmList", C::Entries, "", 0, true, false},
+    {"ActStartgeld", C::Entries, "", 0, true, false},
+    {"ActPrnStafNamen", C::Entries, "", 0, true, false},
+    {"ActStartkarten", C::Entries, "", 0, true, false},
+    {"ActLaneStartliste", C::Entries, "", 0, true, false},
+    {"ActRelayNames", C::Entries, "", 0, true, false},
+    {"ActStafFormEdit", C::Results, "", 0, true, false},
+    {"ActFinalSwimOff", C::Results, "", 0, true, false},
+    {"ActFinalDispens", C::Results, "", 0, true, false},
+    {"ActFStartlist", C::Results, "", 0, true, false},
+    {"ActHStartlist", C::Results, "", 0, true, false},
+    {"ActHeatResultList", C::Results, "", 0, true, false},
+    {"ActCalcVRanglist", C::Results, "", 0, true, false},
+    {"ActVRanglist", C::Results, "", 0, true, false},
+    {"ActHRanglist", C::Results, "", 0, true, false},
+    {"ActFRanglist", C::Results, "", 0, true, false},
+    {"ActMkRanglist", C::Results, "", 0, true, false},
+    {"ActPressRanglist", C::Results, "", 0, true, false},
+    {"ActMedalList", C::Results, "", 0, true, false},
+    {"ActRgPointList", C::Results, "", 0, true, false},
+    {"ActLenRanglist", C::Results, "", 0, true, false},
+    {"ActDiplome", C::Results, "", 0, true, false},
+    {"ActSwDiplome", C::Results, "", 0, true, false},
+    {"ActTnResultFile", C::Results, "", 0, true, false},
+    {"ActResultFile", C::Results, "", 0, true, false},
+    {"ActResultHtmlFlat", C::Results, "", 0, true, false},
+    {"ActRibbonLabels", C::Results, "", 0, true, false},
+    {"ActExpLenexResults", C::Results, "", 0, true, false},
+    {"ActExpDSVResults", C::Results, "", 0, true, false},
+    {"ActExpDSVResultsClub", C::Results, "", 0, true, false},
+    {"ActWriteSDIFResults", C::Results, "", 0, true, false},
+    {"ActWriteAquabecResult", C::Results, "", 0, true, false},
+    {"ActExpAsaResults", C::Results, "", 0, true, false},
+    {"ActExpZadResult", C::Results, "", 0, true, false},
+    {"ActReuegeldList", C::Results, "", 0, true, false},
+    {"ActReuegeldNames", C::Results, "", 0, true, false},
+    {"ActChronSetup", C::Timing, "Shift+F5", 0, false, false},
+    {"ActChronData", C::Timing, "F5", 0, true, false},
+    {"ActChronFinishHeat", C::Timing, "", 0, true, false},
+    {"ActChronFlushBuffer", C::Timing, "", 0, true, false},
+    {"ActChronSwitchSplitMode", C::Timing, "", 0, true, false},
+    {"ActAutomodeSetup", C::Timing, "", 0, true, false},
+    {"ActScoreboardSetup", C::Timing, "F7", 0, false, false},
+    {"ActAresExport", C::Timing, "", 0, true, false},
+    {"ActAccessZoneEdit", C::Accreditation, "", 0, true, false},
+    {"ActAccessTypEdit", C::Accreditation, "", 0, true, false},
+    {"ActAccessExport", C::Accreditation, "", 0, true, false},
+    {"ActAccessPrintOverview", C::Accreditation, "", 0, true, false},
+    {"ActAccreditationCard", C::Accreditation, "", 0, true, false},
+    {"ActFsnSchiriRapport", C::Swiss, "", 0, true, false},
+    {"ActFsnImportLizenzen", C::Swiss, "", 0, false, false},
+    {"ActFsnVmType0", C::Swiss, "", 0, true, false},
+    {"ActFsnVmType1", C::Swiss, "", 0, true, false},
+    {"ActFsnVmType2", C::Swiss, "", 0, true, false},
+    {"ActFsnVmType3", C::Swiss, "", 0, true, false},
+    {"ActFsnVmMeldEdit", C::Swiss, "", 0, true, false},
+    {"ActFsnVmMeldForm", C::Swiss, "", 0, true, false},
+    {"ActFsnVmResult", C::Swiss, "", 0, true, false},
+    {"ActFsnVmResultForm", C::Swiss, "", 0, true, false},
+    {"ActFsnVmKlassement", C::Swiss, "", 0, true, false},
+    {"ActLenex2FsnDisk", C::Swiss, "", 0, false, false},
+    {"ActFsnLenex2VmFormular", C::Swiss, "", 0, false, false},
+    {"ActInterRegioEdit", C::Swiss, "", 0, true, false},
+    {"ActStMeldImport", C::Special, "", 0, true, false},
+    {"ActSpezRekConvert", C::Special, "", 0, true, false},
+    {"ActSplitDiffForLane", C::Special, "", 0, true, false},
+    {"ActPCalculator", C::Special, "", kTagNoPage, false, false},
+    {"ActHlpContent", C::Help, "F1", kTagNoPage, false, true},
+    {"ActHlpIndex", C::Help, "", kTagNoPage, false, true},
+    {"ActVersionInfo", C::Help, "", kTagNoPage, false, true},
+    {"ActSystemInfo", C::Help, "", kTagNoPage, false, true},
+};
+
+struct CategoryText {
+    const char* menu;
+    const char* caption;
+};
+const CategoryText kCategories[] = {
+    {"mnuFile", "&File"},       {"mnuMeet", "&Meet"},     {"mnuView", "&View"},
+    {"mnuClubs", "&Clubs"},     {"mnuSwimmers", "&Swimmers"}, {"mnuEvents", "E&vents"},
+    {"mnuEntries", "E&ntries"}, {"mnuResults", "&Results"}, {"mnuTiming", "&Timing"},
+    {"mnuAccreditation", "&Accreditation"}, {"mnuSwiss", "S&wiss"}, {"mnuSpecial", "S&pecial"},
+    {"mnuHelp", "&Help"},
+};
+
+} // namespace
+
+const std::vector<CommandDef>& commandTable() { return kCommands; }
+
+const CommandDef* findCommand(const std::string& name) {
+    for (const auto& c : kCommands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+const char* categoryMenuName(Category c) { return kCategories[static_cast<int>(c)].menu; }
+const char* categoryDesignCaption(Category c) { return kCategories[static_cast<int>(c)].caption; }
+
+ActionList::ActionList(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("ActionList"));
+    for (const auto& c : kCommands) {
+        auto* a = new QAction(QString::fromLatin1(c.name), this);
+        a->setObjectName(QString::fromLatin1(c.name));
+        if (*c.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(c.shortcut)));
+        if (c.tag >= 100 && c.tag <= 103)
+            a->setCheckable(true);
+        a->setData(static_cast<int>(&c - kCommands.data()));
+        if (!c.built)
+            a->setEnabled(false);
+        m_actions.push_back(a);
+        m_byName[c.name] = a;
+    }
+}
+
+QAction* ActionList::action(const std::string& name) const {
+    auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : it->second;
+}
+
+const CommandDef& ActionList::def(const QAction* a) const { return kCommands.at(a->data().toInt()); }
+
+void ActionList::setTexts(const std::vector<std::string>& lines) {
+    for (const auto& t : app::parseActionTexts(lines)) {
+        QAction* a = action(t.name);
+        if (!a)
+            continue;
+        if (t.caption)
+            a->setText(QString::fromStdString(*t.caption));
+        if (t.hint) {
+            a->setStatusTip(QString::fromStdString(*t.hint));
+            if (def(a).built)
+                a->setToolTip(QString::fromStdString(*t.hint));
+        }
+    }
+    setNotBuiltText(m_notBuilt);
+}
+
+std::string ActionList::getTexts() const {
+    std::vector<app::ActionDescription> d;
+    for (auto* a : m_actions)
+        d.push_back({a->objectName().toStdString(), a->text().toStdString(), a->statusTip().toStdString()});
+    return app::actionListTexts(d);
+}
+
+void ActionList::setNotBuiltText(const QString& text) {
+    m_notBuilt = text;
+    for (auto* a : m_actions)
+        if (!def(a).built)
+            a->setToolTip(a->text() + (m_notBuilt.isEmpty() ? QString() : QStringLiteral(" — ") + m_notBuilt));
+}
+
+} // namespace wavelo::gui

@@ -1,0 +1,32 @@
+#pragma once
+// Choosing the screen, print and help languages. A changed screen language is loaded at once and
+// every open window is translated again.
+
+#include "store/settings/TVelIniFile.h"
+
+#include <QDialog>
+
+class QListWidget;
+
+namespace wavelo::gui {
+
+class LanguageDialog : public QDialog {
+    Q_OBJECT
+public:
+    LanguageDialog(store::TVelIniBase& settings, QWidget* parent = nullptr);
+
+    QListWidget* screenList() const { return m_screen; }
+    // Selects a language by index in a list (false when it is not offered).
+    static bool select(QListWidget* list, int index);
+    // Stores and applies the choice (what OK does).
+    void apply();
+
+    // At first start (no language saved yet) the dialog comes before any other window.
+    static bool needsFirstChoice(const store::TVelIniBase& settings);
+
+private:
+    store::TVelIniBase& m_settings;
+    QListWidget *m_screen, *m_print, *m_help;
+};
+
+} // namespace wavelo::gui

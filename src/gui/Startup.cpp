@@ -1,0 +1,66 @@
+#include "gui/Startup.h"
+
+#include "app/ProgramSettings.h"
+#include "app/TLanguage.h"
+#include "gui/AppContext.h"
+#include "gui/FormTranslator.h"
+#include "gui/LanguageDialog.h"
+#include "gui/MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace wavelo::gui {
+
+StartOptions parseStartOptions(const QStringList& args) {
+    StartOptions o;
+    for (const QString& a : args) {
+        if (a.startsWith(QLatin1String("--dump-form-texts=")))
+            o.dumpFormTextsDir = a.mid(18);
+        else if (a.startsWith(QLatin1String("--data-dir=")))
+            o.dataDir = a.mid(11);
+    }
+    return o;
+}
+
+void initialiseLanguage(const StartOptions& options) {
+    auto& lang = app::Lang();
+    lang.initialise(app::programSettings(), app::userLocale());
+    installLanguageLookups();
+    lang.setOpenFormsTranslator(&translateOpenForms);
+    if (!options.dumpFormTextsDir.isEmpty()) {
+        QDir().mkpath(options.dumpFormTextsDir);
+        QString dir = QDir(options.dumpFormTextsDir).absolutePath();
+        if (!dir.endsWith(QLatin1Char('/')))
+            dir += QLatin1Char('/');
+        lang.setTextDumpDirectory(dir.toStdString());
+    }
+}
+
+int runProgram(const StartOptions& options) {
+    initialiseLanguage(options);
+    auto& settings = app::programSettings();
+    if (options.askLanguage && LanguageDialog::needsFirstChoice(settings)) {
+        LanguageDialog choose(settings);
+        choose.exec();
+    }
+    AppContext ctx(settings, options.dataDir.toStdString());
+    auto st = ctx.store->startUp(ctx.config().definitionsDirectory());
+    if (!st) {
+        if (!QFileInfo(QString::fromStdString(ctx.store->dataDir())).isDir()) {
+            QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
+                                  QString::fromStdString(ctx.store->dataDir() + "\n" + app::tr("G2")));
+            return 1;
+        }
+        QMessageBox::warning(nullptr, QStringLiteral("BaseData: launch error"), QString::fromStdString(st.error().text()));
+    }
+    MainWindow window(ctx);
+    window.show();
+    QTimer::singleShot(0, &window, [&window] { window.startUp(); });
+    return QApplication::exec();
+}
+
+} // namespace wavelo::gui

@@ -1,0 +1,20 @@
+#pragma once
+// Program start of the desktop program, shared by main() and the GUI tests: settings, language,
+// store start-up, then the main window.
+
+#include <QString>
+
+namespace wavelo::gui {
+
+struct StartOptions {
+    QString dumpFormTextsDir; // --dump-form-texts=DIR
+    QString dataDir;          // --data-dir=DIR
+    bool askLanguage = true;  // show the language choice at first start
+};
+
+StartOptions parseStartOptions(const QStringList& args);
+// Loads the language of the settings and installs the lookups and the live re-translation.
+void initialiseLanguage(const StartOptions& options);
+int runProgram(const StartOptions& options);
+
+} // namespace wavelo::gui
