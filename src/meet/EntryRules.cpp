@@ -1,0 +1,332 @@
+#include "meet/EntryRules.h"
+
+#include "store/data/DmoMeet.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/rules/Lookups.h"
+#include "store/rules/RuleContext.h"
+#include "store/rules/TableRules.h"
+#include "store/settings/Prompter.h"
+#include "store/values/Age.h"
+#include "store/values/SwimCodes.h"
+#include "store/values/TextLists.h"
+#include "store/values/Texts.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace wavelo::meet {
+
+using store::Database;
+using store::Param;
+using store::Value;
+
+namespace {
+
+using Rows = std::vector<std::vector<Value>>;
+
+Rows rows(const Database& db, const std::string& sql, const std::vector<Param>& params = {}) {
+    auto r = db.select(sql, params);
+    return r ? r->rows : Rows{};
+}
+int intOf(const Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
+Param p(Value v) { return Param{"", std::move(v)}; }
+
+Error notValid(const char* id, const std::string& where) { return Error{store::text(id), where, id}; }
+
+} // namespace
+
+EntryFault entryFault(const Error& e) {
+    if (e.textId == kErrRnNrMustBeHC)
+        return EntryFault::RnNrMustBeHC;
+    if (e.textId == "M112" || e.textId == "M113" || e.textId == "M114")
+        return EntryFault::RnNrNotValid;
+    return EntryFault::None;
+}
+
+bool swimmerFitsEvent(const EntryFacts& f) {
+    return store::genderFits(f.swimmerGender, f.eventGender) && f.minAge <= f.swimmerAge && f.swimmerAge <= f.maxAge;
+}
+
+Status checkEntryFacts(const EntryFacts& f) {
+    const std::string where = "event " + std::to_string(f.nummer);
+    if (f.nummer < 1 || !f.eventExists)
+        return notValid("M113", where);
+    if (f.swimmerRelay != f.eventRelay)
+        return notValid("M114", where);
+    if (f.sortCode == 0 && !swimmerFitsEvent(f))
+        return Error{store::text("M162"), where, kErrRnNrMustBeHC};
+    return {};
+}
+
+std::string entryTimeText(store::SwimTime t) {
+    if (t <= 0 || t >= store::kMaxTime)
+        return {};
+    return store::trim(store::formatTime(t, true));
+}
+
+TEntries::TEntries(store::TMeetStore& store, store::Prompter* ask, bool confirmDeletes)
+    : m_store(store), m_ask(ask), m_confirmDeletes(confirmDeletes) {}
+
+Database& TEntries::db() { return *m_store.meet().dbMeeting(); }
+const Database* TEntries::base() { return m_store.base().dbStamm(); }
+bool TEntries::ask(const std::string& text) { return m_ask && m_ask->askYesNo(text); }
+
+Status TEntries::refuseWhenLocked(store::MeetLock lock) const {
+    if (m_store.openMeetNumber() < 0)
+        return makeError("no meet is open");
+    if (m_store.mainData().isLocked(lock)) {
+        const char* what = lock == store::MeetLock::Meld        ? "entries are locked"
+                           : lock == store::MeetLock::Startlist ? "start lists are locked"
+                                                                : "preliminaries are locked";
+        return Error{what, "meet", "LOCK"};
+    }
+    return {};
+}
+
+Result<EntryFacts> TEntries::facts(std::int64_t swId, int nummer, int sortCode) {
+    EntryFacts f;
+    f.nummer = nummer;
+    f.sortCode = sortCode;
+    const auto sw = rows(db(), "SELECT IstStaffel, Geschlecht, Birthdate FROM schwimmer WHERE \"SW-ID\" = ?1", {p(swId)});
+    if (sw.empty())
+        return Error{store::text("M136"), "swimmer " + std::to_string(swId), "M136"};
+    f.swimmerRelay = intOf(sw[0][0]) != 0;
+    f.swimmerGender = intOf(sw[0][1]);
+    const QDate birth = QDate::fromString(QString::fromStdString(sw[0][2].toText()), Qt::ISODate);
+    const auto& ctx = store::ruleContext();
+    const QDate ageDate = m_store.mainData().ageDate();
+    if (f.swimmerRelay)
+        f.swimmerAge = birth.isValid() ? store::relayAge(birth.year(), ageDate) : store::kNoBirthAge;
+    else
+        f.swimmerAge = store::swimmerAge(birth, ageDate, m_store.mainData().ageRule());
+    (void)ctx;
+    const auto ev = rows(db(), "SELECT Geschlecht, MinAlter, MaxAlter, DiszipID FROM rennen WHERE Nummer = ?1",
+                         {p(nummer)});
+    if (!ev.empty()) {
+        f.eventExists = true;
+        f.eventGender = intOf(ev[0][0]);
+        f.minAge = intOf(ev[0][1]);
+        f.maxAge = intOf(ev[0][2], 99);
+        f.eventRelay = store::disciplineFactor(base(), intOf(ev[0][3])) > 0;
+    }
+    return f;
+}
+
+Status TEntries::checkEntry(std::int64_t swId, int nummer, int sortCode, std::optional<std::int64_t> self) {
+    auto f = facts(swId, nummer, sortCode);
+    if (!f)
+        return f.error();
+    if (auto st = checkEntryFacts(*f); !st)
+        return st;
+    // One row per swimmer, event and stage, whatever its age group.
+    const auto dup = rows(db(), "SELECT rowid FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = 99",
+                          {p(swId), p(nummer)});
+    for (const auto& r : dup)
+        if (!self || r[0].toInt() != *self)
+            return notValid("M112", "event " + std::to_string(nummer));
+    return {};
+}
+
+int TEntries::eventFromText(std::string_view textIn, int swimmerGender, int swimmerAge) {
+    const std::string text = store::toUpperUtf8(store::trim(textIn));
+    std::vector<std::string> words;
+    std::string cur;
+    for (char c : text) {
+        if (c == ' ') {
+            if (!cur.empty())
+                words.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty())
+        words.push_back(cur);
+    if (words.size() >= 2 && store::parseStroke(words[1]) >= 0) {
+        int metres = 0;
+        std::from_chars(words[0].data(), words[0].data() + words[0].size(), metres);
+        const int distance = store::distanceIndexOf(metres);
+        const int stroke = store::parseStroke(words[1]);
+        if (distance < 0 || !base())
+            return -1;
+        const auto disc = rows(*base(), "SELECT ID FROM disziplin WHERE Faktor = 0 AND Distanz = ?1 AND Lage = ?2 "
+                                        "ORDER BY ID",
+                               {p(distance), p(stroke)});
+        for (const auto& d : disc)
+            for (const auto& e : rows(db(), "SELECT Nummer, Geschlecht, MinAlter, MaxAlter FROM rennen WHERE "
+                                            "DiszipID = ?1 ORDER BY DiszipID, MinAlter, Nummer",
+                                      {p(d[0])}))
+                if (store::genderFits(swimmerGender, intOf(e[1])) && intOf(e[2]) <= swimmerAge &&
+                    swimmerAge <= intOf(e[3], 99))
+                    return intOf(e[0]);
+        return -1;
+    }
+    if (words.size() != 1)
+        return -1;
+    long long n = 0;
+    const auto [ptr, ec] = std::from_chars(words[0].data(), words[0].data() + words[0].size(), n);
+    if (ec == std::errc::result_out_of_range)
+        return 32000;
+    if (ec != std::errc() || ptr != words[0].data() + words[0].size())
+        return -1;
+    return static_cast<int>(std::min<long long>(n, 32000));
+}
+
+int TEntries::eventFromText(std::string_view text, std::int64_t swId) {
+    auto f = facts(swId, 0, 0);
+    return f ? eventFromText(text, f->swimmerGender, f->swimmerAge) : -1;
+}
+
+std::string TEntries::eventFieldText(std::string_view typed, int number) {
+    const auto ev = rows(db(), "SELECT DiszipID, Geschlecht FROM rennen WHERE Nummer = ?1", {p(number)});
+    std::string out = store::text("S18") + std::string(typed) + "  ";
+    if (!ev.empty())
+        out += store::disciplineTextById(base(), intOf(ev[0][0]), store::ruleContext().distanceUnit) + " " +
+               store::genderName(intOf(ev[0][1]));
+    return out;
+}
+
+Result<std::int64_t> TEntries::enter(std::int64_t swId, std::string_view eventText, store::SwimTime riZeit) {
+    if (auto st = refuseWhenLocked(store::MeetLock::Meld); !st)
+        return st.error();
+    const int nummer = eventFromText(eventText, swId);
+    int sortCode = 0;
+    Status checked = checkEntry(swId, nummer, sortCode);
+    if (!checked && entryFault(checked.error()) == EntryFault::RnNrMustBeHC) {
+        if (!ask(eventFieldText(eventText, nummer) + "\n" + store::text("M162")))
+            return checked.error();
+        sortCode = 1;
+        checked = checkEntry(swId, nummer, sortCode);
+    }
+    if (!checked) {
+        Error e = checked.error();
+        e.message = std::string(eventText) + ": " + e.message;
+        return e;
+    }
+    store::Table& meld = m_store.meet().tblMeld();
+    if (auto st = meld.insert(); !st)
+        return st.error();
+    meld.setInt("SW-ID", swId);
+    meld.setInt("Nummer", nummer);
+    meld.setInt("SortCode", sortCode);
+    meld.setInt("RiZeit", riZeit);
+    if (auto st = meld.post(); !st) {
+        meld.cancel();
+        return notValid("M112", "event " + std::to_string(nummer));
+    }
+    return meld.bookmark();
+}
+
+Status TEntries::setStatus(std::int64_t rowid, int sortCode) {
+    if (auto st = refuseWhenLocked(store::MeetLock::Vorlauf); !st)
+        return st;
+    if (sortCode < 0 || sortCode >= store::kStatusCount)
+        return makeError("status must be 0 to 8", "SortCode");
+    const auto r = rows(db(), "SELECT Zeit FROM meldung WHERE rowid = ?1", {p(rowid)});
+    if (r.empty())
+        return makeError("no such entry", "meldung");
+    if ((sortCode == 3 || sortCode == 6) && store::hasTime(intOf(r[0][0])) && !ask(store::text("M197")))
+        return Error{"not confirmed", "meldung", "M197"};
+    auto st = db().exec("UPDATE meldung SET SortCode = ?1 WHERE rowid = ?2", {p(sortCode), p(rowid)});
+    m_store.meet().tblMeld().refresh();
+    return st;
+}
+
+Status TEntries::deleteEntry(std::int64_t rowid) {
+    if (auto st = refuseWhenLocked(store::MeetLock::Meld); !st)
+        return st;
+    store::Table& meld = m_store.meet().tblMeld();
+    meld.refresh();
+    if (!meld.gotoBookmark(rowid))
+        return makeError("no such entry", "meldung");
+    if (meld.asBool("IstVM"))
+        return Error{store::text("M338"), "meldung", "M338"};
+    if (m_confirmDeletes && !ask(store::textFmt("M288", meld.asString("RennAsText"))))
+        return Error{"not confirmed", "meldung", "M288"};
+    if (store::hasTime(meld.asInt("Zeit")) && !ask(store::text("M159")))
+        return Error{"not confirmed", "meldung", "M159"};
+    return meld.remove(); // the result details go with it
+}
+
+Result<std::vector<std::string>> TEntries::deleteAllEntries(std::int64_t swId) {
+    if (auto st = refuseWhenLocked(store::MeetLock::Meld); !st)
+        return st.error();
+    if (!ask(store::text("M160")))
+        return Error{"not confirmed", "meldung", "M160"};
+    std::vector<std::string> notices;
+    store::Transaction tx(db());
+    if (!tx.status())
+        return tx.status().error();
+    for (const auto& r : rows(db(), "SELECT rowid, IstVM, Nummer FROM meldung WHERE \"SW-ID\" = ?1 AND RecType = 99 "
+                                    "AND Lauf <> -2",
+                              {p(swId)})) {
+        if (intOf(r[1]) != 0) {
+            const auto ev = rows(db(), "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {p(r[2])});
+            notices.push_back(store::disciplineTextById(base(), ev.empty() ? 0 : intOf(ev[0][0]),
+                                                        store::ruleContext().distanceUnit) +
+                              "\n" + store::text("M338"));
+            continue;
+        }
+        store::Table& meld = m_store.meet().tblMeld();
+        meld.refresh();
+        if (!meld.gotoBookmark(r[0].toInt()))
+            continue;
+        if (auto st = meld.remove(); !st)
+            return st.error();
+    }
+    if (auto st = tx.commit(); !st)
+        return st.error();
+    return notices;
+}
+
+Status TEntries::forfeitAll(std::int64_t swId) {
+    if (auto st = refuseWhenLocked(store::MeetLock::Startlist); !st)
+        return st;
+    if (!ask(store::text("M350")))
+        return Error{"not confirmed", "meldung", "M350"};
+    auto st = db().exec("UPDATE meldung SET SortCode = 3, Zeit = 0 WHERE \"SW-ID\" = ?1 AND RecType = 99 AND Lauf <> -2",
+                        {p(swId)});
+    m_store.meet().tblMeld().refresh();
+    return st;
+}
+
+std::vector<EntryRow> TEntries::entries(std::optional<std::int64_t> swId, std::optional<int> event) {
+    std::string sql = "SELECT m.\"SW-ID\", m.Nummer, m.RecType, m.KatCode, s.Name, s.Vorname, s.IstStaffel, s.KlubAbk, "
+                      "r.DiszipID, m.RiZeit, m.SortCode, m.Lauf, m.Bahn, m.IstVM FROM meldung m "
+                      "LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" LEFT JOIN rennen r ON r.Nummer = m.Nummer "
+                      "WHERE m.RecType = 99 AND (m.Lauf IS NULL OR m.Lauf <> -2)";
+    std::vector<Param> params;
+    if (swId) {
+        params.push_back(p(*swId));
+        sql += " AND m.\"SW-ID\" = ?" + std::to_string(params.size());
+    }
+    if (event) {
+        params.push_back(p(*event));
+        sql += " AND m.Nummer = ?" + std::to_string(params.size());
+    }
+    sql += " ORDER BY m.Nummer, s.Name, s.Vorname, m.\"SW-ID\"";
+    std::vector<EntryRow> out;
+    const auto& ctx = store::ruleContext();
+    for (const auto& r : rows(db(), sql, params)) {
+        EntryRow e;
+        e.swId = r[0].toInt();
+        e.event = intOf(r[1]);
+        e.recType = intOf(r[2]);
+        e.katCode = intOf(r[3]);
+        const bool relay = intOf(r[6]) != 0;
+        e.name = relay || r[5].toText().empty() ? r[4].toText()
+                                                : store::swimmerName(r[4].toText(), r[5].toText(), ctx.nameStyle);
+        e.club = r[7].toText();
+        e.discipline = r[8].isNull() ? store::unknownDisciplineText()
+                                     : store::disciplineTextById(base(), intOf(r[8]), ctx.distanceUnit);
+        e.riZeit = intOf(r[9]);
+        e.sortCode = intOf(r[10]);
+        e.lauf = intOf(r[11], -1);
+        e.bahn = intOf(r[12]);
+        e.istVM = intOf(r[13]) != 0;
+        out.push_back(e);
+    }
+    return out;
+}
+
+} // namespace wavelo::meet

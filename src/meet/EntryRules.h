@@ -1,0 +1,117 @@
+#pragma once
+// Entries of swimmers and relay teams into events: the checks every path applies, the event typed
+// as text, entering with the out-of-competition question, statuses and the delete rules.
+//
+// The checks, in order:
+//   event number below 1 (or no such event)          ErrRnNrNotValid, M113
+//   relay team in an individual event or the reverse  ErrRnNrNotValid, M114
+//   status 0 and the swimmer does not fit the event    ErrRnNrMustBeHC (asks M162)
+//   another row of the swimmer, event and stage        ErrRnNrNotValid, M112
+
+#include "store/Result.h"
+#include "store/engine/Database.h"
+#include "store/maindata/MainData.h"
+#include "store/values/SwimTime.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wavelo::store {
+class TMeetStore;
+class Prompter;
+} // namespace wavelo::store
+
+namespace wavelo::meet {
+
+// The error classes of the checks, carried in Error::textId.
+inline constexpr const char* kErrRnNrMustBeHC = "ErrRnNrMustBeHC";
+enum class EntryFault { None, RnNrNotValid, RnNrMustBeHC };
+EntryFault entryFault(const Error& e);
+
+// What the checks need to know, as plain values.
+struct EntryFacts {
+    int nummer = 0;
+    int sortCode = 0;
+    bool eventExists = false;
+    bool eventRelay = false; // the event's discipline has a factor above 0
+    int eventGender = 0;
+    int minAge = 0, maxAge = 99;
+    bool swimmerRelay = false;
+    int swimmerGender = 0;
+    int swimmerAge = 0;
+};
+// Checks 1 to 3; the duplicate check needs the table.
+Status checkEntryFacts(const EntryFacts& f);
+bool swimmerFitsEvent(const EntryFacts& f);
+
+// "1:02.34" trimmed; empty for no time (0, or 59:59.99 and above).
+std::string entryTimeText(store::SwimTime riZeit);
+
+struct EntryRow {
+    std::int64_t swId = 0;
+    int event = 0;
+    int recType = 99;
+    int katCode = 0;
+    std::string name; // swimmer name text or team name
+    std::string club;
+    std::string discipline;
+    store::SwimTime riZeit = 0;
+    int sortCode = 0;
+    int lauf = -1, bahn = 0;
+    bool istVM = false;
+};
+
+class TEntries {
+public:
+    // `ask` answers the questions (may be null: every question is answered no); `confirmDeletes`
+    // is the option "chkConfDelMeld".
+    explicit TEntries(store::TMeetStore& store, store::Prompter* ask = nullptr, bool confirmDeletes = false);
+
+    Result<EntryFacts> facts(std::int64_t swId, int nummer, int sortCode);
+    // Checks 1 to 4 for a row of the swimmer in the event (stage 99); `self` is the row's own
+    // rowid when it is stored already.
+    Status checkEntry(std::int64_t swId, int nummer, int sortCode, std::optional<std::int64_t> self = {});
+
+    // The event typed in the event field: "100 BR" picks the first 100 m breaststroke event that
+    // fits the swimmer's gender and age (index order: discipline, MinAlter, number); otherwise the
+    // text is an event number (above 32000 read as 32000). -1 when nothing is found.
+    int eventFromText(std::string_view text, int swimmerGender, int swimmerAge);
+    int eventFromText(std::string_view text, std::int64_t swId);
+    // S18, the typed text, two blanks, the event's discipline text, a blank and its gender name.
+    std::string eventFieldText(std::string_view typed, int number);
+
+    // Enters the swimmer into the event named by `eventText`. A swimmer who does not fit is asked
+    // about (field text, a line break and M162): yes enters out of competition (status 1), no
+    // refuses with ErrRnNrMustBeHC. Returns the entry's rowid.
+    Result<std::int64_t> enter(std::int64_t swId, std::string_view eventText, store::SwimTime riZeit = store::kMaxTime);
+
+    // Status 0 to 8; 3 and 6 on an entry with a result time ask M197 first.
+    Status setStatus(std::int64_t rowid, int sortCode);
+    // A team-scoring entry is refused (M338); asks M288 (with chkConfDelMeld) and M159 when the
+    // entry has a result time. The result details go with it.
+    Status deleteEntry(std::int64_t rowid);
+    // Asks M160; deletes every entry of the swimmer but the team-scoring ones, which are reported
+    // (discipline text, a line break and M338) in the returned notices.
+    Result<std::vector<std::string>> deleteAllEntries(std::int64_t swId);
+    // Asks M350; every entry of the swimmer gets status 3 and no result time.
+    Status forfeitAll(std::int64_t swId);
+
+    // Stage-99 rows, without the copies counted in a further age group (heat -2). `swId` and
+    // `event` filter when given.
+    std::vector<EntryRow> entries(std::optional<std::int64_t> swId = {}, std::optional<int> event = {});
+
+private:
+    Status refuseWhenLocked(store::MeetLock lock) const;
+    bool ask(const std::string& text);
+    store::Database& db();
+    const store::Database* base();
+
+    store::TMeetStore& m_store;
+    store::Prompter* m_ask;
+    bool m_confirmDeletes;
+};
+
+} // namespace wavelo::meet
