@@ -108,7 +108,8 @@ void MainDataPage::addField(const std::string& key, QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w))
         connect(e, &QLineEdit::textEdited, this, &MainDataPage::markDirty);
     else if (auto* c = qobject_cast<QComboBox*>(w))
-        connect(c, &QComboBox::currentIndexChanged, this, &MainDataPage::markDirty);
+        // Only the user's choice counts: a language switch refills the items.
+        connect(c, &QComboBox::activated, this, &MainDataPage::markDirty);
     else if (auto* s = qobject_cast<QSpinBox*>(w))
         connect(s, &QSpinBox::valueChanged, this, [this] {
             markDirty();
@@ -156,7 +157,9 @@ QWidget* MainDataPage::buildForm() {
     auto* meetType = combo({"FINA Veranstaltung", "Masters Meet", "US High School Meet", "College Meet"});
     addField("CBMeetType", meetType);
     ml->addRow(label("lblMeetType", "Meet type", meetType), meetType);
-    auto* ageRule = combo({"Age at the age date", "Age at the end of the year", "Age rule 2", "Age rule 3", "Age rule 4"});
+    auto* ageRule = combo({"Year of birth only", "Age on the exact date", "POR: year of birth, end of season (30.9.)",
+                          "CAN/Quebec: age on 31.12. of the season (1.9.-31.8.)",
+                          "LUX: year of birth, start of season (16.9.)"});
     addField("CBCalcAgeType", ageRule);
     ml->addRow(label("lblCalcAgeType", "Age rule", ageRule), ageRule);
     auto* ageInfo = combo({"Year of birth", "Age"});
@@ -427,11 +430,14 @@ bool MainDataPage::canLeave() {
 }
 
 void MainDataPage::storeEdits() {
-    if (m_dirty)
+    if (m_dirty && (m_newMeet || m_ctx.meetOpen()))
         save();
 }
 
 bool MainDataPage::save() {
+    // Without an open meet only a new meet is saved; nothing else may create one.
+    if (!m_ctx.meetOpen() && !m_newMeet)
+        return false;
     std::string key, message;
     auto d = collect(&key, &message);
     if (!d) {
