@@ -2,6 +2,7 @@
 
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
+#include "gui/ConfigDialog.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -76,6 +77,7 @@ MainDataPage::MainDataPage(AppContext& ctx, QWidget* parent) : Page(parent), m_c
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_form = buildForm();
     scroll->setWidget(m_form);
     rightLay->addWidget(scroll, 1);
@@ -95,7 +97,7 @@ MainDataPage::MainDataPage(AppContext& ctx, QWidget* parent) : Page(parent), m_c
     split->addWidget(right);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
-    split->setSizes({260, 760});
+    split->setSizes({220, 980});
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(split);
     rebuildMeetList();
@@ -137,6 +139,7 @@ QWidget* MainDataPage::buildForm() {
     auto* ml = new QFormLayout(meet);
     auto line = [&](const char* key, const char* lbl, const char* text, int maxLen = 0) {
         auto* e = new QLineEdit;
+        e->setMinimumWidth(60);
         if (maxLen)
             e->setMaxLength(maxLen);
         addField(key, e);
@@ -201,6 +204,7 @@ QWidget* MainDataPage::buildForm() {
     for (int i = 1; i <= 10; ++i) {
         auto* s = spin(("edtBahn" + std::to_string(i)).c_str());
         s->setSpecialValueText(QStringLiteral(" "));
+        s->setMaximumWidth(64);
         auto* l = new QLabel(QString::number(i) + QLatin1Char('.'));
         lanes->addWidget(l, (i - 1) / 5 * 2, (i - 1) % 5);
         lanes->addWidget(s, (i - 1) / 5 * 2 + 1, (i - 1) % 5);
@@ -233,6 +237,7 @@ QWidget* MainDataPage::buildForm() {
         addField(kLocks[i], c);
         ll->addWidget(c);
     }
+    ll->addStretch();
     grid->addWidget(locks, 2, 1);
 
     // Fees and entry rules.
@@ -333,7 +338,10 @@ std::optional<store::TMainData> MainDataPage::collect(std::string* failedKey, st
     for (int i = 4; i >= 0; --i)
         order.push_back(kLocks[i]);
     for (const auto& key : order) {
-        const std::string value = valueOf(key).toStdString();
+        std::string value = valueOf(key).toStdString();
+        // A lock shown set because a lock above implies it is not stored as set by itself.
+        if (key.rfind("chkLock", 0) == 0 && !field(key)->isEnabledTo(m_form))
+            value = "0";
         if (key.rfind("chkLock", 0) == 0 && value == "0") {
             const int i = static_cast<int>(std::find(std::begin(kLocks), std::end(kLocks), key) - std::begin(kLocks));
             if (d.isLocked(kLockIds[i]) && !d.lockSet(kLockIds[i]))
@@ -390,8 +398,11 @@ void MainDataPage::updateLocks() {
     for (int i = 0; i < 5; ++i) {
         auto* c = static_cast<QCheckBox*>(field(kLocks[i]));
         const bool implied = d->isLocked(kLockIds[i]) && !d->lockSet(kLockIds[i]);
+        const bool wasImplied = !c->isEnabledTo(m_form);
         if (implied)
             c->setChecked(true);
+        else if (wasImplied)
+            c->setChecked(d->lockSet(kLockIds[i]));
         c->setEnabled(!implied && m_form->isEnabled());
     }
     m_loading = false;
@@ -491,10 +502,11 @@ void MainDataPage::refreshPage() {
 
 void MainDataPage::rebuildMeetList() {
     m_meetList->clear();
+    const QString pattern = q(m_ctx.config().string("Config", "edtShortDate"));
     for (const auto& e : store::meetList(m_ctx.store->dataDir())) {
         const QString name = e.name.empty() ? QStringLiteral("New Meeting") : q(e.name);
         auto* it = new QListWidgetItem(QStringLiteral("%1  %2\n      %3, %4").arg(e.number, 4, 10, QLatin1Char('0')).arg(name)
-                                           .arg(poolText(e.pool), QLocale().toString(e.date, QLocale::ShortFormat)));
+                                           .arg(poolText(e.pool), ConfigDialog::previewDate(pattern, e.date)));
         it->setData(Qt::UserRole, e.number);
         m_meetList->addItem(it);
     }

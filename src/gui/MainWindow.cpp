@@ -75,6 +75,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
 
     m_meetLabel = new QLabel(this);
     m_meetLabel->setObjectName(QStringLiteral("lblMeetNumber"));
+    m_meetLabel->setMinimumWidth(m_meetLabel->fontMetrics().horizontalAdvance(QStringLiteral("M0000/...")) + 8);
     statusBar()->addPermanentWidget(m_meetLabel);
     // Carries the note shown on commands of later releases; translated like any label.
     m_notBuilt = new QLabel(QStringLiteral("available in a later release"), this);

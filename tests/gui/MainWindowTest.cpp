@@ -244,8 +244,18 @@ private Q_SLOTS:
         auto* rn = static_cast<QAbstractButton*>(page->field("chkLockRnStruct"));
         QVERIFY(meld->isChecked() && !meld->isEnabled());
         QVERIFY(rn->isChecked() && !rn->isEnabled());
-        page->cancel();
-        QVERIFY(meld->isEnabled());
+        // Releasing the start lists releases what they implied.
+        page->setFieldText("chkLockStartlist", QStringLiteral("0"));
+        QVERIFY(!meld->isChecked() && meld->isEnabled());
+        QVERIFY(!rn->isChecked() && rn->isEnabled());
+        // Saved with entries locked, the implied structure lock is not stored as set by itself.
+        page->setFieldText("chkLockMeld", QStringLiteral("1"));
+        QVERIFY(page->save());
+        QVERIFY(m_ctx->store->mainData().isLocked(store::MeetLock::RnStruct));
+        QVERIFY(!m_ctx->store->mainData().lockSet(store::MeetLock::RnStruct));
+        page->setFieldText("chkLockMeld", QStringLiteral("0"));
+        QVERIFY(page->save());
+        QVERIFY(!m_ctx->store->mainData().isLocked(store::MeetLock::RnStruct));
     }
 
     void deleteWholeMeetThroughTheDialog() {
