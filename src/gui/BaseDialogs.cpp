@@ -67,6 +67,8 @@ RecordBrowser::RecordBrowser(AppContext& ctx, const char* formClass, QWidget* pa
     auto* formHost = new QWidget;
     m_form = new QFormLayout(formHost);
     split->addWidget(formHost);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
     lay->addWidget(split, 1);
 
     m_buttons = new QHBoxLayout;
@@ -284,7 +286,9 @@ Status ClubDialog::writeRecord(bool inserting) {
             return st;
         for (const auto& [f, c] : kAddressFields)
             adr.setString(f, s(editor(std::string("adr.") + f)));
-        return adr.post();
+        if (auto st = adr.post(); !st)
+            return st;
+        return adr.applyUpdates(); // the address cursor holds its posts until applied
     }
     return {};
 }
