@@ -12,7 +12,10 @@ endif()
 add_library(wavelo_options INTERFACE)
 add_library(wavelo::options ALIAS wavelo_options)
 target_compile_features(wavelo_options INTERFACE cxx_std_20)
-target_compile_options(wavelo_options INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# GCC 12 reports -Wrestrict and -Wstringop-overflow inside libstdc++ string code at -O2 where
+# nothing overlaps (known false positives); they would fail CI builds under -Werror.
+target_compile_options(wavelo_options INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-stringop-overflow>)
 if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
   target_compile_options(wavelo_options INTERFACE -Werror)
 endif()
