@@ -1,0 +1,376 @@
+#include "exchange/Lenex3Reader.h"
+
+#include "exchange/Lenex.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace wavelo::exchange {
+
+namespace {
+
+class LineMap {
+public:
+    explicit LineMap(const std::string& b) {
+        for (std::size_t i = 0; i < b.size(); ++i)
+            if (b[i] == '\n') m_newlines.push_back(i);
+    }
+    int line(std::ptrdiff_t offset) const {
+        if (offset < 0) return 0;
+        return 1 + static_cast<int>(std::lower_bound(m_newlines.begin(), m_newlines.end(),
+                                                     static_cast<std::size_t>(offset)) -
+                                    m_newlines.begin());
+    }
+
+private:
+    std::vector<std::size_t> m_newlines;
+};
+
+std::string dateText(const char* iso) {
+    // "2025-12-08" or "2025-12-08T10:00:00" -> "20251208"
+    std::string s(iso);
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-') return {};
+    return s.substr(0, 4) + s.substr(5, 2) + s.substr(8, 2);
+}
+
+std::string dayTime(const char* hhmm) {
+    std::string s(hhmm);
+    if (s.size() < 5 || s[2] != ':') return {};
+    return s.substr(0, 2) + s.substr(3, 2);
+}
+
+std::string sexOf(const char* g) {
+    std::string s(g);
+    if (s == "M" || s == "F") return s;
+    return "X";
+}
+
+std::string strokeOf(const char* s) {
+    std::string v(s);
+    if (v == "FREE") return "FR";
+    if (v == "FLY") return "BU";
+    if (v == "BACK") return "BA";
+    if (v == "BREAST") return "BR";
+    if (v == "MEDLEY" || v == "IMRELAY") return "IM";
+    return "XX";
+}
+
+std::string roundOf(const char* r) {
+    std::string v(r);
+    if (v == "PRE" || v == "SEM" || v == "FIN") return v;
+    if (v == "SOP" || v == "SOQ") return "SOS";
+    if (v == "SOS") return "SOF";
+    return "TIM";
+}
+
+class Mapper {
+public:
+    Mapper(TLenex& doc, const LineMap& lines) : m_doc(doc), m_lines(lines) {}
+
+    int line(const pugi::xml_node& n) const { return m_lines.line(n.offset_debug()); }
+    void warn(const pugi::xml_node& n, const std::string& msg) { m_doc.addWarning(line(n), msg); }
+
+    // Copies attribute `attr` as the data element `kind` when present and not empty.
+    void copy(TLnxAbstractObject* to, int kind, const pugi::xml_node& n, const char* attr) {
+        const char* v = n.attribute(attr).value();
+        if (*v) to->setText(kind, v);
+    }
+
+    TLnxObject* add(TLnxCollection* c, const pugi::xml_node& n, int id = 0) {
+        TLnxObject* o = c->addItem(id);
+        o->setLine(line(n));
+        return o;
+    }
+
+    void contact(TLnxAbstractObject* to, const pugi::xml_node& n) {
+        auto c = n.child("CONTACT");
+        if (!c) return;
+        TLnxObject* o = to->addObject(lnx::CONTACT);
+        o->setLine(line(c));
+        copy(o, lnx::NAME, c, "name");
+        copy(o, lnx::STREET, c, "street");
+        copy(o, lnx::STREET2, c, "street2");
+        copy(o, lnx::STATE, c, "state");
+        copy(o, lnx::ZIP, c, "zip");
+        copy(o, lnx::PLACE, c, "city");
+        copy(o, lnx::PHONE, c, "phone");
+        copy(o, lnx::FAX, c, "fax");
+        copy(o, lnx::EMAIL, c, "email");
+        copy(o, lnx::INTERNET, c, "internet");
+        copy(o, lnx::MOBILE, c, "mobile");
+    }
+
+    void positions(TLnxObject* to, const pugi::xml_node& n) {
+        auto rp = n.child("RELAYPOSITIONS");
+        if (!rp) return;
+        TLnxCollection* c = to->addCollection(lnx::POSITIONS);
+        for (auto p : rp.children("RELAYPOSITION")) {
+            TLnxObject* o = add(c, p);
+            copy(o, lnx::NUM, p, "number");
+            copy(o, lnx::PID, p, "athleteid");
+            copy(o, lnx::RT, p, "reactiontime");
+        }
+    }
+
+    void entries(TLnxObject* to, const pugi::xml_node& n) {
+        auto es = n.child("ENTRIES");
+        if (!es) return;
+        TLnxCollection* c = to->addCollection(lnx::ENTRIES);
+        for (auto e : es.children("ENTRY")) {
+            if (!*e.attribute("eventid").value()) {
+                warn(e, "ENTRY without eventid skipped !");
+                continue;
+            }
+            TLnxObject* o = add(c, e);
+            copy(o, lnx::EID, e, "eventid");
+            copy(o, lnx::CID, e, "agegroupid");
+            o->setSwimTime(lnx::TIME, parseLenex3Time(e.attribute("entrytime").value()), 'E');
+            copy(o, lnx::HEAT, e, "heatid");
+            copy(o, lnx::LANE, e, "lane");
+            positions(o, e);
+        }
+    }
+
+    void results(TLnxObject* to, const pugi::xml_node& n) {
+        auto rs = n.child("RESULTS");
+        if (!rs) return;
+        TLnxCollection* c = to->addCollection(lnx::RESULTS);
+        for (auto r : rs.children("RESULT")) {
+            if (!*r.attribute("eventid").value()) {
+                warn(r, "RESULT without eventid skipped !");
+                continue;
+            }
+            TLnxObject* o = add(c, r);
+            copy(o, lnx::EID, r, "eventid");
+            copy(o, lnx::CID, r, "agegroupid");
+            copy(o, lnx::POINTS, r, "points");
+            bool withStatus = *r.attribute("status").value() != 0;
+            if (withStatus) o->setText(lnx::CODE, r.attribute("status").value());
+            o->setSwimTime(lnx::TIME, parseLenex3Time(r.attribute("swimtime").value()), withStatus ? 'I' : 'V');
+            if (auto sp = r.child("SPLITS")) {
+                TLnxCollection* splits = o->addCollection(lnx::SPLITS);
+                for (auto s : sp.children("SPLIT")) {
+                    auto* d = splits->addDataItem(formatLnxTime(parseLenex3Time(s.attribute("swimtime").value()), 'V'));
+                    d->setAttribute(TLnxAttribute::lxaDIS, s.attribute("distance").value());
+                    d->setLine(line(s));
+                }
+            }
+            copy(o, lnx::COMMENT, r, "comment");
+            copy(o, lnx::RT, r, "reactiontime");
+            copy(o, lnx::HEAT, r, "heatid");
+            copy(o, lnx::LANE, r, "lane");
+            positions(o, r);
+        }
+    }
+
+    void athlete(TLnxCollection* persons, const pugi::xml_node& a) {
+        int id = parseLnxInt(a.attribute("athleteid").value());
+        if (!id) warn(a, "ATHLETE without athleteid !");
+        TLnxObject* p = add(persons, a, id);
+        std::string last = a.attribute("lastname").value();
+        std::string prefix = a.attribute("nameprefix").value();
+        if (!prefix.empty()) last = prefix + " " + last;
+        if (!last.empty()) p->setText(lnx::NAME, last);
+        copy(p, lnx::FNAME, a, "firstname");
+        if (*a.attribute("gender").value()) p->setText(lnx::SEX, sexOf(a.attribute("gender").value()));
+        std::string bd = dateText(a.attribute("birthdate").value());
+        if (!bd.empty()) {
+            p->setText(lnx::BIRTHDATE, bd);
+            p->setText(lnx::YOB, bd.substr(0, 4));
+        }
+        copy(p, lnx::NATION, a, "nation");
+        copy(p, lnx::LICENSE, a, "license");
+        results(p, a);
+        entries(p, a);
+    }
+
+    void relay(TLnxCollection* relays, const pugi::xml_node& r) {
+        TLnxObject* o = add(relays, r, ++m_relayIds);
+        copy(o, lnx::NUM, r, "number");
+        o->setText(lnx::SEX, sexOf(r.attribute("gender").value()));
+        copy(o, lnx::NAME, r, "name");
+        // The dialect keeps a relay's age group as years of birth.
+        int amin = r.attribute("agemin").as_int(-1), amax = r.attribute("agemax").as_int(-1);
+        if (m_year && (amin > 0 || amax > 0)) {
+            TLnxObject* cat = o->addObject(lnx::CAT);
+            cat->setInteger(lnx::MIN, amax > 0 ? m_year - amax : -1);
+            cat->setInteger(lnx::MAX, amin > 0 ? m_year - amin : -1);
+        }
+        results(o, r);
+        entries(o, r);
+    }
+
+    void club(TLnxCollection* clubs, const pugi::xml_node& c) {
+        TLnxObject* o = add(clubs, c);
+        copy(o, lnx::NAME, c, "name");
+        copy(o, lnx::CODE, c, "code");
+        copy(o, lnx::NATION, c, "nation");
+        copy(o, lnx::LSC, c, "region");
+        std::string type = c.attribute("type").value();
+        if (type == "NATIONALTEAM") o->setText(lnx::TYPE, "NT");
+        else if (type == "REGIONALTEAM") o->setText(lnx::TYPE, "LT");
+        else o->setText(lnx::TYPE, "CL");
+        contact(o, c);
+        if (auto as = c.child("ATHLETES")) {
+            TLnxCollection* persons = o->addCollection(lnx::PERSONS);
+            for (auto a : as.children("ATHLETE")) athlete(persons, a);
+        }
+        if (auto rs = c.child("RELAYS")) {
+            TLnxCollection* relays = o->addCollection(lnx::RELAYS);
+            for (auto r : rs.children("RELAY")) relay(relays, r);
+        }
+    }
+
+    void event(TLnxCollection* events, const pugi::xml_node& e) {
+        int id = parseLnxInt(e.attribute("eventid").value());
+        if (!id) warn(e, "EVENT without eventid !");
+        TLnxObject* o = add(events, e, id);
+        copy(o, lnx::NUM, e, "number");
+        auto style = e.child("SWIMSTYLE");
+        if (!style) warn(e, "EVENT without SWIMSTYLE !");
+        copy(o, lnx::DIS, style, "distance");
+        o->setText(lnx::STR, strokeOf(style.attribute("stroke").value()));
+        copy(o, lnx::NAME, style, "name");
+        copy(o, lnx::PEID, e, "preveventid");
+        copy(o, lnx::DISCNT, style, "relaycount");
+        o->setText(lnx::SEX, sexOf(e.attribute("gender").value()));
+        o->setText(lnx::TYPE, roundOf(e.attribute("round").value()));
+        std::string t = dayTime(e.attribute("daytime").value());
+        if (!t.empty()) o->setText(lnx::TIME, t);
+        if (auto ags = e.child("AGEGROUPS")) {
+            TLnxCollection* cats = o->addCollection(lnx::CATS);
+            for (auto ag : ags.children("AGEGROUP")) {
+                TLnxObject* cat = add(cats, ag, parseLnxInt(ag.attribute("agegroupid").value()));
+                copy(cat, lnx::MIN, ag, "agemin");
+                copy(cat, lnx::MAX, ag, "agemax");
+                if (*ag.attribute("gender").value()) cat->setText(lnx::SEX, sexOf(ag.attribute("gender").value()));
+                copy(cat, lnx::NAME, ag, "name");
+            }
+        }
+    }
+
+    void meet(TLnxCollection* comps, const pugi::xml_node& m) {
+        TLnxObject* o = add(comps, m);
+        copy(o, lnx::NAME, m, "name");
+        copy(o, lnx::NATION, m, "nation");
+        copy(o, lnx::ORGANIZER, m, "organizer");
+        copy(o, lnx::PLACE, m, "city");
+        std::string course = m.attribute("course").value();
+        o->setText(lnx::PL, course.rfind("LC", 0) == 0 ? "50" : "25");
+        o->setText(lnx::PM, course == "SCY" ? "y" : "m");
+        if (auto pool = m.child("POOL")) copy(o, lnx::POOLNAME, pool, "name");
+        std::string timing = m.attribute("timing").value();
+        o->setText(lnx::TI, timing.rfind("MANUAL1", 0) == 0 ? "M1" : timing.rfind("MANUAL", 0) == 0 ? "M3" : "A");
+        contact(o, m);
+        std::string deadline = dateText(m.attribute("deadline").value());
+        if (!deadline.empty()) o->setText(lnx::DEADLINE, deadline);
+        m_year = 0;
+        std::string ageDate = dateText(m.child("AGEDATE").attribute("value").value());
+        if (!ageDate.empty()) m_year = parseLnxInt(ageDate.substr(0, 4));
+        TLnxCollection* periods = o->addCollection(lnx::PERIODS);
+        for (auto s : m.child("SESSIONS").children("SESSION")) {
+            TLnxObject* p = add(periods, s);
+            copy(p, lnx::NUM, s, "number");
+            std::string d = dateText(s.attribute("date").value());
+            if (!d.empty()) {
+                p->setText(lnx::DATE, d);
+                if (!m_year) m_year = parseLnxInt(d.substr(0, 4));
+            }
+            std::string t = dayTime(s.attribute("daytime").value());
+            if (!t.empty()) p->setText(lnx::TIME, t);
+            TLnxCollection* events = p->addCollection(lnx::EVENTS);
+            for (auto e : s.child("EVENTS").children("EVENT")) event(events, e);
+        }
+        TLnxCollection* clubs = o->addCollection(lnx::CLUBS);
+        for (auto c : m.child("CLUBS").children("CLUB")) club(clubs, c);
+    }
+
+private:
+    TLenex& m_doc;
+    const LineMap& m_lines;
+    int m_relayIds = 0;
+    int m_year = 0;
+};
+
+std::string describe(pugi::xml_parse_status s) {
+    switch (s) {
+    case pugi::status_bad_start_element: return "Broken start tag";
+    case pugi::status_bad_attribute: return "Broken attribute";
+    case pugi::status_bad_end_element: return "Broken end tag";
+    case pugi::status_end_element_mismatch: return "End tag does not match";
+    case pugi::status_unrecognized_tag: return "Broken tag";
+    case pugi::status_bad_comment: return "Broken comment";
+    case pugi::status_bad_cdata: return "Broken CDATA";
+    case pugi::status_bad_pcdata: return "Broken text";
+    default: return "Broken markup";
+    }
+}
+
+} // namespace
+
+store::SwimTime parseLenex3Time(const char* text) {
+    // HH:MM:SS.hh
+    int h = 0, m = 0, s = 0, hh = 0;
+    if (std::strlen(text) != 11 || std::sscanf(text, "%2d:%2d:%2d.%2d", &h, &m, &s, &hh) != 4) return store::kNoTime;
+    if (h < 0 || m < 0 || m > 59 || s < 0 || s > 59 || hh < 0 || hh > 99) return store::kNoTime;
+    int minutes = h * 60 + m;
+    if (minutes > 59) return store::kMaxTime;
+    return store::makeTime(minutes, s, hh / 10, hh % 10);
+}
+
+std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::string& declaration) {
+    std::string bytes = input;
+    pugi::xml_document doc;
+    pugi::xml_parse_result res;
+    LineMap lines(bytes);
+    const unsigned options = pugi::parse_default | pugi::parse_declaration;
+    for (int attempt = 0;; ++attempt) {
+        res = doc.load_buffer(bytes.data(), bytes.size(), options);
+        if (res || attempt >= 200) break;
+        // Blank the broken tag (keeping line feeds) and parse again, so the rest of the file loads.
+        auto off = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, res.offset));
+        if (off >= bytes.size()) {
+            m_doc.addWarning(lines.line(res.offset), std::string(describe(res.status)) + " at end of file !");
+            break;
+        }
+        std::size_t start = bytes.rfind('<', bytes[off] == '<' && off > 0 ? off - 1 : off);
+        if (start == std::string::npos) start = off;
+        std::size_t end;
+        if (bytes[off] == '<' && start < off) end = off; // the broken tag ends where the next begins
+        else {
+            end = bytes.find('>', off);
+            end = end == std::string::npos ? bytes.size() : end + 1;
+        }
+        m_doc.addWarning(lines.line(static_cast<std::ptrdiff_t>(start)),
+                         std::string(describe(res.status)) + " skipped !");
+        for (std::size_t i = start; i < end; ++i)
+            if (bytes[i] != '\n') bytes[i] = ' ';
+    }
+    for (auto n : doc.children())
+        if (n.type() == pugi::node_declaration) {
+            declaration = "xml";
+            for (auto a : n.attributes()) declaration += std::string(" ") + a.name() + "=\"" + a.value() + "\"";
+            break;
+        }
+    auto lenex = doc.child("LENEX");
+    if (!lenex) {
+        m_doc.addError(0, "No LENEX - File !");
+        return nullptr;
+    }
+    auto root = std::make_unique<TLnxObject>(lnx::LENEX, lines.line(lenex.offset_debug()));
+    root->setText(lnx::VERSION, lenex.attribute("version").value());
+    Mapper map(m_doc, lines);
+    if (auto c = lenex.child("CONSTRUCTOR")) {
+        TLnxObject* o = root->addObject(lnx::CONSTRUCTOR);
+        map.copy(o, lnx::NAME, c, "name");
+        map.copy(o, lnx::VERSION, c, "version");
+        map.contact(o, c);
+    }
+    TLnxCollection* comps = root->addCollection(lnx::COMPETITIONS);
+    for (auto m : lenex.child("MEETS").children("MEET")) map.meet(comps, m);
+    return root;
+}
+
+} // namespace wavelo::exchange

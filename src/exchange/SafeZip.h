@@ -1,0 +1,46 @@
+#pragma once
+// Zip containers read and written in memory. Reading refuses archives with entries that could
+// escape a target directory or are links ("..", absolute paths, backslashes, drive letters,
+// symbolic links), and caps what one entry may expand to.
+
+#include "store/Result.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wavelo::exchange {
+
+constexpr std::uint64_t kDefaultZipEntryCap = 256ull * 1024 * 1024;
+
+struct ZipEntry {
+    std::string name;
+    std::uint64_t size = 0;
+};
+
+// False for names that are absolute, contain a ".." component, a backslash or a drive letter.
+bool isSafeZipName(const std::string& name);
+
+class SafeZip {
+public:
+    // Opens an archive held in `bytes` (kept alive by the object).
+    static Result<SafeZip> open(std::string bytes);
+
+    const std::vector<ZipEntry>& entries() const { return m_entries; }
+    // Entries whose name ends in `suffix`, compared case-insensitively.
+    std::vector<ZipEntry> entriesWithSuffix(const std::string& suffix) const;
+    Result<std::string> read(const std::string& name, std::uint64_t cap = kDefaultZipEntryCap) const;
+
+    // An archive with one deflated entry (level 9).
+    static Result<std::string> pack(const std::string& entryName, const std::string& data);
+
+private:
+    std::string m_bytes;
+    std::vector<ZipEntry> m_entries;
+};
+
+// The scrambled container: the first and the last 1024 bytes xor 255 - (i mod 256). Its own inverse.
+void scrambleContainer(std::string& bytes);
+bool isScrambledContainer(const std::string& bytes); // starts with 0xAF 0xB5
+
+} // namespace wavelo::exchange
