@@ -10,6 +10,7 @@
 #include "gui/MainDataPage.h"
 #include "gui/MeetDialogs.h"
 #include "gui/Page.h"
+#include "gui/ProgressWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -360,13 +361,17 @@ void MainWindow::cmdDelMeeting() {
 
 void MainWindow::cmdReorgAll() {
     showPage(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto st = m_ctx.store->reorganise();
-    QApplication::restoreOverrideCursor();
+    ProgressWindow progress(m_ctx, this, action("ActReorgAll")->text());
+    auto step = [this](Status st) {
+        if (!st)
+            m_ctx.prompter.showNotice(st.error().text(), true);
+        return st.ok();
+    };
+    std::vector<ProgressWindow::Step> steps;
+    steps.push_back({q(app::tr("M107")), [&] { return step(m_ctx.store->reorganise()); }});
+    const bool done = progress.run(steps);
     setStatusText({});
-    if (!st)
-        m_ctx.prompter.showNotice(st.error().text(), true);
-    else
+    if (done)
         m_ctx.prompter.showNotice(app::tr("M149"));
 }
 

@@ -274,6 +274,15 @@ private Q_SLOTS:
         QVERIFY(answer.texts.join(QString()).contains(QString::fromStdString(app::tr("M142"))));
     }
 
+    void reorganiseRunsInTheProgressWindowAndReports() {
+        MainWindow w(*m_ctx);
+        w.openMeet(1);
+        BoxAnswerer answer(this);
+        QVERIFY(w.runCommand("ActReorgAll"));
+        QVERIFY(answer.texts.contains(QString::fromStdString(app::tr("M149"))));
+        QCOMPARE(m_ctx->store->openMeetNumber(), 1);
+    }
+
     void configDialogRefusesADataDirectoryThatCannotBeCreated() {
         BoxAnswerer answer(this);
         ConfigDialog dlg(*m_ctx);
