@@ -74,6 +74,10 @@ MainDataPage::MainDataPage(AppContext& ctx, QWidget* parent) : Page(parent), m_c
     f.setPointSizeF(f.pointSizeF() * 1.2);
     m_meetLabel->setFont(f);
     rightLay->addWidget(m_meetLabel);
+    m_noMeet = new QLabel(QStringLiteral("No meet is open. Create one with \"New meet\" or double-click a meet in the list."));
+    m_noMeet->setObjectName(QStringLiteral("lblNoMeet"));
+    m_noMeet->setWordWrap(true);
+    rightLay->addWidget(m_noMeet);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -422,6 +426,8 @@ void MainDataPage::markDirty() {
 void MainDataPage::beginNewMeet() {
     m_newMeet = true;
     setEditable(true);
+    m_noMeet->hide();
+    m_meetLabel->show();
     show(store::TMainData::defaults(&m_ctx.settings));
     m_meetLabel->setText(QStringLiteral("M????/"));
     m_dirty = true;
@@ -494,6 +500,8 @@ void MainDataPage::refreshPage() {
         show(store::TMainData::defaults(&m_ctx.settings));
         m_meetLabel->setText(QString());
     }
+    m_noMeet->setVisible(!open);
+    m_meetLabel->setVisible(open);
     const int n = m_ctx.store->openMeetNumber();
     for (int i = 0; i < m_meetList->count(); ++i)
         if (m_meetList->item(i)->data(Qt::UserRole).toInt() == n)

@@ -64,6 +64,7 @@ private:
     std::map<std::string, QWidget*> m_fields;
     QListWidget* m_meetList = nullptr;
     QLabel* m_meetLabel = nullptr;
+    QLabel* m_noMeet = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
     QWidget* m_form = nullptr;
