@@ -210,6 +210,8 @@ void registerAllCommands(Registry& registry) {
     registerMeetCommands(registry);
     registerBaseCommands(registry);
     registerTimingCommands(registry);
+    registerEventCommands(registry);
+    registerEntryCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

@@ -98,6 +98,8 @@ void registerSettingsCommands(Registry& registry);
 void registerMeetCommands(Registry& registry);
 void registerBaseCommands(Registry& registry);
 void registerTimingCommands(Registry& registry);
+void registerEventCommands(Registry& registry);
+void registerEntryCommands(Registry& registry);
 // Loads the language named by --lang for messages and printed texts; nothing when not given.
 void applyLanguageOption(const Context& ctx);
 

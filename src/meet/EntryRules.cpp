@@ -198,11 +198,8 @@ Result<std::int64_t> TEntries::enter(std::int64_t swId, std::string_view eventTe
         sortCode = 1;
         checked = checkEntry(swId, nummer, sortCode);
     }
-    if (!checked) {
-        Error e = checked.error();
-        e.message = std::string(eventText) + ": " + e.message;
-        return e;
-    }
+    if (!checked)
+        return checked.error();
     store::Table& meld = m_store.meet().tblMeld();
     if (auto st = meld.insert(); !st)
         return st.error();
