@@ -212,6 +212,7 @@ void registerAllCommands(Registry& registry) {
     registerTimingCommands(registry);
     registerEventCommands(registry);
     registerEntryCommands(registry);
+    registerLenexCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

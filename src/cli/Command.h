@@ -100,6 +100,7 @@ void registerBaseCommands(Registry& registry);
 void registerTimingCommands(Registry& registry);
 void registerEventCommands(Registry& registry);
 void registerEntryCommands(Registry& registry);
+void registerLenexCommands(Registry& registry);
 // Loads the language named by --lang for messages and printed texts; nothing when not given.
 void applyLanguageOption(const Context& ctx);
 

@@ -1,0 +1,457 @@
+#include "exchange/LenexImport.h"
+
+#include "meet/EventStructure.h"
+#include "store/data/DmoBase.h"
+#include "store/data/DmoMeet.h"
+#include "store/base/BaseData.h"
+#include "store/base/SwimmerRegister.h"
+#include "store/engine/Database.h"
+#include "store/engine/Table.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/lifecycle/VelMask.h"
+#include "store/settings/Prompter.h"
+#include "store/values/Age.h"
+#include "store/values/SwimCodes.h"
+#include "store/values/Texts.h"
+#include "store/values/TextLists.h"
+
+#include <QTime>
+
+#include <algorithm>
+#include <cctype>
+
+namespace wavelo::exchange {
+
+using store::Param;
+using store::Value;
+
+namespace {
+Param p(Value v) { return Param{"", std::move(v)}; }
+
+template <typename Fn>
+void forEachItem(const TLnxAbstractObject* parent, int collectionKind, Fn fn) {
+    auto* c = parent ? parent->findCollection(collectionKind) : nullptr;
+    if (!c) return;
+    for (std::size_t i = 0; i < c->count(); ++i)
+        if (auto* o = c->item(i); o && o->kind() == c->itemKind()) fn(o);
+}
+
+int genderOf(const std::string& sex) { return sex == "M" ? store::Men : sex == "F" ? store::Women : store::Mixed; }
+
+int strokeOf(const std::string& str) {
+    static const char* const codes[] = {"FR", "BU", "BA", "BR", "IM"};
+    for (int i = 0; i < 5; ++i)
+        if (str == codes[i]) return i;
+    return -1;
+}
+
+int factorOfLegs(int legs) {
+    for (int i = 0; i < store::kFactorCount; ++i)
+        if (store::relaySwimmers(i) == legs) return i;
+    return 0;
+}
+
+// Cuts UTF-8 text to `n` characters.
+std::string cut(const std::string& s, std::size_t n) {
+    std::size_t chars = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (chars == n) break;
+            ++chars;
+        }
+    }
+    return s.substr(0, i);
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+}
+
+struct Rollback {
+    store::Database* db;
+    bool open = false;
+    explicit Rollback(store::Database* d) : db(d) {}
+    Status begin() {
+        auto st = db->begin();
+        open = st.ok();
+        return st;
+    }
+    Status commit() {
+        open = false;
+        return db->commit();
+    }
+    ~Rollback() {
+        if (open) db->rollback();
+    }
+};
+} // namespace
+
+std::string TLenexImport::properCase(const std::string& text) { return store::capitalizeName(text); }
+
+Status TLenexImport::checkEvents(TLenex& doc, const LenexImportOptions& options, std::vector<std::string>& log) {
+    m_skip.clear();
+    store::Database& meet = *m_store.meet().dbMeeting();
+    const store::Database* base = m_store.base().dbStamm();
+    Status result;
+    forEachItem(doc.competition(), lnx::PERIODS, [&](TLnxObject* period) {
+        forEachItem(period, lnx::EVENTS, [&](TLnxObject* ev) {
+            if (!result.ok()) return;
+            std::string type = ev->text(lnx::TYPE);
+            if (type != "TIM" && type != "PRE") return;
+            int num = ev->integer(lnx::NUM);
+            auto rn = meet.select("SELECT DiszipID, Geschlecht FROM rennen WHERE Nummer = ?1", {p(num)});
+            if (!rn || rn->rows.empty()) {
+                log.push_back(store::textFmt("M171", std::to_string(num)) + " " + store::text("M302"));
+                m_skip.insert(ev->id());
+                return;
+            }
+            int disc = static_cast<int>(rn->rows[0][0].toInt());
+            int gender = static_cast<int>(rn->rows[0][1].toInt());
+            auto d = base->select("SELECT Faktor, Distanz, Lage FROM disziplin WHERE ID = ?1", {p(disc)});
+            int factor = 0, distance = -1, stroke = -1;
+            if (d && !d->rows.empty()) {
+                factor = static_cast<int>(d->rows[0][0].toInt());
+                distance = static_cast<int>(d->rows[0][1].toInt());
+                stroke = static_cast<int>(d->rows[0][2].toInt());
+            }
+            int fileFactor = factorOfLegs(std::max(1, ev->integer(lnx::DISCNT)));
+            if ((factor == 0) != (fileFactor == 0)) {
+                result = makeError(store::textFmt("M299", std::to_string(num)), "event " + std::to_string(num), "M299");
+                return;
+            }
+            bool same = factor == fileFactor && gender == genderOf(ev->text(lnx::SEX)) &&
+                        store::distanceMeters(distance) == ev->integer(lnx::DIS) && stroke == strokeOf(ev->text(lnx::STR));
+            if (same) return;
+            std::string question = store::textFmt("M276", std::to_string(num), std::to_string(disc) + " " + store::genderName(gender));
+            if (options.ask && !options.ask->askYesNo(question)) {
+                result = makeError(question, "event " + std::to_string(num), "M276");
+                return;
+            }
+            log.push_back(question);
+        });
+    });
+    return result;
+}
+
+std::vector<LenexClubChoice> TLenexImport::clubList(TLenex& doc, const LenexImportOptions& options) {
+    std::vector<LenexClubChoice> out;
+    const std::uint8_t wanted = lnxflag::IndivEntries | lnxflag::RelayEntries |
+                                (options.resultsAsEntries ? lnxflag::IndivResults | lnxflag::RelayResults : 0);
+    store::TVelMask mask(options.clubMask);
+    const store::Database* base = m_store.base().dbStamm();
+    std::set<std::string> used;
+    forEachItem(doc.competition(), lnx::CLUBS, [&](TLnxObject* club) {
+        if (!(club->flags() & wanted)) return;
+        LenexClubChoice c;
+        c.club = club;
+        c.name = club->text(lnx::NAME);
+        c.fileCode = club->text(lnx::CODE);
+        c.code = c.fileCode;
+        if (c.code.empty()) {
+            auto r = base->select("SELECT KlubAbk FROM klub WHERE Name60 = ?1", {p(c.name)});
+            if (r && !r->rows.empty()) c.code = r->rows[0][0].toText();
+        }
+        c.ticked = mask.isEmpty() || mask.matches(c.code) || mask.matches(c.name);
+        out.push_back(std::move(c));
+    });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    if (options.assignMissingCodes) {
+        for (auto& c : out) used.insert(c.code);
+        for (auto& c : out) {
+            if (!c.code.empty()) continue;
+            // Letters and digits of the name, upper case, made unique with a number.
+            std::string stem;
+            for (char ch : store::foldName(c.name))
+                if (std::isalnum(static_cast<unsigned char>(ch)) && stem.size() < 6)
+                    stem += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (stem.empty()) stem = "CLUB";
+            std::string code = stem;
+            for (int n = 2; used.count(code); ++n) code = stem.substr(0, 6 - std::to_string(n).size()) + std::to_string(n);
+            used.insert(code);
+            c.code = code;
+        }
+    }
+    return out;
+}
+
+Status TLenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
+    store::Database& meet = *m_store.meet().dbMeeting();
+    auto any = meet.select("SELECT COUNT(*) FROM rennen");
+    if (!any || any->rows.empty() || any->rows[0][0].toInt() > 0) return Status::success();
+    meet::TEventStructure structure(m_store);
+    store::Database& base = *m_store.base().dbStamm();
+    Status result;
+    int periodNo = 0;
+    forEachItem(doc.competition(), lnx::PERIODS, [&](TLnxObject* period) {
+        if (!result.ok()) return;
+        ++periodNo;
+        int number = period->integer(lnx::NUM) > 0 ? period->integer(lnx::NUM) : periodNo;
+        std::string t = period->text(lnx::TIME);
+        QTime time = t.size() == 4 ? QTime(parseLnxInt(t.substr(0, 2)), parseLnxInt(t.substr(2, 2))) : QTime();
+        auto exists = meet.select("SELECT 1 FROM abschnitte WHERE Nummer = ?1", {p(number)});
+        if (exists && exists->rows.empty())
+            if (auto st = structure.addPeriod(number, period->date(lnx::DATE), time); !st) result = st;
+        forEachItem(period, lnx::EVENTS, [&](TLnxObject* ev) {
+            if (!result.ok()) return;
+            int num = ev->integer(lnx::NUM);
+            auto dup = meet.select("SELECT 1 FROM rennen WHERE Nummer = ?1", {p(num)});
+            if (num < 1 || (dup && !dup->rows.empty())) {
+                report.warnings.push_back("Line " + std::to_string(ev->line()) + ": event " + std::to_string(num) +
+                                          " not created (number missing or used twice)");
+                return;
+            }
+            int factor = factorOfLegs(std::max(1, ev->integer(lnx::DISCNT)));
+            int distance = store::distanceIndexOf(ev->integer(lnx::DIS));
+            int stroke = strokeOf(ev->text(lnx::STR));
+            if (stroke < 0) stroke = store::FreeDiscipline;
+            if (distance < 0) {
+                report.warnings.push_back("Line " + std::to_string(ev->line()) + ": event " + std::to_string(num) +
+                                          ": distance " + ev->text(lnx::DIS) + " not known, event not created");
+                return;
+            }
+            auto d = base.select("SELECT ID FROM disziplin WHERE Faktor = ?1 AND Distanz = ?2 AND Lage = ?3 ORDER BY ID",
+                                 {p(factor), p(distance), p(stroke)});
+            int disc = 0;
+            if (d && !d->rows.empty()) disc = static_cast<int>(d->rows[0][0].toInt());
+            else {
+                auto added = store::addUserDiscipline(m_store.base(), factor, distance, stroke, ev->text(lnx::NAME));
+                if (!added) {
+                    result = added.error();
+                    return;
+                }
+                disc = added.value();
+            }
+            meet::NewEvent ne;
+            ne.number = num;
+            ne.disciplineId = disc;
+            ne.gender = genderOf(ev->text(lnx::SEX));
+            ne.period = number;
+            auto r = structure.addEvent(ne);
+            if (!r) result = r.error();
+            else ++report.eventsCreated;
+        });
+    });
+    return result;
+}
+
+Result<LenexImportReport> TLenexImport::run(TLenex& doc, const LenexImportOptions& options) {
+    LenexImportReport report;
+    if (!doc.errors().empty()) return makeError(store::text("S43"), doc.fileName(), "S43");
+    if (!doc.competition() && !doc.selectCompetition(0)) return makeError("No competition in the file", doc.fileName());
+    report.warnings = doc.warnings();
+    store::Database* meetDb = m_store.meet().dbMeeting();
+    store::Database* baseDb = m_store.base().dbStamm();
+    if (!meetDb || !baseDb) return makeError("No meet is open");
+
+    Rollback meetTx(meetDb), baseTx(baseDb);
+    if (auto st = baseTx.begin(); !st) return st.error();
+    if (auto st = meetTx.begin(); !st) return st.error();
+
+    if (options.createEvents)
+        if (auto st = createEvents(doc, report); !st) return st.error();
+    if (auto st = checkEvents(doc, options, report.log); !st) return st.error();
+    auto clubs = clubList(doc, options);
+    for (const auto& c : clubs)
+        if (c.ticked && c.code.empty())
+            return makeError(c.name + "\n" + store::text("M300"), "club " + c.name, "M300");
+    m_persons.clear();
+    for (const auto& c : clubs) {
+        if (!c.ticked) continue;
+        if (auto st = importClub(doc, c, options, report); !st) return st.error();
+    }
+    if (auto st = meetTx.commit(); !st) return st.error();
+    if (auto st = baseTx.commit(); !st) return st.error();
+    m_store.meet().tblSwim().refresh();
+    m_store.meet().tblMeld().refresh();
+    return report;
+}
+
+Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const LenexImportOptions& options,
+                                LenexImportReport& report) {
+    std::string code = cut(c.code, 6);
+    if (code != c.code) report.warnings.push_back("club code " + c.code + " shortened to " + code);
+    store::Table& klub = m_store.base().tblKlub();
+    if (klub.locate("KlubAbk", {Value(code)})) {
+        ++report.clubsExisting;
+    } else {
+        ++report.clubsNew;
+        if (auto st = klub.insert(); !st) return st;
+        klub.setString("KlubAbk", code);
+        std::string name = cut(c.name, 60);
+        klub.setString("Name60", name);
+        klub.setString("Name30", trim(cut(name, 30)));
+        std::string nation = c.club->text(lnx::NATION);
+        if (!nation.empty()) klub.setString("Nation", cut(nation, 3));
+        std::string lsc = c.club->text(lnx::LSC);
+        if (!lsc.empty()) klub.setString("Region", cut(lsc, 6));
+        if (auto st = klub.post(); !st) {
+            klub.cancel();
+            return Error{st.error().message, "club " + code, st.error().textId};
+        }
+    }
+    m_clubNation = klub.asString("Nation");
+    LenexClubChoice current = c;
+    current.code = code;
+    Status result;
+    forEachItem(c.club, lnx::PERSONS, [&](TLnxObject* person) {
+        if (result.ok()) result = importSwimmer(doc, person, current, report);
+    });
+    forEachItem(c.club, lnx::RELAYS, [&](TLnxObject* relay) {
+        if (result.ok()) result = importSwimmer(doc, relay, current, report);
+    });
+    (void)options;
+    return result;
+}
+
+Status TLenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubChoice& club, LenexImportReport& report) {
+    const bool relay = e->kind() == lnx::RELAY;
+    store::SwimmerKey key;
+    key.klubAbk = club.code;
+    key.relay = relay;
+    key.gender = genderOf(e->text(lnx::SEX));
+    key.lizNum = cut(e->text(lnx::LICENSE), 15);
+    const QDate ageDate = m_store.mainData().ageDate();
+    const int refYear = ageDate.isValid() ? ageDate.year() : (doc.meetYear() ? doc.meetYear() : QDate::currentDate().year());
+    if (!relay) {
+        key.name = cut(properCase(e->text(lnx::NAME)), 60);
+        key.vorname = cut(properCase(e->text(lnx::FNAME)), 30);
+        QDate b = e->date(lnx::BIRTHDATE);
+        if (!b.isValid() && e->integer(lnx::YOB) > 0) b = QDate(e->integer(lnx::YOB), 1, 1);
+        key.birthdate = b;
+        std::string nation = e->text(lnx::NATION);
+        key.nation = cut(nation.empty() ? m_clubNation : nation, 3);
+    } else {
+        std::string name = e->text(lnx::NAME);
+        if (name.empty()) name = club.name + " " + std::to_string(e->integer(lnx::NUM));
+        key.name = cut(name, 60);
+        int year = refYear - 99;
+        if (auto* cat = e->findObject(lnx::CAT)) {
+            auto years = [](int v) { return v >= 0 && v < 100 ? v + 1900 : v; };
+            int mn = years(cat->integer(lnx::MIN)), mx = years(cat->integer(lnx::MAX));
+            year = mn == -1 ? std::min(mx, refYear - 99) : mn;
+            // Both bounds open: the relay is open to every age.
+            if (year < 1000) year = refYear - 99;
+        }
+        key.birthdate = QDate(year, 1, 1);
+        key.nation = cut(m_clubNation, 3);
+    }
+    store::Table& sw = m_store.meet().tblSwim();
+    if (!store::equalsNoCase(sw.activeIndex().name, "Vereine"))
+        if (auto st = sw.setIndex("Vereine"); !st) return st;
+    store::FindOrAddCounters counters;
+    auto id = store::findOrAddSwimmer(sw, key, counters);
+    if (!id) return Error{id.error().message, "swimmer " + key.name, id.error().textId};
+    report.swimmersNew += counters.newIndividuals;
+    report.swimmersExisting += counters.updatedIndividuals;
+    report.relaysNew += counters.newRelays;
+    report.relaysExisting += counters.updatedRelays;
+    if (!relay) m_persons[e->id()] = id.value();
+    std::string who = relay ? key.name : key.name + ", " + key.vorname;
+    std::set<int> seen;
+    Status result;
+    forEachItem(e, lnx::ENTRIES, [&](TLnxObject* entry) {
+        if (result.ok()) result = importEntry(doc, entry, id.value(), key.gender, key.birthdate, who, seen, report);
+    });
+    forEachItem(e, lnx::RESULTS, [&](TLnxObject* res) {
+        if (result.ok()) result = importEntry(doc, res, id.value(), key.gender, key.birthdate, who, seen, report);
+    });
+    return result;
+}
+
+Status TLenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swId, int gender, const QDate& birth,
+                                 const std::string& who, std::set<int>& seen, LenexImportReport& report) {
+    const bool isResult = entry->kind() == lnx::RESULT;
+    int eid = entry->integer(lnx::EID);
+    if (m_skip.count(eid)) {
+        ++report.skippedEntries;
+        return Status::success();
+    }
+    TLnxObject* ev = doc.findEvent(eid);
+    if (!ev) {
+        report.warnings.push_back("Line " + std::to_string(entry->line()) + ": no EVENT with id " + std::to_string(eid));
+        ++report.skippedEntries;
+        return Status::success();
+    }
+    int number = ev->integer(lnx::NUM);
+    if (isResult && seen.count(number)) return Status::success(); // the ENTRY of this event came first
+    seen.insert(number);
+    store::Database& meet = *m_store.meet().dbMeeting();
+    auto rn = meet.select("SELECT Geschlecht, MinAlter, MaxAlter FROM rennen WHERE Nummer = ?1", {p(number)});
+    if (!rn || rn->rows.empty()) {
+        report.warnings.push_back("Line " + std::to_string(entry->line()) + ": event " + std::to_string(number) +
+                                  " is not in the meet; entry skipped");
+        ++report.skippedEntries;
+        return Status::success();
+    }
+    store::Table& meld = m_store.meet().tblMeld();
+    const store::SwimTime riZeit = isResult ? store::kNoTime : entry->swimTime(lnx::TIME, 'E');
+    if (meld.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(store::stage::Prelim)})) {
+        ++report.entriesExisting;
+        if (!isResult) {
+            if (auto st = meld.edit(); !st) return st;
+            meld.setInt("RiZeit", riZeit);
+            if (auto st = meld.post(); !st) {
+                meld.cancel();
+                return st;
+            }
+        }
+    } else {
+        ++report.entriesNew;
+        if (auto st = meld.insert(); !st) return st;
+        meld.setInt("SW-ID", swId);
+        meld.setInt("Nummer", number);
+        meld.setInt("RecType", store::stage::Prelim);
+        meld.setInt("KatCode", 0);
+        meld.setInt("RiZeit", riZeit);
+        if (auto st = meld.post(); !st) {
+            meld.cancel();
+            return Error{st.error().message, "entry " + who + " event " + std::to_string(number), st.error().textId};
+        }
+    }
+    // Checks for the log; they never stop the import.
+    std::vector<std::string> problems;
+    int evGender = static_cast<int>(rn->rows[0][0].toInt());
+    if (!store::genderFits(gender, evGender)) problems.push_back(store::text("M311"));
+    int minAge = static_cast<int>(rn->rows[0][1].toInt()), maxAge = static_cast<int>(rn->rows[0][2].toInt());
+    if (birth.isValid() && (minAge > 0 || maxAge > 0) && entry->parent() &&
+        entry->parent()->parent() && entry->parent()->parent()->kind() == lnx::PERSON) {
+        int age = store::ageFromYear(birth.year(), m_store.mainData().ageDate());
+        if ((minAge > 0 && age < minAge) || (maxAge > 0 && age > maxAge)) problems.push_back(store::text("M312"));
+    }
+    if (!problems.empty()) {
+        report.log.push_back(who + ", " + store::text("M28") + " " + std::to_string(number) + " " +
+                             store::formatTime(riZeit));
+        for (auto& pr : problems) report.log.push_back("  " + pr);
+    }
+    // Relay legs live in the positions record of the entry.
+    auto* positions = entry->findCollection(lnx::POSITIONS);
+    if (!positions || positions->count() == 0) return Status::success();
+    store::Table& res = m_store.meet().tblRes();
+    bool found = res.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(store::stage::Prelim)});
+    if (found) {
+        if (auto st = res.edit(); !st) return st;
+    } else {
+        if (auto st = res.insert(); !st) return st;
+        res.setInt("SW-ID", swId);
+        res.setInt("Nummer", number);
+        res.setInt("RecType", store::stage::Prelim);
+        res.setInt("KatCode", 0);
+    }
+    forEachItem(entry, lnx::POSITIONS, [&](TLnxObject* pos) {
+        int leg = pos->integer(lnx::NUM), pid = pos->integer(lnx::PID);
+        if (leg < 1 || leg > 10 || pid == 0) return;
+        auto it = m_persons.find(pid);
+        char field[8];
+        std::snprintf(field, sizeof field, "SwID%.2d", leg);
+        res.setInt(field, it == m_persons.end() ? 0 : it->second);
+    });
+    if (auto st = res.post(); !st) {
+        res.cancel();
+        return st;
+    }
+    return Status::success();
+}
+
+} // namespace wavelo::exchange

@@ -1,0 +1,75 @@
+#pragma once
+// Entries import from a Lenex document (either dialect) into the open meet: event check, club
+// codes, find-or-create of clubs, swimmers, relays and entries, relay legs, and the operation log.
+// The import runs in one transaction per database: a failure leaves meet and base as they were.
+
+#include "exchange/Lenex.h"
+#include "store/Result.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace wavelo::store {
+class TMeetStore;
+class Prompter;
+} // namespace wavelo::store
+
+namespace wavelo::exchange {
+
+struct LenexImportOptions {
+    std::string clubMask;          // club code or name mask ("*", "?", "!"); empty: all clubs
+    bool createEvents = false;     // a meet without events gets the document's events first
+    bool assignMissingCodes = false; // clubs without code or base match get a code made from the name
+    bool resultsAsEntries = true;  // a RESULT of an event the swimmer has no ENTRY for counts as an entry
+    store::Prompter* ask = nullptr; // questions (M276); null accepts
+};
+
+struct LenexImportReport {
+    int clubsNew = 0, clubsExisting = 0;
+    int swimmersNew = 0, swimmersExisting = 0;
+    int relaysNew = 0, relaysExisting = 0;
+    int entriesNew = 0, entriesExisting = 0;
+    int eventsCreated = 0;
+    int skippedEntries = 0;
+    std::vector<std::string> log;      // checks that failed (gender, age, legs)
+    std::vector<std::string> warnings; // document warnings with their lines
+};
+
+struct LenexClubChoice {
+    std::string name, fileCode, code;
+    TLnxObject* club = nullptr;
+    bool ticked = true;
+};
+
+class TLenexImport {
+public:
+    explicit TLenexImport(store::TMeetStore& store) : m_store(store) {}
+
+    // Checks the document's events against the meet; fills the skip list. Fails on M299 and on a
+    // declined difference (M276).
+    Status checkEvents(TLenex& doc, const LenexImportOptions& options, std::vector<std::string>& log);
+    // The clubs with entries (or results), sorted by name, with their assigned codes.
+    std::vector<LenexClubChoice> clubList(TLenex& doc, const LenexImportOptions& options);
+    // The whole import: events (created when asked), check, clubs, import.
+    Result<LenexImportReport> run(TLenex& doc, const LenexImportOptions& options);
+
+    // Lower case, then upper case at the start and after a blank or hyphen.
+    static std::string properCase(const std::string& text);
+
+private:
+    Status createEvents(TLenex& doc, LenexImportReport& report);
+    Status importClub(TLenex& doc, const LenexClubChoice& club, const LenexImportOptions& options,
+                      LenexImportReport& report);
+    Status importSwimmer(TLenex& doc, TLnxObject* element, const LenexClubChoice& club, LenexImportReport& report);
+    Status importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swId, int gender, const QDate& birth,
+                       const std::string& who, std::set<int>& seenEvents, LenexImportReport& report);
+
+    store::TMeetStore& m_store;
+    std::set<int> m_skip;                 // EVENT ids whose entries are not imported
+    std::map<int, std::int64_t> m_persons; // PERSON id -> SW-ID
+    std::string m_clubNation;
+};
+
+} // namespace wavelo::exchange
