@@ -38,11 +38,12 @@ void forEachItem(const TLnxAbstractObject* parent, int collectionKind, Fn fn) {
 
 int genderOf(const std::string& sex) { return sex == "M" ? store::Men : sex == "F" ? store::Women : store::Mixed; }
 
+// "XX" (other) is the free discipline.
 int strokeOf(const std::string& str) {
     static const char* const codes[] = {"FR", "BU", "BA", "BR", "IM"};
     for (int i = 0; i < 5; ++i)
         if (str == codes[i]) return i;
-    return -1;
+    return store::FreeDiscipline;
 }
 
 int factorOfLegs(int legs) {
@@ -124,7 +125,9 @@ Status TLenexImport::checkEvents(TLenex& doc, const LenexImportOptions& options,
             bool same = factor == fileFactor && gender == genderOf(ev->text(lnx::SEX)) &&
                         store::distanceMeters(distance) == ev->integer(lnx::DIS) && stroke == strokeOf(ev->text(lnx::STR));
             if (same) return;
-            std::string question = store::textFmt("M276", std::to_string(num), std::to_string(disc) + " " + store::genderName(gender));
+            store::DisciplineText dt{factor, std::max(distance, 0), std::max(stroke, 0), {}, 0};
+            std::string question = store::textFmt("M276", std::to_string(num),
+                                                  store::disciplineText(dt) + " " + store::genderName(gender));
             if (options.ask && !options.ask->askYesNo(question)) {
                 result = makeError(question, "event " + std::to_string(num), "M276");
                 return;
@@ -205,7 +208,6 @@ Status TLenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
             int factor = factorOfLegs(std::max(1, ev->integer(lnx::DISCNT)));
             int distance = store::distanceIndexOf(ev->integer(lnx::DIS));
             int stroke = strokeOf(ev->text(lnx::STR));
-            if (stroke < 0) stroke = store::FreeDiscipline;
             if (distance < 0) {
                 report.warnings.push_back("Line " + std::to_string(ev->line()) + ": event " + std::to_string(num) +
                                           ": distance " + ev->text(lnx::DIS) + " not known, event not created");
@@ -216,7 +218,8 @@ Status TLenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
             int disc = 0;
             if (d && !d->rows.empty()) disc = static_cast<int>(d->rows[0][0].toInt());
             else {
-                auto added = store::addUserDiscipline(m_store.base(), factor, distance, stroke, ev->text(lnx::NAME));
+                m_store.base().tblDiszip().refresh();
+                auto added = store::addUserDiscipline(m_store.base(), factor, distance, stroke);
                 if (!added) {
                     result = added.error();
                     return;
@@ -340,8 +343,12 @@ Status TLenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCh
     store::Table& sw = m_store.meet().tblSwim();
     if (!store::equalsNoCase(sw.activeIndex().name, "Vereine"))
         if (auto st = sw.setIndex("Vereine"); !st) return st;
+    // A posted insert sits in the cursor's walk order right after the row it was made on, not at
+    // its key; re-read the order so that the walk over equal names sees every earlier insert.
+    if (m_swimmerInserted) sw.refresh();
     store::FindOrAddCounters counters;
     auto id = store::findOrAddSwimmer(sw, key, counters);
+    m_swimmerInserted = counters.newIndividuals + counters.newRelays > 0;
     if (!id) return Error{id.error().message, "swimmer " + key.name, id.error().textId};
     report.swimmersNew += counters.newIndividuals;
     report.swimmersExisting += counters.updatedIndividuals;

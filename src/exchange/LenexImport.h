@@ -70,6 +70,7 @@ private:
     std::set<int> m_skip;                 // EVENT ids whose entries are not imported
     std::map<int, std::int64_t> m_persons; // PERSON id -> SW-ID
     std::string m_clubNation;
+    bool m_swimmerInserted = false;
 };
 
 } // namespace wavelo::exchange
