@@ -1,5 +1,7 @@
 #include "cli/CliUtil.h"
 
+#include "app/TLanguage.h"
+
 #include "cli/Command.h"
 
 #include <QString>
@@ -19,7 +21,7 @@ QDate dateArgument(const std::string& text, const std::string& what, bool yearAl
             d = QDate(y, 1, 1);
     }
     if (!d.isValid())
-        throw CliError(ExitBadInput, what + ": '" + text + "' is not a date (YYYY-MM-DD)");
+        throw CliError(ExitBadInput, app::trf("C12", what, text));
     return d;
 }
 
@@ -27,7 +29,7 @@ int intArgument(const std::string& text, const std::string& what) {
     int n = 0;
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (text.empty() || ec != std::errc() || p != text.data() + text.size())
-        throw CliError(ExitBadInput, what + ": '" + text + "' is not a whole number");
+        throw CliError(ExitBadInput, app::trf("C13", what, text));
     return n;
 }
 

@@ -13,7 +13,7 @@ std::optional<std::string> Args::option(const std::string& name) {
         const std::string& a = m_args[i];
         if (a == name) {
             if (i + 1 >= m_args.size())
-                throw CliError(ExitUsage, "option " + name + " needs a value");
+                throw CliError(ExitUsage, app::trf("C1", name));
             std::string v = m_args[i + 1];
             m_args.erase(m_args.begin() + static_cast<long>(i), m_args.begin() + static_cast<long>(i) + 2);
             return v;
@@ -30,7 +30,7 @@ std::optional<std::string> Args::option(const std::string& name) {
 std::string Args::required(const std::string& name) {
     auto v = option(name);
     if (!v)
-        throw CliError(ExitUsage, "option " + name + " is required");
+        throw CliError(ExitUsage, app::trf("C2", name));
     return *v;
 }
 
@@ -50,7 +50,7 @@ std::optional<int> Args::intOption(const std::string& name) {
     int n = 0;
     auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
     if (v->empty() || ec != std::errc() || p != v->data() + v->size())
-        throw CliError(ExitUsage, "option " + name + ": '" + *v + "' is not a whole number");
+        throw CliError(ExitUsage, app::trf("C3", name, *v));
     return n;
 }
 
@@ -64,13 +64,13 @@ std::vector<std::string> Args::positional(size_t min, size_t max) {
         }
         // A lone '-' or a negative number is a value, not an option.
         if (!onlyPositional && a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9'))
-            throw CliError(ExitUsage, "unknown option " + a);
+            throw CliError(ExitUsage, app::trf("C4", a));
         out.push_back(a);
     }
     if (out.size() < min)
-        throw CliError(ExitUsage, "missing argument");
+        throw CliError(ExitUsage, app::tr("C5"));
     if (out.size() > max)
-        throw CliError(ExitUsage, "unexpected argument '" + out[max] + "'");
+        throw CliError(ExitUsage, app::trf("C6", out[max]));
     return out;
 }
 
@@ -87,7 +87,7 @@ void Registry::printHelp(std::ostream& os, const std::string& prefix) const {
               "Exit codes: 0 done, 1 usage error, 2 bad input or data, 3 refused by a lock or rule.\n\n"
               "commands:\n";
     } else {
-        os << "commands of '" << prefix << "':\n";
+        os << app::trf("C17", prefix) << "\n";
     }
     for (const auto& [path, cmd] : m_commands) {
         if (!prefix.empty() && path != prefix && path.rfind(prefix + " ", 0) != 0)
@@ -107,7 +107,7 @@ bool takeGlobal(std::vector<std::string>& args, size_t& i, const std::string& na
     const std::string& a = args[i];
     if (a == name) {
         if (i + 1 >= args.size())
-            throw CliError(ExitUsage, "option " + name + " needs a value");
+            throw CliError(ExitUsage, app::trf("C1", name));
         value = args[i + 1];
         i += 2;
         return true;
@@ -149,10 +149,10 @@ int Registry::main(const std::vector<std::string>& argvIn, std::ostream& out, st
                 int n = 0;
                 auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
                 if (value.empty() || ec != std::errc() || p != value.data() + value.size() || n < 1)
-                    throw CliError(ExitUsage, "option --meet: '" + value + "' is not a meet number");
+                    throw CliError(ExitUsage, app::trf("C8", value));
                 ctx.meet = n;
             } else {
-                throw CliError(ExitUsage, "unknown option " + argv[i]);
+                throw CliError(ExitUsage, app::trf("C4", argv[i]));
             }
         }
         applyLanguageOption(ctx);
@@ -180,7 +180,7 @@ int Registry::main(const std::vector<std::string>& argvIn, std::ostream& out, st
                 if (p.rfind(group + " ", 0) == 0)
                     known = true;
             if (!known)
-                throw CliError(ExitUsage, "unknown command '" + group + "' (see wavelo-cli --help)");
+                throw CliError(ExitUsage, app::trf("C7", group));
             bool help = i + 1 < argv.size() && (argv[i + 1] == "--help" || argv[i + 1] == "-h");
             printHelp(help ? out : err, group);
             return help ? ExitOk : ExitUsage;

@@ -1,5 +1,6 @@
 // Swim-value commands: they print the value or text and nothing else, so scripts can use them.
 
+#include "app/TLanguage.h"
 #include "cli/Command.h"
 #include "cli/CliUtil.h"
 #include "store/values/Age.h"
@@ -42,7 +43,7 @@ store::SwimTime timeArgument(const std::string& text, const char* what) {
         return *v;
     if (isTimeText(text))
         return store::parseTime(text);
-    throw CliError(ExitBadInput, std::string(what) + ": '" + text + "' is neither a time nor a time value");
+    throw CliError(ExitBadInput, app::trf("C11", app::tr(what), text));
 }
 
 int timeParse(Args& args, Context& ctx) {
@@ -50,7 +51,7 @@ int timeParse(Args& args, Context& ctx) {
     const std::string& t = pos[0];
     bool digitsOnly = !t.empty() && t.find_first_not_of("0123456789 ") == std::string::npos;
     if (!digitsOnly && !isTimeText(t))
-        throw CliError(ExitBadInput, "time '" + t + "': expected minutes:seconds.hundredths, e.g. 1:23.45");
+        throw CliError(ExitBadInput, app::trf("C10", t));
     *ctx.out << store::parseTime(t) << "\n";
     return ExitOk;
 }
@@ -60,7 +61,7 @@ int timeFormat(Args& args, Context& ctx) {
     auto pos = args.positional(1, 1);
     auto v = store::parseTimeValue(pos[0]);
     if (!v)
-        throw CliError(ExitBadInput, "time value '" + pos[0] + "': expected a whole number such as 834050");
+        throw CliError(ExitBadInput, app::trf("C9", pos[0]));
     *ctx.out << store::formatTime(*v, !tenths) << "\n";
     return ExitOk;
 }
@@ -68,7 +69,7 @@ int timeFormat(Args& args, Context& ctx) {
 int timeDiff(Args& args, Context& ctx) {
     bool text = args.flag("--text");
     auto pos = args.positional(2, 2);
-    store::SwimTime d = store::timeDiff(timeArgument(pos[0], "first time"), timeArgument(pos[1], "second time"));
+    store::SwimTime d = store::timeDiff(timeArgument(pos[0], "C15"), timeArgument(pos[1], "C16"));
     if (text)
         *ctx.out << store::formatTime(d) << "\n";
     else
@@ -82,7 +83,7 @@ int age(Args& args, Context& ctx) {
     int rule = args.intOption("--rule").value_or(0);
     args.positional(0, 0);
     if (rule < 0 || rule >= store::kAgeRuleCount)
-        throw CliError(ExitBadInput, "--rule: " + std::to_string(rule) + " is not an age rule (0 to 4)");
+        throw CliError(ExitBadInput, app::trf("C14", rule));
     *ctx.out << store::swimmerAge(birth, ageDate, rule) << "\n";
     return ExitOk;
 }

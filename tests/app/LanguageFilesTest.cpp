@@ -152,8 +152,9 @@ TEST_P(LanguageFile, CommandCaptionsOfTheMainWindow) {
     for (const char* name : {"ActEditConfig", "ActSetLanguage", "ActTerminate", "ActViewResult", "ActChronData",
                              "ActFsnVmType3", "ActSystemInfo", "ActImpLenexEntries"})
         EXPECT_FALSE(captions[name].empty()) << name;
-    if (std::string(GetParam()) == "de")
+    if (std::string(GetParam()) == "de") {
         EXPECT_EQ(captions["ActReorgAll"], "Daten komprimieren");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFile, ::testing::Values("de", "us"));

@@ -62,3 +62,12 @@ TEST(ValueCommands, HelpAtEveryLevel) {
     EXPECT_EQ(cmd.code, 0);
     EXPECT_NE(cmd.out.find("usage: wavelo-cli time parse"), std::string::npos);
 }
+
+TEST(ValueCommands, MessagesComeFromTheChosenLanguage) {
+    CliRun de = runCliCapture({"--lang", "de", "time", "format", "abc"});
+    EXPECT_EQ(de.code, 2);
+    EXPECT_NE(de.err.find("Zeitwert 'abc'"), std::string::npos) << de.err;
+    CliRun us = runCliCapture({"--lang", "us", "time", "format", "abc"});
+    EXPECT_NE(us.err.find("time value 'abc'"), std::string::npos) << us.err;
+    EXPECT_EQ(runCliCapture({"--lang", "de", "time", "format", "0"}).code, 0);
+}

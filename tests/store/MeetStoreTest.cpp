@@ -219,3 +219,12 @@ TEST(MainDataTest, LanesSplitsAndLocks) {
 }
 
 } // namespace wavelo::store::test
+
+TEST(MainDataTest, HeaderLinesKeepTheirLineBreaks) {
+    TVelMemIniFile ini;
+    TMainData m = TMainData::defaults();
+    ASSERT_TRUE(m.set("memKopfz", "Schwimmclub Aare\nKantonale Meisterschaften").ok());
+    ASSERT_TRUE(m.save(ini).ok());
+    EXPECT_EQ(ini.readString("Grunddaten", "memKopfzXX", ""), "2");
+    EXPECT_EQ(TMainData::load(ini).get("memKopfz"), "Schwimmclub Aare\nKantonale Meisterschaften");
+}

@@ -102,6 +102,9 @@ TMainData TMainData::load(const TVelIniBase& ini, const TVelIniBase* program) {
     m.m_teamType = ini.readInteger(kSection, "cbxMeetingType", 0);
     for (const auto& k : mainKeys()) {
         auto v = ini.value(kSection, k.key);
+        // Multi-line texts are stored as a line count and numbered lines.
+        if (k.kind == MainKeyKind::MultiText && ini.valueExists(kSection, textCountKey(k.key)))
+            v = ini.readText(kSection, k.key, "");
         if (!v)
             continue;
         std::string text = *v;
@@ -120,7 +123,6 @@ TMainData TMainData::load(const TVelIniBase& ini, const TVelIniBase* program) {
     for (const char* c : {"CBCalcAgeType", "CBMeetType", "grpPadDist"})
         if (m.m_values[c].empty())
             m.m_values[c] = "0";
-    // A stored multi-line header keeps its line breaks as "\n" escapes.
     m.applyRules();
     return m;
 }
@@ -135,9 +137,14 @@ Status TMainData::save(TVelIniBase& ini, TVelIniBase* program) const {
         return Error{"unknown currency", "edtCurrency '" + currency() + "'", ""};
     std::vector<std::pair<std::string, std::string>> kv;
     for (const auto& k : mainKeys())
-        kv.emplace_back(k.key, get(k.key));
+        if (k.kind != MainKeyKind::MultiText)
+            kv.emplace_back(k.key, get(k.key));
     if (auto st = ini.writeValues(kSection, kv); !st)
         return st;
+    for (const auto& k : mainKeys())
+        if (k.kind == MainKeyKind::MultiText)
+            if (auto st = ini.writeText(kSection, k.key, get(k.key)); !st)
+                return st;
     if (program) {
         program->writeString("Config", "lastCurrency", currency());
         program->writeString("Config", "lastDefaultNation", nation());
