@@ -161,7 +161,17 @@ std::vector<LenexClubChoice> TLenexImport::clubList(TLenex& doc, const LenexImpo
     });
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     if (options.assignMissingCodes) {
-        for (auto& c : out) used.insert(c.code);
+        // A made code must not meet another club's code, whatever its case.
+        auto upper = [](std::string v) {
+            for (char& ch : v) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            return v;
+        };
+        for (auto& c : out) used.insert(upper(c.code));
+        auto taken = [&](const std::string& code) {
+            if (used.count(upper(code))) return true;
+            auto r = base->select("SELECT 1 FROM klub WHERE upper(KlubAbk) = ?1", {p(upper(code))});
+            return r && !r->rows.empty();
+        };
         for (auto& c : out) {
             if (!c.code.empty()) continue;
             // Letters and digits of the name, upper case, made unique with a number.
@@ -171,8 +181,8 @@ std::vector<LenexClubChoice> TLenexImport::clubList(TLenex& doc, const LenexImpo
                     stem += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             if (stem.empty()) stem = "CLUB";
             std::string code = stem;
-            for (int n = 2; used.count(code); ++n) code = stem.substr(0, 6 - std::to_string(n).size()) + std::to_string(n);
-            used.insert(code);
+            for (int n = 2; taken(code); ++n) code = stem.substr(0, 6 - std::to_string(n).size()) + std::to_string(n);
+            used.insert(upper(code));
             c.code = code;
         }
     }
@@ -276,8 +286,10 @@ Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const Len
     std::string code = cut(c.code, 6);
     if (code != c.code) report.warnings.push_back("club code " + c.code + " shortened to " + code);
     store::Table& klub = m_store.base().tblKlub();
-    if (klub.locate("KlubAbk", {Value(code)})) {
+    // Codes are keys without regard to case; the stored spelling wins.
+    if (klub.locate("KlubAbk", {Value(code)}, true)) {
         ++report.clubsExisting;
+        code = klub.asString("KlubAbk");
     } else {
         ++report.clubsNew;
         if (auto st = klub.insert(); !st) return st;
@@ -293,6 +305,7 @@ Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const Len
             klub.cancel();
             return Error{st.error().message, "club " + code, st.error().textId};
         }
+        code = klub.asString("KlubAbk"); // the club rules store codes upper case
     }
     m_clubNation = klub.asString("Nation");
     LenexClubChoice current = c;

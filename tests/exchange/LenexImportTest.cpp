@@ -1,0 +1,247 @@
+#include "exchange/Lenex.h"
+#include "exchange/LenexImport.h"
+#include "exchange/SafeZip.h"
+#include "store/lifecycle/MeetStore.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <set>
+
+using namespace wavelo;
+using namespace wavelo::exchange;
+
+namespace {
+
+class ImportFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_tmp.isValid());
+        m_store = std::make_unique<store::TMeetStore>(m_tmp.path().toStdString());
+        ASSERT_TRUE(m_store->startUp().ok());
+        auto n = m_store->openMeet(-1);
+        ASSERT_TRUE(n.ok()) << n.error().text();
+    }
+    std::int64_t sqlInt(const std::string& sql) {
+        auto r = m_store->meet().dbMeeting()->select(sql);
+        return r.ok() && !r->rows.empty() ? r->rows[0][0].toInt() : -999;
+    }
+    Result<LenexImportReport> import(TLenex& doc, bool createEvents = true) {
+        LenexImportOptions o;
+        o.createEvents = createEvents;
+        o.assignMissingCodes = true;
+        TLenexImport imp(*m_store);
+        return imp.run(doc, o);
+    }
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<store::TMeetStore> m_store;
+};
+
+// What the file holds, counted independently of the reader: per club with entries or results,
+// its athletes and relays, and the distinct (athlete or relay, event) pairs.
+struct FileCounts {
+    int clubs = 0, athletes = 0, relays = 0, entries = 0;
+};
+
+FileCounts countLenex3(const std::string& bytes) {
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.data(), bytes.size());
+    FileCounts c;
+    for (auto club : doc.child("LENEX").child("MEETS").child("MEET").child("CLUBS").children("CLUB")) {
+        int pairs = 0;
+        auto pairsOf = [&](pugi::xml_node n) {
+            std::set<std::string> events;
+            for (auto e : n.child("ENTRIES").children("ENTRY")) events.insert(e.attribute("eventid").value());
+            for (auto r : n.child("RESULTS").children("RESULT")) events.insert(r.attribute("eventid").value());
+            return static_cast<int>(events.size());
+        };
+        int athletes = 0, relays = 0;
+        for (auto a : club.child("ATHLETES").children("ATHLETE")) pairs += pairsOf(a), ++athletes;
+        for (auto r : club.child("RELAYS").children("RELAY")) pairs += pairsOf(r), ++relays;
+        if (pairs == 0) continue;
+        ++c.clubs;
+        c.athletes += athletes;
+        c.relays += relays;
+        c.entries += pairs;
+    }
+    return c;
+}
+
+std::string documentBytes(const std::string& path) {
+    TLenex probe;
+    QFile f(QString::fromStdString(path));
+    f.open(QIODevice::ReadOnly);
+    QByteArray b = f.readAll();
+    std::string bytes(b.constData(), static_cast<std::size_t>(b.size()));
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".lxf") {
+        auto z = SafeZip::open(bytes);
+        auto lef = z->entriesWithSuffix(".lef");
+        bytes = z->read(lef.front().name).value();
+    }
+    return bytes;
+}
+
+} // namespace
+
+class CorpusImport : public ImportFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CorpusImport, CountsMatchTheFileAndASecondImportCreatesNothing) {
+    const std::string path = std::string(WAVELO_CORPUS_DIR) + "/lenex/" + GetParam();
+    if (!QFile::exists(QString::fromStdString(path))) GTEST_SKIP() << "corpus file missing";
+    FileCounts expected = countLenex3(documentBytes(path));
+    TLenex doc;
+    ASSERT_TRUE(doc.loadFromFile(path)) << ::testing::PrintToString(doc.errors());
+    ASSERT_TRUE(doc.isLenex3());
+    doc.selectCompetition(0);
+    auto first = import(doc);
+    ASSERT_TRUE(first.ok()) << first.error().text();
+    const auto& r = first.value();
+    EXPECT_GT(r.eventsCreated, 0);
+    EXPECT_EQ(r.clubsNew + r.clubsExisting, expected.clubs);
+    EXPECT_EQ(r.swimmersNew + r.swimmersExisting, expected.athletes);
+    EXPECT_EQ(r.relaysNew + r.relaysExisting, expected.relays);
+    EXPECT_EQ(r.entriesNew + r.entriesExisting + r.skippedEntries, expected.entries);
+    EXPECT_EQ(r.skippedEntries, 0);
+    // Elements that the matching rules make one (same club, name, gender, year) count as existing;
+    // the rows are what was created.
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM schwimmer WHERE NOT IstStaffel"), r.swimmersNew);
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM schwimmer WHERE IstStaffel"), r.relaysNew);
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM meldung"), r.entriesNew);
+
+    TLenex again;
+    ASSERT_TRUE(again.loadFromFile(path));
+    again.selectCompetition(0);
+    auto second = import(again);
+    ASSERT_TRUE(second.ok()) << second.error().text();
+    EXPECT_EQ(second->clubsNew, 0);
+    EXPECT_EQ(second->swimmersNew, 0);
+    EXPECT_EQ(second->relaysNew, 0);
+    EXPECT_EQ(second->entriesNew, 0);
+    EXPECT_EQ(second->eventsCreated, 0);
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM meldung"), r.entriesNew);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lenex, CorpusImport,
+                         ::testing::Values("dresden_stollen_2025_entries.lef", "mytishchi_cup_2026_entries.lxf",
+                                           "naro_fominsk_2025_entries_cyrillic.lef", "erlangen_2025_results.lef",
+                                           "erlangen_2025_results.lxf", "halle_mdm_2025_results.lef",
+                                           "innsbruck_2016_results.lef", "marienberg_iesc_2023_results.lef",
+                                           "marienberg_iesc_2025_results.lef", "plovdiv_mladost_2021_results.lef",
+                                           "dmsj_2025_frankfurt_results.lxf"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+namespace {
+const char* kSmall = R"(<?xml version="1.0" encoding="UTF-8"?>
+<LENEX version="3.0">
+  <MEETS>
+    <MEET name="Test" city="Here" course="SCM" nation="GER">
+      <AGEDATE value="2025-12-31" type="YEAR" />
+      <SESSIONS>
+        <SESSION number="1" date="2025-12-13T09:00:00" daytime="09:00">
+          <EVENTS>
+            <EVENT eventid="11" number="1" gender="F" round="TIM"><SWIMSTYLE distance="100" stroke="FREE" relaycount="1" /></EVENT>
+            <EVENT eventid="12" number="2" gender="X" round="TIM"><SWIMSTYLE distance="50" stroke="FREE" relaycount="4" /></EVENT>
+          </EVENTS>
+        </SESSION>
+      </SESSIONS>
+      <CLUBS>
+        <CLUB name="Beispiel" code="BSP" nation="GER">
+          <ATHLETES>
+            <ATHLETE athleteid="1" lastname="MÜLLER-LÜDENSCHEID" firstname="anna maria" gender="F" birthdate="2012-03-04">
+              <ENTRIES><ENTRY eventid="11" entrytime="00:01:02.34" /></ENTRIES>
+            </ATHLETE>
+            <ATHLETE athleteid="2" lastname="Test" firstname="Two" gender="M" birthdate="2011-01-01" unknownattr="x">
+              <FOO><BAR/></FOO>
+              <ENTRIES><ENTRY eventid="11" entrytime="NT" /></ENTRIES>
+            </ATHLETE>
+            <ATHLETE athleteid="3" lastname="Three" firstname="T" gender="F" birthdate="2012-01-01" />
+            <ATHLETE athleteid="4" lastname="Four" firstname="F" gender="M" birthdate="2012-01-01">
+              <ENTRIES><ENTRY eventid="11" entrytime="00:01:10.00" / ></ENTRIES>
+            </ATHLETE>
+          </ATHLETES>
+          <RELAYS>
+            <RELAY number="2" gender="X">
+              <ENTRIES><ENTRY eventid="12" entrytime="00:02:00.00">
+                <RELAYPOSITIONS>
+                  <RELAYPOSITION number="1" athleteid="1" /><RELAYPOSITION number="2" athleteid="2" />
+                  <RELAYPOSITION number="3" athleteid="3" /><RELAYPOSITION number="4" athleteid="99" />
+                </RELAYPOSITIONS>
+              </ENTRY></ENTRIES>
+            </RELAY>
+          </RELAYS>
+        </CLUB>
+      </CLUBS>
+    </MEET>
+  </MEETS>
+</LENEX>
+)";
+} // namespace
+
+TEST_F(ImportFixture, SmallFileMapsEveryField) {
+    TLenex doc;
+    ASSERT_TRUE(doc.loadFromBytes(kSmall, "small.lef")) << ::testing::PrintToString(doc.errors());
+    // The broken tag of athlete 4 is reported with its line and the rest still loads.
+    ASSERT_FALSE(doc.warnings().empty());
+    EXPECT_EQ(doc.warnings().front().rfind("Line 26:", 0), 0u) << doc.warnings().front();
+    doc.selectCompetition(0);
+    auto r = import(doc);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->swimmersNew, 4);
+    EXPECT_EQ(r->relaysNew, 1);
+    EXPECT_EQ(r->entriesNew, 3); // athlete 4's entry sat in the broken tag
+    auto* db = m_store->meet().dbMeeting();
+    auto row = db->select("SELECT Name, Vorname, Geschlecht, Birthdate FROM schwimmer WHERE \"SW-ID\" = "
+                          "(SELECT MIN(\"SW-ID\") FROM schwimmer)");
+    ASSERT_TRUE(row.ok() && !row->rows.empty());
+    EXPECT_EQ(row->rows[0][0].toText(), "Müller-Lüdenscheid");
+    EXPECT_EQ(row->rows[0][1].toText(), "Anna Maria");
+    EXPECT_EQ(row->rows[0][2].toInt(), 1);
+    EXPECT_EQ(sqlInt("SELECT RiZeit FROM meldung WHERE Nummer = 1 ORDER BY RiZeit DESC LIMIT 1"), 623040);
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM meldung WHERE Nummer = 1 AND RiZeit = 0"), 1); // "NT"
+    auto relay = db->select("SELECT Name FROM schwimmer WHERE IstStaffel");
+    ASSERT_TRUE(relay.ok() && !relay->rows.empty());
+    EXPECT_EQ(relay->rows[0][0].toText(), "Beispiel 2");
+    // Legs: the PERSON map gives the swimmer ids, an unknown athlete gives 0.
+    auto legs = db->select("SELECT SwID01, SwID02, SwID03, SwID04 FROM resultate WHERE Nummer = 2");
+    ASSERT_TRUE(legs.ok() && !legs->rows.empty());
+    EXPECT_GT(legs->rows[0][0].toInt(), 0);
+    EXPECT_GT(legs->rows[0][1].toInt(), 0);
+    EXPECT_EQ(legs->rows[0][3].toInt(), 0);
+}
+
+TEST_F(ImportFixture, ClubWithoutCodeStopsBeforeAnythingIsWritten) {
+    std::string text = kSmall;
+    text.replace(text.find(" code=\"BSP\""), 11, "");
+    TLenex doc;
+    ASSERT_TRUE(doc.loadFromBytes(text, "nocode.lef"));
+    doc.selectCompetition(0);
+    LenexImportOptions o;
+    o.createEvents = true;
+    TLenexImport imp(*m_store);
+    auto r = imp.run(doc, o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().textId, "M300");
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM rennen"), 0); // the events made first were rolled back
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM schwimmer"), 0);
+}
+
+TEST_F(ImportFixture, MissingEventsSkipTheirEntries) {
+    TLenex doc;
+    ASSERT_TRUE(doc.loadFromBytes(kSmall, "small.lef"));
+    doc.selectCompetition(0);
+    auto r = import(doc, false); // the meet has no events
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->entriesNew, 0);
+    EXPECT_EQ(r->skippedEntries, 3);
+    EXPECT_EQ(r->log.size(), 2u); // M171 per event
+}
