@@ -71,6 +71,16 @@ void BM_PugixmlParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// Reading the document into the element tree, without the tables.
+void BM_LenexLoad(benchmark::State& state) {
+    const std::string& bytes = syntheticEntries();
+    for (auto _ : state) {
+        exchange::TLenex doc;
+        doc.loadFromBytes(bytes, "synthetic.lef");
+        benchmark::DoNotOptimize(doc.root());
+    }
+}
+
 void BM_LenexImport(benchmark::State& state) {
     const std::string& bytes = syntheticEntries();
     for (auto _ : state) {
@@ -102,6 +112,7 @@ void BM_LenexImport(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LenexLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LenexImport)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();

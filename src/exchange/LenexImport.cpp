@@ -358,10 +358,19 @@ Status TLenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCh
         if (auto st = sw.setIndex("Vereine"); !st) return st;
     // A posted insert sits in the cursor's walk order right after the row it was made on, not at
     // its key; re-read the order so that the walk over equal names sees every earlier insert.
-    if (m_swimmerInserted) sw.refresh();
+    // Only needed when a namesake exists at all, which a first import rarely meets.
+    if (m_swimmerInserted) {
+        auto same = m_store.meet().dbMeeting()->select(
+            "SELECT 1 FROM schwimmer WHERE KlubAbk = ?1 AND Name = ?2 AND Vorname = ?3 LIMIT 1",
+            {p(key.klubAbk), p(key.name), p(key.vorname)});
+        if (!same || !same->rows.empty()) {
+            sw.refresh();
+            m_swimmerInserted = false;
+        }
+    }
     store::FindOrAddCounters counters;
     auto id = store::findOrAddSwimmer(sw, key, counters);
-    m_swimmerInserted = counters.newIndividuals + counters.newRelays > 0;
+    m_swimmerInserted = m_swimmerInserted || counters.newIndividuals + counters.newRelays > 0;
     if (!id) return Error{id.error().message, "swimmer " + key.name, id.error().textId};
     report.swimmersNew += counters.newIndividuals;
     report.swimmersExisting += counters.updatedIndividuals;
