@@ -429,7 +429,7 @@ void MainDataPage::beginNewMeet() {
     m_noMeet->hide();
     m_meetLabel->show();
     show(store::TMainData::defaults(&m_ctx.settings));
-    m_meetLabel->setText(QStringLiteral("M????/"));
+    m_meetLabel->setText(QStringLiteral("M???\?/"));
     m_dirty = true;
     field("edtBez")->setFocus();
 }
