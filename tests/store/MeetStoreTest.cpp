@@ -218,8 +218,6 @@ TEST(MainDataTest, LanesSplitsAndLocks) {
     EXPECT_FALSE(d.set("ENation", "ZZZ").ok());
 }
 
-} // namespace wavelo::store::test
-
 TEST(MainDataTest, HeaderLinesKeepTheirLineBreaks) {
     TVelMemIniFile ini;
     TMainData m = TMainData::defaults();
@@ -228,3 +226,5 @@ TEST(MainDataTest, HeaderLinesKeepTheirLineBreaks) {
     EXPECT_EQ(ini.readString("Grunddaten", "memKopfzXX", ""), "2");
     EXPECT_EQ(TMainData::load(ini).get("memKopfz"), "Schwimmclub Aare\nKantonale Meisterschaften");
 }
+
+} // namespace wavelo::store::test
