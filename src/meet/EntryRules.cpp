@@ -1,4 +1,5 @@
 #include "meet/EntryRules.h"
+#include "meet/QueryRows.h"
 
 #include "store/data/DmoMeet.h"
 #include "store/lifecycle/MeetStore.h"
@@ -22,14 +23,10 @@ using store::Value;
 
 namespace {
 
-using Rows = std::vector<std::vector<Value>>;
-
-Rows rows(const Database& db, const std::string& sql, const std::vector<Param>& params = {}) {
-    auto r = db.select(sql, params);
-    return r ? r->rows : Rows{};
-}
-int intOf(const Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
-Param p(Value v) { return Param{"", std::move(v)}; }
+using detail::p;
+using detail::rows;
+using detail::Rows;
+using detail::intOf;
 
 Error notValid(const char* id, const std::string& where) { return Error{store::text(id), where, id}; }
 

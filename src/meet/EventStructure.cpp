@@ -1,4 +1,5 @@
 #include "meet/EventStructure.h"
+#include "meet/QueryRows.h"
 
 #include "store/base/BaseData.h"
 #include "store/data/DmoMeet.h"
@@ -27,16 +28,12 @@ namespace stage = store::stage;
 
 namespace {
 
-using Rows = std::vector<std::vector<Value>>;
+using detail::p;
+using detail::rows;
+using detail::Rows;
 
-Rows rows(const Database& db, const std::string& sql, const std::vector<Param>& params = {}) {
-    auto r = db.select(sql, params);
-    return r ? r->rows : Rows{};
-}
+using detail::intOf;
 
-int intOf(const Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
-
-Param p(Value v) { return Param{"", std::move(v)}; }
 
 std::string treeKey(int period, int position, int event, int code) {
     char buf[64];

@@ -1,4 +1,5 @@
 #include "meet/TRennTable.h"
+#include "meet/QueryRows.h"
 
 #include "meet/EventStructure.h"
 #include "store/rules/Lookups.h"
@@ -18,7 +19,7 @@ using store::Value;
 
 namespace {
 
-int intOf(const Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
+using detail::intOf;
 
 QTime timeOf(const Value& v) {
     const QString s = QString::fromStdString(v.toText());

@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers for the read-only queries the meet rules run on the meet database.
+
+#include "store/engine/Database.h"
+
+#include <string>
+#include <vector>
+
+namespace wavelo::meet::detail {
+
+using Rows = std::vector<std::vector<store::Value>>;
+
+// Rows of a read-only query; a query that fails reads as no rows.
+inline Rows rows(const store::Database& db, const std::string& sql, const std::vector<store::Param>& params = {}) {
+    auto r = db.select(sql, params);
+    return r ? r->rows : Rows{};
+}
+
+inline int intOf(const store::Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
+
+// A positional parameter.
+inline store::Param p(store::Value v) { return store::Param{"", std::move(v)}; }
+
+} // namespace wavelo::meet::detail
