@@ -213,6 +213,10 @@ void registerAllCommands(Registry& registry) {
     registerEventCommands(registry);
     registerEntryCommands(registry);
     registerLenexCommands(registry);
+    registerSeedCommands(registry);
+    registerResultCommands(registry);
+    registerPrintCommands(registry);
+    registerExportCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

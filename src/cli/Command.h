@@ -101,6 +101,10 @@ void registerTimingCommands(Registry& registry);
 void registerEventCommands(Registry& registry);
 void registerEntryCommands(Registry& registry);
 void registerLenexCommands(Registry& registry);
+void registerSeedCommands(Registry& registry);
+void registerResultCommands(Registry& registry);
+void registerPrintCommands(Registry& registry);
+void registerExportCommands(Registry& registry);
 // Loads the language named by --lang for messages and printed texts; nothing when not given.
 void applyLanguageOption(const Context& ctx);
 
