@@ -1,0 +1,456 @@
+#include "meet/Ranking.h"
+#include "meet/Finals.h"
+#include "meet/QueryRows.h"
+#include "meet/Results.h"
+#include "meet/TRennTable.h"
+
+#include "store/lifecycle/MeetStore.h"
+#include "store/rules/Lookups.h"
+#include "store/rules/RuleContext.h"
+#include "store/settings/Prompter.h"
+#include "store/values/Age.h"
+#include "store/values/SwimCodes.h"
+#include "store/values/TextLists.h"
+#include "store/values/Texts.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+namespace wavelo::meet {
+
+using detail::intOf;
+using detail::p;
+using detail::rows;
+using store::Database;
+
+// ---- pure rules ----
+
+std::vector<RankOutput> rankGroup(const std::vector<RankInput>& in, int& count) {
+    std::vector<RankOutput> out(in.size());
+    count = 0;
+    if (in.empty())
+        return out;
+    if (!isValidResult(in[0].zeit) && in[0].sortCode <= 1)
+        return out;
+    int next = 1;
+    size_t i = 0;
+    while (i < in.size()) {
+        size_t j = i + 1;
+        while (j < in.size() && in[j].round == in[i].round && in[j].sortCode == in[i].sortCode &&
+               in[j].zeit / 10 == in[i].zeit / 10)
+            ++j;
+        const size_t size = j - i;
+        if (size == 1) {
+            out[i] = {next, false};
+        } else {
+            bool oneHeat = true, allJudged = true;
+            for (size_t k = i; k < j; ++k) {
+                oneHeat = oneHeat && in[k].heat == in[i].heat;
+                allJudged = allJudged && judgePlace(in[k].zeit) != 0;
+            }
+            if (oneHeat && allJudged) {
+                // Rank = next + how many rows the judge placed before this one.
+                for (size_t k = i; k < j; ++k) {
+                    int before = 0;
+                    for (size_t m = i; m < j; ++m)
+                        before += judgePlace(in[m].zeit) < judgePlace(in[k].zeit) ? 1 : 0;
+                    out[k] = {next + before, true};
+                }
+            } else {
+                for (size_t k = i; k < j; ++k)
+                    out[k] = {next, false};
+            }
+        }
+        next += static_cast<int>(size);
+        i = j;
+    }
+    count = next - 1;
+    return out;
+}
+
+int finalsWanted(int finals) {
+    switch (finals) {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 3;
+    case 4:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+int finalsEffective(int finals, int total, int lanes, bool forceFinal) {
+    const int c = finalsWanted(finals);
+    // Nobody ranked means nobody to swim a final, whatever the scheme or the force flag say.
+    if (total <= 0)
+        return 0;
+    if (c <= 1 || forceFinal || lanes <= 0 || total >= c * lanes)
+        return c;
+    return (total - 1) / lanes + 1;
+}
+
+int feeLevelFromLimits(store::SwimTime zeit, int mReuegeld, const std::array<int, 3>& limits) {
+    int i = 0;
+    for (int limit : limits) {
+        if (limit <= 0 || limit >= zeit)
+            break;
+        ++i;
+    }
+    return std::max(mReuegeld, i);
+}
+
+// ---- the commands ----
+
+namespace {
+
+struct AgeGroup {
+    int code = 0, gender = 2, minAge = 0, maxAge = 99, finals = 0;
+    bool force = false;
+    std::array<int, 3> limits{};
+};
+
+std::vector<AgeGroup> ageGroupsOf(Database& db, int event) {
+    std::vector<AgeGroup> out;
+    for (const auto& r : rows(db,
+                              "SELECT k.Code, k.Geschlecht, k.MinJahr, k.MaxJahr, k.Finals, k.ForceFinal, k.Limite1, "
+                              "k.Limite2, k.Limite3 FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" WHERE "
+                              "r.Nummer = ?1 ORDER BY k.Code",
+                              {p(event)})) {
+        AgeGroup g;
+        g.code = intOf(r[0]);
+        g.gender = intOf(r[1], 2);
+        g.minAge = intOf(r[2]);
+        g.maxAge = intOf(r[3], 99);
+        g.finals = intOf(r[4]);
+        g.force = intOf(r[5]) != 0;
+        g.limits = {intOf(r[6]), intOf(r[7]), intOf(r[8])};
+        out.push_back(g);
+    }
+    return out;
+}
+
+// The primary key after the index fields, as the engine orders equal keys.
+constexpr const char* kKeyOrder = "\"SW-ID\", Nummer, RecType, KatCode";
+
+} // namespace
+
+TRanking::TRanking(store::TMeetStore& store, store::Prompter* ask) : m_store(store), m_ask(ask) {}
+
+void TRanking::status(const std::string& text) {
+    m_status.push_back(text);
+    if (m_ask)
+        m_ask->setStatusText(text);
+}
+
+std::string TRanking::eventLine(int event) {
+    Database& db = *m_store.meet().dbMeeting();
+    const auto r = rows(db, "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {p(event)});
+    const std::string discipline = r.empty() ? std::string(store::unknownDisciplineText())
+                                             : store::disciplineTextById(m_store.base().dbStamm(), intOf(r[0][0]),
+                                                                         m_store.mainData().distanceUnit());
+    return store::text("S18") + std::to_string(event) + "  " + discipline;
+}
+
+Result<bool> TRanking::forSelection(std::string_view selection, Result<bool> (TRanking::*fn)(int)) {
+    m_noTimeMode = 0;
+    TRennTable cursor(*m_store.meet().dbMeeting(), m_store.base().dbStamm(), m_store.meetingIni());
+    cursor.select(selection, true, true);
+    while (cursor.next()) {
+        if (cursor.stage() != -1)
+            continue;
+        if (isCancelled())
+            return false;
+        auto r = (this->*fn)(cursor.number());
+        if (!r)
+            return r;
+        if (!*r)
+            return false;
+    }
+    return true;
+}
+
+Result<bool> TRanking::heatsRanking(std::string_view selection) { return forSelection(selection, &TRanking::rankHeats); }
+Result<bool> TRanking::semiFinalRanking(std::string_view selection) {
+    return forSelection(selection, &TRanking::rankSemis);
+}
+Result<bool> TRanking::finalsRanking(std::string_view selection) {
+    return forSelection(selection, &TRanking::rankFinals);
+}
+
+TRanking::Replace TRanking::replaceLaterRounds(int event, int limit, const std::string& line, Error& error) {
+    Database& db = *m_store.meet().dbMeeting();
+    status(store::text("M87"));
+    const auto later = rows(db,
+                            "SELECT COUNT(*), SUM(CASE WHEN IFNULL(Zeit, 0) > 0 THEN 1 ELSE 0 END) FROM meldung WHERE "
+                            "Nummer = ?1 AND RecType < ?2",
+                            {p(event), p(limit)});
+    if (later.empty() || intOf(later[0][0]) == 0)
+        return Replace::Done;
+    const auto ev = rows(db, "SELECT IFNULL(FinalsChanged, 0) FROM rennen WHERE Nummer = ?1", {p(event)});
+    const bool changed = !ev.empty() && intOf(ev[0][0]) != 0;
+    // Asked when any row to be replaced holds a time, not only the first one: a result further down
+    // would otherwise go without a word.
+    if ((changed || intOf(later[0][1]) > 0) && !replaceWithoutAsking) {
+        const std::string round = store::toUpperUtf8(store::listItem(store::text("M198"), limit == 99 ? 1 : 2));
+        if (!(m_ask && m_ask->askYesNo(store::textFmt("M193", line, round))))
+            return Replace::Declined;
+    }
+    if (auto st = db.exec("DELETE FROM resultate WHERE Nummer = ?1 AND RecType < ?2", {p(event), p(limit)}); !st) {
+        error = st.error();
+        return Replace::Failed;
+    }
+    if (auto st = db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND RecType < ?2", {p(event), p(limit)}); !st) {
+        error = st.error();
+        return Replace::Failed;
+    }
+    return Replace::Done;
+}
+
+Result<bool> TRanking::assignAgeGroups(int event, const std::string& line) {
+    Database& db = *m_store.meet().dbMeeting();
+    if (auto st = db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND RecType = 99 AND Lauf = -2", {p(event)}); !st)
+        return st.error();
+    const auto groups = ageGroupsOf(db, event);
+    const QDate ageDate = m_store.mainData().ageDate();
+    const int ageRule = m_store.mainData().ageRule();
+    const auto entries = rows(db,
+                              "SELECT m.rowid, IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), s.Birthdate, s.Geschlecht, "
+                              "s.IstStaffel, s.Name, s.Vorname FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = "
+                              "m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 AND IFNULL(m.Lauf, -1) <> -2 ORDER BY "
+                              "m.RecType, m.Lauf, m.Bahn, m.\"SW-ID\", m.KatCode",
+                              {p(event)});
+    const std::string copy = "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
+                             "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) SELECT \"SW-ID\", Nummer, "
+                             "RecType, ?2, -2, IstVM, RiZeit, Bahn, Zeit, SortCode, IstZielRicht, Rang, DispRang, "
+                             "Reuegeld, MReuegeld FROM meldung WHERE rowid = ?1";
+    for (const auto& e : entries) {
+        const std::int64_t rowid = e[0].toInt();
+        int sortCode = intOf(e[2]);
+        const QDate birth = QDate::fromString(QString::fromStdString(e[3].toText()), Qt::ISODate);
+        const int gender = intOf(e[4]);
+        const int age = intOf(e[5]) != 0 ? (birth.isValid() ? store::relayAge(birth.year(), ageDate) : store::kNoBirthAge)
+                                         : store::swimmerAge(birth, ageDate, ageRule);
+        std::vector<int> matches;
+        for (const AgeGroup& g : groups)
+            if (g.minAge <= age && age <= g.maxAge && store::genderFits(gender, g.gender))
+                matches.push_back(g.code);
+        if (matches.empty()) {
+            if (auto st = db.exec("UPDATE meldung SET KatCode = 99, SortCode = CASE WHEN IFNULL(SortCode, 0) <= 0 THEN 1 "
+                                  "ELSE SortCode END WHERE rowid = ?1",
+                                  {p(rowid)});
+                !st)
+                return st.error();
+            continue;
+        }
+        if (!isValidResult(intOf(e[1])) && sortCode == 0 && m_noTimeMode != 2) {
+            int choice = m_noTimeMode == 1 ? 0 : -1;
+            if (m_noTimeMode == 0) {
+                const std::string first = e[7].toText();
+                const std::string name = first.empty()
+                                             ? e[6].toText()
+                                             : store::swimmerName(e[6].toText(), first, store::ruleContext().nameStyle);
+                const std::vector<std::string> captions{store::text("G141"), store::text("G143"), store::text("G142"),
+                                                        store::text("G144"), store::text("G94")};
+                choice = m_ask ? m_ask->askChoice(store::textFmt("M89", line, name), captions, 4, 0) : 2;
+            }
+            if (choice < 0 || choice == 4)
+                return false;
+            if (choice == 1)
+                m_noTimeMode = 1;
+            if (choice == 3)
+                m_noTimeMode = 2;
+            if (choice == 0 || choice == 1)
+                sortCode = 3;
+        }
+        if (auto st = db.exec("UPDATE meldung SET KatCode = ?2, SortCode = ?3 WHERE rowid = ?1",
+                              {p(rowid), p(matches[0]), p(sortCode)});
+            !st)
+            return st.error();
+        for (size_t k = 1; k < matches.size(); ++k)
+            if (auto st = db.exec(copy, {p(rowid), p(matches[k])}); !st)
+                return st.error();
+    }
+    return true;
+}
+
+Status TRanking::rankAgeGroup(int event, int katCode, int roundLow, int roundHigh, int* total, bool fees) {
+    Database& db = *m_store.meet().dbMeeting();
+    std::array<int, 3> limits{};
+    if (fees) {
+        const auto lim = rows(db,
+                              "SELECT k.Limite1, k.Limite2, k.Limite3 FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = "
+                              "k.\"RN-ID\" WHERE r.Nummer = ?1 AND k.Code = ?2",
+                              {p(event), p(katCode)});
+        if (!lim.empty())
+            limits = {intOf(lim[0][0]), intOf(lim[0][1]), intOf(lim[0][2])};
+    }
+    const auto group = rows(db,
+                            std::string("SELECT rowid, RecType, IFNULL(SortCode, 0), IFNULL(Zeit, 0), IFNULL(Lauf, 0), "
+                                        "IFNULL(MReuegeld, 0) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND "
+                                        "RecType BETWEEN ?3 AND ?4 ORDER BY RecType, IFNULL(SortCode, 0), IFNULL(Zeit, 0), ") +
+                                kKeyOrder,
+                            {p(event), p(katCode), p(roundLow), p(roundHigh)});
+    std::vector<RankInput> in;
+    in.reserve(group.size());
+    for (const auto& r : group)
+        in.push_back({intOf(r[1]), intOf(r[2]), intOf(r[3]), intOf(r[4])});
+    int count = 0;
+    const auto out = rankGroup(in, count);
+    for (size_t i = 0; i < group.size(); ++i) {
+        const int level = feeLevelFromLimits(in[i].zeit, intOf(group[i][5]), limits);
+        // A group that cannot be ranked loses its old ranks: they belong to results that changed.
+        Status st = count == 0 ? db.exec("UPDATE meldung SET Rang = 0, IstZielRicht = 0, DispRang = 0 WHERE rowid = ?1",
+                                          {p(group[i][0])})
+                    : fees ? db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = ?3, DispRang = 0, Reuegeld = ?4 WHERE "
+                                     "rowid = ?1",
+                                     {p(group[i][0]), p(out[i].rang), p(out[i].judgeDecided), p(level)})
+                           : db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = ?3, DispRang = 0 WHERE rowid = ?1",
+                                     {p(group[i][0]), p(out[i].rang), p(out[i].judgeDecided)});
+        if (!st)
+            return st;
+    }
+    if (total)
+        *total = count;
+    return {};
+}
+
+Result<bool> TRanking::rankHeats(int event) {
+    Database& db = *m_store.meet().dbMeeting();
+    const std::string line = eventLine(event);
+    status(line);
+    store::Transaction tx(db);
+    if (!tx.status())
+        return tx.status().error();
+    Error error;
+    switch (replaceLaterRounds(event, 99, line, error)) {
+    case Replace::Failed:
+        return error;
+    case Replace::Declined:
+        return true;
+    case Replace::Done:
+        break;
+    }
+    auto assigned = assignAgeGroups(event, line);
+    if (!assigned)
+        return assigned;
+    if (!*assigned)
+        return false; // cancelled: the transaction takes this event's changes back
+    status(store::text("M86"));
+    const int lanes = m_store.mainData().laneCount();
+    for (const AgeGroup& g : ageGroupsOf(db, event)) {
+        if (isCancelled())
+            return false;
+        int total = 0;
+        if (auto st = rankAgeGroup(event, g.code, 99, 99, &total, true); !st)
+            return st.error();
+        const int eff = finalsEffective(g.finals, total, lanes, g.force);
+        if (auto st = db.exec("UPDATE kategorie SET Total = ?1, FinalsEff = ?2 WHERE Code = ?3 AND \"RN-ID\" = (SELECT "
+                              "\"RN-ID\" FROM rennen WHERE Nummer = ?4)",
+                              {p(total), p(eff), p(g.code), p(event)});
+            !st)
+            return st.error();
+        if (isCancelled())
+            return false;
+        if (total > 0 && eff > 0)
+            if (auto st = qualifyFromHeats(m_store, event, g.code); !st)
+                return st.error();
+    }
+    int rank = 0;
+    for (const auto& r : rows(db,
+                              std::string("SELECT rowid FROM meldung WHERE Nummer = ?1 AND KatCode = 99 AND RecType = 99 "
+                                          "ORDER BY IFNULL(SortCode, 0), IFNULL(Zeit, 0), ") +
+                                  kKeyOrder,
+                              {p(event)}))
+        if (auto st = db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = 0, DispRang = 0 WHERE rowid = ?1",
+                              {p(r[0]), p(++rank)});
+            !st)
+            return st.error();
+    if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 0 WHERE Nummer = ?1", {p(event)}); !st)
+        return st.error();
+    if (auto st = tx.commit(); !st)
+        return st.error();
+    return true;
+}
+
+Status TRanking::applySemiSwimOffs(int event, int katCode) {
+    Database& db = *m_store.meet().dbMeeting();
+    const auto offs = rows(db,
+                           "SELECT o.\"SW-ID\", s.rowid, IFNULL(s.Zeit, 0), IFNULL(s.Rang, 0) FROM meldung o JOIN meldung s "
+                           "ON s.\"SW-ID\" = o.\"SW-ID\" AND s.Nummer = o.Nummer AND s.KatCode = o.KatCode AND s.RecType "
+                           "= 50 WHERE o.Nummer = ?1 AND o.KatCode = ?2 AND o.RecType = 49 ORDER BY IFNULL(o.SortCode, "
+                           "0), IFNULL(o.Zeit, 0), o.\"SW-ID\"",
+                           {p(event), p(katCode)});
+    int reference = -1, k = 0;
+    for (const auto& r : offs) {
+        // Ties are equal to the hundredth, so the finish judge's digit does not split them here.
+        const int s = intOf(r[2]) / 10;
+        if (s == reference) {
+            ++k;
+            if (auto st = db.exec("UPDATE meldung SET Rang = ?2 WHERE rowid = ?1", {p(r[1]), p(intOf(r[3]) + k)}); !st)
+                return st;
+        } else {
+            reference = s;
+            k = 0;
+        }
+    }
+    return {};
+}
+
+Result<bool> TRanking::rankSemis(int event) {
+    Database& db = *m_store.meet().dbMeeting();
+    const std::string line = eventLine(event);
+    status(line);
+    status(store::text("M83"));
+    store::Transaction tx(db);
+    if (!tx.status())
+        return tx.status().error();
+    Error error;
+    switch (replaceLaterRounds(event, 49, line, error)) {
+    case Replace::Failed:
+        return error;
+    case Replace::Declined:
+        return true;
+    case Replace::Done:
+        break;
+    }
+    for (const AgeGroup& g : ageGroupsOf(db, event)) {
+        if (g.finals != 4)
+            continue;
+        if (isCancelled())
+            return false;
+        if (auto st = rankAgeGroup(event, g.code, 50, 50, nullptr, true); !st)
+            return st.error();
+        if (auto st = applySemiSwimOffs(event, g.code); !st)
+            return st.error();
+        if (auto st = qualifyFromSemis(m_store, event, g.code); !st)
+            return st.error();
+    }
+    if (auto st = tx.commit(); !st)
+        return st.error();
+    return true;
+}
+
+Result<bool> TRanking::rankFinals(int event) {
+    Database& db = *m_store.meet().dbMeeting();
+    status(eventLine(event));
+    status(store::text("M83"));
+    store::Transaction tx(db);
+    if (!tx.status())
+        return tx.status().error();
+    for (const AgeGroup& g : ageGroupsOf(db, event)) {
+        if (isCancelled())
+            return false;
+        if (auto st = rankAgeGroup(event, g.code, 9, 30, nullptr, true); !st)
+            return st.error();
+    }
+    if (auto st = tx.commit(); !st)
+        return st.error();
+    return true;
+}
+
+} // namespace wavelo::meet

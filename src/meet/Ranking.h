@@ -1,0 +1,96 @@
+#pragma once
+// Ranking of the rounds of an event per age group: heats (with the age-group assignment, the
+// totals, the number of finals, the fee levels and qualification into the next round), semi-finals
+// (with their swim-offs and qualification into the final) and finals (A, B and C together).
+//
+// Rows of one age group are ranked in the order of the index `Zeiten` (stage, status, time), so
+// every status comes after all normal results. Equal times to the hundredth share a rank; the
+// finish judge's places split a tie only when all tied rows swam in one heat and all have a place.
+
+#include "store/Result.h"
+#include "store/values/SwimTime.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wavelo::store {
+class TMeetStore;
+class Prompter;
+} // namespace wavelo::store
+
+namespace wavelo::meet {
+
+// ---- the pure rules ----
+
+// One row of a group, in `Zeiten` order.
+struct RankInput {
+    int round = 99;
+    int sortCode = 0;
+    store::SwimTime zeit = 0;
+    int heat = 0;
+};
+struct RankOutput {
+    int rang = 0;
+    bool judgeDecided = false;
+};
+// Ranks of a group; `count` receives the number of rows ranked (0 when the group cannot be ranked
+// because its first row has neither a valid time nor a status above 1; then every rank is 0).
+std::vector<RankOutput> rankGroup(const std::vector<RankInput>& rows, int& count);
+
+// Finals wanted by the scheme (`Finals`): 1, 2, 3, 4 -> 1, 2, 3, 2; others 0.
+int finalsWanted(int finals);
+// Finals held with `total` ranked rows on `lanes` lanes. An age group with nobody ranked holds none.
+int finalsEffective(int finals, int total, int lanes, bool forceFinal);
+// The number of leading limits (`Limite1..3`, 0 = none) below the time, or the manual level when
+// larger.
+int feeLevelFromLimits(store::SwimTime zeit, int mReuegeld, const std::array<int, 3>& limits);
+
+// ---- the calculation commands ----
+
+class TRanking {
+public:
+    // `ask` answers M193 (replace later rounds) and M89 (no time: not started?); without one every
+    // question is answered no, and the M89 question leaves the swimmer.
+    explicit TRanking(store::TMeetStore& store, store::Prompter* ask = nullptr);
+
+    // Polled between steps; true cancels the run.
+    std::function<bool()> cancelled;
+    // Answer the replacement question with yes without asking (the caller has made sure no
+    // result of a later round is lost).
+    bool replaceWithoutAsking = false;
+
+    // Each returns whether the run completed (not cancelled). An event the user declined to
+    // replace is skipped and counts as completed. Errors of the database stop the run.
+    Result<bool> heatsRanking(std::string_view selection);
+    Result<bool> semiFinalRanking(std::string_view selection);
+    Result<bool> finalsRanking(std::string_view selection);
+
+    // One event, as the commands do it for each selected one.
+    Result<bool> rankHeats(int event);
+    Result<bool> rankSemis(int event);
+    Result<bool> rankFinals(int event);
+
+    // Status lines shown in this run, for the progress window and tests.
+    const std::vector<std::string>& statusLines() const { return m_status; }
+
+private:
+    enum class Replace { Done, Declined, Failed };
+    Replace replaceLaterRounds(int event, int limit, const std::string& line, Error& error);
+    Result<bool> assignAgeGroups(int event, const std::string& line);
+    Status rankAgeGroup(int event, int katCode, int roundLow, int roundHigh, int* total, bool fees);
+    Status applySemiSwimOffs(int event, int katCode);
+    std::string eventLine(int event);
+    void status(const std::string& text);
+    bool isCancelled() const { return cancelled && cancelled(); }
+    Result<bool> forSelection(std::string_view selection, Result<bool> (TRanking::*fn)(int));
+
+    store::TMeetStore& m_store;
+    store::Prompter* m_ask;
+    std::vector<std::string> m_status;
+    int m_noTimeMode = 0; // 0 ask, 1 mark all, 2 leave all
+};
+
+} // namespace wavelo::meet

@@ -1,0 +1,499 @@
+#include "meet/Results.h"
+#include "meet/EntryRules.h"
+#include "meet/QueryRows.h"
+
+#include "store/lifecycle/MeetStore.h"
+#include "store/rules/Lookups.h"
+#include "store/rules/RuleContext.h"
+#include "store/settings/Prompter.h"
+#include "store/values/SwimCodes.h"
+#include "store/values/TextLists.h"
+#include "store/values/Texts.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace wavelo::meet {
+
+using detail::intOf;
+using detail::p;
+using detail::rows;
+using store::Database;
+using store::Value;
+
+std::string resultTimeText(store::SwimTime zeit) {
+    if (!isValidResult(zeit))
+        return {};
+    return store::formatTime(withoutJudge(zeit));
+}
+
+int pointsForStatus(int points, int sortCode) { return store::pointsAfterStatus(points, sortCode); }
+
+int pointsForStatusWord(int points, std::string_view word) {
+    const std::string w = store::toUpperUtf8(store::trim(word));
+    if (w == "DQFULL")
+        return 0;
+    if (w == "DQ10")
+        return points - points / 10;
+    if (w == "DQ20")
+        return points - points / 5;
+    return points;
+}
+
+// ---- display rules ----
+
+int feeLevel(bool noFinalReuegeld, int round, int reuegeld, int mReuegeld, const std::vector<int>& ownAndPrevious) {
+    if (noFinalReuegeld)
+        return round == 99 ? reuegeld : mReuegeld;
+    int level = reuegeld;
+    for (int v : ownAndPrevious)
+        level = std::max(level, v);
+    return level;
+}
+
+std::string feeMarker(int level, const std::string& replacementCode) {
+    if (level <= 0)
+        return {};
+    if (!replacementCode.empty())
+        return replacementCode;
+    return std::string(static_cast<size_t>(std::min(level, 9)), '*');
+}
+
+bool isDisqualification(int sortCode) { return sortCode == 2 || sortCode == 5 || sortCode == 7 || sortCode == 8; }
+
+bool timeShown(int sortCode, bool hasFeeMarker, const DisplayOptions& options) {
+    const bool feeHides = hasFeeMarker && !options.limitMissTimes;
+    if (sortCode == 0 || sortCode == 1)
+        return !feeHides;
+    if (isDisqualification(sortCode))
+        return options.disqualifiedTimes && !feeHides;
+    return false;
+}
+
+int shownRank(int rang, int dispRang) { return dispRang > 0 ? dispRang : rang; }
+
+int sortRank(int round, int sortCode, int rang, int dispRang) {
+    if (round == 99 && sortCode != 0)
+        return 9999;
+    return shownRank(rang, dispRang);
+}
+
+std::string rankText(int sortCode, bool shown, int rank, int suppressRank) {
+    if (sortCode != 0)
+        return store::statusLabel(sortCode);
+    // A row that was never ranked has no place to show, whatever else is true of it.
+    if (!shown || rank == suppressRank || rank <= 0)
+        return {};
+    return std::to_string(rank) + ".";
+}
+
+std::string qualificationMark(int round, bool semiRowFound, bool semiTimeShown, int semiRang, int lanes) {
+    if (round != 9 || !semiRowFound || !semiTimeShown)
+        return {};
+    return semiRang <= lanes ? "Q" : "q";
+}
+
+std::vector<int> screenPlaces(const std::vector<ScreenLane>& lanes) {
+    struct Key {
+        int status;
+        std::int64_t time;
+        int judge;
+        size_t lane;
+    };
+    std::vector<Key> keys;
+    for (size_t i = 0; i < lanes.size(); ++i)
+        if (lanes[i].occupied)
+            keys.push_back({lanes[i].sortCode, withoutJudge(lanes[i].time), lanes[i].judge, i});
+    // The key text "%.2d-%.10d-%d" sorts like the triple; a negative part (never stored) sorts first.
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.status, a.time, a.judge) < std::tie(b.status, b.time, b.judge);
+    });
+    std::vector<int> places(lanes.size(), 0);
+    size_t i = 0;
+    while (i < keys.size() && keys[i].status == 0 && keys[i].time == 0 && keys[i].judge == 0)
+        ++i;
+    int place = 0, counted = 0;
+    for (size_t k = i; k < keys.size(); ++k) {
+        ++counted;
+        const bool same = k > i && keys[k].status == keys[k - 1].status && keys[k].time == keys[k - 1].time &&
+                          keys[k].judge == keys[k - 1].judge;
+        if (!same)
+            place = counted;
+        places[keys[k].lane] = place;
+    }
+    return places;
+}
+
+// ---- heat designations ----
+
+namespace {
+
+int numberOr(std::string_view s, int def) {
+    int v = 0;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    if (!s.empty() && s[0] == '+')
+        ++b;
+    auto [ptr, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || ptr != e || b == e)
+        return def;
+    return v;
+}
+
+} // namespace
+
+HeatRef parseHeatDesignation(std::string_view text, int event, bool hasFinals, bool hasSemis,
+                             const std::vector<int>& katCodes) {
+    HeatRef h;
+    h.event = event;
+    const std::string t = store::trim(text);
+    const size_t end = t.find_first_of(" ,");
+    const std::string first = t.substr(0, end);
+    std::string second;
+    if (end != std::string::npos)
+        second = store::trim(std::string_view(t).substr(end + 1));
+    const std::string up = store::toUpperUtf8(first);
+    const auto afterLetter = [&](int round) {
+        h.round = round;
+        h.heat = std::max(1, numberOr(std::string_view(up).substr(1), 1));
+    };
+    if (up.empty()) {
+        h.round = 99;
+        h.heat = 1;
+    } else if (up == "A" || up == "B" || up == "C") {
+        h.round = up == "A" ? 10 : up == "B" ? 20 : 30;
+        h.heat = 1;
+    } else if (up == "F") {
+        h.round = 9;
+        h.heat = 1;
+    } else if (up[0] == 'H' || up[0] == 'S') {
+        afterLetter(50);
+    } else if (up[0] == 'X') {
+        afterLetter(8);
+    } else if (up[0] == 'Y') {
+        afterLetter(49);
+    } else {
+        h.round = 99;
+        h.heat = std::max(0, numberOr(up, 1));
+    }
+    const bool finalRound = h.round == 10 || h.round == 20 || h.round == 30 || h.round == 9 || h.round == 8;
+    if ((finalRound && !hasFinals) || ((h.round == 50 || h.round == 49) && !hasSemis)) {
+        h.round = 99;
+        h.heat = std::max(0, numberOr(up, 1));
+    }
+    if (h.round != 99) {
+        const int pos = second.empty() ? 1 : numberOr(second, 1);
+        if (pos >= 1 && pos <= static_cast<int>(katCodes.size()))
+            h.katCode = katCodes[static_cast<size_t>(pos - 1)];
+        else if (!katCodes.empty())
+            h.katCode = katCodes.front();
+    }
+    return h;
+}
+
+// ---- the result screen's operations ----
+
+namespace {
+
+std::string heatWhere(const HeatRef& h, int lane) {
+    return "event " + std::to_string(h.event) + ", round " + std::to_string(h.round) + ", heat " +
+           std::to_string(h.heat) + (lane >= 0 ? ", lane " + std::to_string(lane) : std::string());
+}
+
+// Rows of a heat: heats rows stand by themselves (copies in further age groups have heat -2);
+// later rounds also by age group when one is named.
+std::string heatCondition(const HeatRef& h) {
+    std::string c = "Nummer = ?1 AND RecType = ?2 AND Lauf = ?3";
+    if (h.round != 99 && h.katCode > 0)
+        c += " AND KatCode = ?4";
+    return c;
+}
+
+std::vector<store::Param> heatParams(const HeatRef& h) {
+    std::vector<store::Param> ps{p(h.event), p(h.round), p(h.heat)};
+    if (h.round != 99 && h.katCode > 0)
+        ps.push_back(p(h.katCode));
+    return ps;
+}
+
+int splitPositions(store::TMeetStore& st, int event) {
+    const auto r = rows(*st.meet().dbMeeting(), "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {p(event)});
+    if (r.empty())
+        return 0;
+    const auto codes = store::disciplineCodes(st.base().dbStamm(), intOf(r[0][0]));
+    if (codes.factor < 0 || codes.distance < 0)
+        return 0;
+    return store::splitSegments(codes.factor, codes.distance);
+}
+
+std::string splitField(int k) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "Split%02d", k);
+    return buf;
+}
+
+std::string occupantText(Database& db, std::int64_t swId) {
+    const auto r = rows(db, "SELECT Name, Vorname, Birthdate, KlubAbk FROM schwimmer WHERE \"SW-ID\" = ?1", {p(swId)});
+    if (r.empty())
+        return std::to_string(swId);
+    const std::string first = r[0][1].toText();
+    const std::string name =
+        first.empty() ? r[0][0].toText() : store::swimmerName(r[0][0].toText(), first, store::ruleContext().nameStyle);
+    const QDate birth = QDate::fromString(QString::fromStdString(r[0][2].toText()), Qt::ISODate);
+    char yy[8];
+    std::snprintf(yy, sizeof yy, "%02d", birth.isValid() ? birth.year() % 100 : 0);
+    return name + ", " + yy + " " + r[0][3].toText();
+}
+
+std::string swimmerLabel(Database& db, std::int64_t swId) {
+    const auto r = rows(db, "SELECT Name, Vorname FROM schwimmer WHERE \"SW-ID\" = ?1", {p(swId)});
+    if (r.empty())
+        return std::to_string(swId);
+    const std::string first = r[0][1].toText();
+    return first.empty() ? r[0][0].toText() : store::swimmerName(r[0][0].toText(), first, store::ruleContext().nameStyle);
+}
+
+} // namespace
+
+TResults::TResults(store::TMeetStore& store, store::Prompter* ask) : m_store(store), m_ask(ask) {}
+
+bool TResults::heatExists(const HeatRef& heat) {
+    return !rows(*m_store.meet().dbMeeting(), "SELECT 1 FROM meldung WHERE " + heatCondition(heat) + " LIMIT 1",
+                 heatParams(heat))
+                .empty();
+}
+
+std::vector<int> TResults::heats(int event, int round, int katCode) {
+    std::string sql = "SELECT DISTINCT Lauf FROM meldung WHERE Nummer = ?1 AND RecType = ?2 AND Lauf > 0";
+    std::vector<store::Param> ps{p(event), p(round)};
+    if (round != 99 && katCode > 0) {
+        sql += " AND KatCode = ?3";
+        ps.push_back(p(katCode));
+    }
+    std::vector<int> out;
+    for (const auto& r : rows(*m_store.meet().dbMeeting(), sql + " ORDER BY Lauf", ps))
+        out.push_back(intOf(r[0]));
+    return out;
+}
+
+std::vector<LaneRow> TResults::laneRows(const HeatRef& heat) {
+    Database& db = *m_store.meet().dbMeeting();
+    const int first = m_store.mainData().firstLane(), last = m_store.mainData().lastLane();
+    std::vector<LaneRow> out;
+    for (int lane = first; lane <= last; ++lane) {
+        LaneRow row;
+        row.lane = lane;
+        out.push_back(row);
+    }
+    const auto r = rows(db,
+                        "SELECT m.rowid, m.\"SW-ID\", m.Bahn, m.RiZeit, m.Zeit, m.SortCode, m.MReuegeld, s.Name, "
+                        "s.Vorname, s.Birthdate, s.KlubAbk, s.IstStaffel FROM meldung m LEFT JOIN schwimmer s ON "
+                        "s.\"SW-ID\" = m.\"SW-ID\" WHERE m." +
+                            heatCondition(heat) + " ORDER BY m.Bahn",
+                        heatParams(heat));
+    for (const auto& v : r) {
+        const int lane = intOf(v[2]);
+        if (lane < first || lane > last)
+            continue;
+        LaneRow& row = out[static_cast<size_t>(lane - first)];
+        row.rowid = v[0].toInt();
+        row.swId = v[1].toInt();
+        row.entryTime = intOf(v[3]);
+        row.zeit = intOf(v[4]);
+        row.sortCode = intOf(v[5]);
+        row.mReuegeld = intOf(v[6]);
+        const std::string firstName = v[8].toText();
+        row.name = firstName.empty() ? v[7].toText()
+                                     : store::swimmerName(v[7].toText(), firstName, store::ruleContext().nameStyle);
+        const QDate birth = QDate::fromString(QString::fromStdString(v[9].toText()), Qt::ISODate);
+        row.birthYear = intOf(v[11]) == 0 && birth.isValid() ? birth.year() : 0;
+        row.club = v[10].toText();
+    }
+    return out;
+}
+
+Status TResults::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& lanes) {
+    Database& db = *m_store.meet().dbMeeting();
+    const int n = splitPositions(m_store, heat.event);
+    std::vector<int> statusChanged;
+    store::Transaction tx(db);
+    if (!tx.status())
+        return tx.status();
+    for (const LaneResult& l : lanes) {
+        const std::string where = heatWhere(heat, l.lane);
+        if (l.sortCode < 0 || l.sortCode >= store::kStatusCount)
+            return makeError("status " + std::to_string(l.sortCode) + " is not a result status (0 to 8)", where);
+        if (l.time < 0 || l.time > store::kMaxTime + 9)
+            return makeError("the time is out of range", where);
+        if (l.judge < 0 || l.judge > 9)
+            return makeError("the finish judge's place must be 0 to 9", where);
+        auto ps = heatParams(heat);
+        ps.push_back(p(l.lane));
+        const std::string laneParam = "?" + std::to_string(ps.size());
+        const auto found = rows(db,
+                                "SELECT rowid, \"SW-ID\", KatCode, SortCode FROM meldung WHERE " + heatCondition(heat) +
+                                    " AND Bahn = " + laneParam,
+                                ps);
+        if (found.empty())
+            return makeError("no swimmer in this lane", where);
+        if (found.size() > 1)
+            return makeError("two swimmers share this lane", where);
+        const std::int64_t rowid = found[0][0].toInt();
+        const store::SwimTime zeit = l.time == 0 && l.judge == 0 ? 0 : composeResult(l.time, l.judge);
+        if (auto st = db.exec("UPDATE meldung SET Zeit = ?1, SortCode = ?2, MReuegeld = ?3 WHERE rowid = ?4",
+                              {p(zeit), p(l.sortCode), p(l.feeLevel), p(rowid)});
+            !st)
+            return st;
+        if (n > 0) {
+            // The finish split is the lane's time; heats rows share one details row across age groups.
+            const std::string f = splitField(n);
+            std::string sql = "UPDATE resultate SET " + f + " = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = ?4 AND "
+                                                             "IFNULL(" + f + ", 0) <> ?1";
+            std::vector<store::Param> sp{p(zeit), p(found[0][1]), p(heat.event), p(heat.round)};
+            if (heat.round != 99) {
+                sql += " AND KatCode = ?5";
+                sp.push_back(p(found[0][2]));
+            }
+            if (auto st = db.exec(sql, sp); !st)
+                return st;
+        }
+        if (intOf(found[0][3]) != l.sortCode)
+            statusChanged.push_back(l.lane);
+    }
+    if (heat.round != 99 && !lanes.empty())
+        if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 1 WHERE Nummer = ?1", {p(heat.event)}); !st)
+            return st;
+    if (auto st = tx.commit(); !st)
+        return st;
+    if (onStatusChanged)
+        for (int lane : statusChanged)
+            onStatusChanged(heat, lane);
+    return {};
+}
+
+Result<std::int64_t> TResults::lateEntry(int event, std::int64_t swId, int heat, int lane, bool newHeat) {
+    Database& db = *m_store.meet().dbMeeting();
+    const std::string name = swimmerLabel(db, swId);
+    store::Transaction tx(db);
+    if (!tx.status())
+        return tx.status().error();
+    TEntries entries(m_store);
+    int sortCode = 0;
+    if (auto st = entries.checkEntry(swId, event, 0); !st) {
+        if (entryFault(st.error()) != EntryFault::RnNrMustBeHC) {
+            Error e = st.error();
+            e.message = name + ": " + e.message;
+            return e;
+        }
+        sortCode = 1;
+    }
+    if (newHeat) {
+        const auto r = rows(db, "SELECT MAX(Lauf) FROM meldung WHERE Nummer = ?1 AND RecType = 99", {p(event)});
+        heat = std::max(0, r.empty() ? 0 : intOf(r[0][0])) + 1;
+    }
+    if (auto st = db.exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, SortCode, Lauf, Bahn, Zeit, "
+                          "MReuegeld, IstVM, RiZeit) VALUES (?1, ?2, 99, 0, ?3, -1, 0, 0, 0, 0, ?4)",
+                          {p(swId), p(event), p(sortCode), p(store::kMaxTime)});
+        !st) {
+        Error e = st.error();
+        e.message = name + ": " + e.message;
+        return e;
+    }
+    const auto id = rows(db, "SELECT last_insert_rowid()");
+    const std::int64_t rowid = id.empty() ? 0 : id[0][0].toInt();
+    if (auto st = move(rowid, heat, lane, Conflict::Ask); !st)
+        return st.error(); // the transaction takes the new row away again
+    if (auto st = tx.commit(); !st)
+        return st.error();
+    return rowid;
+}
+
+Status TResults::move(std::int64_t rowid, int toHeat, int toLane, Conflict onConflict) {
+    Database& db = *m_store.meet().dbMeeting();
+    const auto failed = [](const std::string& why) { return Error{store::text("M163") + " " + why, "", "M163"}; };
+    const auto self = rows(db, "SELECT \"SW-ID\", Nummer, RecType, Lauf, Bahn FROM meldung WHERE rowid = ?1", {p(rowid)});
+    if (self.empty())
+        return failed("(no such entry)");
+    const std::int64_t swId = self[0][0].toInt();
+    const int event = intOf(self[0][1]);
+    const int fromHeat = intOf(self[0][3]), fromLane = intOf(self[0][4]);
+    const bool hasOrigin = fromHeat > 0 && intOf(self[0][2]) == 99;
+    if (toHeat < 0 || toLane < m_store.mainData().firstLane() || toLane > m_store.mainData().lastLane())
+        return Error{store::text("G45"), "heat " + std::to_string(toHeat) + ", lane " + std::to_string(toLane), "G45"};
+
+    store::Transaction tx(db);
+    if (!tx.status())
+        return tx.status();
+    const auto occ = rows(db,
+                          "SELECT rowid, \"SW-ID\", Zeit, SortCode, MReuegeld FROM meldung WHERE Nummer = ?1 AND "
+                          "RecType = 99 AND Lauf = ?2 AND Bahn = ?3 AND rowid <> ?4",
+                          {p(event), p(toHeat), p(toLane), p(rowid)});
+    Conflict action = Conflict::Cancel;
+    if (!occ.empty()) {
+        const std::int64_t occId = occ[0][1].toInt();
+        const std::string who = occupantText(db, occId);
+        if (!hasOrigin) {
+            if (onConflict == Conflict::Ask) {
+                const bool yes = m_ask && m_ask->askYesNo(store::textFmt("M186", toHeat, toLane, who));
+                action = yes ? Conflict::Withdraw : Conflict::Cancel;
+            } else {
+                action = onConflict == Conflict::Withdraw ? Conflict::Withdraw : Conflict::Cancel;
+            }
+        } else if (onConflict == Conflict::Ask) {
+            const int occStatus = intOf(occ[0][3]);
+            const int preset = occStatus == 3 ? 1 : !isValidResult(intOf(occ[0][2])) ? 2 : 3;
+            const std::string parts = store::text("M369");
+            std::vector<std::string> captions{store::text("G94"), store::listItem(parts, 1), store::listItem(parts, 2),
+                                              store::listItem(parts, 3)};
+            const int choice =
+                m_ask ? m_ask->askChoice(store::textFmt("M368", toHeat, toLane, who), captions, 0, preset) : 0;
+            action = choice == 1   ? Conflict::Withdraw
+                     : choice == 2 ? Conflict::Swap
+                     : choice == 3 ? Conflict::SwapWithResults
+                                   : Conflict::Cancel;
+        } else {
+            action = onConflict;
+        }
+        if (action == Conflict::Cancel)
+            return failed("(cancelled)");
+        if ((action == Conflict::Swap || action == Conflict::SwapWithResults) && !hasOrigin)
+            return failed("(an entry without heat cannot be swapped)");
+        const std::int64_t occRow = occ[0][0].toInt();
+        Status st;
+        if (action == Conflict::Withdraw)
+            st = db.exec("UPDATE meldung SET SortCode = 3, Lauf = -1, Bahn = 0 WHERE rowid = ?1", {p(occRow)});
+        else
+            st = db.exec("UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE rowid = ?3", {p(fromHeat), p(fromLane), p(occRow)});
+        if (!st)
+            return failed("(" + st.error().text() + ")");
+        if (action == Conflict::SwapWithResults) {
+            // The times were taken in the lanes: they stay with the lanes, and so do the details.
+            const auto mine = rows(db, "SELECT Zeit, SortCode, MReuegeld FROM meldung WHERE rowid = ?1", {p(rowid)});
+            if (mine.empty())
+                return failed("");
+            if (auto s1 = db.exec("UPDATE meldung SET Zeit = ?1, SortCode = ?2, MReuegeld = ?3 WHERE rowid = ?4",
+                                  {p(occ[0][2]), p(occ[0][3]), p(occ[0][4]), p(rowid)});
+                !s1)
+                return failed("(" + s1.error().text() + ")");
+            if (auto s2 = db.exec("UPDATE meldung SET Zeit = ?1, SortCode = ?2, MReuegeld = ?3 WHERE rowid = ?4",
+                                  {p(mine[0][0]), p(mine[0][1]), p(mine[0][2]), p(occRow)});
+                !s2)
+                return failed("(" + s2.error().text() + ")");
+            const char* own = "UPDATE resultate SET \"SW-ID\" = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = 99";
+            for (const auto& step : {std::pair{-occId, swId}, std::pair{-swId, occId}, std::pair{occId, -occId},
+                                     std::pair{swId, -swId}})
+                if (auto s3 = db.exec(own, {p(step.first), p(step.second), p(event)}); !s3)
+                    return failed("(" + s3.error().text() + ")");
+        }
+    }
+    if (auto st = db.exec("UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE rowid = ?3", {p(toHeat), p(toLane), p(rowid)}); !st)
+        return failed("(" + st.error().text() + ")");
+    if (auto st = tx.commit(); !st)
+        return failed("(" + st.error().text() + ")");
+    return {};
+}
+
+} // namespace wavelo::meet

@@ -1,0 +1,391 @@
+#include "meet/Splits.h"
+#include "meet/QueryRows.h"
+#include "meet/Results.h"
+
+#include "store/lifecycle/MeetStore.h"
+#include "store/rules/Lookups.h"
+#include "store/settings/SafeFile.h"
+#include "store/values/SwimCodes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+namespace wavelo::meet {
+
+using detail::intOf;
+using detail::p;
+using detail::rows;
+using store::Database;
+
+namespace {
+
+std::string numbered(const char* prefix, int k) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%s%02d", prefix, k);
+    return buf;
+}
+
+const std::string& detailColumns() {
+    static const std::string cols = [] {
+        std::string c = "\"SW-ID\", Nummer, RecType, KatCode, Kommentar";
+        for (int k = 1; k <= kMaxSplits; ++k)
+            c += ", " + numbered("Split", k);
+        for (int k = 1; k <= kMaxLegs; ++k)
+            c += ", " + numbered("SwID", k);
+        for (int k = 1; k <= kMaxLegs; ++k)
+            c += ", " + numbered("Abloes", k);
+        return c;
+    }();
+    return cols;
+}
+
+ResultDetails detailsFrom(const std::vector<store::Value>& r) {
+    ResultDetails d;
+    d.swId = r[0].toInt();
+    d.event = intOf(r[1]);
+    d.round = intOf(r[2]);
+    d.katCode = intOf(r[3]);
+    d.comment = r[4].toText();
+    for (int k = 0; k < kMaxSplits; ++k)
+        d.splits[static_cast<size_t>(k)] = intOf(r[static_cast<size_t>(5 + k)]);
+    for (int k = 0; k < kMaxLegs; ++k)
+        d.legs[static_cast<size_t>(k)] = r[static_cast<size_t>(5 + kMaxSplits + k)].toInt();
+    for (int k = 0; k < kMaxLegs; ++k)
+        d.takeOvers[static_cast<size_t>(k)] = r[static_cast<size_t>(5 + kMaxSplits + kMaxLegs + k)].toText();
+    return d;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+// ---- pure rules ----
+
+std::string takeOverText(std::string_view v) {
+    if (v == "+---")
+        return " ---";
+    if (v.size() < 2)
+        return std::string(v);
+    std::string s = std::string(v.substr(0, 2)) + "." + std::string(v.substr(2));
+    if (s.rfind("-0.", 0) == 0)
+        s = "-." + s.substr(3);
+    else if (s.rfind("+0.", 0) == 0)
+        s = "0." + s.substr(3);
+    return s;
+}
+
+std::optional<std::string> parseTakeOver(std::string_view text) {
+    std::string t;
+    for (char c : text)
+        if (c != ' ')
+            t += c;
+    if (t.empty())
+        return std::string();
+    if (t == "+---" || t == "---" || t == "-:--" || t == "+-.--")
+        return std::string("+---");
+    char sign = '+';
+    if (t[0] == '+' || t[0] == '-') {
+        sign = t[0];
+        t.erase(0, 1);
+    }
+    // Already stored form: three digits.
+    if (t.size() == 3 && isDigit(t[0]) && isDigit(t[1]) && isDigit(t[2]))
+        return std::string(1, sign) + t;
+    const size_t dot = t.find_first_of(".,");
+    if (dot == std::string::npos || dot > 1 || t.size() - dot - 1 != 2)
+        return std::nullopt;
+    const std::string secs = dot == 0 ? "0" : t.substr(0, 1);
+    const std::string hund = t.substr(dot + 1);
+    if (!isDigit(secs[0]) || !isDigit(hund[0]) || !isDigit(hund[1]))
+        return std::nullopt;
+    return std::string(1, sign) + secs + hund;
+}
+
+std::vector<int> shownPositions(int positions, int splitLength) {
+    std::vector<int> out;
+    for (int k = 1; k <= positions; ++k)
+        if (splitLength != 100 || k % 2 == 0 || k == positions)
+            out.push_back(k);
+    return out;
+}
+
+store::SwimTime lapTime(store::SwimTime later, store::SwimTime earlier) { return store::timeDiff(later, earlier); }
+
+std::string splitText(const ResultDetails& d, int k, int mode) {
+    if (k < 1 || k > kMaxSplits)
+        return {};
+    const store::SwimTime s = d.splits[static_cast<size_t>(k - 1)];
+    switch (mode) {
+    case 0:
+        return std::to_string(50 * k) + "m:";
+    case 1:
+        return s == 0 ? std::string("-:--.--") : store::formatTime(withoutJudge(s));
+    case 2: {
+        if (s <= 0)
+            return {};
+        if (k == 1)
+            return store::formatTime(withoutJudge(s));
+        const store::SwimTime before = d.splits[static_cast<size_t>(k - 2)];
+        if (before <= 0)
+            return {};
+        const store::SwimTime lap = lapTime(s, before);
+        return lap > 0 ? store::formatTime(lap) : std::string();
+    }
+    case 3:
+        return k <= kMaxLegs ? takeOverText(d.takeOvers[static_cast<size_t>(k - 1)]) : std::string();
+    default:
+        return {};
+    }
+}
+
+std::string splitMarks(const ResultDetails* d, int positions, int splitLength, store::SwimTime laneTime,
+                       bool* complete) {
+    std::string marks;
+    bool full = true;
+    for (int k : shownPositions(positions, splitLength)) {
+        const bool set = (d && d->splits[static_cast<size_t>(k - 1)] > 10) || (k == positions && isValidResult(laneTime));
+        marks += set ? '|' : '.';
+        full = full && set;
+    }
+    if (complete)
+        *complete = full;
+    return marks;
+}
+
+std::string relayMarks(const ResultDetails* d, int legs, bool* complete) {
+    std::string marks;
+    bool full = true;
+    for (int k = 0; k < std::min(legs, kMaxLegs); ++k) {
+        const bool set = d && d->legs[static_cast<size_t>(k)] != 0;
+        marks += set ? '|' : '.';
+        full = full && set;
+    }
+    if (complete)
+        *complete = full;
+    return marks;
+}
+
+// ---- details rows ----
+
+TSplits::TSplits(store::TMeetStore& store) : m_store(store) {}
+
+int TSplits::positions(int event) {
+    const auto r = rows(*m_store.meet().dbMeeting(), "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {p(event)});
+    if (r.empty())
+        return 0;
+    const auto c = store::disciplineCodes(m_store.base().dbStamm(), intOf(r[0][0]));
+    if (c.factor < 0 || c.distance < 0)
+        return 0;
+    return store::splitSegments(c.factor, c.distance);
+}
+
+std::optional<ResultDetails> TSplits::find(std::int64_t swId, int event, int round, int katCode, bool fallback) {
+    Database& db = *m_store.meet().dbMeeting();
+    const std::string base = "SELECT " + detailColumns() + " FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3";
+    for (int r = round, steps = 0; r != 0 && steps < 3; r = previousRound(r), ++steps) {
+        const auto found = r == 99 ? rows(db, base + " ORDER BY KatCode LIMIT 1", {p(swId), p(event), p(r)})
+                                   : rows(db, base + " AND KatCode = ?4", {p(swId), p(event), p(r), p(katCode)});
+        if (!found.empty())
+            return detailsFrom(found[0]);
+        if (!fallback)
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<TSplits::EntryKey> TSplits::entryKey(std::int64_t rowid) {
+    const auto r = rows(*m_store.meet().dbMeeting(),
+                        "SELECT \"SW-ID\", Nummer, RecType, KatCode, IFNULL(Zeit, 0) FROM meldung WHERE rowid = ?1",
+                        {p(rowid)});
+    if (r.empty())
+        return std::nullopt;
+    return EntryKey{r[0][0].toInt(), intOf(r[0][1]), intOf(r[0][2]), intOf(r[0][3]), intOf(r[0][4])};
+}
+
+Status TSplits::ensureRow(const EntryKey& key, int& katCodeOut) {
+    if (auto own = find(key.swId, key.event, key.round, key.katCode, false)) {
+        katCodeOut = own->katCode;
+        return {};
+    }
+    katCodeOut = key.katCode;
+    return m_store.meet().dbMeeting()->exec(
+        "INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode) VALUES (?1, ?2, ?3, ?4)",
+        {p(key.swId), p(key.event), p(key.round), p(key.katCode)});
+}
+
+namespace {
+
+Error noEntry(std::int64_t rowid) { return makeError("no such entry", "entry " + std::to_string(rowid)); }
+
+Status updateDetails(Database& db, const std::string& assignments, std::vector<store::Param> values, std::int64_t swId,
+                     int event, int round, int katCode) {
+    const size_t n = values.size();
+    values.push_back(p(swId));
+    values.push_back(p(event));
+    values.push_back(p(round));
+    values.push_back(p(katCode));
+    const auto at = [&](size_t i) { return "?" + std::to_string(n + i); };
+    return db.exec("UPDATE resultate SET " + assignments + " WHERE \"SW-ID\" = " + at(1) + " AND Nummer = " + at(2) +
+                       " AND RecType = " + at(3) + " AND KatCode = " + at(4),
+                   values);
+}
+
+} // namespace
+
+Status TSplits::saveSplits(std::int64_t entryRowid, const std::array<store::SwimTime, kMaxSplits>& splits) {
+    const auto key = entryKey(entryRowid);
+    if (!key)
+        return noEntry(entryRowid);
+    const int n = positions(key->event);
+    for (int k = 0; k < kMaxSplits; ++k)
+        if (splits[static_cast<size_t>(k)] < 0 || splits[static_cast<size_t>(k)] > store::kMaxTime + 9)
+            return makeError("the split time is out of range", "split " + std::to_string(k + 1));
+    Database& db = *m_store.meet().dbMeeting();
+    store::Transaction tx(db);
+    if (!tx.status())
+        return tx.status();
+    int kat = 0;
+    if (auto st = ensureRow(*key, kat); !st)
+        return st;
+    std::string set;
+    std::vector<store::Param> values;
+    store::SwimTime finish = n > 0 ? splits[static_cast<size_t>(n - 1)] : 0;
+    // The same time typed again keeps the finish judge's place of the lane.
+    if (n > 0 && withoutJudge(finish) == withoutJudge(key->zeit))
+        finish = key->zeit;
+    for (int k = 1; k <= kMaxSplits; ++k) {
+        set += (k > 1 ? ", " : "") + numbered("Split", k) + " = ?" + std::to_string(k);
+        values.push_back(p(k == n ? finish : splits[static_cast<size_t>(k - 1)]));
+    }
+    if (auto st = updateDetails(db, set, values, key->swId, key->event, key->round, kat); !st)
+        return st;
+    if (n > 0 && finish != key->zeit)
+        if (auto st = db.exec("UPDATE meldung SET Zeit = ?1 WHERE rowid = ?2", {p(finish), p(entryRowid)}); !st)
+            return st;
+    return tx.commit();
+}
+
+Status TSplits::saveComment(std::int64_t entryRowid, const std::string& comment) {
+    const auto key = entryKey(entryRowid);
+    if (!key)
+        return noEntry(entryRowid);
+    Database& db = *m_store.meet().dbMeeting();
+    store::Transaction tx(db);
+    int kat = 0;
+    if (auto st = ensureRow(*key, kat); !st)
+        return st;
+    if (auto st = updateDetails(db, "Kommentar = ?1", {p(comment)}, key->swId, key->event, key->round, kat); !st)
+        return st;
+    return tx.commit();
+}
+
+Status TSplits::saveTakeOvers(std::int64_t entryRowid, const std::array<std::string, kMaxLegs>& values) {
+    const auto key = entryKey(entryRowid);
+    if (!key)
+        return noEntry(entryRowid);
+    std::string set;
+    std::vector<store::Param> params;
+    for (int k = 1; k <= kMaxLegs; ++k) {
+        const auto v = parseTakeOver(values[static_cast<size_t>(k - 1)]);
+        if (!v)
+            return makeError("'" + values[static_cast<size_t>(k - 1)] + "' is not a take-over time (like +0.12)",
+                             k == 1 ? "reaction time" : "take-over of leg " + std::to_string(k));
+        set += (k > 1 ? ", " : "") + numbered("Abloes", k) + " = ?" + std::to_string(k);
+        params.push_back(p(*v));
+    }
+    Database& db = *m_store.meet().dbMeeting();
+    store::Transaction tx(db);
+    int kat = 0;
+    if (auto st = ensureRow(*key, kat); !st)
+        return st;
+    if (auto st = updateDetails(db, set, params, key->swId, key->event, key->round, kat); !st)
+        return st;
+    return tx.commit();
+}
+
+Status TSplits::saveLegs(std::int64_t entryRowid, const std::array<std::int64_t, kMaxLegs>& legs) {
+    const auto key = entryKey(entryRowid);
+    if (!key)
+        return noEntry(entryRowid);
+    std::string set;
+    std::vector<store::Param> params;
+    for (int k = 1; k <= kMaxLegs; ++k) {
+        set += (k > 1 ? ", " : "") + numbered("SwID", k) + " = ?" + std::to_string(k);
+        params.push_back(p(legs[static_cast<size_t>(k - 1)]));
+    }
+    Database& db = *m_store.meet().dbMeeting();
+    store::Transaction tx(db);
+    int kat = 0;
+    if (auto st = ensureRow(*key, kat); !st)
+        return st;
+    if (auto st = updateDetails(db, set, params, key->swId, key->event, key->round, kat); !st)
+        return st;
+    return tx.commit();
+}
+
+// ---- lane split export ----
+
+Result<std::string> writeLaneSplitFile(store::TMeetStore& st, const std::string& directory) {
+    if (directory.empty())
+        return makeError("no directory for splits.txt");
+    Database& db = *st.meet().dbMeeting();
+    // Individual freestyle events of 200 m and 400 m.
+    std::map<int, int> pairsOfEvent;
+    for (const auto& r : rows(db, "SELECT Nummer, DiszipID FROM rennen ORDER BY Nummer")) {
+        const auto c = store::disciplineCodes(st.base().dbStamm(), intOf(r[1]));
+        if (c.factor != 0 || c.stroke != store::Freestyle)
+            continue;
+        const int metres = store::distanceMeters(c.distance);
+        if (metres == 200)
+            pairsOfEvent[intOf(r[0])] = 1;
+        else if (metres == 400)
+            pairsOfEvent[intOf(r[0])] = 3;
+    }
+    std::array<std::vector<std::pair<int, int>>, 8> lanes;
+    TSplits splits(st);
+    for (const auto& [event, pairs] : pairsOfEvent) {
+        for (const auto& r : rows(db,
+                                  "SELECT \"SW-ID\", RecType, KatCode, IFNULL(Bahn, 0) FROM meldung WHERE Nummer = ?1 AND "
+                                  "IFNULL(SortCode, 0) = 0 AND IFNULL(Lauf, 0) <> -2 ORDER BY RecType, Lauf, Bahn",
+                                  {p(event)})) {
+            const int lane = intOf(r[3]);
+            if (lane < 1 || lane > 8)
+                continue;
+            const auto d = splits.find(r[0].toInt(), event, intOf(r[1]), intOf(r[2]), false);
+            if (!d)
+                continue;
+            for (int b = 1; b <= pairs; ++b) {
+                const auto lapAt = [&](int k) {
+                    const auto cur = d->splits[static_cast<size_t>(k - 1)], before = d->splits[static_cast<size_t>(k - 2)];
+                    return cur > 0 && before > 0 ? store::toHundredths(lapTime(cur, before)) : 0;
+                };
+                const int a = lapAt(2 * b), c = lapAt(2 * b + 1);
+                if (a > 0 && c > 0)
+                    lanes[static_cast<size_t>(lane - 1)].push_back({a, c});
+            }
+        }
+    }
+    std::string out;
+    for (int lane = 1; lane <= 8; ++lane)
+        out += "\t" + std::to_string(lane) + "a\t" + std::to_string(lane) + "b";
+    out += "\n";
+    size_t longest = 0;
+    for (const auto& l : lanes)
+        longest = std::max(longest, l.size());
+    for (size_t i = 0; i < longest; ++i) {
+        for (const auto& l : lanes)
+            out += i < l.size() ? "\t" + std::to_string(l[i].first) + "\t" + std::to_string(l[i].second) : "\t\t";
+        out += "\n";
+    }
+    std::string path = directory;
+    if (path.back() != '/')
+        path += '/';
+    path += "splits.txt";
+    if (auto w = store::writeFileAtomically(path, out); !w)
+        return w.error();
+    return path;
+}
+
+} // namespace wavelo::meet
