@@ -163,10 +163,72 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& dir, const s
     return db;
 }
 
+struct Database::CachedStatement {
+    Statement st;
+    bool busy = false;
+};
+
+// Beyond this many texts the cache starts again; engine SQL is a small, fixed set, so reaching it
+// means texts built with values, which are not worth keeping.
+static constexpr std::size_t kMaxCachedStatements = 512;
+
+Database::Prepared::Prepared(Prepared&& o) noexcept : m_st(o.m_st), m_busy(o.m_busy), m_own(std::move(o.m_own)) {
+    o.m_st = nullptr;
+    o.m_busy = nullptr;
+}
+
+Database::Prepared::~Prepared() {
+    if (m_busy) {
+        m_st->reset();
+        *m_busy = false;
+    }
+}
+
+Database::Prepared Database::prepared(const std::string& sql) const {
+    Prepared out;
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end() && !it->second->busy) {
+        out.m_st = &it->second->st;
+        out.m_busy = &it->second->busy;
+        it->second->busy = true;
+        return out;
+    }
+    if (it == m_statements.end()) {
+        auto entry = std::make_shared<CachedStatement>();
+        entry->st = Statement(m_db, sql);
+        if (entry->st.ok()) {
+            bool anyBusy = false;
+            if (m_statements.size() >= kMaxCachedStatements) {
+                for (const auto& [text, e] : m_statements)
+                    anyBusy = anyBusy || e->busy;
+                if (!anyBusy)
+                    m_statements.clear();
+            }
+            if (m_statements.size() < kMaxCachedStatements) {
+                auto& slot = m_statements[sql];
+                slot = std::move(entry);
+                out.m_st = &slot->st;
+                out.m_busy = &slot->busy;
+                slot->busy = true;
+                return out;
+            }
+        }
+        out.m_own = std::shared_ptr<Statement>(entry, &entry->st);
+        out.m_st = out.m_own.get();
+        return out;
+    }
+    out.m_own = std::make_shared<Statement>(m_db, sql);
+    out.m_st = out.m_own.get();
+    return out;
+}
+
+void Database::dropStatementCache() const { m_statements.clear(); }
+
 Database::~Database() {
     if (m_db) {
         while (m_depth > 0)
             rollback();
+        dropStatementCache();
         sqlite3_close_v2(m_db);
     }
 }
@@ -177,7 +239,8 @@ Status Database::ensureMeta() {
 }
 
 Result<QueryResult> Database::select(const std::string& sql, const std::vector<Param>& params) const {
-    Statement st(m_db, sql);
+    auto lease = prepared(sql);
+    Statement& st = *lease;
     if (!st.ok())
         return makeError(st.error(), "query");
     if (!st.tailEmpty())
@@ -204,7 +267,18 @@ Result<QueryResult> Database::select(const std::string& sql, const std::vector<P
 
 Status Database::exec(const std::string& sql, const std::vector<Param>& params) {
     ++m_serial;
-    Statement st(m_db, sql);
+    // Only row statements are kept; structure statements run once and would hold on to tables.
+    auto startsWith = [&](const char* word) {
+        std::size_t i = 0;
+        for (; word[i]; ++i)
+            if (i >= sql.size() || std::toupper(static_cast<unsigned char>(sql[i])) != word[i])
+                return false;
+        return true;
+    };
+    const bool rowStatement = startsWith("INSERT") || startsWith("UPDATE") || startsWith("DELETE");
+    auto lease = rowStatement ? prepared(sql) : Prepared();
+    Statement own = rowStatement ? Statement() : Statement(m_db, sql);
+    Statement& st = rowStatement ? *lease : own;
     if (!st.ok())
         return makeError(st.error(), m_path);
     if (auto b = st.bindAll(params); !b)

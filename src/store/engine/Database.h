@@ -15,12 +15,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace wavelo::store {
+
+class Statement;
 
 inline constexpr const char* kMeetDbFile = "meeting.sqlite";
 inline constexpr const char* kBaseDbFile = "base.sqlite";
@@ -108,6 +111,28 @@ public:
     std::uint64_t changeSerial() const { return m_serial; }
     void touch() { ++m_serial; }
 
+    // A prepared statement kept by the connection for reuse (imports and rules run the same few
+    // statements thousands of times; preparing is most of their cost). The lease resets the
+    // statement and its bindings when it ends; a text already leased gets a statement of its own.
+    class Prepared {
+    public:
+        Prepared(Prepared&& o) noexcept;
+        Prepared(const Prepared&) = delete;
+        Prepared& operator=(const Prepared&) = delete;
+        Prepared& operator=(Prepared&&) = delete;
+        ~Prepared();
+        Statement& operator*() const { return *m_st; }
+        Statement* operator->() const { return m_st; }
+
+    private:
+        friend class Database;
+        Prepared() = default;
+        Statement* m_st = nullptr;
+        bool* m_busy = nullptr;
+        std::shared_ptr<Statement> m_own;
+    };
+    Prepared prepared(const std::string& sql) const;
+
     // Status text hook ("opening meldung"); the program shows it in its status bar.
     std::function<void(const std::string&)> onStatusText;
 
@@ -121,7 +146,11 @@ private:
     Result<CopyReport> copyRows(const std::string& from, const std::string& to, const TableDef& toDef,
                                 const std::string& label);
 
+    struct CachedStatement;
+    void dropStatementCache() const;
+
     sqlite3* m_db = nullptr;
+    mutable std::unordered_map<std::string, std::shared_ptr<CachedStatement>> m_statements;
     std::string m_dir, m_path;
     bool m_readOnly = false;
     int m_depth = 0;

@@ -147,23 +147,54 @@ std::string Table::viewWhere(std::vector<Value>& params) const {
     return out.empty() ? "1" : out;
 }
 
-std::string Table::orderBy() const {
+std::string Table::orderBy() const { return orderBy(m_index, false); }
+
+std::string Table::orderBy(const IndexDef& index, bool reversed) const {
     std::string out;
     std::vector<std::string> used;
-    for (const auto& fn : m_index.fields) {
+    const char* up = reversed ? " DESC" : "";
+    for (const auto& fn : index.fields) {
         const FieldDef* f = m_def.field(fn);
         if (!f)
             continue;
-        out += (out.empty() ? "" : ", ") + quoteIdent(f->name) + collate(*f, m_index.caseInsensitive) +
-               (m_index.descending ? " DESC" : "");
+        out += (out.empty() ? "" : ", ") + quoteIdent(f->name) + collate(*f, index.caseInsensitive) +
+               (index.descending != reversed ? " DESC" : "");
         used.push_back(f->name);
     }
     if (const IndexDef* pk = m_def.primary()) {
         for (const auto& fn : pk->fields)
             if (std::none_of(used.begin(), used.end(), [&](const std::string& u) { return equalsNoCase(u, fn); }))
-                out += (out.empty() ? "" : ", ") + quoteIdent(fn);
+                out += (out.empty() ? "" : ", ") + quoteIdent(fn) + up;
     }
-    return out + (out.empty() ? "rowid" : ", rowid");
+    return out + (out.empty() ? "rowid" : ", rowid") + up;
+}
+
+std::optional<Value> Table::lastInIndex(const std::string& field, const std::string& indexName) const {
+    const IndexDef* ix = m_def.index(indexName);
+    const int pos = fieldPos(field);
+    if (!ix || pos < 0 || pos >= static_cast<int>(m_def.fields.size()))
+        return std::nullopt;
+    syncMaster();
+    std::vector<Value> params;
+    std::string where = "1";
+    if (m_master) {
+        if (!m_masterKey)
+            return std::nullopt;
+        for (size_t i = 0; i < m_detailFields.size(); ++i) {
+            where += " AND " + quoteIdent(m_detailFields[i]) + " = ?";
+            params.push_back((*m_masterKey)[i]);
+        }
+    }
+    auto lease = m_db.prepared("SELECT " + quoteIdent(m_def.fields[static_cast<size_t>(pos)].name) + " FROM " +
+                               quoteIdent(m_name) + " WHERE " + where + " ORDER BY " + orderBy(*ix, true) + " LIMIT 1");
+    Statement& st = *lease;
+    if (!st.ok())
+        return std::nullopt;
+    for (size_t i = 0; i < params.size(); ++i)
+        st.bind(static_cast<int>(i) + 1, params[i]);
+    if (st.step() != SQLITE_ROW)
+        return std::nullopt;
+    return st.column(0);
 }
 
 void Table::buildKeys() const {
@@ -172,7 +203,8 @@ void Table::buildKeys() const {
         "SELECT rowid FROM " + quoteIdent(m_name) + " WHERE " + viewWhere(params) + " ORDER BY " + orderBy();
     m_keys.clear();
     m_posOf.clear();
-    Statement st(m_db.handle(), sql);
+    auto lease = m_db.prepared(sql);
+    Statement& st = *lease;
     for (size_t i = 0; i < params.size(); ++i)
         st.bind(static_cast<int>(i) + 1, params[i]);
     while (st.step() == SQLITE_ROW)
@@ -436,7 +468,8 @@ bool Table::isEmpty() const {
 std::int64_t Table::recordCount() const {
     syncMaster();
     std::vector<Value> params;
-    Statement st(m_db.handle(), "SELECT count(*) FROM " + quoteIdent(m_name) + " WHERE " + viewWhere(params));
+    auto lease = m_db.prepared("SELECT count(*) FROM " + quoteIdent(m_name) + " WHERE " + viewWhere(params));
+    Statement& st = *lease;
     for (size_t i = 0; i < params.size(); ++i)
         st.bind(static_cast<int>(i) + 1, params[i]);
     std::int64_t n = st.step() == SQLITE_ROW ? st.columnInt(0) : 0;
@@ -517,7 +550,8 @@ bool Table::positionFirstMatch(const std::string& cond, const std::vector<Value>
     const std::string sql = "SELECT rowid FROM " + quoteIdent(m_name) + " WHERE " + viewWhere(params) + " AND " +
                             cond + " ORDER BY " + orderBy();
     params.insert(params.end(), condParams.begin(), condParams.end());
-    Statement st(m_db.handle(), sql);
+    auto lease = m_db.prepared(sql);
+    Statement& st = *lease;
     if (!st.ok())
         return false;
     for (size_t i = 0; i < params.size(); ++i)
@@ -558,6 +592,29 @@ bool Table::findNearest(const std::vector<Value>& key) {
     const char* op = m_index.descending ? " <= " : " >= ";
     if (positionFirstMatch("(" + lhs + ")" + op + "(" + rhs + ")", std::vector<Value>(key.begin(), key.begin() + static_cast<long>(n))))
         return true;
+    // Past the end: stay on the last record. Asked of the database, because re-reading the
+    // whole order here made every miss (an import adding rows at the end) as slow as the table is long.
+    if (!(m_filtered && m_filterFn) && !m_cached) {
+        std::vector<Value> params;
+        auto lease = m_db.prepared("SELECT rowid FROM " + quoteIdent(m_name) + " WHERE " + viewWhere(params) +
+                                   " ORDER BY " + orderBy(m_index, true) + " LIMIT 1");
+        Statement& st = *lease;
+        if (st.ok()) {
+            for (size_t i = 0; i < params.size(); ++i)
+                st.bind(static_cast<int>(i) + 1, params[i]);
+            const std::int64_t id = st.step() == SQLITE_ROW ? st.columnInt(0) : 0;
+            st.reset();
+            if (id != 0 && positionAt(id)) {
+                m_eof = true;
+                return false;
+            }
+            if (id == 0) {
+                clearRow();
+                m_eof = m_bof = true;
+                return false;
+            }
+        }
+    }
     last();
     return false;
 }
@@ -601,8 +658,9 @@ std::optional<std::vector<Value>> Table::lookup(const std::string& fields, const
     }
     for (const auto& r : results)
         cols += (cols.empty() ? "" : ", ") + quoteIdent(fieldAt(fieldPos(r)).name);
-    Statement st(m_db.handle(), "SELECT " + cols + " FROM " + quoteIdent(m_name) + (cond.empty() ? "" : " WHERE " + cond) +
-                                    " ORDER BY " + orderBy() + " LIMIT 1");
+    auto lease = m_db.prepared("SELECT " + cols + " FROM " + quoteIdent(m_name) + (cond.empty() ? "" : " WHERE " + cond) +
+                               " ORDER BY " + orderBy() + " LIMIT 1");
+    Statement& st = *lease;
     for (size_t i = 0; i < params.size(); ++i)
         st.bind(static_cast<int>(i) + 1, params[i]);
     if (st.step() != SQLITE_ROW)
@@ -1023,7 +1081,11 @@ Status Table::post() {
         if (m_keysValid) {
             size_t at = m_rowid == 0 || m_keys.empty() ? m_keys.size() : std::min(m_pos + 1, m_keys.size());
             m_keys.insert(m_keys.begin() + static_cast<long>(at), rowid);
-            m_posOf.clear();
+            // Appending keeps every other position; an insert in between shifts them.
+            if (at + 1 == m_keys.size() && !m_posOf.empty())
+                m_posOf.emplace(rowid, at);
+            else
+                m_posOf.clear();
             m_pos = at;
         }
         m_rowid = rowid;

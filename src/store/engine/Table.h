@@ -79,6 +79,10 @@ public:
     const IndexDef& activeIndex() const { return m_index; }
     bool findKey(const std::vector<Value>& key);     // leading fields of the active index, exact
     bool findNearest(const std::vector<Value>& key); // first record at or after the key
+    // The field of the last stored record in the order of index `indexName` (empty: primary),
+    // within the master link but without range or filter; the cursor does not move. Nothing for
+    // an empty view. Stored rows only: with cached updates walk the cursor instead.
+    std::optional<Value> lastInIndex(const std::string& field, const std::string& indexName) const;
     bool locate(const std::string& fields, const std::vector<Value>& values, bool caseInsensitive = false,
                 bool partialKey = false);
     std::optional<std::vector<Value>> lookup(const std::string& fields, const std::vector<Value>& values,
@@ -152,6 +156,7 @@ private:
     void prepareStatements();
     std::string viewWhere(std::vector<Value>& params) const;
     std::string orderBy() const;
+    std::string orderBy(const IndexDef& index, bool reversed) const;
     void buildKeys() const;
     void ensureKeys() const;
     bool loadRow(std::int64_t rowid) const;

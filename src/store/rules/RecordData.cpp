@@ -16,6 +16,10 @@ void TRecordData::capture(const Table& table, std::string_view fields) {
 }
 
 std::optional<Value> TRecordData::lastValue(Table& table, const std::string& field, const std::string& index) {
+    // Asking the database leaves the cursor's order alone; switching its index re-reads the whole
+    // table, which made every insert cost as much as the table is long.
+    if (!table.cachedUpdates())
+        return table.lastInIndex(field, index);
     const Bookmark here = table.bookmark();
     const bool wasFiltered = table.filtered();
     const std::string oldIndex = table.activeIndex().name;
