@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <set>
+#include <string_view>
 
 namespace wavelo::exchange {
 
@@ -308,6 +311,21 @@ std::string describe(pugi::xml_parse_status s) {
     }
 }
 
+// The element names of Lenex 3.0 (elements and their lists), plus those later revisions added
+// that real files carry; anything else is reported once, never fatal.
+bool knownLenex3Element(std::string_view name) {
+    static const char* const names[] = {
+        "AGEDATE", "AGEGROUP", "AGEGROUPS", "ATHLETE", "ATHLETES", "BANK", "CLUB", "CLUBS", "COACH", "COACHES",
+        "CONSTRUCTOR", "CONTACT", "ENTRIES", "ENTRY", "EVENT", "EVENTS", "FACILITY", "FEE", "FEES", "HANDICAP",
+        "HEAT", "HEATS", "JUDGE", "JUDGES", "LENEX", "MEET", "MEETINFO", "MEETS", "OFFICIAL", "OFFICIALS",
+        "POINTTABLE", "POOL", "QUALIFY", "RANKING", "RANKINGS", "RECORD", "RECORDLIST", "RECORDLISTS", "RECORDS",
+        "RELAY", "RELAYPOSITION", "RELAYPOSITIONS", "RELAYS", "RESULT", "RESULTS", "SESSION", "SESSIONS", "SPLIT",
+        "SPLITS", "SWIMSTYLE", "TIMESTANDARD", "TIMESTANDARDLIST", "TIMESTANDARDLISTS", "TIMESTANDARDREF",
+        "TIMESTANDARDREFS", "TIMESTANDARDS"};
+    return std::binary_search(std::begin(names), std::end(names), name,
+                              [](std::string_view a, std::string_view b) { return a < b; });
+}
+
 } // namespace
 
 store::SwimTime parseLenex3Time(const char* text) {
@@ -358,6 +376,23 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::st
     if (!lenex) {
         m_doc.addError(0, "No LENEX - File !");
         return nullptr;
+    }
+    {
+        std::set<std::string> reported;
+        struct Walker : pugi::xml_tree_walker {
+            std::function<void(pugi::xml_node&)> fn;
+            bool for_each(pugi::xml_node& n) override {
+                fn(n);
+                return true;
+            }
+        } walker;
+        walker.fn = [&](pugi::xml_node& n) {
+            if (n.type() != pugi::node_element || knownLenex3Element(n.name())) return;
+            if (reported.insert(n.name()).second)
+                m_doc.addWarning(lines.line(n.offset_debug()),
+                                 std::string("Element ") + n.name() + " is not part of Lenex 3.0 and is ignored");
+        };
+        lenex.traverse(walker);
     }
     auto root = std::make_unique<TLnxObject>(lnx::LENEX, lines.line(lenex.offset_debug()));
     root->setText(lnx::VERSION, lenex.attribute("version").value());

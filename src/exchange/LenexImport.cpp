@@ -70,6 +70,23 @@ std::string trim(std::string s) {
     return s;
 }
 
+// A CONTACT into an address record; `adr` is in insert or edit state.
+void fillAddress(store::Table& adr, const TLnxObject* contact) {
+    auto put = [&](const char* field, int tag, std::size_t size) {
+        adr.setString(field, cut(contact->text(tag), size));
+    };
+    adr.setString("Name", cut(trim(contact->text(lnx::FNAME) + " " + contact->text(lnx::NAME)), 40));
+    put("Strasse", lnx::STREET, 40);
+    put("Strasse2", lnx::STREET2, 40);
+    put("PLZ", lnx::ZIP, 15);
+    put("Ort", lnx::PLACE, 30);
+    put("State", lnx::STATE, 4);
+    put("TelefonP", lnx::PHONE, 20);
+    put("Telefax", lnx::FAX, 20);
+    put("E-Mail", lnx::EMAIL, 60);
+    adr.setString("TelefonG", "");
+}
+
 struct Rollback {
     store::Database* db;
     bool open = false;
@@ -301,6 +318,10 @@ Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const Len
         if (!nation.empty()) klub.setString("Nation", cut(nation, 3));
         std::string lsc = c.club->text(lnx::LSC);
         if (!lsc.empty()) klub.setString("Region", cut(lsc, 6));
+        // The club's official address was started with it and is posted together with it.
+        if (const TLnxObject* contact = c.club->findObject(lnx::CONTACT))
+            if (store::Table& adr = m_store.base().tblAdr(); adr.state() == store::Table::State::Insert)
+                fillAddress(adr, contact);
         if (auto st = klub.post(); !st) {
             klub.cancel();
             return Error{st.error().message, "club " + code, st.error().textId};
@@ -308,6 +329,8 @@ Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const Len
         code = klub.asString("KlubAbk"); // the club rules store codes upper case
     }
     m_clubNation = klub.asString("Nation");
+    if (const TLnxObject* contact = c.club->findObject(lnx::CONTACT))
+        if (auto st = importContact(code, contact); !st) return st;
     LenexClubChoice current = c;
     current.code = code;
     Status result;
@@ -319,6 +342,32 @@ Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const Len
     });
     (void)options;
     return result;
+}
+
+// The club's contact for this meet: its figures record and the address it points to.
+Status TLenexImport::importContact(const std::string& code, const TLnxObject* contact) {
+    store::DmoMeet& meet = m_store.meet();
+    if (auto st = store::ensureClubFigures(meet, code); !st) return st;
+    store::Table& stat = meet.tblStat();
+    store::Table& adr = meet.tblMeAdr();
+    const bool known = !stat.isNull("KontaktAdr") && adr.locate("AD-ID", {stat.value("KontaktAdr")});
+    if (auto st = known ? adr.edit() : adr.insert(); !st) return st;
+    fillAddress(adr, contact);
+    // The address cursor keeps its changes until they are applied.
+    Status posted = adr.post();
+    if (posted.ok()) posted = adr.applyUpdates();
+    if (!posted.ok()) {
+        adr.cancelUpdates();
+        return Error{posted.error().message, "contact of club " + code, posted.error().textId};
+    }
+    if (known) return Status::success();
+    if (auto st = stat.edit(); !st) return st;
+    stat.setValue("KontaktAdr", adr.value("AD-ID"));
+    if (auto st = stat.post(); !st) {
+        stat.cancel();
+        return Error{st.error().message, "contact of club " + code, st.error().textId};
+    }
+    return Status::success();
 }
 
 Status TLenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubChoice& club, LenexImportReport& report) {
@@ -468,19 +517,51 @@ Status TLenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t sw
         res.setInt("RecType", store::stage::Prelim);
         res.setInt("KatCode", 0);
     }
+    std::map<int, std::int64_t> legs;
     forEachItem(entry, lnx::POSITIONS, [&](TLnxObject* pos) {
         int leg = pos->integer(lnx::NUM), pid = pos->integer(lnx::PID);
         if (leg < 1 || leg > 10 || pid == 0) return;
         auto it = m_persons.find(pid);
         char field[8];
         std::snprintf(field, sizeof field, "SwID%.2d", leg);
-        res.setInt(field, it == m_persons.end() ? 0 : it->second);
+        legs[leg] = it == m_persons.end() ? 0 : it->second;
+        res.setInt(field, legs[leg]);
     });
     if (auto st = res.post(); !st) {
         res.cancel();
         return st;
     }
+    if (!legs.empty()) checkLegs(legs, gender, birth, who, number, riZeit, report);
     return Status::success();
+}
+
+// The log lines for the legs of a relay entry; they never stop the import.
+void TLenexImport::checkLegs(const std::map<int, std::int64_t>& legs, int relayGender, const QDate& relayBirth,
+                             const std::string& who, int number, store::SwimTime riZeit, LenexImportReport& report) {
+    store::Database& meet = *m_store.meet().dbMeeting();
+    const QDate ageDate = m_store.mainData().ageDate();
+    const int rule = m_store.mainData().ageRule();
+    const int relayAge = relayBirth.isValid() ? store::relayAge(relayBirth.year(), ageDate) : store::kNoBirthAge;
+    std::vector<std::string> problems;
+    std::set<std::int64_t> used;
+    int ageSum = 0;
+    for (const auto& [leg, swId] : legs) {
+        if (swId == 0) continue;
+        auto r = meet.select("SELECT Name, Vorname, Geschlecht, Birthdate FROM schwimmer WHERE \"SW-ID\" = ?1", {p(swId)});
+        if (!r || r->rows.empty()) continue;
+        const auto& row = r->rows[0];
+        const std::string name = trim(row[0].toText() + " " + row[1].toText());
+        const int g = row[2].isNull() ? store::Mixed : static_cast<int>(row[2].toInt());
+        const int age = store::swimmerAge(QDate::fromString(QString::fromStdString(row[3].toText()), Qt::ISODate), ageDate, rule);
+        if (relayGender != store::Mixed && g != relayGender) problems.push_back(store::textFmt("M307", name));
+        if (!used.insert(swId).second) problems.push_back(store::textFmt("M308", name));
+        if (relayAge < 100 && age > relayAge) problems.push_back(store::textFmt("M309", name));
+        ageSum += age;
+    }
+    if (relayAge >= 100 && relayAge != store::kNoBirthAge && ageSum < relayAge) problems.push_back(store::text("M310"));
+    if (problems.empty()) return;
+    report.log.push_back(who + ", " + store::text("M28") + " " + std::to_string(number) + " " + store::formatTime(riZeit));
+    for (auto& pr : problems) report.log.push_back("  " + pr);
 }
 
 } // namespace wavelo::exchange

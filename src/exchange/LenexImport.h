@@ -5,6 +5,9 @@
 
 #include "exchange/Lenex.h"
 #include "store/Result.h"
+#include "store/values/SwimTime.h"
+
+#include <QDate>
 
 #include <map>
 #include <set>
@@ -62,6 +65,9 @@ private:
     Status createEvents(TLenex& doc, LenexImportReport& report);
     Status importClub(TLenex& doc, const LenexClubChoice& club, const LenexImportOptions& options,
                       LenexImportReport& report);
+    void checkLegs(const std::map<int, std::int64_t>& legs, int relayGender, const QDate& relayBirth,
+                   const std::string& who, int number, store::SwimTime riZeit, LenexImportReport& report);
+    Status importContact(const std::string& code, const TLnxObject* contact);
     Status importSwimmer(TLenex& doc, TLnxObject* element, const LenexClubChoice& club, LenexImportReport& report);
     Status importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swId, int gender, const QDate& birth,
                        const std::string& who, std::set<int>& seenEvents, LenexImportReport& report);

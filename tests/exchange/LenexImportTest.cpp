@@ -245,3 +245,88 @@ TEST_F(ImportFixture, MissingEventsSkipTheirEntries) {
     EXPECT_EQ(r->skippedEntries, 3);
     EXPECT_EQ(r->log.size(), 2u); // M171 per event
 }
+
+namespace {
+const char* const kContactAndLegs = R"(<?xml version="1.0" encoding="UTF-8"?>
+<LENEX version="3.0">
+  <MEETS>
+    <MEET name="Legs" city="Town" course="SCM" nation="GER">
+      <SESSIONS>
+        <SESSION number="1" date="2025-12-13">
+          <EVENTS>
+            <EVENT eventid="21" number="1" gender="F" round="TIM"><SWIMSTYLE distance="50" stroke="FREE" relaycount="4" /></EVENT>
+          </EVENTS>
+        </SESSION>
+      </SESSIONS>
+      <CLUBS>
+        <CLUB name="Kontakt" code="KTK" nation="GER">
+          <CONTACT name="Eva Meier" street="Hauptstr. 1" zip="12345" city="Stadt" email="eva@example.org" phone="0123" />
+          <COACHES><COACH firstname="X" lastname="Y" /></COACHES>
+          <ATHLETES>
+            <ATHLETE athleteid="1" lastname="Eins" firstname="A" gender="F" birthdate="2012-01-01" />
+            <ATHLETE athleteid="2" lastname="Zwei" firstname="B" gender="M" birthdate="2012-01-01" />
+            <ATHLETE athleteid="3" lastname="Drei" firstname="C" gender="F" birthdate="2012-01-01" />
+          </ATHLETES>
+          <RELAYS>
+            <RELAY number="1" gender="F">
+              <SPONSOR name="unknown to Lenex 3.0" />
+              <ENTRIES><ENTRY eventid="21" entrytime="00:02:00.00">
+                <RELAYPOSITIONS>
+                  <RELAYPOSITION number="1" athleteid="1" /><RELAYPOSITION number="2" athleteid="2" />
+                  <RELAYPOSITION number="3" athleteid="3" /><RELAYPOSITION number="4" athleteid="1" />
+                </RELAYPOSITIONS>
+              </ENTRY></ENTRIES>
+            </RELAY>
+          </RELAYS>
+        </CLUB>
+      </CLUBS>
+    </MEET>
+  </MEETS>
+</LENEX>
+)";
+
+bool anyContains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+} // namespace
+
+// The club contact becomes the new club's official address and the meet's contact address; the
+// relay legs are checked into the log; an element Lenex 3.0 does not know is reported with its line.
+TEST_F(ImportFixture, ContactAddressesLegChecksAndUnknownElements) {
+    TLenex doc;
+    ASSERT_TRUE(doc.loadFromBytes(kContactAndLegs, "legs.lef")) << ::testing::PrintToString(doc.errors());
+    EXPECT_TRUE(anyContains(doc.warnings(), "Line 23: Element SPONSOR")) << ::testing::PrintToString(doc.warnings());
+    EXPECT_FALSE(anyContains(doc.warnings(), "COACH"));
+    doc.selectCompetition(0);
+    auto r = import(doc);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+
+    auto* base = m_store->base().dbStamm();
+    auto official = base->select("SELECT a.Name, a.Strasse, a.PLZ, a.Ort, a.\"E-Mail\", a.TelefonP FROM klub k "
+                                 "JOIN adressen a ON a.\"AD-ID\" = k.MainAdr WHERE k.KlubAbk = 'KTK'");
+    ASSERT_TRUE(official.ok() && !official->rows.empty());
+    EXPECT_EQ(official->rows[0][0].toText(), "Eva Meier");
+    EXPECT_EQ(official->rows[0][1].toText(), "Hauptstr. 1");
+    EXPECT_EQ(official->rows[0][2].toText(), "12345");
+    EXPECT_EQ(official->rows[0][3].toText(), "Stadt");
+    EXPECT_EQ(official->rows[0][4].toText(), "eva@example.org");
+    EXPECT_EQ(official->rows[0][5].toText(), "0123");
+    auto contact = m_store->meet().dbMeeting()->select(
+        "SELECT a.Name, a.Ort FROM statistik s JOIN adressen a ON a.\"AD-ID\" = s.KontaktAdr WHERE s.KlubAbk = 'KTK'");
+    ASSERT_TRUE(contact.ok() && !contact->rows.empty());
+    EXPECT_EQ(contact->rows[0][0].toText(), "Eva Meier");
+    EXPECT_EQ(contact->rows[0][1].toText(), "Stadt");
+
+    // Without a language loaded the log shows the text ids with their arguments.
+    EXPECT_TRUE(anyContains(r->log, "M307 (Zwei B)")) << ::testing::PrintToString(r->log);
+    EXPECT_TRUE(anyContains(r->log, "M308 (Eins A)")) << ::testing::PrintToString(r->log);
+    EXPECT_FALSE(anyContains(r->log, "Drei C"));
+
+    // Importing again updates the contact in place (the figures record keeps two addresses).
+    auto again = import(doc);
+    ASSERT_TRUE(again.ok()) << again.error().text();
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM adressen"), 2);
+    EXPECT_EQ(again->clubsNew, 0);
+}
