@@ -195,6 +195,13 @@ std::optional<ResultDetails> TSplits::find(std::int64_t swId, int event, int rou
     return std::nullopt;
 }
 
+std::optional<ResultDetails> TSplits::findForEntry(std::int64_t entryRowid, bool fallback) {
+    const auto key = entryKey(entryRowid);
+    if (!key)
+        return std::nullopt;
+    return find(key->swId, key->event, key->round, key->katCode, fallback);
+}
+
 std::optional<TSplits::EntryKey> TSplits::entryKey(std::int64_t rowid) {
     const auto r = rows(*m_store.meet().dbMeeting(),
                         "SELECT \"SW-ID\", Nummer, RecType, KatCode, IFNULL(Zeit, 0) FROM meldung WHERE rowid = ?1",
