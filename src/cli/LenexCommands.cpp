@@ -4,10 +4,15 @@
 #include "cli/Command.h"
 #include "exchange/Lenex.h"
 #include "exchange/LenexImport.h"
+#include "exchange/RegistrationService.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/settings/Prompter.h"
 #include "store/values/Texts.h"
 
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <iostream>
 #include <ostream>
 
 namespace wavelo::cli {
@@ -101,9 +106,63 @@ int importLenex(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+// Clubs and registered swimmers of a registration service into the base database. The password
+// comes from $WAVELO_REGISTRATION_PASSWORD or, with --password-stdin, the first input line; it
+// is never an option, so it stays out of shell histories and process lists.
+int importRegistrationCmd(Args& args, Context& ctx) {
+    const auto file = args.option("--file");
+    auto url = args.option("--url");
+    auto user = args.option("--user");
+    const bool fromStdin = args.flag("--password-stdin");
+    args.positional(0, 0);
+    auto s = std::make_unique<LenexSession>();
+    s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
+    s->settings = std::make_unique<store::TVelIniFile>(app::programSettingsPath());
+    s->store = std::make_unique<store::TMeetStore>(s->dataDir, s->settings.get());
+    if (auto st = s->store->startUp(); !st) throw CliError(ExitBadInput, st.error().text());
+
+    QTemporaryDir tmp; // private to this user, removed with everything in it when done
+    std::string path;
+    if (file) {
+        path = *file;
+    } else {
+        if (!url) url = s->settings->readString("Registration", "Address", "");
+        if (!user) user = s->settings->readString("Registration", "User", "");
+        if (url->empty()) throw CliError(ExitUsage, "option --url is required (or [Registration] Address in the settings)");
+        RegistrationRequest req;
+        req.address = *url;
+        req.user = *user;
+        if (fromStdin) {
+            std::getline(std::cin, req.password);
+        } else if (const char* env = std::getenv("WAVELO_REGISTRATION_PASSWORD")) {
+            req.password = env;
+        }
+        if (!tmp.isValid()) throw CliError(ExitBadInput, "no temporary directory");
+        auto got = downloadRegistrationFile(req, tmp.path().toStdString());
+        if (!got) throw CliError(ExitBadInput, got.error().text());
+        path = got.value();
+    }
+    TLenex doc;
+    loadOrThrow(doc, path);
+    auto r = importRegistration(*s->store, doc);
+    if (!r) throw CliError(ExitBadInput, r.error().text());
+    auto& out = *ctx.out;
+    out << "what\tnew\texisting\n";
+    out << "clubs\t" << r->clubsNew << "\t" << r->clubsExisting << "\n";
+    out << "swimmers\t" << r->swimmersNew << "\t" << r->swimmersExisting << "\n";
+    if (r->personsSkipped) *ctx.err << "persons without a registered group: " << r->personsSkipped << "\n";
+    for (const auto& w : doc.warnings()) *ctx.err << "warning: " << w << "\n";
+    return ExitOk;
+}
+
 } // namespace
 
 void registerLenexCommands(Registry& registry) {
+    registry.add(std::make_unique<SimpleCommand>(
+        "import registration", "[--url URL] [--user NAME] [--password-stdin] [--file FILE]",
+        "fetch the clubs and registered swimmers of a registration service (https) into the base data; "
+        "password from $WAVELO_REGISTRATION_PASSWORD or standard input",
+        importRegistrationCmd));
     registry.add(std::make_unique<SimpleCommand>(
         "import lenex", "FILE [--clubs MASK] [--yes] [--create-events]",
         "import the entries of a Lenex file (.lef, .lxf; Lenex 3.0 or the old dialect) into the meet", importLenex));
