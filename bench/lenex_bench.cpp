@@ -109,8 +109,40 @@ void BM_LenexImport(benchmark::State& state) {
     }
 }
 
+// The floor under any import into the store: the same 2,000 swimmers and 20,000 entry rows
+// written with bare prepared inserts in one transaction, nothing looked up or checked.
+void BM_BareInsertFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        store::TMeetStore store(dir.path().toStdString());
+        if (!store.startUp() || !store.openMeet(-1)) {
+            state.SkipWithError("no meet");
+            return;
+        }
+        store::Database& db = *store.meet().dbMeeting();
+        state.ResumeTiming();
+        store::Transaction tx(db);
+        for (int a = 1; a <= 2000; ++a) {
+            db.exec("INSERT INTO schwimmer (\"SW-ID\", Name, Vorname, Geschlecht, Birthdate, KlubAbk, IstStaffel) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0)",
+                    {{"", store::Value(a)}, {"", store::Value("Name" + std::to_string(a))},
+                     {"", store::Value("First" + std::to_string(a % 20))}, {"", store::Value(a % 2)},
+                     {"", store::Value("2012-05-01")}, {"", store::Value("C" + std::to_string(1 + a / 20))}});
+            for (int e = 0; e < 10; ++e)
+                db.exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, RiZeit) VALUES (?1, ?2, 99, 0, ?3)",
+                        {{"", store::Value(a)}, {"", store::Value(1 + (a + 2 * e) % 40)}, {"", store::Value(700000 + e)}});
+        }
+        (void)tx.commit();
+        state.PauseTiming();
+        store.closeMeet();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_BareInsertFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LenexLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LenexImport)->Unit(benchmark::kMillisecond)->Iterations(2);
