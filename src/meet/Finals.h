@@ -3,6 +3,10 @@
 
 #include "store/Result.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace wavelo::store {
 class TMeetStore;
 }
@@ -14,5 +18,93 @@ namespace wavelo::meet {
 Status qualifyFromHeats(store::TMeetStore& store, int event, int katCode);
 // Creates the final's rows of an age group with semi-finals (`Finals` 4) from the semi-final ranks.
 Status qualifyFromSemis(store::TMeetStore& store, int event, int katCode);
+
+// For the finals command: deletes the age group's rows of the round(s) that qualification from
+// the heats (or, with `fromSemis`, from the semi-finals) creates and qualifies again. Refused when
+// one of those rows already holds a result. One transaction.
+Status rebuildNextRound(store::TMeetStore& store, int event, int katCode, bool fromSemis);
+
+// One swimmer line of the two dialogs.
+struct FinalsLine {
+    std::int64_t swId = 0;
+    int rank = 0;        // source-round `Rang`
+    int time = 0;        // source-round `Zeit`
+    int sortCode = 0;
+    int dispRang = 0;
+    int final = 0;       // finalists: final 1, 2, 3 (A, B, C; with semi-finals 1)
+    int swimOffTime = 0; // `Zeit` of the swimmer's swim-off row, 0 without
+    std::string name, club;
+    int year = 0;
+};
+
+// Withdrawals and reserves of one age group (the logic of "Finaldispensen erfassen").
+class TFinalDispens {
+public:
+    explicit TFinalDispens(store::TMeetStore& store);
+
+    // `afterSemis` (ChkHFinal): the finalists of the final after the semi-finals.
+    Status load(int event, int katCode, bool afterSemis);
+
+    const std::vector<FinalsLine>& finalists() const { return m_finalists; } // by final, then rank
+    const std::vector<FinalsLine>& withdrawn() const { return m_withdrawn; } // by rank
+    const std::vector<FinalsLine>& reserves() const { return m_reserves; }   // by rank
+    int places() const { return m_places; } // per final
+    int finals() const { return m_finals; }
+    bool changed() const { return m_changed; }
+
+    // Each returns false when the index (or the move) is not possible.
+    bool withdraw(size_t finalist);
+    bool reinstateWithdrawn(size_t index);
+    bool reinstateReserve(size_t index);
+    bool moveToNextFinal(size_t finalist);
+    bool moveToPreviousFinal(size_t finalist);
+    bool reset(); // only with finalists and not after the semi-finals
+
+    // Rewrites the age group's next-round rows and `DispRang`, in one transaction.
+    Status save();
+
+private:
+    bool reinstate(FinalsLine line);
+    void sortFinalists();
+    int count(int final) const;
+    int nextRoundOf(int final) const;
+
+    store::TMeetStore& m_store;
+    int m_event = 0, m_rnId = 0, m_kat = 0, m_source = 99;
+    int m_lanes = 8, m_places = 8, m_finals = 1;
+    int m_finalsScheme = 0, m_finalsEff = 0;
+    bool m_afterSemis = false, m_changed = false;
+    std::vector<FinalsLine> m_finalists, m_withdrawn, m_reserves;
+};
+
+// Swim-off heats of one age group (the logic of "Final Swim Offs definieren").
+class TFinalSwimOffs {
+public:
+    explicit TFinalSwimOffs(store::TMeetStore& store);
+
+    // `afterSemis` (ChkHFinal): swim-off round 49 instead of 8.
+    Status load(int event, int katCode, bool afterSemis);
+    int round() const { return m_round; }
+
+    const std::vector<FinalsLine>& remaining() const { return m_remaining; }
+    const std::vector<std::vector<FinalsLine>>& heats() const { return m_heats; }
+    bool changed() const { return m_changed; }
+
+    // Adds a remaining swimmer to heat `heat` (from 0) while it has a free lane.
+    bool addSwimmer(size_t remainingIndex, size_t heat);
+    bool removeSwimmer(size_t heat, size_t index);
+    size_t newHeat();
+    bool deleteHeat(size_t heat);
+
+    // Writes the swim-off rows (heat, lane by rank order) and deletes the ones no longer listed.
+    Status save();
+
+private:
+    store::TMeetStore& m_store;
+    int m_event = 0, m_rnId = 0, m_kat = 0, m_round = 8, m_lanes = 8;
+    bool m_changed = false;
+    std::vector<FinalsLine> m_remaining;
+    std::vector<std::vector<FinalsLine>> m_heats;
+};
 
 } // namespace wavelo::meet
