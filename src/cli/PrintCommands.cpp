@@ -1,9 +1,148 @@
 // Commands: print startlist|resultlist|heatresult|schedule.
 
 #include "cli/Command.h"
+#include "cli/EventSession.h"
+#include "reports/ReportOutput.h"
+#include "reports/lists/ResultList.h"
+#include "reports/lists/StartList.h"
+#include "store/values/SwimCodes.h"
+
+#include <QGuiApplication>
+#include <memory>
+#include <ostream>
 
 namespace wavelo::cli {
 
-void registerPrintCommands(Registry& registry) { (void)registry; }
+namespace {
+
+struct PrintArgs {
+    reports::OutputFormat format = reports::OutputFormat::Text;
+    std::string out;
+    std::string events;
+};
+
+PrintArgs commonArgs(Args& args) {
+    PrintArgs a;
+    const std::string format = args.required("--format");
+    auto f = reports::parseOutputFormat(format);
+    if (!f)
+        throw CliError(ExitUsage, "--format: '" + format + "' is not pdf, html or txt");
+    a.format = *f;
+    a.out = args.required("--out");
+    a.events = args.option("--events").value_or("");
+    return a;
+}
+
+// Fonts for PDF need a GUI application; a command line run in-process (tests) may have none yet.
+std::unique_ptr<QGuiApplication> guiForPdf(reports::OutputFormat format) {
+    if (format != reports::OutputFormat::Pdf || QCoreApplication::instance())
+        return nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "wavelo-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int finish(const Status& st, const PrintArgs& a, Context& ctx, reports::TVelReport& report) {
+    if (!st)
+        throw CliError(st.error().textId == "CANCEL" ? ExitRefused : ExitBadInput, st.error().text());
+    *ctx.out << a.out << "\t" << report.pagesProduced() << " pages\n";
+    return ExitOk;
+}
+
+reports::EventListOptions listOptions(Args& args) {
+    reports::EventListOptions o;
+    if (auto t = args.intOption("--type")) {
+        if (*t < 0 || *t > 6)
+            throw CliError(ExitUsage, "--type: list types are 0 to 6");
+        o.listType = *t;
+    }
+    if (auto r = args.intOption("--ranks"))
+        o.rankCount = *r;
+    o.doForfait = args.flag("--forfeits");
+    o.eventNewPage = args.flag("--new-page");
+    o.periodTitles = args.flag("--period-titles");
+    return o;
+}
+
+int printStartList(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    auto options = listOptions(args);
+    args.positional(0, 0);
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    reports::StartList list(*s->store, options);
+    list.setup(report, a.events);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
+int printResultList(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    auto options = listOptions(args);
+    const bool noRank = args.flag("--no-rank");
+    args.positional(0, 0);
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    reports::ResultList list(*s->store, options);
+    list.rankFirst = !noRank;
+    list.setup(report, a.events);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
+int printHeatResult(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    auto options = listOptions(args);
+    reports::HeatRef heat;
+    heat.event = 0;
+    try {
+        heat.event = std::stoi(a.events);
+    } catch (...) {
+        throw CliError(ExitUsage, "--events: give the one event number of the heat");
+    }
+    const std::string designation = args.option("--heat").value_or("1");
+    const auto ref = store::parseStage(designation);
+    heat.round = ref.code;
+    heat.heat = std::max(1, ref.number);
+    const bool byLane = args.flag("--by-lane");
+    args.positional(0, 0);
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    reports::HeatResultList list(*s->store, options, heat, !byLane);
+    list.setup(report);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
+int printSchedule(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    const std::string periods = args.option("--periods").value_or("");
+    const int pause = args.intOption("--break").value_or(30);
+    args.positional(0, 0);
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    reports::ScheduleList list(*s->store, periods, pause);
+    list.setup(report);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
+} // namespace
+
+void registerPrintCommands(Registry& r) {
+    const std::string common = "--format pdf|html|txt --out FILE";
+    r.add(std::make_unique<SimpleCommand>("print startlist", "[--events SEL] [--type 0-6] " + common,
+                                          "print the start lists of the selected events", printStartList));
+    r.add(std::make_unique<SimpleCommand>("print resultlist",
+                                          "[--events SEL] [--ranks N] [--forfeits] [--no-rank] " + common,
+                                          "rank the heats and print the result lists per age group", printResultList));
+    r.add(std::make_unique<SimpleCommand>("print heatresult", "--events N [--heat H|A|B|C|F|H1] [--by-lane] " + common,
+                                          "print the result list of one heat", printHeatResult));
+    r.add(std::make_unique<SimpleCommand>("print schedule", "[--periods \"1,2\"] [--break SEC] " + common,
+                                          "print the time schedule of the periods", printSchedule));
+}
 
 } // namespace wavelo::cli

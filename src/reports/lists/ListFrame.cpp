@@ -1,0 +1,204 @@
+#include "reports/lists/ListFrame.h"
+
+#include "meet/EventStructure.h"
+#include "meet/QueryRows.h"
+#include "meet/SelectionText.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/rules/Lookups.h"
+#include "store/rules/RuleContext.h"
+#include "store/values/Age.h"
+#include "store/values/SwimCodes.h"
+#include "store/values/SwimTime.h"
+#include "store/values/Texts.h"
+
+#include <QString>
+#include <algorithm>
+
+namespace wavelo::reports {
+
+using meet::detail::intOf;
+using meet::detail::p;
+using meet::detail::rows;
+
+int printedEventNumber(int number, int divisor) {
+    if (divisor <= 1 || number < divisor)
+        return number;
+    return number / divisor;
+}
+
+std::string dateText(const QDate& d) { return d.isValid() ? d.toString("dd.MM.yyyy").toStdString() : std::string(); }
+std::string timeText(const QTime& t) { return t.isValid() ? t.toString("hh:mm").toStdString() : std::string(); }
+
+EventListFrame::EventListFrame(store::TMeetStore& store, EventListOptions options)
+    : m_store(store), m_options(std::move(options)) {}
+
+const store::Database& EventListFrame::db() const { return *m_store.meet().dbMeeting(); }
+
+namespace {
+QDate dateOf(const store::Value& v) { return QDate::fromString(QString::fromStdString(v.toText()), Qt::ISODate); }
+QTime timeOf(const store::Value& v) {
+    const QString s = QString::fromStdString(v.toText());
+    return QTime::fromString(s.left(8), "HH:mm:ss");
+}
+} // namespace
+
+Status EventListFrame::readEvents(const std::string& selection) {
+    const store::Database& d = db();
+    const store::Database* base = m_store.base().dbStamm();
+    if (m_store.meetingIni())
+        m_divisor = std::max(1, m_store.meetingIni()->readInteger("Special", "PrintEventNrDiv", 1));
+    const auto view = meet::readEventStructure(d, base);
+    const auto items = meet::visitedItems(meet::buildSelection(selection, false, true, view), false, view);
+    std::vector<int> numbers;
+    for (const auto& it : items)
+        if (it.event > 0 && std::find(numbers.begin(), numbers.end(), it.event) == numbers.end())
+            numbers.push_back(it.event);
+    if (numbers.empty())
+        return makeError(selection.empty() ? "the meet has no events" : "no event matches '" + selection + "'", "--events");
+    const char unit = m_store.mainData().distanceUnit();
+    m_events.clear();
+    for (int n : numbers) {
+        const auto r = rows(d,
+                            "SELECT Nummer, \"RN-ID\", ANummer, Datum, Zeit, DiszipID, Geschlecht, MinAlter, MaxAlter "
+                            "FROM rennen WHERE Nummer = ?1",
+                            {p(n)});
+        if (r.empty())
+            continue;
+        EventInfo e;
+        e.number = intOf(r[0][0]);
+        e.rnId = intOf(r[0][1]);
+        e.period = intOf(r[0][2]);
+        e.date = dateOf(r[0][3]);
+        e.time = timeOf(r[0][4]);
+        e.disciplineId = intOf(r[0][5]);
+        e.gender = intOf(r[0][6]);
+        e.minAge = intOf(r[0][7]);
+        e.maxAge = intOf(r[0][8], 99);
+        const auto codes = store::disciplineCodes(base, e.disciplineId);
+        e.relay = codes.factor > 0;
+        e.segments = codes.factor >= 0 && codes.distance >= 0 ? store::splitSegments(codes.factor, codes.distance) : 1;
+        e.discipline = store::disciplineTextById(base, e.disciplineId, unit);
+        e.genderText = store::genderName(e.gender);
+        e.ageText = store::ageRangeText(e.minAge, e.maxAge, true, e.gender, e.gender);
+        for (const auto& k : rows(d,
+                                  "SELECT Code, MinJahr, MaxJahr, Geschlecht, TitelKurz, WinnerTitle, TitelZeilen, "
+                                  "Limite1, HauptLaufNr, FinalOrder FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code",
+                                  {p(e.rnId)})) {
+            AgeGroupInfo g;
+            g.code = intOf(k[0]);
+            g.minAge = intOf(k[1]);
+            g.maxAge = intOf(k[2], 99);
+            g.gender = intOf(k[3]);
+            g.shortTitle = k[4].toText();
+            g.winnerTitle = k[5].toText();
+            g.titleLines = k[6].toText();
+            g.limit1 = intOf(k[7]);
+            g.mainHeat = intOf(k[8]);
+            g.finalOrder = intOf(k[9]);
+            g.ageText = store::ageRangeText(g.minAge, g.maxAge, true, g.gender, e.gender);
+            e.ageGroups.push_back(g);
+        }
+        m_events.push_back(std::move(e));
+    }
+    m_periods.clear();
+    for (const auto& r : rows(d, "SELECT Nummer, Datum, Zeit, Titel FROM abschnitte ORDER BY Nummer"))
+        m_periods.push_back({intOf(r[0]), dateOf(r[1]), timeOf(r[2]), r[3].toText()});
+    return {};
+}
+
+std::string EventListFrame::clubText(const std::string& club, const std::string& nation) const {
+    if (m_options.clubTextType == 3 && !nation.empty())
+        return nation;
+    if (m_options.clubTextType == 4 && !nation.empty())
+        return nation + " " + club;
+    return club;
+}
+
+std::string EventListFrame::eventDateTime(const EventInfo& e) const {
+    std::string s = dateText(e.date);
+    if (m_options.startTime && e.time.isValid())
+        s += (s.empty() ? "" : " - ") + timeText(e.time);
+    return s;
+}
+
+std::string EventListFrame::eventTitleText(const EventInfo& e) const {
+    return store::text("S18") + std::to_string(printedEventNumber(e.number, m_divisor)) + "   " + e.discipline + "  " +
+           e.genderText + "  " + e.ageText;
+}
+
+void EventListFrame::periodTitle(TVelReport& r, const EventInfo& e) {
+    if (!m_options.periodTitles || e.period == m_lastPeriod)
+        return;
+    m_lastPeriod = e.period;
+    const auto it = std::find_if(m_periods.begin(), m_periods.end(), [&](const PeriodInfo& p) { return p.number == e.period; });
+    if (it == m_periods.end())
+        return;
+    r.needSpace(300);
+    r.setColumns("L600;R400");
+    r.setFontPercent(120);
+    std::string right = dateText(it->date);
+    if (it->time.isValid())
+        right += " - " + timeText(it->time);
+    r.printRow({it->title.empty() ? store::text("M333") + std::to_string(it->number) : it->title, right}, tfBold);
+    r.setFontPercent(100);
+    r.rule(-1);
+    r.lineFeed(5);
+}
+
+void EventListFrame::eventTitle(TVelReport& r, const EventInfo& e) {
+    r.needSpace(reservedLines(e) + 30);
+    r.anchor("event_" + std::to_string(e.number));
+    const AgeGroupInfo* first = e.ageGroups.empty() ? nullptr : &e.ageGroups.front();
+    if (m_options.infoLines) {
+        r.setColumns("L200;C600;R200");
+        r.printRow({store::text("S18") + std::to_string(printedEventNumber(e.number, m_divisor)),
+                    e.discipline + "  " + e.genderText, e.ageText},
+                   tfBold);
+        std::string limit;
+        if (first && e.ageGroups.size() > 1 && first->limit1 > 0 && !m_options.useFirstInfo)
+            limit = store::text("M56");
+        else if (first && first->limit1 > 0)
+            limit = store::text("M58") + QString::fromStdString(store::formatTime(first->limit1)).trimmed().toStdString();
+        else if (first)
+            limit = store::text("M57");
+        r.printRow({eventDateTime(e), first ? first->shortTitle : std::string(), limit});
+    } else {
+        r.setColumns("L800;R200");
+        r.printRow({eventTitleText(e), eventDateTime(e)}, tfBold);
+    }
+    r.rule(1);
+    r.lineFeed(3);
+}
+
+void EventListFrame::attach(TVelReport& r, const std::string& headTextId) {
+    r.firstPage = m_options.firstPage;
+    r.onPageHead = [this, headTextId](TVelReport& r) {
+        if (!m_current)
+            return;
+        r.setColumns("L1000");
+        r.printCell(0, store::text("M54") + eventTitleText(*m_current), tfRight | tfItalic);
+        r.lineFeed(12);
+    };
+    r.onOneExemplar = [this](TVelReport& r) {
+        m_current = nullptr;
+        m_lastPeriod = -1;
+        r.beginList(10);
+        for (const auto& e : m_events) {
+            if (r.failed() || r.cancelled())
+                break;
+            if (m_options.eventNewPage && &e != &m_events.front())
+                r.nextPage();
+            if (r.isHtml() && m_options.htmlTopLinks && &e != &m_events.front())
+                r.topLink();
+            periodTitle(r, e);
+            m_current = nullptr; // the title itself is not a continuation
+            eventTitle(r, e);
+            m_current = &e;
+            printEvent(r, e);
+            m_current = nullptr;
+            r.lineFeed(10);
+        }
+    };
+}
+
+} // namespace wavelo::reports

@@ -1,0 +1,113 @@
+#pragma once
+// The frame shared by the event lists: the events of a selection text, the period title, the event
+// title block and the "continued" line at the top of pages that carry an event on.
+
+#include "reports/TVelReport.h"
+
+#include <QDate>
+#include <QTime>
+#include <string>
+#include <vector>
+
+namespace wavelo::store {
+class TMeetStore;
+class Database;
+}
+
+namespace wavelo::reports {
+
+// The common list options (dialog "Weitere Einstellungen"); defaults as the dialog starts.
+struct EventListOptions {
+    int clubTextType = 0;      // rgrAbkType: 0 club code (the only kind printed so far), 3 nation
+    int katFrom = 0, katTo = 99; // edtKatVon, edtKatBis
+    bool startTime = true;     // ChkAnfangszeit
+    bool infoLines = true;     // ChkInfoZeilen
+    bool useFirstInfo = true;  // ChkUseFirstInfo
+    bool periodTitles = false; // ChkDoAbsTitel
+    bool eventNewPage = false; // ChkRennNewPage
+    bool htmlTopLinks = true;  // chkHtmlTopLinks
+    // start lists
+    bool nullHeat = true;      // chkDoNullHeat
+    int listType = 0;          // cbxListType 0..6
+    std::string boldClubs;     // edtVereine
+    // result lists
+    int rankCount = 999;       // edtRgCount
+    bool doForfait = false;    // chkDoForfait
+    bool disqualifiedTimes = true; // ChkDisqPrintTime
+    bool limitMissTimes = true;    // ChkNoLimitPrintTime
+    std::string limitMissCode;     // ELimitMissedCode
+    int firstPage = 1;             // edtFirstPage
+};
+
+struct AgeGroupInfo {
+    int code = 0;
+    int minAge = 0, maxAge = 99, gender = 0;
+    std::string shortTitle, winnerTitle, titleLines;
+    int limit1 = 0;
+    int mainHeat = 0;
+    int finalOrder = 0;
+    std::string ageText;
+};
+
+struct EventInfo {
+    int number = 0, rnId = 0, period = 0;
+    QDate date;
+    QTime time;
+    int gender = 0, disciplineId = 0, minAge = 0, maxAge = 99;
+    bool relay = false;
+    int segments = 1; // 50 m segments
+    std::string discipline, genderText, ageText;
+    std::vector<AgeGroupInfo> ageGroups;
+};
+
+struct PeriodInfo {
+    int number = 0;
+    QDate date;
+    QTime time;
+    std::string title;
+};
+
+// Event number as printed: divided by the meet setting "PrintEventNrDiv" (numbers below the
+// divisor stay whole).
+int printedEventNumber(int number, int divisor);
+std::string dateText(const QDate& d);
+std::string timeText(const QTime& t);
+
+class EventListFrame {
+public:
+    EventListFrame(store::TMeetStore& store, EventListOptions options);
+    virtual ~EventListFrame() = default;
+
+    // Reads the selected events (selection order; each event once). An empty selection is every
+    // event; a selection that names no existing event is an error naming the text.
+    Status readEvents(const std::string& selection);
+    const std::vector<EventInfo>& events() const { return m_events; }
+    const EventListOptions& options() const { return m_options; }
+    store::TMeetStore& store() { return m_store; }
+    const store::Database& db() const;
+
+    // Installs the page head ("continued" line) and runs every event through printEvent.
+    void attach(TVelReport& report, const std::string& headTextId);
+
+protected:
+    virtual Status prepare() { return {}; }
+    // Lines the event's body wants on the same page as its title, tenths of a line.
+    virtual int reservedLines(const EventInfo&) const { return 30; }
+    virtual void printEvent(TVelReport& r, const EventInfo& e) = 0;
+
+    void periodTitle(TVelReport& r, const EventInfo& e);
+    void eventTitle(TVelReport& r, const EventInfo& e);
+    std::string eventTitleText(const EventInfo& e) const;
+    std::string clubText(const std::string& club, const std::string& nation) const;
+    std::string eventDateTime(const EventInfo& e) const;
+
+    store::TMeetStore& m_store;
+    EventListOptions m_options;
+    std::vector<EventInfo> m_events;
+    std::vector<PeriodInfo> m_periods;
+    const EventInfo* m_current = nullptr; // the event the page continues
+    int m_divisor = 1;
+    int m_lastPeriod = -1;
+};
+
+} // namespace wavelo::reports

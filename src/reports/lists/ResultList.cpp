@@ -1,0 +1,414 @@
+#include "reports/lists/ResultList.h"
+
+#include "meet/QueryRows.h"
+#include "meet/RankedList.h"
+#include "meet/Ranking.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/rules/Lookups.h"
+#include "store/rules/RuleContext.h"
+#include "store/values/Age.h"
+#include "store/values/SwimCodes.h"
+#include "store/values/SwimTime.h"
+#include "store/values/TextLists.h"
+#include "store/values/Texts.h"
+
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <map>
+
+namespace wavelo::reports {
+
+using meet::detail::intOf;
+using meet::detail::p;
+using meet::detail::rows;
+
+namespace {
+
+std::string shortTime(store::SwimTime t) { return QString::fromStdString(store::formatTime(t)).trimmed().toStdString(); }
+
+// The time of a row as a list shows it: the time, or nothing when a status hides it.
+std::string roundTimeText(int zeit, int status, const EventListOptions& o) {
+    if (!store::hasTime(zeit))
+        return {};
+    if (status == 0 || status == 1)
+        return shortTime(zeit);
+    if ((status == 2 || status == 5 || status == 7 || status == 8) && o.disqualifiedTimes)
+        return shortTime(zeit);
+    return {};
+}
+
+struct RoundRow {
+    int zeit = 0, status = 0, dispRang = 0, rang = 0;
+};
+
+constexpr const char* kOneColumn = "R60;L10;L290;R50;L20;L170;D100;D100;D110;L30;L60";
+
+} // namespace
+
+ResultList::ResultList(store::TMeetStore& store, EventListOptions options) : EventListFrame(store, std::move(options)) {}
+
+void ResultList::setup(TVelReport& report, const std::string& selection) {
+    report.iniVarSection = "TdlgVRangList";
+    report.onInitReport = [this, selection](TVelReport& r) {
+        if (auto st = readEvents(selection); !st) {
+            r.fail(st.error());
+            return;
+        }
+        if (rankFirst) {
+            meet::TRanking ranking(m_store);
+            ranking.cancelled = r.isCancelled;
+            std::string numbers;
+            for (const auto& e : m_events)
+                numbers += (numbers.empty() ? "" : ",") + std::to_string(e.number);
+            auto done = ranking.heatsRanking(numbers);
+            if (!done) {
+                r.fail(done.error());
+                return;
+            }
+            if (!*done) {
+                r.fail(makeError("ranking cancelled: nothing printed", "print", "CANCEL"));
+                return;
+            }
+        }
+        const std::string name = m_store.mainData().name();
+        r.document().headerLeft = m_store.mainData().headerLines();
+        if (r.document().headerLeft.empty() && !name.empty())
+            r.document().headerLeft = {name};
+        r.document().titleLeft = {store::text("M79")};
+        r.setDocumentTitle(name + " - " + store::text("M79"));
+    };
+    attach(report, "M79");
+}
+
+int ResultList::reservedLines(const EventInfo&) const {
+    const int lanes = std::max(1, m_store.mainData().laneCount());
+    return std::max(80, lanes * 10);
+}
+
+void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
+    meet::ListOptions lo;
+    lo.disqualifiedTimes = m_options.disqualifiedTimes;
+    lo.limitMissTimes = m_options.limitMissTimes;
+    lo.limitMissCode = m_options.limitMissCode;
+    auto groups = meet::rankedEvent(m_store, e.number, lo);
+    if (!groups) {
+        r.fail(groups.error());
+        return;
+    }
+    const int lanes = std::max(1, m_store.mainData().laneCount());
+    for (const auto& g : *groups) {
+        if (g.katCode < m_options.katFrom || (g.katCode > m_options.katTo && !(g.katCode == 99 && m_options.katTo > 98)))
+            continue;
+        // Each swimmer's rows of every round of this age group.
+        std::map<std::pair<std::int64_t, int>, RoundRow> rounds;
+        for (const auto& q : rows(db(),
+                                  "SELECT \"SW-ID\", RecType, Zeit, SortCode, DispRang, Rang FROM meldung "
+                                  "WHERE Nummer = ?1 AND KatCode = ?2",
+                                  {p(e.number), p(g.katCode)}))
+            rounds[{q[0].toInt(), intOf(q[1])}] = {intOf(q[2]), intOf(q[3]), intOf(q[4]), intOf(q[5])};
+        auto roundOf = [&](std::int64_t sw, int round) -> const RoundRow* {
+            auto it = rounds.find({sw, round});
+            return it == rounds.end() ? nullptr : &it->second;
+        };
+        std::vector<const meet::RankedRow*> printed;
+        for (const auto& row : g.rows) {
+            const RoundRow* own = roundOf(row.swId, row.round);
+            const int rang = own ? (own->dispRang > 0 ? own->dispRang : own->rang) : row.sortRank;
+            if (row.status == 0 && rang > m_options.rankCount)
+                continue;
+            if (row.status != 0 && row.sortRank <= 9998 && rang > m_options.rankCount)
+                continue;
+            if (!m_options.doForfait && row.round == store::stage::Prelim && row.status == 3)
+                continue;
+            printed.push_back(&row);
+        }
+        if (printed.empty())
+            continue;
+        const AgeGroupInfo* info = nullptr;
+        for (const auto& a : e.ageGroups)
+            if (a.code == g.katCode)
+                info = &a;
+        const bool heatsOnly = std::all_of(printed.begin(), printed.end(), [](const meet::RankedRow* x) {
+            return x->round == store::stage::Prelim;
+        });
+        r.needSpace(heatsOnly ? std::min(60, 10 * static_cast<int>(printed.size()) + 15) : lanes * 8 + 15);
+        r.setColumns("L1000");
+        std::string groupTitle = g.katCode == 99 ? std::string("-") : g.ageText;
+        if (info && !info->shortTitle.empty())
+            groupTitle += "  " + info->shortTitle;
+        r.printRow({groupTitle}, tfBold);
+        r.setColumns(kOneColumn);
+        int lastRound = -1;
+        bool winnerDone = false;
+        for (size_t i = 0; i < printed.size() && !r.failed(); ++i) {
+            const meet::RankedRow& row = *printed[i];
+            if (row.round != lastRound && (lastRound != -1 || !heatsOnly)) {
+                // A new round within the age group: its name as a separator.
+                r.needSpace(20);
+                const std::string name = row.round == store::stage::Prelim ? store::text("M247")
+                                         : row.round == store::stage::Semi ? store::text("M259")
+                                                                           : store::stageLongText(row.round, 0);
+                r.setColumns("L1000");
+                r.printRow({name}, tfItalic);
+                r.setColumns(kOneColumn);
+            }
+            lastRound = row.round;
+            std::string place = row.tiedWithPrevious ? std::string() : row.placeText;
+            if (!winnerDone && i == 0 && row.placeText == "1." && info && !info->winnerTitle.empty()) {
+                r.printRow({"1.", "", info->winnerTitle}, tfBold);
+                place.clear();
+            }
+            winnerDone = true;
+            r.needSpace(10);
+            std::vector<std::string> cells(11);
+            cells[0] = place;
+            cells[2] = row.name;
+            cells[3] = row.birthYear > 0 ? std::to_string(row.birthYear) : std::string();
+            cells[5] = m_options.clubTextType == 3 ? row.nation : row.club;
+            const RoundRow* heat = roundOf(row.swId, store::stage::Prelim);
+            const RoundRow* semi = roundOf(row.swId, store::stage::Semi);
+            int finalFlags = 0;
+            switch (row.round) {
+            case store::stage::Prelim:
+                cells[8] = row.timeText.empty() ? std::string() : QString::fromStdString(row.timeText).trimmed().toStdString();
+                if (heat && heat->dispRang > 0)
+                    cells[9] = store::text("M132");
+                break;
+            case store::stage::Final:
+                if (heat)
+                    cells[6] = roundTimeText(heat->zeit, heat->status, m_options);
+                if (semi)
+                    cells[7] = roundTimeText(semi->zeit, semi->status, m_options) +
+                               (row.qualMark.empty() ? "" : " " + row.qualMark);
+                cells[8] = QString::fromStdString(row.timeText).trimmed().toStdString();
+                finalFlags = tfBold;
+                break;
+            default:
+                if (heat)
+                    cells[7] = roundTimeText(heat->zeit, heat->status, m_options);
+                cells[8] = QString::fromStdString(row.timeText).trimmed().toStdString();
+                if (row.round == store::stage::FinalA)
+                    finalFlags = tfBold;
+                break;
+            }
+            std::string marks = row.feeMarker;
+            if (row.judgeDecided)
+                marks += (marks.empty() ? "" : " ") + store::text("M133");
+            if (!marks.empty())
+                cells[9] = marks;
+            for (size_t c = 0; c < cells.size(); ++c)
+                if (!cells[c].empty())
+                    r.printCell(static_cast<int>(c), cells[c], c == 8 ? finalFlags : 0);
+            r.lineFeed(10);
+        }
+        r.lineFeed(5);
+    }
+}
+
+// ---- heat result list ----
+
+HeatResultList::HeatResultList(store::TMeetStore& store, EventListOptions options, HeatRef heat, bool byPlace)
+    : EventListFrame(store, std::move(options)), m_heat(heat), m_byPlace(byPlace) {
+    m_options.periodTitles = false;
+    m_options.infoLines = true;
+}
+
+std::vector<int> HeatResultList::placesByKey(const std::vector<LaneKey>& lanes) {
+    std::vector<std::pair<std::string, size_t>> keys;
+    for (size_t i = 0; i < lanes.size(); ++i) {
+        const auto& l = lanes[i];
+        const QString lane = QString::number(l.lane).rightJustified(2, '0');
+        const QString key = l.status != 0 ? "9999999999;" + lane
+                                          : QString::number(l.zeit).rightJustified(10, '0') + ";" + lane;
+        keys.emplace_back(key.toStdString(), i);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<int> places(lanes.size());
+    for (size_t k = 0; k < keys.size(); ++k)
+        places[keys[k].second] = static_cast<int>(k) + 1;
+    return places;
+}
+
+void HeatResultList::setup(TVelReport& report) {
+    report.iniVarSection = "TdlgHeatResultList";
+    report.onInitReport = [this](TVelReport& r) {
+        if (auto st = readEvents(std::to_string(m_heat.event)); !st) {
+            r.fail(st.error());
+            return;
+        }
+        const std::string name = m_store.mainData().name();
+        r.document().titleLeft = {store::text("M189")};
+        for (const auto& l : m_store.mainData().headerLines())
+            r.document().titleLeft.push_back(l);
+        r.setDocumentTitle(name + " - " + store::text("M189"));
+    };
+    attach(report, "M189");
+}
+
+void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
+    const auto& style = store::ruleContext().nameStyle;
+    const int first = m_store.mainData().firstLane(), last = m_store.mainData().lastLane();
+    const auto data = rows(db(),
+                           "SELECT m.Bahn, m.Zeit, m.SortCode, s.Name, s.Vorname, COALESCE(NULLIF(s.Jahrgang, 0), CAST(substr(s.Birthdate, 1, 4) AS INTEGER)), s.KlubAbk, s.IstStaffel, "
+                           "m.MReuegeld, m.Reuegeld FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
+                           "WHERE m.Nummer = ?1 AND m.RecType = ?2 AND m.Lauf = ?3 AND m.Bahn BETWEEN ?4 AND ?5 "
+                           "ORDER BY m.Bahn",
+                           {p(e.number), p(m_heat.round), p(m_heat.heat), p(first), p(last)});
+    if (data.empty()) {
+        r.fail(makeError("event " + std::to_string(e.number) + " has no heat " +
+                             store::stageShortText(m_heat.round, m_heat.heat),
+                         "--heat"));
+        return;
+    }
+    std::vector<LaneKey> keys;
+    for (const auto& d : data)
+        keys.push_back({intOf(d[0]), intOf(d[1]), intOf(d[2])});
+    const auto places = placesByKey(keys);
+    std::vector<size_t> order(data.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (m_byPlace)
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return places[a] < places[b]; });
+    r.setColumns("L1000");
+    r.printRow({store::stageLongText(m_heat.round, m_heat.heat)}, tfBold);
+    r.setColumns("L40;C40;L20;L230;L50;L170;C95;C95;L80;R70;L20;C90");
+    for (size_t i : order) {
+        const auto& d = data[i];
+        const int status = intOf(d[2]);
+        const bool relay = intOf(d[7]) != 0;
+        std::vector<std::string> cells(12);
+        const std::string shown = roundTimeText(intOf(d[1]), status, m_options);
+        cells[0] = status != 0 ? std::string() : (shown.empty() ? std::string() : std::to_string(places[i]) + ".");
+        cells[1] = std::to_string(intOf(d[0]));
+        cells[3] = relay ? d[3].toText() : store::swimmerName(d[3].toText(), d[4].toText(), style);
+        cells[4] = relay || intOf(d[5]) <= 0 ? std::string() : std::to_string(intOf(d[5]));
+        cells[5] = d[6].toText();
+        cells[6] = shown;
+        cells[8] = status != 0 ? store::statusLabel(status) : std::string();
+        const int fee = std::max(intOf(d[8]), intOf(d[9]));
+        if (fee > 0)
+            cells[10] = m_options.limitMissCode.empty() ? std::string(static_cast<size_t>(std::min(fee, 5)), '*')
+                                                        : m_options.limitMissCode;
+        r.printRow(cells);
+    }
+}
+
+// ---- schedule ----
+
+ScheduleList::ScheduleList(store::TMeetStore& store, std::string periods, int breakSeconds)
+    : EventListFrame(store, {}), m_periodText(std::move(periods)), m_break(breakSeconds) {}
+
+namespace {
+std::string hoursMinutes(int minutes) {
+    return std::to_string(minutes / 60) + ":" + QString::number(minutes % 60).rightJustified(2, '0').toStdString();
+}
+} // namespace
+
+void ScheduleList::setup(TVelReport& report) {
+    report.iniVarSection = "TdlgRnCalcTime";
+    report.onInitReport = [this](TVelReport& r) {
+        if (auto st = readEvents(""); !st) {
+            r.fail(st.error());
+            return;
+        }
+        const std::string title = m_store.mainData().name() + " - " + store::text("M47");
+        r.document().headerLeft = {title};
+        r.document().titleLeft = {title};
+        r.setDocumentTitle(title);
+    };
+    report.onOneExemplar = [this](TVelReport& r) {
+        r.beginList(10);
+        r.setColumns("L1000");
+        r.printRow({store::textFmt("M48", m_break)});
+        r.lineFeed(5);
+        r.setColumns("R40;L20;L300;L140;L230;R80;L30;C80;R80");
+        r.printRow({QString::fromStdString(store::text("S18")).trimmed().toStdString(), "", store::text("S16"), "",
+                    store::text("S20"), store::text("M51"), store::text("M49"), "", store::text("M50")},
+                   tfBold);
+        r.rule(1);
+        r.lineFeed(3);
+        // Period numbers separated by ",", ";" or blanks; an item that is not a number matches none.
+        QString text = QString::fromStdString(m_periodText).toUpper();
+        text.replace(',', ' ').replace(';', ' ');
+        QStringList items = text.split(' ', Qt::SkipEmptyParts);
+        if (items.isEmpty())
+            for (const auto& pi : m_periods)
+                items << QString::number(pi.number);
+        for (const QString& it : items) {
+            bool ok = false;
+            const int n = it.toInt(&ok);
+            printPeriod(r, ok ? n : -1);
+        }
+    };
+}
+
+void ScheduleList::printPeriod(TVelReport& r, int period) {
+    const auto pit = std::find_if(m_periods.begin(), m_periods.end(), [&](const PeriodInfo& p) { return p.number == period; });
+    if (pit == m_periods.end())
+        return;
+    // Items of the period in running order: events (their heats) and further stages placed here.
+    struct Item {
+        int sort = 0, event = 0, heats = 0, minutes = 0;
+        QTime start;
+        const EventInfo* info = nullptr;
+        int stage = 99;
+    };
+    std::vector<Item> items;
+    auto byRnId = [&](int rnId) -> const EventInfo* {
+        for (const auto& e : m_events)
+            if (e.rnId == rnId)
+                return &e;
+        return nullptr;
+    };
+    for (const auto& q : rows(db(), "SELECT \"RN-ID\", Sort, Lauefe, ZeitSumme, Zeit FROM rennen WHERE ANummer = ?1",
+                              {p(period)})) {
+        Item it;
+        it.info = byRnId(intOf(q[0]));
+        it.sort = intOf(q[1]);
+        it.heats = intOf(q[2]);
+        it.minutes = intOf(q[3]);
+        it.start = QTime::fromString(QString::fromStdString(q[4].toText()).left(8), "HH:mm:ss");
+        if (it.info)
+            items.push_back(it);
+    }
+    for (const auto& q : rows(db(), "SELECT \"RN-ID\", Sort, Lauefe, ZeitSumme, Zeit, RecType FROM rennenX WHERE ANummer = ?1",
+                              {p(period)})) {
+        Item it;
+        it.info = byRnId(intOf(q[0]));
+        it.sort = intOf(q[1]);
+        it.heats = intOf(q[2]);
+        it.minutes = intOf(q[3]);
+        it.start = QTime::fromString(QString::fromStdString(q[4].toText()).left(8), "HH:mm:ss");
+        it.stage = intOf(q[5]);
+        if (it.info)
+            items.push_back(it);
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sort < b.sort; });
+
+    r.needSpace(40);
+    r.setColumns("L700;R300");
+    std::string right = dateText(pit->date);
+    if (pit->time.isValid())
+        right += (right.empty() ? "" : " - ") + timeText(pit->time);
+    r.printRow({store::text("S18") + std::to_string(period) + " - " + pit->title, right}, tfBold);
+    r.setColumns("R40;L20;L300;L140;L230;R80;L30;C80;R80");
+    int heats = 0, minutes = 0;
+    for (const auto& it : items) {
+        if (r.failed() || r.cancelled())
+            break;
+        std::string discipline = it.info->discipline;
+        if (it.stage != 99)
+            discipline += "  (" + store::stageShortText(it.stage == 50 ? 50 : it.stage, it.stage == 50 ? 1 : 0) + ")";
+        r.printRow({std::to_string(printedEventNumber(it.info->number, m_divisor)), "", discipline, it.info->genderText,
+                    it.info->ageText, timeText(it.start), std::to_string(it.heats), "", hoursMinutes(it.minutes)});
+        heats += it.heats;
+        minutes += it.minutes;
+    }
+    r.rule(1);
+    r.lineFeed(2);
+    r.printRow({"", "", store::text("M53"), "", "", "", std::to_string(heats), "", hoursMinutes(minutes)}, tfBold);
+    r.lineFeed(10);
+}
+
+} // namespace wavelo::reports

@@ -1,0 +1,63 @@
+#pragma once
+// The result list per event and age group (the ranking runs first), the result list of one heat,
+// and the time schedule printout.
+
+#include "reports/lists/ListFrame.h"
+
+namespace wavelo::reports {
+
+class ResultList : public EventListFrame {
+public:
+    ResultList(store::TMeetStore& store, EventListOptions options);
+    // Runs the heats ranking over the selection when the report initialises, then prints.
+    void setup(TVelReport& report, const std::string& selection);
+    bool rankFirst = true;
+
+protected:
+    int reservedLines(const EventInfo& e) const override;
+    void printEvent(TVelReport& r, const EventInfo& e) override;
+};
+
+struct HeatRef {
+    int event = 0;
+    int round = 99;
+    int heat = 1;
+};
+
+class HeatResultList : public EventListFrame {
+public:
+    HeatResultList(store::TMeetStore& store, EventListOptions options, HeatRef heat, bool byPlace = true);
+    void setup(TVelReport& report);
+
+    // The places of a heat: lanes with a status after all times, equal times in lane order.
+    struct LaneKey {
+        int lane = 0;
+        int zeit = 0;
+        int status = 0;
+    };
+    static std::vector<int> placesByKey(const std::vector<LaneKey>& lanes); // place per input lane
+
+protected:
+    void printEvent(TVelReport& r, const EventInfo& e) override;
+
+private:
+    HeatRef m_heat;
+    bool m_byPlace;
+};
+
+class ScheduleList : public EventListFrame {
+public:
+    // `periods` as the schedule dialog takes them ("1,2" or "1 3"); `breakSeconds` the pause printed.
+    ScheduleList(store::TMeetStore& store, std::string periods, int breakSeconds = 30);
+    void setup(TVelReport& report);
+
+protected:
+    void printEvent(TVelReport&, const EventInfo&) override {}
+
+private:
+    void printPeriod(TVelReport& r, int period);
+    std::string m_periodText;
+    int m_break;
+};
+
+} // namespace wavelo::reports

@@ -1,0 +1,238 @@
+#include "reports/lists/StartList.h"
+
+#include "meet/QueryRows.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/rules/RuleContext.h"
+#include "store/values/SwimCodes.h"
+#include "store/values/SwimTime.h"
+#include "store/values/TextLists.h"
+#include "store/values/Texts.h"
+
+#include <QString>
+#include <algorithm>
+#include <map>
+
+namespace wavelo::reports {
+
+using meet::detail::intOf;
+using meet::detail::p;
+using meet::detail::rows;
+
+namespace {
+
+// Where the fields of one heat sit in a list type's column group.
+struct GroupLayout {
+    const char* layout;
+    int heatsPerBlock;
+    int lane, name, year, club, time, blank;
+    const char* blankText;
+    int fontPercent;
+};
+
+const GroupLayout& groupLayout(int type) {
+    static const GroupLayout types[] = {
+        {"R120;R15;L10;L275;L60;L300;D100;L40;L80", 1, 0, 3, 4, 5, 6, -1, "", 100},
+        {"L2;R32;L13;L220;L32;L105;D80;L30", 2, 1, 3, 4, 5, 6, -1, "", 90},
+        {"L2;R32;L13;L220;L32;L105;D80;L30", 2, 1, 3, 4, 5, -1, 6, "__:__.__", 90},
+        {"R17;L3;L15;L170;L30;L85;L20", 3, 0, 3, 4, 5, -1, -1, "", 70},
+        {"R32;L8;L25;L240;L45;L290;R80;D90;L10;L50;R130", 1, 0, 3, 4, 5, 7, 10, "__:__.__", 90},
+        {"R50;R20;L10;L340;L50;L100;R120", 1, 0, 3, 4, 5, -1, 6, "__:___.___", 100},
+        {"L2;R32;L13;L220;L32;L105;D80;L30", 2, 1, 3, 4, 5, 6, -1, "", 90},
+    };
+    return types[std::clamp(type, 0, 6)];
+}
+
+std::string repeatLayout(const char* group, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += (i ? ";" : "") + std::string(group);
+    return s;
+}
+
+int groupColumns(const char* group) { return TColDivList::of(group).count(); }
+
+} // namespace
+
+std::vector<std::string> startListTypeNames() {
+    return {"1-spaltig mit Richtzeit/Verein",       "2-spaltig mit Richtzeit",
+            "2-spaltig mit Leerfeld für Zeit",      "3-spaltig ohne Richtzeit",
+            "1-spaltig, Liz.-Nr./Leerfeld für Zeit, KNZB", "zwei Läufe pro A4 - Seite",
+            "2-spaltig mit Altersklasse/Richtzeit"};
+}
+
+StartList::StartList(store::TMeetStore& store, EventListOptions options)
+    : EventListFrame(store, std::move(options)),
+      m_bold(m_options.boldClubs.empty() ? std::string("$$$") : m_options.boldClubs) {}
+
+void StartList::setup(TVelReport& report, const std::string& selection) {
+    report.iniVarSection = "TdlgStartList";
+    report.onInitReport = [this, selection](TVelReport& r) {
+        if (auto st = readEvents(selection); !st) {
+            r.fail(st.error());
+            return;
+        }
+        m_firstLane = m_store.mainData().firstLane();
+        m_lastLane = std::max(m_firstLane, m_store.mainData().lastLane());
+        const std::string name = m_store.mainData().name();
+        r.document().headerLeft = m_store.mainData().headerLines();
+        if (r.document().headerLeft.empty() && !name.empty())
+            r.document().headerLeft = {name};
+        r.document().titleLeft = {store::text("M67")};
+        r.setDocumentTitle(name + " - " + store::text("M67"));
+        if (m_options.listType == 5)
+            r.document().applyPreset(0);
+    };
+    attach(report, "M67");
+}
+
+int StartList::reservedLines(const EventInfo&) const { return (m_lastLane - m_firstLane + 1) * 10 + 20; }
+
+std::vector<StartList::Heat> StartList::readHeats(int event, int stage, int katCode, bool anyKat) const {
+    const store::Database* base = m_store.base().dbStamm();
+    (void)base;
+    const auto& style = store::ruleContext().nameStyle;
+    const int firstHeat = stage == store::stage::Prelim ? (m_options.nullHeat ? 0 : 1) : 0;
+    std::string sql =
+        "SELECT m.Lauf, m.Bahn, s.Name, s.Vorname, COALESCE(NULLIF(s.Jahrgang, 0), CAST(substr(s.Birthdate, 1, 4) AS INTEGER)), s.KlubAbk, m.RiZeit, s.IstStaffel, s.Nation, m.SortCode "
+        "FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
+        "WHERE m.Nummer = ?1 AND m.RecType = ?2 AND m.Lauf >= ?3";
+    std::vector<store::Param> params{p(event), p(stage), p(firstHeat)};
+    if (!anyKat) {
+        sql += " AND m.KatCode = ?4";
+        params.push_back(p(katCode));
+    }
+    sql += " ORDER BY m.Lauf, m.Bahn";
+    std::vector<Heat> heats;
+    for (const auto& r : rows(db(), sql, params)) {
+        const int heat = intOf(r[0]);
+        if (heats.empty() || heats.back().heat != heat)
+            heats.push_back({heat, {}});
+        Lane l;
+        l.lane = intOf(r[1]);
+        const bool relay = intOf(r[7]) != 0;
+        l.name = relay ? r[2].toText() : store::swimmerName(r[2].toText(), r[3].toText(), style);
+        const int year = intOf(r[4]);
+        l.year = relay || year <= 0 ? std::string() : std::to_string(year);
+        l.club = clubText(r[5].toText(), r[8].toText());
+        l.boldClub = m_bold.matches(r[5].toText());
+        const int riZeit = intOf(r[6]);
+        l.entryTime = riZeit > 0 && riZeit < store::kMaxTime ? QString::fromStdString(store::formatTime(riZeit)).trimmed().toStdString()
+                                                              : std::string();
+        const int status = intOf(r[9]);
+        if (status == 1 || status == 3)
+            l.status = store::statusLabel(status);
+        heats.back().lanes.push_back(std::move(l));
+    }
+    return heats;
+}
+
+void StartList::printHeatBlock(TVelReport& r, const EventInfo& e, const std::vector<const Heat*>& block) {
+    const GroupLayout& g = groupLayout(m_options.listType);
+    const int perGroup = groupColumns(g.layout);
+    const int lanes = m_lastLane - m_firstLane + 1;
+    r.needSpace(lanes * 10 * g.fontPercent / 100 + 25);
+    r.setColumns(repeatLayout(g.layout, g.heatsPerBlock));
+    r.setFontPercent(g.fontPercent);
+    std::vector<std::string> titles(static_cast<size_t>(perGroup * g.heatsPerBlock));
+    for (size_t i = 0; i < block.size(); ++i) {
+        const int heat = block[i]->heat;
+        const std::string t = store::textFmt("M68", heat);
+        const int col = static_cast<int>(i) * perGroup + (g.heatsPerBlock > 1 ? g.name : 0);
+        titles[static_cast<size_t>(col)] = t;
+    }
+    if (g.heatsPerBlock == 1) {
+        r.setColumns("L1000");
+        r.printRow({titles[0]}, tfBold);
+        r.setColumns(repeatLayout(g.layout, g.heatsPerBlock));
+    } else {
+        r.printRow(titles, tfBold);
+    }
+    for (int lane = m_firstLane; lane <= m_lastLane && !r.failed(); ++lane) {
+        r.needSpace(10);
+        for (size_t i = 0; i < block.size(); ++i) {
+            const int off = static_cast<int>(i) * perGroup;
+            const auto& ls = block[i]->lanes;
+            const auto it = std::find_if(ls.begin(), ls.end(), [&](const Lane& l) { return l.lane == lane; });
+            r.printCell(off + g.lane, std::to_string(lane));
+            if (it == ls.end())
+                continue;
+            r.printCell(off + g.name, it->name);
+            if (!it->year.empty())
+                r.printCell(off + g.year, it->year);
+            if (!it->club.empty())
+                r.printCell(off + g.club, it->club, it->boldClub ? tfBold : 0);
+            if (g.time >= 0 && !it->entryTime.empty())
+                r.printCell(off + g.time, it->entryTime);
+            if (g.blank >= 0)
+                r.printCell(off + g.blank, g.blankText);
+            if (!it->status.empty() && g.heatsPerBlock == 1)
+                r.printCell(off + 8 < r.columns().count() ? off + 8 : off + g.club, it->status, tfItalic);
+        }
+        r.lineFeed(10);
+    }
+    r.setFontPercent(100);
+    r.lineFeed(6);
+    (void)e;
+}
+
+void StartList::printEvent(TVelReport& r, const EventInfo& e) {
+    const auto heats = readHeats(e.number, store::stage::Prelim, 0, true);
+    const GroupLayout& g = groupLayout(m_options.listType);
+    for (size_t i = 0; i < heats.size() && !r.failed(); i += static_cast<size_t>(g.heatsPerBlock)) {
+        std::vector<const Heat*> block;
+        for (size_t k = i; k < heats.size() && k < i + static_cast<size_t>(g.heatsPerBlock); ++k)
+            block.push_back(&heats[k]);
+        printHeatBlock(r, e, block);
+        if (m_options.listType == 5 && (i / static_cast<size_t>(g.heatsPerBlock)) % 2 == 1 && i + 1 < heats.size())
+            r.nextPage();
+    }
+    printFurtherStages(r, e);
+}
+
+void StartList::printFurtherStages(TVelReport& r, const EventInfo& e) {
+    for (const auto& group : e.ageGroups) {
+        if (group.code < m_options.katFrom || group.code > m_options.katTo)
+            continue;
+        std::vector<int> stages = {store::stage::Semi, store::stage::Final, store::stage::FinalA, store::stage::FinalB,
+                                   store::stage::FinalC};
+        if (group.finalOrder)
+            std::swap(stages[2], stages[4]); // C, B, A
+        bool titled = false;
+        for (int stage : stages) {
+            const auto heats = readHeats(e.number, stage, group.code, false);
+            for (const auto& h : heats) {
+                if (!titled) {
+                    r.needSpace(40);
+                    r.setColumns("L1000");
+                    r.printRow({group.ageText + (group.shortTitle.empty() ? "" : "  " + group.shortTitle)}, tfBold);
+                    titled = true;
+                }
+                r.needSpace(static_cast<int>(h.lanes.size()) * 10 + 15);
+                r.setColumns("L190;R30;L20;L265;L45;L140;D100;L20;L190");
+                const int number = stage == store::stage::Semi ? h.heat : 0;
+                bool first = true;
+                for (const auto& l : h.lanes) {
+                    r.needSpace(10);
+                    if (first)
+                        r.printCell(0, store::stageShortText(stage, number) + "  " + store::stageLongText(stage, number) + " :",
+                                    tfBold);
+                    first = false;
+                    const int flags = l.boldClub ? tfBold | tfItalic : 0;
+                    r.printCell(1, std::to_string(l.lane));
+                    r.printCell(3, l.name, flags);
+                    if (!l.year.empty())
+                        r.printCell(4, l.year, flags);
+                    r.printCell(5, l.club, flags);
+                    if (!l.entryTime.empty())
+                        r.printCell(6, l.entryTime);
+                    if (!l.status.empty())
+                        r.printCell(8, l.status);
+                    r.lineFeed(10);
+                }
+                r.lineFeed(5);
+            }
+        }
+    }
+}
+
+} // namespace wavelo::reports

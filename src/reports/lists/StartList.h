@@ -1,0 +1,42 @@
+#pragma once
+// The start list: per event its heats (stage 99) in blocks of heats side by side by list type,
+// then the finals and semi-finals from their own rows, per age group.
+
+#include "reports/lists/ListFrame.h"
+
+#include "store/lifecycle/VelMask.h"
+
+namespace wavelo::reports {
+
+// List type names (cbxListType), index 0..6.
+std::vector<std::string> startListTypeNames();
+
+class StartList : public EventListFrame {
+public:
+    StartList(store::TMeetStore& store, EventListOptions options);
+    // Sets up `report` (titles, page head, body). Events are read when the report initialises.
+    void setup(TVelReport& report, const std::string& selection);
+
+protected:
+    int reservedLines(const EventInfo& e) const override;
+    void printEvent(TVelReport& r, const EventInfo& e) override;
+
+private:
+    struct Lane {
+        int lane = 0;
+        std::string name, year, club, entryTime, status;
+        bool boldClub = false;
+    };
+    struct Heat {
+        int heat = 0;
+        std::vector<Lane> lanes;
+    };
+    std::vector<Heat> readHeats(int event, int stage, int katCode, bool anyKat) const;
+    void printHeatBlock(TVelReport& r, const EventInfo& e, const std::vector<const Heat*>& block);
+    void printFurtherStages(TVelReport& r, const EventInfo& e);
+
+    store::TVelMask m_bold;
+    int m_firstLane = 1, m_lastLane = 8;
+};
+
+} // namespace wavelo::reports
