@@ -1,9 +1,71 @@
 // Commands: export lenex.
 
 #include "cli/Command.h"
+#include "cli/EventSession.h"
+#include "exchange/LenexExport.h"
+#include "store/values/Texts.h"
+
+#include <ostream>
 
 namespace wavelo::cli {
 
-void registerExportCommands(Registry& registry) { (void)registry; }
+namespace {
+
+using namespace wavelo::exchange;
+
+int exportLenexCmd(Args& args, Context& ctx) {
+    const std::string kindText = args.option("--kind").value_or("entries");
+    const std::string dialect = args.option("--dialect").value_or("3.0");
+    const auto out = args.option("--out");
+    LenexExportOptions o;
+    o.events = args.option("--events").value_or("");
+    o.clubMask = args.option("--clubs").value_or("");
+    o.contact.name = args.option("--contact").value_or("");
+    o.organizer = args.option("--organizer").value_or("");
+    o.zip = args.flag("--zip");
+    o.finalResultsOnly = args.flag("--final-only");
+    args.positional(0, 0);
+    if (!out)
+        throw CliError(ExitUsage, store::textFmt("C2", "--out"));
+    if (kindText == "invitation")
+        o.kind = LenexExportKind::Invitation;
+    else if (kindText == "entries")
+        o.kind = LenexExportKind::Entries;
+    else if (kindText == "results")
+        o.kind = LenexExportKind::Results;
+    else if (kindText == "records" || kindText == "results-database")
+        o.kind = LenexExportKind::ResultsDatabase;
+    else
+        throw CliError(ExitBadInput, "--kind: '" + kindText + "' is none of invitation, entries, results, records");
+    if (dialect == "3.0")
+        o.dialect = LenexDialect::Lenex3;
+    else if (dialect == "old")
+        o.dialect = LenexDialect::Old;
+    else
+        throw CliError(ExitBadInput, "--dialect: '" + dialect + "' is neither 3.0 nor old");
+    auto s = openEventSession(ctx);
+    o.cryptLxf = s->settings->readBool("Special", "CryptLXF", false);
+    auto r = exportLenex(*s->store, o, *out);
+    if (!r)
+        throw CliError(r.error().textId == "M318" ? ExitRefused : ExitBadInput, r.error().text());
+    for (const auto& w : r->warnings)
+        *ctx.err << "warning: " << w << "\n";
+    *ctx.out << "file\tevents\tclubs\tswimmers\trelays\tentries\tresults\n"
+             << r->path << "\t" << r->events << "\t" << r->clubs << "\t" << r->persons << "\t" << r->relays << "\t"
+             << r->entries << "\t" << r->results << "\n";
+    return ExitOk;
+}
+
+} // namespace
+
+void registerExportCommands(Registry& registry) {
+    registry.add(std::make_unique<SimpleCommand>(
+        "export lenex",
+        "--kind invitation|entries|results|records [--events SEL] [--clubs MASK] [--dialect 3.0|old] [--zip] "
+        "[--final-only] [--contact NAME] [--organizer TEXT] --out FILE",
+        "write the meet as a Lenex file: Lenex 3.0 (.lef, or .lxf with --zip) or the old dialect (.lxf; .rxf for "
+        "records)",
+        exportLenexCmd));
+}
 
 } // namespace wavelo::cli

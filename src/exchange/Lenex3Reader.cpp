@@ -63,8 +63,9 @@ std::string strokeOf(const char* s) {
 std::string roundOf(const char* r) {
     std::string v(r);
     if (v == "PRE" || v == "SEM" || v == "FIN") return v;
-    if (v == "SOP" || v == "SOQ") return "SOS";
-    if (v == "SOS") return "SOF";
+    // The dialect calls the swim-off after the heats SOF and the one after the semi-finals SOS.
+    if (v == "SOP") return "SOF";
+    if (v == "SOS" || v == "SOQ") return "SOS";
     return "TIM";
 }
 
@@ -246,8 +247,10 @@ public:
             TLnxCollection* cats = o->addCollection(lnx::CATS);
             for (auto ag : ags.children("AGEGROUP")) {
                 TLnxObject* cat = add(cats, ag, parseLnxInt(ag.attribute("agegroupid").value()));
-                copy(cat, lnx::MIN, ag, "agemin");
-                copy(cat, lnx::MAX, ag, "agemax");
+                // The dialect bounds an age group by years of birth: MIN from the highest age.
+                const int agemin = ag.attribute("agemin").as_int(-1), agemax = ag.attribute("agemax").as_int(-1);
+                cat->setInteger(lnx::MIN, agemax >= 0 && m_year ? m_year - agemax : -1);
+                cat->setInteger(lnx::MAX, agemin >= 0 && m_year ? m_year - agemin : -1);
                 if (*ag.attribute("gender").value()) cat->setText(lnx::SEX, sexOf(ag.attribute("gender").value()));
                 copy(cat, lnx::NAME, ag, "name");
             }

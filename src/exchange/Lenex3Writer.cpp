@@ -1,0 +1,406 @@
+// Lenex 3.0 from the export's element tree: the same content, as attributes, with Lenex 3.0 names
+// and value sets (rounds, statuses, strokes, swim times "HH:MM:SS.hh", reaction times "+12").
+
+#include "exchange/LenexExport.h"
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace wavelo::exchange {
+
+namespace {
+
+template <typename Fn>
+void each(const TLnxAbstractObject* parent, int collectionKind, Fn fn) {
+    auto* c = parent ? parent->findCollection(collectionKind) : nullptr;
+    if (!c)
+        return;
+    for (std::size_t i = 0; i < c->count(); ++i)
+        if (auto* o = c->item(i); o && o->kind() == c->itemKind())
+            fn(o);
+}
+
+std::string swimTime3(store::SwimTime t) {
+    if (t <= 10)
+        return "NT";
+    const std::string v = formatLnxTime(t, 'V'); // "V00h01:02.34"
+    return "00:" + v.substr(4);
+}
+
+std::string date3(const std::string& yyyymmdd) {
+    if (yyyymmdd.size() != 8)
+        return {};
+    return yyyymmdd.substr(0, 4) + "-" + yyyymmdd.substr(4, 2) + "-" + yyyymmdd.substr(6, 2);
+}
+
+std::string daytime3(const std::string& hhnn) { return hhnn.size() == 4 ? hhnn.substr(0, 2) + ":" + hhnn.substr(2) : ""; }
+
+// "+00.12" -> "+12", "-00.03" -> "-3", zero -> "0".
+std::string reaction3(const std::string& rt) {
+    if (rt.size() < 2 || (rt[0] != '+' && rt[0] != '-'))
+        return {};
+    int hundredths = 0;
+    bool seen = false;
+    for (char c : rt.substr(1))
+        if (c >= '0' && c <= '9') {
+            hundredths = hundredths * 10 + (c - '0');
+            seen = true;
+        }
+    if (!seen)
+        return {};
+    return hundredths == 0 ? "0" : std::string(1, rt[0]) + std::to_string(hundredths);
+}
+
+std::string stroke3(const std::string& s) {
+    if (s == "FR") return "FREE";
+    if (s == "BU") return "FLY";
+    if (s == "BA") return "BACK";
+    if (s == "BR") return "BREAST";
+    if (s == "IM") return "MEDLEY";
+    return "UNKNOWN";
+}
+
+std::string round3(const std::string& t) {
+    if (t == "SOF") return "SOP"; // swim-off after the heats
+    if (t == "PRE" || t == "SEM" || t == "FIN" || t == "SOS") return t;
+    return "TIM";
+}
+
+std::string status3(const std::string& code) {
+    if (code == "EX") return "EXH";
+    if (code == "DNS" || code == "DNF") return code;
+    if (code.empty()) return {};
+    return "DSQ";
+}
+
+void attr(pugi::xml_node n, const char* name, const std::string& value) {
+    if (!value.empty())
+        n.append_attribute(name) = value.c_str();
+}
+
+class Writer {
+public:
+    Writer(int ageYear, std::string ageDate, int ageRule)
+        : m_year(ageYear), m_ageDate(std::move(ageDate)), m_ageRule(ageRule) {}
+
+    std::string run(const TLnxObject& root) {
+        prepass(root);
+        pugi::xml_document doc;
+        auto decl = doc.append_child(pugi::node_declaration);
+        decl.append_attribute("version") = "1.0";
+        decl.append_attribute("encoding") = "UTF-8";
+        auto lenex = doc.append_child("LENEX");
+        lenex.append_attribute("version") = "3.0";
+        if (const TLnxObject* c = root.findObject(lnx::CONSTRUCTOR)) {
+            auto n = lenex.append_child("CONSTRUCTOR");
+            attr(n, "name", c->text(lnx::NAME));
+            attr(n, "version", c->text(lnx::VERSION));
+            contact(n, c->findObject(lnx::CONTACT));
+        }
+        auto meets = lenex.append_child("MEETS");
+        each(&root, lnx::COMPETITIONS, [&](const TLnxObject* comp) { meet(meets, comp); });
+        std::ostringstream out;
+        doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+        return out.str();
+    }
+
+private:
+    // Result ids, heats per EVENT and the places of each EVENT's results, gathered before the
+    // events are written because Lenex 3.0 keeps heats and rankings with the event.
+    void prepass(const TLnxObject& root) {
+        int next = 0;
+        each(&root, lnx::COMPETITIONS, [&](const TLnxObject* comp) {
+            each(comp, lnx::CLUBS, [&](const TLnxObject* club) {
+                auto swimmer = [&](const TLnxObject* who) {
+                    each(who, lnx::RESULTS, [&](const TLnxObject* r) {
+                        const int id = ++next;
+                        m_resultIds[r] = id;
+                        const int rank = r->integer(lnx::RANK);
+                        if (rank > 0)
+                            m_places[r->integer(lnx::EID)].push_back({r->integer(lnx::CID), rank, id});
+                    });
+                    each(who, lnx::ENTRIES, [&](const TLnxObject* e) {
+                        if (e->integer(lnx::HEAT) > 0)
+                            m_heats[e->integer(lnx::EID)].insert(e->integer(lnx::HEAT));
+                    });
+                };
+                each(club, lnx::PERSONS, swimmer);
+                each(club, lnx::RELAYS, swimmer);
+            });
+        });
+    }
+
+    static int heatId(int eid, int heat) { return eid * 100 + heat; }
+
+    void contact(pugi::xml_node parent, const TLnxObject* c) {
+        if (!c)
+            return;
+        auto n = parent.append_child("CONTACT");
+        std::string name = c->text(lnx::FNAME);
+        name += (name.empty() ? "" : " ") + c->text(lnx::NAME);
+        attr(n, "name", name);
+        attr(n, "street", c->text(lnx::STREET));
+        attr(n, "street2", c->text(lnx::STREET2));
+        attr(n, "zip", c->text(lnx::ZIP));
+        attr(n, "city", c->text(lnx::PLACE));
+        attr(n, "state", c->text(lnx::STATE));
+        attr(n, "phone", c->text(lnx::PHONE));
+        attr(n, "mobile", c->text(lnx::MOBILE));
+        attr(n, "fax", c->text(lnx::FAX));
+        attr(n, "email", c->text(lnx::EMAIL));
+        attr(n, "internet", c->text(lnx::INTERNET));
+    }
+
+    void meet(pugi::xml_node meets, const TLnxObject* comp) {
+        auto m = meets.append_child("MEET");
+        attr(m, "name", comp->text(lnx::NAME));
+        attr(m, "city", comp->text(lnx::PLACE));
+        attr(m, "nation", comp->text(lnx::NATION));
+        const int pl = comp->integer(lnx::PL);
+        const std::string pm = comp->text(lnx::PM);
+        attr(m, "course", pm == "y" ? (pl == 25 ? "SCY" : "") : pl == 50 ? "LCM" : "SCM");
+        const std::string ti = comp->text(lnx::TI);
+        attr(m, "timing", ti == "M3" ? "MANUAL3" : ti == "M1" ? "MANUAL1" : "AUTOMATIC");
+        attr(m, "organizer", comp->text(lnx::ORGANIZER));
+        attr(m, "state", comp->text(lnx::STATE));
+        attr(m, "deadline", date3(comp->text(lnx::DEADLINE)));
+        if (comp->text(lnx::TYPE) == "MASTERS")
+            attr(m, "type", "MASTERS");
+        if (const int maxEntries = comp->integer(lnx::MAXIENTRIES); maxEntries > 0)
+            attr(m, "maxentries", std::to_string(maxEntries));
+        if (!m_ageDate.empty()) {
+            auto a = m.append_child("AGEDATE");
+            attr(a, "value", m_ageDate);
+            attr(a, "type", m_ageRule == 0 ? "YEAR" : "DATE");
+        }
+        auto pool = m.append_child("POOL");
+        attr(pool, "name", comp->text(lnx::POOLNAME));
+        attr(pool, "lanemin", comp->text(lnx::LANEMIN));
+        attr(pool, "lanemax", comp->text(lnx::LANEMAX));
+        pugi::xml_node fees;
+        for (std::size_t i = 0; i < comp->count(); ++i) {
+            auto* d = dynamic_cast<const TLnxDataElement*>(comp->child(i));
+            if (!d || d->kind() != lnx::FEE)
+                continue;
+            if (!fees)
+                fees = m.append_child("FEES");
+            auto f = fees.append_child("FEE");
+            const std::string type = d->attribute(TLnxAttribute::lxaTYPE);
+            attr(f, "type", type == "PERSON" ? "ATHLETE" : type);
+            attr(f, "currency", d->attribute(TLnxAttribute::lxaCURRENCY));
+            attr(f, "value", d->value());
+        }
+        contact(m, comp->findObject(lnx::CONTACT));
+        auto sessions = m.append_child("SESSIONS");
+        each(comp, lnx::PERIODS, [&](const TLnxObject* p) {
+            auto s = sessions.append_child("SESSION");
+            attr(s, "number", p->text(lnx::NUM));
+            attr(s, "date", date3(p->text(lnx::DATE)));
+            attr(s, "daytime", daytime3(p->text(lnx::TIME)));
+            auto events = s.append_child("EVENTS");
+            each(p, lnx::EVENTS, [&](const TLnxObject* e) { event(events, e); });
+        });
+        if (auto* clubs = comp->findCollection(lnx::CLUBS)) {
+            auto cs = m.append_child("CLUBS");
+            each(comp, lnx::CLUBS, [&](const TLnxObject* c) { club(cs, c); });
+            (void)clubs;
+        }
+    }
+
+    void event(pugi::xml_node events, const TLnxObject* e) {
+        auto n = events.append_child("EVENT");
+        const int eid = e->id();
+        attr(n, "eventid", std::to_string(eid));
+        attr(n, "number", e->text(lnx::NUM));
+        const int legs = std::max(1, e->integer(lnx::DISCNT));
+        const std::string sex = e->text(lnx::SEX);
+        attr(n, "gender", !sex.empty() ? sex : legs > 1 ? "X" : "");
+        attr(n, "round", round3(e->text(lnx::TYPE)));
+        if (e->integer(lnx::PEID) > 0)
+            attr(n, "preveventid", e->text(lnx::PEID));
+        attr(n, "daytime", daytime3(e->text(lnx::TIME)));
+        auto style = n.append_child("SWIMSTYLE");
+        attr(style, "distance", e->text(lnx::DIS));
+        attr(style, "relaycount", std::to_string(legs));
+        const std::string stroke = stroke3(e->text(lnx::STR));
+        attr(style, "stroke", stroke);
+        if (stroke == "UNKNOWN") {
+            attr(style, "name", e->text(lnx::NAME).empty() ? "?" : e->text(lnx::NAME));
+            if (auto* d = dynamic_cast<const TLnxDataElement*>(e->find(lnx::STR)); d && d->hasAttribute(TLnxAttribute::lxaID))
+                attr(style, "swimstyleid", d->attribute(TLnxAttribute::lxaID));
+        }
+        if (auto* fee = dynamic_cast<const TLnxDataElement*>(e->find(lnx::FEE))) {
+            auto f = n.append_child("FEE");
+            attr(f, "currency", fee->attribute(TLnxAttribute::lxaCURRENCY));
+            attr(f, "value", fee->value());
+        }
+        const auto places = m_places.find(eid);
+        pugi::xml_node groups;
+        std::vector<std::pair<int, pugi::xml_node>> written;
+        each(e, lnx::CATS, [&](const TLnxObject* cat) {
+            if (!groups)
+                groups = n.append_child("AGEGROUPS");
+            auto g = groups.append_child("AGEGROUP");
+            attr(g, "agegroupid", std::to_string(cat->id()));
+            const int minYear = cat->integer(lnx::MIN), maxYear = cat->integer(lnx::MAX);
+            attr(g, "agemax", std::to_string(minYear > 0 ? m_year - minYear : -1));
+            attr(g, "agemin", std::to_string(maxYear > 0 ? m_year - maxYear : -1));
+            attr(g, "gender", cat->text(lnx::SEX));
+            written.emplace_back(cat->id(), g);
+        });
+        if (places != m_places.end()) {
+            if (written.empty()) {
+                // An open event: one age group holds the places.
+                groups = n.append_child("AGEGROUPS");
+                auto g = groups.append_child("AGEGROUP");
+                attr(g, "agegroupid", "1");
+                attr(g, "agemax", "-1");
+                attr(g, "agemin", "-1");
+                written.emplace_back(0, g);
+            }
+            for (auto& [id, g] : written) {
+                pugi::xml_node rankings;
+                for (const auto& p : places->second) {
+                    if (written.size() > 1 && p.cid != id)
+                        continue;
+                    if (!rankings)
+                        rankings = g.append_child("RANKINGS");
+                    auto r = rankings.append_child("RANKING");
+                    attr(r, "place", std::to_string(p.rank));
+                    attr(r, "resultid", std::to_string(p.resultId));
+                }
+            }
+        }
+        if (auto h = m_heats.find(eid); h != m_heats.end()) {
+            auto heats = n.append_child("HEATS");
+            for (int heat : h->second) {
+                auto x = heats.append_child("HEAT");
+                attr(x, "heatid", std::to_string(heatId(eid, heat)));
+                attr(x, "number", std::to_string(heat));
+            }
+        }
+    }
+
+    void club(pugi::xml_node clubs, const TLnxObject* c) {
+        auto n = clubs.append_child("CLUB");
+        attr(n, "name", c->text(lnx::NAME));
+        attr(n, "code", c->text(lnx::CODE));
+        attr(n, "nation", c->text(lnx::NATION));
+        attr(n, "region", c->text(lnx::LSC));
+        const std::string type = c->text(lnx::TYPE);
+        attr(n, "type", type == "NT" ? "NATIONALTEAM" : type == "LT" ? "REGIONALTEAM" : "");
+        contact(n, c->findObject(lnx::CONTACT));
+        pugi::xml_node athletes;
+        each(c, lnx::PERSONS, [&](const TLnxObject* p) {
+            if (!athletes)
+                athletes = n.append_child("ATHLETES");
+            auto a = athletes.append_child("ATHLETE");
+            attr(a, "athleteid", std::to_string(p->id()));
+            attr(a, "lastname", p->text(lnx::NAME));
+            attr(a, "firstname", p->text(lnx::FNAME));
+            attr(a, "gender", p->text(lnx::SEX));
+            std::string birth = date3(p->text(lnx::BIRTHDATE));
+            if (birth.empty() && p->integer(lnx::YOB) > 0)
+                birth = std::to_string(p->integer(lnx::YOB)) + "-01-01";
+            attr(a, "birthdate", birth);
+            attr(a, "nation", p->text(lnx::NATION));
+            attr(a, "license", p->text(lnx::LICENSE));
+            rows(a, p);
+        });
+        pugi::xml_node relays;
+        each(c, lnx::RELAYS, [&](const TLnxObject* r) {
+            if (!relays)
+                relays = n.append_child("RELAYS");
+            auto x = relays.append_child("RELAY");
+            attr(x, "number", r->text(lnx::NUM));
+            attr(x, "gender", r->text(lnx::SEX).empty() ? "X" : r->text(lnx::SEX));
+            attr(x, "name", r->text(lnx::NAME));
+            int agemin = -1, agemax = -1, totalmin = -1;
+            if (const TLnxObject* cat = r->findObject(lnx::CAT)) {
+                const int minYear = cat->integer(lnx::MIN), maxYear = cat->integer(lnx::MAX);
+                if (minYear > 0)
+                    agemax = m_year - minYear;
+                else if (maxYear > 0)
+                    totalmin = m_year - maxYear; // a sum of ages
+            }
+            attr(x, "agemin", std::to_string(agemin));
+            attr(x, "agemax", std::to_string(agemax));
+            attr(x, "agetotalmin", std::to_string(totalmin));
+            attr(x, "agetotalmax", "-1");
+            rows(x, r);
+        });
+    }
+
+    void rows(pugi::xml_node who, const TLnxObject* p) {
+        pugi::xml_node results;
+        each(p, lnx::RESULTS, [&](const TLnxObject* r) {
+            if (!results)
+                results = who.append_child("RESULTS");
+            auto x = results.append_child("RESULT");
+            attr(x, "resultid", std::to_string(m_resultIds[r]));
+            attr(x, "eventid", r->text(lnx::EID));
+            attr(x, "swimtime", swimTime3(r->swimTime(lnx::TIME, 'A')));
+            attr(x, "status", status3(r->text(lnx::CODE)));
+            attr(x, "points", r->text(lnx::POINTS));
+            attr(x, "reactiontime", reaction3(r->text(lnx::RT)));
+            attr(x, "comment", r->text(lnx::COMMENT));
+            if (auto* splits = r->findCollection(lnx::SPLITS)) {
+                auto s = x.append_child("SPLITS");
+                for (std::size_t i = 0; i < splits->count(); ++i)
+                    if (auto* d = dynamic_cast<const TLnxDataElement*>(splits->child(i))) {
+                        auto sp = s.append_child("SPLIT");
+                        attr(sp, "distance", d->attribute(TLnxAttribute::lxaDIS));
+                        attr(sp, "swimtime", swimTime3(parseLnxTime(d->value(), 'A')));
+                    }
+            }
+            positions(x, r);
+        });
+        pugi::xml_node entries;
+        each(p, lnx::ENTRIES, [&](const TLnxObject* e) {
+            if (!entries)
+                entries = who.append_child("ENTRIES");
+            auto x = entries.append_child("ENTRY");
+            attr(x, "eventid", e->text(lnx::EID));
+            attr(x, "entrytime", swimTime3(e->swimTime(lnx::TIME, 'A')));
+            attr(x, "agegroupid", e->text(lnx::CID));
+            if (e->integer(lnx::HEAT) > 0) {
+                attr(x, "heatid", std::to_string(heatId(e->integer(lnx::EID), e->integer(lnx::HEAT))));
+                attr(x, "lane", e->text(lnx::LANE));
+            }
+            positions(x, e);
+        });
+    }
+
+    void positions(pugi::xml_node parent, const TLnxObject* o) {
+        pugi::xml_node c;
+        each(o, lnx::POSITIONS, [&](const TLnxObject* pos) {
+            if (!c)
+                c = parent.append_child("RELAYPOSITIONS");
+            auto x = c.append_child("RELAYPOSITION");
+            attr(x, "number", pos->text(lnx::NUM));
+            attr(x, "athleteid", pos->text(lnx::PID));
+            attr(x, "reactiontime", reaction3(pos->text(lnx::RT)));
+        });
+    }
+
+    struct Place {
+        int cid, rank, resultId;
+    };
+    int m_year;
+    std::string m_ageDate;
+    int m_ageRule;
+    std::map<const TLnxObject*, int> m_resultIds;
+    std::map<int, std::set<int>> m_heats;
+    std::map<int, std::vector<Place>> m_places;
+};
+
+} // namespace
+
+std::string lenex3Text(const TLnxObject& root, int ageYear, const std::string& ageDate, int ageRule) {
+    return Writer(ageYear, ageDate, ageRule).run(root);
+}
+
+} // namespace wavelo::exchange

@@ -1,0 +1,747 @@
+#include "exchange/LenexExport.h"
+
+#include "exchange/Lenex.h"
+#include "exchange/SafeZip.h"
+#include "meet/TRennTable.h"
+#include "store/base/BaseData.h"
+#include "store/engine/Database.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/lifecycle/VelMask.h"
+#include "store/values/SwimCodes.h"
+#include "store/values/Texts.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTime>
+
+#include <array>
+#include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace wavelo::exchange {
+
+using store::Value;
+
+namespace {
+
+using Row = std::vector<Value>;
+using Rows = std::vector<Row>;
+
+Rows query(const store::Database* db, const std::string& sql, const std::vector<store::Param>& params = {}) {
+    if (!db)
+        return {};
+    auto r = db->select(sql, params);
+    return r ? std::move(r->rows) : Rows{};
+}
+store::Param prm(Value v) { return store::Param{"", std::move(v)}; }
+int num(const Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
+std::int64_t num64(const Value& v) { return v.isNull() ? 0 : v.toInt(); }
+std::string txt(const Value& v) { return v.isNull() ? std::string() : v.toText(); }
+
+// "hhnn" of a stored time of day; empty for none or midnight.
+std::string hhnn(const Value& v) {
+    const std::string s = txt(v);
+    QTime t = QTime::fromString(QString::fromStdString(s), "HH:mm:ss");
+    if (!t.isValid())
+        t = QTime::fromString(QString::fromStdString(s), "HH:mm");
+    if (!t.isValid() || (t.hour() == 0 && t.minute() == 0))
+        return {};
+    return t.toString("HHmm").toStdString();
+}
+
+QDate dateOf(const Value& v) { return QDate::fromString(QString::fromStdString(txt(v)).left(10), Qt::ISODate); }
+
+// A stored take-over value ("+012") as the dialect's reaction time ("+00.12"); none for "+---".
+std::string reactionText(const std::string& stored) {
+    if (stored.size() != 4 || (stored[0] != '+' && stored[0] != '-'))
+        return {};
+    for (int i = 1; i < 4; ++i)
+        if (stored[static_cast<std::size_t>(i)] < '0' || stored[static_cast<std::size_t>(i)] > '9')
+            return {};
+    return std::string(1, stored[0]) + "0" + stored[1] + "." + stored.substr(2);
+}
+
+const char* sexText(int gender) { return gender == store::Men ? "M" : gender == store::Women ? "F" : ""; }
+
+struct EventInfo {
+    int number = 0, rnId = 0, period = 0, gender = 0, legs = 1, legDistance = 0, stroke = 0, discId = 0;
+    std::string discName, time;
+    std::int64_t feeUnits = 0;
+    bool finals = false, semis = false;
+    std::set<int> multiCatIds; // EVENT ids whose CATS hold more than one CAT
+};
+
+// The result details of the meet, read once: key (SW-ID, event, round, age group).
+struct Details {
+    std::string comment;
+    std::array<store::SwimTime, 30> splits{};
+    std::array<std::int64_t, 10> legs{};
+    std::array<std::string, 10> takeOvers;
+};
+using DetailKey = std::tuple<std::int64_t, int, int, int>;
+
+class Builder {
+public:
+    Builder(store::TMeetStore& store, const LenexExportOptions& o, LenexExportReport& r)
+        : m_store(store), m_opt(o), m_report(r), m_meet(store.meet().dbMeeting()), m_base(store.base().dbStamm()),
+          m_main(store.mainData()) {}
+
+    Result<std::unique_ptr<TLnxObject>> build();
+
+private:
+    void frame(TLnxObject* comp);
+    void periodsAndEvents(TLnxObject* comp);
+    TLnxCollection* cats(TLnxObject* ev, const EventInfo& e, int phase);
+    void clubs(TLnxObject* comp);
+    bool person(TLnxCollection* persons, const Row& sw, const std::string& clubNation);
+    bool relay(TLnxCollection* relays, const Row& sw);
+    void rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay);
+    void entryBody(TLnxObject* e, const Row& m, bool isRelay, std::int64_t swId);
+    void positions(TLnxObject* parent, const Details* d, int legs, bool withRt);
+    const Details* details(std::int64_t swId, int event, int round, int katCode) const;
+    int ageYear() const { return m_main.ageDate().isValid() ? m_main.ageDate().year() : QDate::currentDate().year(); }
+    bool results() const {
+        return m_opt.kind == LenexExportKind::Results || m_opt.kind == LenexExportKind::ResultsDatabase;
+    }
+
+    store::TMeetStore& m_store;
+    const LenexExportOptions& m_opt;
+    LenexExportReport& m_report;
+    store::Database* m_meet;
+    const store::Database* m_base;
+    store::TMainData m_main;
+    std::map<int, EventInfo> m_events; // by number
+    std::set<std::int64_t> m_withResults; // number * 10000 + RecType of stages with a result
+    std::set<int> m_multiCat;             // EVENT ids with several CATs
+    std::map<DetailKey, Details> m_details;
+    std::set<int> m_selected;
+    bool m_allEvents = true;
+};
+
+Result<std::unique_ptr<TLnxObject>> Builder::build() {
+    if (!m_meet)
+        return makeError("no meet is open");
+    if (m_opt.dialect == LenexDialect::Old && m_opt.contact.name.empty())
+        return makeError(store::text("M318"), "organiser contact", "M318");
+    if (!m_opt.events.empty()) {
+        meet::TRennTable rn(*m_meet, m_base);
+        rn.select(m_opt.events, true);
+        while (rn.next())
+            m_selected.insert(rn.number());
+        m_allEvents = false;
+    }
+    for (const auto& r : query(m_meet, "SELECT DISTINCT Nummer, RecType FROM meldung WHERE Zeit > 10"))
+        m_withResults.insert(num64(r[0]) * 10000 + num(r[1]));
+    if (results()) {
+        std::string cols = "\"SW-ID\", Nummer, RecType, KatCode, Kommentar";
+        for (int i = 1; i <= 30; ++i)
+            cols += ", Split" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        for (int i = 1; i <= 10; ++i)
+            cols += ", SwID" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        for (int i = 1; i <= 10; ++i)
+            cols += ", Abloes" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        for (const auto& r : query(m_meet, "SELECT " + cols + " FROM resultate")) {
+            Details d;
+            d.comment = txt(r[4]);
+            for (int i = 0; i < 30; ++i)
+                d.splits[static_cast<std::size_t>(i)] = static_cast<store::SwimTime>(num64(r[static_cast<std::size_t>(5 + i)]));
+            for (int i = 0; i < 10; ++i)
+                d.legs[static_cast<std::size_t>(i)] = num64(r[static_cast<std::size_t>(35 + i)]);
+            for (int i = 0; i < 10; ++i)
+                d.takeOvers[static_cast<std::size_t>(i)] = txt(r[static_cast<std::size_t>(45 + i)]);
+            m_details[{num64(r[0]), num(r[1]), num(r[2]), num(r[3])}] = std::move(d);
+        }
+    }
+
+    auto root = std::make_unique<TLnxObject>(lnx::LENEX);
+    root->setText(lnx::VERSION, TLenex::kWriteVersion);
+    auto maker = TLenex::makeConstructor();
+    maker->setText(lnx::NAME, "Mar-Tide MEET");
+    if (auto* c = maker->findObject(lnx::CONTACT))
+        c->setText(lnx::EMAIL, "wavelo-meet@localhost");
+    root->append(std::move(maker));
+    TLnxObject* comp = root->addCollection(lnx::COMPETITIONS)->addItem();
+    frame(comp);
+    periodsAndEvents(comp);
+    if (m_opt.kind == LenexExportKind::Invitation) {
+        if (m_opt.deadline.isValid())
+            comp->setDate(lnx::DEADLINE, m_opt.deadline);
+    } else {
+        clubs(comp);
+    }
+    return root;
+}
+
+void Builder::frame(TLnxObject* comp) {
+    comp->setInteger(lnx::LANEMIN, m_main.firstLane());
+    comp->setInteger(lnx::LANEMAX, m_main.lastLane());
+    comp->setText(lnx::NAME, m_main.name());
+    comp->setText(lnx::NATION, m_main.nation());
+    comp->setText(lnx::ORGANIZER, m_opt.organizer);
+    comp->setText(lnx::PLACE, m_main.place().empty() ? "?" : m_main.place());
+    const int course = m_main.poolIndex();
+    comp->setInteger(lnx::PL, course == 0 || course == 2 ? 25 : 50);
+    comp->setText(lnx::PM, course == 0 || course == 1 ? "m" : "y");
+    comp->setText(lnx::POOLNAME, m_main.poolName());
+    comp->setText(lnx::PROMOTER, m_opt.promoter);
+    comp->setText(lnx::STATE, m_main.state());
+    const int timing = m_main.timingMode();
+    comp->setText(lnx::TI, timing == 1 ? "M3" : timing == 2 ? "M1" : "A");
+    const std::pair<store::FeeKind, const char*> fees[] = {
+        {store::FeeKind::Club, "CLUB"}, {store::FeeKind::Swimmer, "PERSON"}, {store::FeeKind::Relay, "RELAY"}};
+    for (const auto& [kind, type] : fees) {
+        const store::Money m = m_main.fee(kind);
+        if (m.units <= 0)
+            continue;
+        auto* fee = comp->findByAttribute(lnx::FEE, TLnxAttribute::lxaTYPE, type, true);
+        fee->setValue(std::to_string(m.units / 100));
+        fee->setAttribute(TLnxAttribute::lxaCURRENCY, m_main.currency());
+    }
+    const std::pair<int, const char*> texts[] = {
+        {lnx::MAXIENTRIES, "edtMaxIEntries"},   {lnx::MAXRENTRIES, "edtMaxREntries"},
+        {lnx::MAXIRENTRIES, "edtMaxIREntries"}, {lnx::ETMFROM, "edtEntryTimesFrom"},
+        {lnx::ETMCORRECTTO, "edtCorrectTo"},    {lnx::STDSFROM, "edtStandardsFrom"},
+        {lnx::STDSTO, "edtStandardsTo"},        {lnx::STDSREACHED, "edtStandardsReached"},
+        {lnx::CALCAGETYPE, "CBCalcAgeType"}};
+    for (const auto& [kind, key] : texts) {
+        std::string v = m_main.get(key);
+        if ((kind == lnx::ETMFROM || kind == lnx::STDSFROM || kind == lnx::STDSTO) && v == "18991230")
+            continue;
+        comp->setText(kind, v);
+    }
+    const bool scrambledResults = m_opt.kind == LenexExportKind::Results && m_opt.cryptLxf;
+    if (m_opt.kind == LenexExportKind::ResultsDatabase || scrambledResults) {
+        static const char* const types[] = {"NORMAL", "MASTERS", "HIGH SCHOOL", "COLLEGE"};
+        const int t = m_main.meetType();
+        comp->setText(lnx::TYPE, types[t >= 0 && t < 4 ? t : 0]);
+    }
+    if (!m_opt.contact.name.empty()) {
+        const LenexContact& c = m_opt.contact;
+        TLnxObject* o = comp->addObject(lnx::CONTACT);
+        o->setText(lnx::NAME, c.name);
+        o->setText(lnx::FNAME, c.fname);
+        o->setText(lnx::STREET, c.street);
+        o->setText(lnx::STREET2, c.street2);
+        o->setText(lnx::STATE, c.state);
+        o->setText(lnx::ZIP, c.zip);
+        o->setText(lnx::PLACE, c.place);
+        o->setText(lnx::PHONE, c.phone);
+        o->setText(lnx::FAX, c.fax);
+        o->setText(lnx::EMAIL, c.email);
+        o->setText(lnx::INTERNET, c.internet);
+    }
+}
+
+TLnxCollection* Builder::cats(TLnxObject* ev, const EventInfo& e, int phase) {
+    auto groups = query(m_meet,
+                        "SELECT Code, IFNULL(MinJahr, 0), IFNULL(MaxJahr, 99), Geschlecht, IFNULL(Finals, 0), "
+                        "IFNULL(Limite1, 0), IFNULL(LimiteOther, 0) FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code",
+                        {prm(e.rnId)});
+    TLnxCollection* cats = nullptr;
+    const int year = ageYear();
+    const bool evenCourse = m_main.poolIndex() % 2 == 0;
+    for (const auto& g : groups) {
+        const int finals = num(g[4]);
+        const bool takes = phase == 2 ? finals == 4 : phase == 3 ? finals >= 1 && finals <= 4 : true;
+        if (!takes)
+            continue;
+        if (!cats)
+            cats = ev->addCollection(lnx::CATS);
+        TLnxObject* cat = cats->addItem(num(g[0]));
+        const int minJ = num(g[1]), maxJ = num(g[2], 99);
+        cat->setInteger(lnx::MIN, maxJ == 0 || maxJ == 99 ? -1 : year - maxJ);
+        cat->setInteger(lnx::MAX, minJ == 0 || minJ == 99 ? -1 : year - minJ);
+        if (!g[3].isNull() && num(g[3]) != e.gender)
+            cat->setText(lnx::SEX, sexText(num(g[3])));
+        if (phase == 1) {
+            const auto l1 = static_cast<store::SwimTime>(num64(g[5]));
+            const auto lo = static_cast<store::SwimTime>(num64(g[6]));
+            if (l1 > 10)
+                cat->setSwimTime(evenCourse ? lnx::SCT : lnx::LCT, l1, 'L');
+            if (lo > 10)
+                cat->setSwimTime(evenCourse ? lnx::LCT : lnx::SCT, lo, 'L');
+        }
+    }
+    return cats;
+}
+
+void Builder::periodsAndEvents(TLnxObject* comp) {
+    TLnxCollection* periods = comp->addCollection(lnx::PERIODS);
+    std::map<int, TLnxObject*> byNumber;
+    for (const auto& a : query(m_meet, "SELECT Nummer, Datum, Zeit FROM abschnitte ORDER BY Nummer")) {
+        TLnxObject* p = periods->addItem();
+        p->setInteger(lnx::NUM, num(a[0]));
+        if (QDate d = dateOf(a[1]); d.isValid())
+            p->setDate(lnx::DATE, d);
+        p->setText(lnx::TIME, hhnn(a[2]));
+        p->addCollection(lnx::EVENTS);
+        byNumber[num(a[0])] = p;
+    }
+    auto periodFor = [&](int number) {
+        auto it = byNumber.find(number);
+        if (it != byNumber.end())
+            return it->second;
+        // An event must not vanish because its session is missing: it gets a session of its own.
+        m_report.warnings.push_back("session " + std::to_string(number) +
+                                    " does not exist; its events are written in a session of that number");
+        TLnxObject* p = periods->addItem();
+        p->setInteger(lnx::NUM, number);
+        p->addCollection(lnx::EVENTS);
+        byNumber[number] = p;
+        return p;
+    };
+    const auto events = query(
+        m_meet, "SELECT r.Nummer, r.\"RN-ID\", IFNULL(r.ANummer, 0), IFNULL(r.Geschlecht, 0), IFNULL(r.DiszipID, 0), "
+                "r.Zeit, IFNULL(r.Startgeld, 0), "
+                "(SELECT MAX(IFNULL(Finals, 0)) FROM kategorie k WHERE k.\"RN-ID\" = r.\"RN-ID\" AND Finals BETWEEN 1 AND 4), "
+                "(SELECT COUNT(*) FROM kategorie k WHERE k.\"RN-ID\" = r.\"RN-ID\" AND Finals = 4) "
+                "FROM rennen r ORDER BY r.Datum, r.Zeit, r.Nummer");
+    for (const auto& r : events) {
+        EventInfo e;
+        e.number = num(r[0]);
+        if (!m_allEvents && !m_selected.count(e.number))
+            continue;
+        e.rnId = num(r[1]);
+        e.period = num(r[2]);
+        e.gender = num(r[3]);
+        e.discId = num(r[4]);
+        e.time = hhnn(r[5]);
+        e.feeUnits = num64(r[6]);
+        e.finals = num(r[7]) > 0;
+        e.semis = num(r[8]) > 0;
+        auto d = query(m_base, "SELECT IFNULL(Faktor, 0), IFNULL(Distanz, 0), IFNULL(Lage, 0), Bezeichnung FROM disziplin "
+                               "WHERE ID = ?1",
+                       {prm(e.discId)});
+        if (!d.empty()) {
+            e.legs = store::relaySwimmers(num(d[0][0]));
+            e.legDistance = store::distanceMeters(num(d[0][1]));
+            e.stroke = num(d[0][2]);
+            e.discName = txt(d[0][3]);
+        }
+        m_events[e.number] = e;
+        auto stageOf = [&](int recType) {
+            auto x = query(m_meet, "SELECT IFNULL(ANummer, 0), Zeit FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = ?2",
+                           {prm(e.rnId), prm(recType)});
+            return x.empty() ? std::pair<int, std::string>{-1, ""} : std::pair<int, std::string>{num(x[0][0]), hhnn(x[0][1])};
+        };
+        auto hasRows = [&](int recType) {
+            return !query(m_meet, "SELECT 1 FROM meldung WHERE Nummer = ?1 AND RecType = ?2 LIMIT 1",
+                          {prm(e.number), prm(recType)})
+                        .empty();
+        };
+        const int base = e.number * 10;
+        for (int phase = 1; phase <= 5; ++phase) {
+            if (phase == 2 && !e.semis)
+                continue;
+            if (phase == 3 && !e.finals)
+                continue;
+            if (phase == 4 && !hasRows(store::stage::SwimOffSemi))
+                continue;
+            if (phase == 5 && !hasRows(store::stage::SwimOffPrelim))
+                continue;
+            int session = e.period;
+            std::string time;
+            const char* type = "TIM";
+            if (phase == 1) {
+                if (e.finals) {
+                    type = "PRE";
+                    time = e.time;
+                } else {
+                    auto [s, t] = stageOf(99);
+                    if (s > 0)
+                        session = s;
+                    time = t.empty() ? e.time : t;
+                }
+            } else if (phase == 2 || phase == 3) {
+                auto [s, t] = stageOf(phase == 2 ? 50 : 9);
+                if (s > 0)
+                    session = s, time = t;
+                type = e.finals ? (phase == 2 ? "SEM" : "FIN") : "TIM";
+            } else {
+                type = e.finals ? (phase == 4 ? "SOS" : "SOF") : "TIM";
+            }
+            TLnxObject* period = periodFor(session);
+            TLnxObject* ev = period->findCollection(lnx::EVENTS)->addItem(base + phase - 1);
+            ev->setInteger(lnx::NUM, e.number);
+            ev->setInteger(lnx::DIS, e.legDistance);
+            if (e.stroke >= 0 && e.stroke <= 4) {
+                static const char* const strokes[] = {"FR", "BU", "BA", "BR", "IM"};
+                ev->setText(lnx::STR, strokes[e.stroke]);
+            } else {
+                ev->setText(lnx::STR, "XX");
+                ev->findData(lnx::STR)->setAttribute(TLnxAttribute::lxaID, std::to_string(e.discId));
+                ev->setText(lnx::NAME, e.discName);
+            }
+            const int peid = phase == 1 ? -1 : phase == 2 || phase == 4 ? base : base + (e.semis ? 1 : 0);
+            ev->setInteger(lnx::PEID, peid);
+            if (phase == 1 && e.feeUnits > 0) {
+                ev->setInteger(lnx::FEE, e.feeUnits / 100);
+                ev->findData(lnx::FEE)->setAttribute(TLnxAttribute::lxaCURRENCY, m_main.currency());
+            }
+            if (e.legs != 1)
+                ev->setInteger(lnx::DISCNT, e.legs);
+            ev->setText(lnx::SEX, sexText(e.gender));
+            ev->setText(lnx::TYPE, type);
+            ev->setText(lnx::TIME, time);
+            TLnxCollection* c = cats(ev, e, phase);
+            if (!c) {
+                // A phase without an age group taking part is not an event.
+                {
+                    auto* evs = period->findCollection(lnx::EVENTS);
+                    evs->remove(evs->count() - 1);
+                }
+                continue;
+            }
+            ++m_report.events;
+            if (c->count() > 1) {
+                m_multiCat.insert(base + phase - 1);
+            } else if (c->count() == 1) {
+                TLnxObject* only = c->item(0);
+                if (only->integer(lnx::MIN) == -1 && only->integer(lnx::MAX) == -1 && !only->has(lnx::LCT) &&
+                    !only->has(lnx::SCT) && !only->has(lnx::SEX))
+                    ev->remove(c);
+            }
+        }
+    }
+    // Sessions that got no event are left out.
+    for (std::size_t i = periods->count(); i-- > 0;) {
+        TLnxObject* p = periods->item(i);
+        if (p && p->findCollection(lnx::EVENTS)->count() == 0)
+            periods->remove(p);
+    }
+}
+
+void Builder::clubs(TLnxObject* comp) {
+    TLnxCollection* clubs = comp->addCollection(lnx::CLUBS);
+    store::TVelMask mask(m_opt.kind == LenexExportKind::Entries ? m_opt.clubMask : std::string());
+    std::map<std::string, Row> baseClubs;
+    std::vector<std::string> order;
+    for (auto& r : query(m_base, "SELECT KlubAbk, Name60, Name30, Nation, Region, IFNULL(KlubType, 0) FROM klub "
+                                 "ORDER BY KlubAbk")) {
+        order.push_back(txt(r[0]));
+        baseClubs[txt(r[0])] = std::move(r);
+    }
+    // Swimmers whose club is missing from the base data are not dropped: their club is written
+    // with its code.
+    for (const auto& r : query(m_meet, "SELECT DISTINCT KlubAbk FROM schwimmer WHERE IFNULL(KlubAbk, '') <> '' "
+                                       "ORDER BY KlubAbk")) {
+        const std::string code = txt(r[0]);
+        bool known = baseClubs.count(code) > 0;
+        for (const auto& [k, v] : baseClubs)
+            known = known || store::equalsNoCase(k, code);
+        if (known)
+            continue;
+        m_report.warnings.push_back("club " + code + " is not in the base data; written with its code as name");
+        order.push_back(code);
+        baseClubs[code] = Row{Value(code), Value(code), Value(code), Value(), Value(), Value(0)};
+    }
+    for (const auto& code : order) {
+        const Row& k = baseClubs[code];
+        const std::string nation = txt(k[3]), region = txt(k[4]);
+        if (!mask.isEmpty() && !mask.matches(nation + "," + region + "," + code))
+            continue;
+        if (m_opt.progress && !m_opt.progress(store::text("M64") + ": " + txt(k[2]))) {
+            m_report.cancelled = true;
+            return;
+        }
+        auto club = std::make_unique<TLnxObject>(lnx::CLUB);
+        club->setText(lnx::NAME, txt(k[1]));
+        club->setText(lnx::CODE, code);
+        club->setText(lnx::NATION, nation);
+        club->setText(lnx::LSC, region);
+        if (m_opt.kind == LenexExportKind::ResultsDatabase) {
+            static const char* const types[] = {"CL", "NT", "LT"};
+            const int t = num(k[5]);
+            club->setText(lnx::TYPE, types[t >= 0 && t < 3 ? t : 0]);
+        }
+        const store::AddressRecord a = store::clubAddress(m_base, m_meet, code, store::AddressKind::Contact);
+        if (a.found && !(a.name + a.strasse + a.strasse2 + a.state + a.plz + a.ort + a.telefonP + a.telefax + a.email)
+                            .empty()) {
+            TLnxObject* c = club->addObject(lnx::CONTACT);
+            c->setText(lnx::NAME, a.name.empty() ? "?" : a.name);
+            c->setText(lnx::STREET, a.strasse);
+            c->setText(lnx::STREET2, a.strasse2);
+            c->setText(lnx::STATE, a.state);
+            c->setText(lnx::ZIP, a.plz);
+            c->setText(lnx::PLACE, a.ort);
+            c->setText(lnx::PHONE, a.telefonP);
+            c->setText(lnx::FAX, a.telefax);
+            c->setText(lnx::EMAIL, a.email);
+        }
+        TLnxCollection* persons = club->addCollection(lnx::PERSONS);
+        TLnxCollection* relays = club->addCollection(lnx::RELAYS);
+        const auto swimmers = query(m_meet,
+                                    "SELECT \"SW-ID\", Name, Vorname, Geschlecht, Birthdate, Nation, LizNum, "
+                                    "IFNULL(IstStaffel, 0) FROM schwimmer WHERE KlubAbk = ?1 COLLATE NOCASE "
+                                    "ORDER BY \"SW-ID\"",
+                                    {prm(code)});
+        int persons0 = 0, relays0 = 0;
+        for (const auto& sw : swimmers) {
+            if (num(sw[7]))
+                relays0 += relay(relays, sw) ? 1 : 0;
+            else
+                persons0 += person(persons, sw, nation) ? 1 : 0;
+        }
+        if (persons0 == 0 && relays0 == 0)
+            continue;
+        m_report.persons += persons0;
+        m_report.relays += relays0;
+        ++m_report.clubs;
+        clubs->append(std::move(club));
+    }
+}
+
+bool Builder::person(TLnxCollection* persons, const Row& sw, const std::string& clubNation) {
+    const std::int64_t swId = num64(sw[0]);
+    TLnxObject* p = persons->addItem(static_cast<int>(swId));
+    p->setText(lnx::NAME, txt(sw[1]));
+    p->setText(lnx::FNAME, txt(sw[2]).empty() ? "?" : txt(sw[2]));
+    p->setText(lnx::SEX, sexText(num(sw[3])));
+    if (QDate b = dateOf(sw[4]); b.isValid()) {
+        p->setInteger(lnx::YOB, b.year());
+        p->setDate(lnx::BIRTHDATE, b);
+    }
+    if (txt(sw[5]) != clubNation)
+        p->setText(lnx::NATION, txt(sw[5]));
+    p->setText(lnx::LICENSE, txt(sw[6]));
+    rowsOf(p, swId, false);
+    return true;
+}
+
+bool Builder::relay(TLnxCollection* relays, const Row& sw) {
+    const std::int64_t swId = num64(sw[0]);
+    auto r = std::make_unique<TLnxObject>(lnx::RELAY);
+    const std::string name = txt(sw[1]);
+    std::string last = name.substr(name.find_last_of(' ') == std::string::npos ? 0 : name.find_last_of(' ') + 1);
+    int n = 0;
+    bool digits = !last.empty() && last.size() <= 3;
+    for (char c : last)
+        digits = digits && c >= '0' && c <= '9';
+    if (digits)
+        n = std::stoi(last);
+    r->setInteger(lnx::NUM, n < 1 || n > 50 ? 1 : n);
+    r->setText(lnx::SEX, sexText(num(sw[3])));
+    r->setText(lnx::NAME, name);
+    if (QDate b = dateOf(sw[4]); b.isValid()) {
+        const int age = ageYear() - b.year();
+        if (age != 99) {
+            TLnxObject* cat = r->addObject(lnx::CAT);
+            cat->setInteger(lnx::MIN, age > 98 ? -1 : b.year());
+            cat->setInteger(lnx::MAX, age > 98 ? b.year() : -1);
+        }
+    }
+    rowsOf(r.get(), swId, true);
+    if (!r->findCollection(lnx::ENTRIES) && !r->findCollection(lnx::RESULTS))
+        return false;
+    TLnxObject* stored = static_cast<TLnxObject*>(relays->append(std::move(r)));
+    stored->setId(static_cast<int>(swId));
+    return true;
+}
+
+void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
+    const auto rows = query(m_meet,
+                            "SELECT Nummer, RecType, IFNULL(KatCode, 0), IFNULL(Lauf, -1), IFNULL(Bahn, 0), "
+                            "IFNULL(RiZeit, 0), IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(Rang, 0) FROM meldung "
+                            "WHERE \"SW-ID\" = ?1 ORDER BY Nummer, RecType DESC, KatCode",
+                            {prm(swId)});
+    TLnxCollection* entries = nullptr;
+    TLnxCollection* resultsC = nullptr;
+    std::vector<const Row*> later;
+    for (const auto& m : rows) {
+        const int number = num(m[0]), recType = num(m[1]);
+        auto ev = m_events.find(number);
+        if (ev == m_events.end())
+            continue; // not selected
+        const int lauf = num(m[3], -1), sortCode = num(m[7]);
+        if (lauf < -1)
+            continue;
+        if (!results()) {
+            if (recType != store::stage::Prelim || sortCode == 3)
+                continue;
+            if (!entries)
+                entries = who->addCollection(lnx::ENTRIES);
+            TLnxObject* e = entries->addItem();
+            e->setInteger(lnx::EID, number * 10);
+            entryBody(e, m, isRelay, swId);
+            ++m_report.entries;
+            continue;
+        }
+        const int offset = recType == 8 ? 4 : recType == 9 || recType == 10 || recType == 20 || recType == 30 ? 2
+                           : recType == 49                                                                    ? 3
+                           : recType == 50                                                                    ? 1
+                                                                                                              : 0;
+        const int eid = number * 10 + offset;
+        const auto zeit = static_cast<store::SwimTime>(num64(m[6]));
+        // A row of a swum stage without time or status was not swum: it stays an entry rather
+        // than a result with a zero time.
+        const bool swum = m_withResults.count(static_cast<std::int64_t>(number) * 10000 + recType) &&
+                          (zeit > 10 || sortCode != 0);
+        const int katCode = num(m[2]);
+        if (swum) {
+            if (!resultsC)
+                resultsC = who->addCollection(lnx::RESULTS);
+            TLnxObject* r = resultsC->addItem();
+            r->setInteger(lnx::EID, eid);
+            if (m_multiCat.count(eid) && katCode != 99)
+                r->setInteger(lnx::CID, katCode);
+            if (sortCode != 0) {
+                r->setInteger(lnx::RANK, -1);
+                r->setText(lnx::CODE, sortCode == 1                      ? "EX"
+                                      : sortCode == 3 || sortCode == 6 ? "DNS"
+                                      : sortCode == 4                  ? "DNF"
+                                                                       : "DQ");
+            } else {
+                const int rang = num(m[8]);
+                r->setInteger(lnx::RANK, rang == 0 ? -1 : rang);
+            }
+            const Details* d = details(swId, number, recType, katCode);
+            r->setSwimTime(lnx::TIME, zeit, sortCode > 1 ? 'I' : 'V');
+            const EventInfo& e = ev->second;
+            const int slots = e.legs * e.legDistance / 50;
+            if (sortCode <= 1 && d && slots > 1) {
+                TLnxCollection* splits = nullptr;
+                for (int i = 1; i <= slots && i <= 30; ++i) {
+                    const store::SwimTime t = d->splits[static_cast<std::size_t>(i - 1)];
+                    if (t <= 10)
+                        continue;
+                    if (!splits)
+                        splits = r->addCollection(lnx::SPLITS);
+                    splits->addDataItem(formatLnxTime(t, 'V'))->setAttribute(TLnxAttribute::lxaDIS, std::to_string(i * 50));
+                }
+            }
+            if (d) {
+                r->setText(lnx::COMMENT, d->comment);
+                r->setText(lnx::RT, reactionText(d->takeOvers[0]));
+            }
+            if (isRelay)
+                positions(r, d, e.legs, true);
+            ++m_report.results;
+        } else {
+            if (m_opt.finalResultsOnly || sortCode == 3)
+                continue;
+            later.push_back(&m);
+        }
+    }
+    // The remaining entries follow the results.
+    for (const Row* m : later) {
+        if (!entries)
+            entries = who->addCollection(lnx::ENTRIES);
+        const int number = num((*m)[0]), recType = num((*m)[1]);
+        const int offset = recType == 8 ? 4 : recType == 9 || recType == 10 || recType == 20 || recType == 30 ? 2
+                           : recType == 49                                                                    ? 3
+                           : recType == 50                                                                    ? 1
+                                                                                                              : 0;
+        TLnxObject* e = entries->addItem();
+        e->setInteger(lnx::EID, number * 10 + offset);
+        if (recType != store::stage::Prelim && m_multiCat.count(number * 10 + offset))
+            e->setInteger(lnx::CID, num((*m)[2]));
+        entryBody(e, *m, isRelay, swId);
+        ++m_report.entries;
+    }
+}
+
+void Builder::entryBody(TLnxObject* e, const Row& m, bool isRelay, std::int64_t swId) {
+    const int number = num(m[0]), recType = num(m[1]), lauf = num(m[3], -1), bahn = num(m[4]);
+    e->setSwimTime(lnx::TIME, static_cast<store::SwimTime>(num64(m[5])), 'E');
+    if (isRelay) {
+        auto ev = m_events.find(number);
+        positions(e, details(swId, number, recType, num(m[2])), ev == m_events.end() ? 4 : ev->second.legs, false);
+    }
+    if (lauf >= 0 && bahn > 0) {
+        e->setInteger(lnx::HEAT, recType >= 10 && recType <= 40 ? recType / 10 : lauf);
+        e->setInteger(lnx::LANE, bahn);
+    }
+}
+
+void Builder::positions(TLnxObject* parent, const Details* d, int legs, bool withRt) {
+    if (!d)
+        return;
+    TLnxCollection* c = nullptr;
+    for (int i = 1; i <= legs && i <= 10; ++i) {
+        const std::int64_t pid = d->legs[static_cast<std::size_t>(i - 1)];
+        const std::string rt = withRt ? reactionText(d->takeOvers[static_cast<std::size_t>(i - 1)]) : std::string();
+        if (pid == 0 && rt.empty())
+            continue;
+        if (!c)
+            c = parent->addCollection(lnx::POSITIONS);
+        TLnxObject* pos = c->addItem();
+        pos->setInteger(lnx::NUM, i);
+        if (pid != 0)
+            pos->setInteger(lnx::PID, pid);
+        pos->setText(lnx::RT, rt);
+    }
+}
+
+// Heats rows find their details without the age group; later rounds fall back to the semi-final
+// (a final after semi-finals) or to the heats.
+const Details* Builder::details(std::int64_t swId, int event, int round, int katCode) const {
+    auto exact = m_details.find({swId, event, round, katCode});
+    if (exact != m_details.end())
+        return &exact->second;
+    auto anyCat = [&](int r) -> const Details* {
+        auto it = m_details.lower_bound({swId, event, r, std::numeric_limits<int>::min()});
+        return it != m_details.end() && std::get<0>(it->first) == swId && std::get<1>(it->first) == event &&
+                       std::get<2>(it->first) == r
+                   ? &it->second
+                   : nullptr;
+    };
+    if (round == store::stage::Prelim)
+        return anyCat(round);
+    if (round == 9)
+        if (const Details* d = anyCat(50))
+            return d;
+    return anyCat(store::stage::Prelim);
+}
+
+} // namespace
+
+Result<std::unique_ptr<TLnxObject>> buildLenexTree(store::TMeetStore& store, const LenexExportOptions& options,
+                                                   LenexExportReport& report) {
+    Builder b(store, options, report);
+    return b.build();
+}
+
+Result<LenexExportReport> exportLenex(store::TMeetStore& store, const LenexExportOptions& options,
+                                      const std::string& path) {
+    LenexExportReport report;
+    auto tree = buildLenexTree(store, options, report);
+    if (!tree)
+        return tree.error();
+    if (report.cancelled)
+        return report;
+    TLnxObject& root = *tree.value();
+    QFileInfo fi(QString::fromStdString(path));
+    const std::string stem = (fi.path() + "/" + fi.completeBaseName()).toStdString();
+    if (options.dialect == LenexDialect::Old) {
+        LnxContainer mode = options.kind == LenexExportKind::ResultsDatabase ? LnxContainer::ScrambledRxf
+                            : options.kind == LenexExportKind::Results && options.cryptLxf ? LnxContainer::ScrambledLxf
+                                                                                            : LnxContainer::Zip;
+        if (auto st = TLenex::saveToFile(root, stem + ".lef", mode); !st)
+            return st.error();
+        report.path = stem + (mode == LnxContainer::ScrambledRxf ? ".rxf" : ".lxf");
+        return report;
+    }
+    root.pruneEmpty();
+    const store::TMainData main = store.mainData();
+    const QDate ageDate = main.ageDate();
+    const std::string text = lenex3Text(root, ageDate.isValid() ? ageDate.year() : QDate::currentDate().year(),
+                                        ageDate.isValid() ? ageDate.toString(Qt::ISODate).toStdString() : std::string(),
+                                        main.ageRule());
+    std::string bytes = text;
+    report.path = stem + (options.zip ? ".lxf" : ".lef");
+    if (options.zip) {
+        auto packed = SafeZip::pack(QFileInfo(QString::fromStdString(stem)).fileName().toStdString() + ".lef", text);
+        if (!packed)
+            return packed.error();
+        bytes = std::move(packed.value());
+    }
+    QSaveFile out(QString::fromStdString(report.path));
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !out.commit())
+        return makeError("Can not write file", report.path);
+    return report;
+}
+
+} // namespace wavelo::exchange

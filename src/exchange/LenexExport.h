@@ -1,0 +1,65 @@
+#pragma once
+// Lenex export of the open meet: the invitation (structure only), the entries (structure, clubs,
+// swimmers, relays, entries with heats and lanes), the results (with splits, reaction times and
+// the remaining entries) and the results-database variant. The document is built once as an
+// element tree of the upper-case dialect and written either as that dialect or as Lenex 3.0.
+
+#include "exchange/LnxElement.h"
+#include "store/Result.h"
+
+#include <QDate>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wavelo::store {
+class TMeetStore;
+}
+
+namespace wavelo::exchange {
+
+enum class LenexExportKind { Invitation, Entries, Results, ResultsDatabase };
+enum class LenexDialect { Lenex3, Old };
+
+struct LenexContact {
+    std::string name, fname, street, street2, state, zip, place, phone, fax, email, internet;
+};
+
+struct LenexExportOptions {
+    LenexExportKind kind = LenexExportKind::Entries;
+    LenexDialect dialect = LenexDialect::Lenex3;
+    bool zip = true;               // Lenex 3.0: ".lxf" (else ".lef"); the dialect always writes a container
+    std::string clubMask;          // entries kind: mask over "nation,region,code"
+    std::string events;            // selection text of the events; empty: every event
+    bool finalResultsOnly = false; // results without the remaining entries
+    bool cryptLxf = false;         // results in the scrambled ".lxf" (setting Special/CryptLXF)
+    LenexContact contact;          // the organiser; the dialect needs its name (M318)
+    std::string organizer, promoter;
+    QDate deadline;                // invitation
+    // Called per club with M64 ": " and the club's short name; false cancels (nothing is written).
+    std::function<bool(const std::string&)> progress;
+};
+
+struct LenexExportReport {
+    std::string path; // the file written (its extension may have been forced)
+    int events = 0, clubs = 0, persons = 0, relays = 0, entries = 0, results = 0;
+    bool cancelled = false;
+    std::vector<std::string> warnings;
+};
+
+// The dialect tree of the export; `report` gets counts and warnings. Fails with M318 when the
+// dialect is asked for without an organiser contact name.
+Result<std::unique_ptr<TLnxObject>> buildLenexTree(store::TMeetStore& store, const LenexExportOptions& options,
+                                                   LenexExportReport& report);
+
+// Builds and writes (through a temporary file and a rename).
+Result<LenexExportReport> exportLenex(store::TMeetStore& store, const LenexExportOptions& options,
+                                      const std::string& path);
+
+// The Lenex 3.0 text of a dialect tree (UTF-8). `ageYear` is the year of the age-reference date,
+// which turns the dialect's years of birth back into ages.
+std::string lenex3Text(const TLnxObject& root, int ageYear, const std::string& ageDate, int ageRule);
+
+} // namespace wavelo::exchange

@@ -1,0 +1,355 @@
+#include "exchange/Lenex.h"
+#include "exchange/LenexExport.h"
+#include "exchange/LenexImport.h"
+#include "exchange/SafeZip.h"
+#include "store/lifecycle/MeetStore.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <set>
+
+using namespace wavelo;
+using namespace wavelo::exchange;
+
+namespace {
+
+// Events 1 (100 m free, women), 2 (4 x 50 m free relay, mixed), 4 (50 m breast, women); two
+// clubs of different nations; a relay named "Staffel 3".
+const char* const kMeet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<LENEX version="3.0">
+  <MEETS>
+    <MEET name="Export" city="Town" course="SCM" nation="SUI">
+      <AGEDATE value="2026-12-31" type="YEAR" />
+      <SESSIONS>
+        <SESSION number="1" date="2026-12-13" daytime="09:00">
+          <EVENTS>
+            <EVENT eventid="11" number="1" gender="F" round="TIM"><SWIMSTYLE distance="100" stroke="FREE" relaycount="1" /></EVENT>
+            <EVENT eventid="12" number="2" gender="X" round="TIM"><SWIMSTYLE distance="50" stroke="FREE" relaycount="4" /></EVENT>
+            <EVENT eventid="14" number="4" gender="F" round="TIM"><SWIMSTYLE distance="50" stroke="BREAST" relaycount="1" /></EVENT>
+          </EVENTS>
+        </SESSION>
+      </SESSIONS>
+      <CLUBS>
+        <CLUB name="Bern Aquatics" code="BEA" nation="SUI" region="BE">
+          <ATHLETES>
+            <ATHLETE athleteid="1" lastname="Ast" firstname="Alma" gender="F" birthdate="2010-03-04">
+              <ENTRIES><ENTRY eventid="11" entrytime="00:01:02.34" /><ENTRY eventid="14" entrytime="00:00:35.10" /></ENTRIES>
+            </ATHLETE>
+            <ATHLETE athleteid="2" lastname="Berg" firstname="Bea" gender="F" birthdate="2011-05-06">
+              <ENTRIES><ENTRY eventid="11" entrytime="00:01:05.00" /></ENTRIES>
+            </ATHLETE>
+          </ATHLETES>
+          <RELAYS>
+            <RELAY number="3" gender="X" name="Staffel 3">
+              <ENTRIES><ENTRY eventid="12" entrytime="00:02:00.00" /></ENTRIES>
+            </RELAY>
+          </RELAYS>
+        </CLUB>
+        <CLUB name="Koeln Schwimmen" code="KOS" nation="GER" region="NW">
+          <ATHLETES>
+            <ATHLETE athleteid="3" lastname="Cord" firstname="Cleo" gender="F" birthdate="2010-07-08">
+              <ENTRIES><ENTRY eventid="11" entrytime="00:01:03.00" /></ENTRIES>
+            </ATHLETE>
+          </ATHLETES>
+        </CLUB>
+      </CLUBS>
+    </MEET>
+  </MEETS>
+</LENEX>
+)";
+
+class ExportFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_tmp.isValid());
+        m_store = openStore("a");
+        TLenex doc;
+        ASSERT_TRUE(doc.loadFromBytes(kMeet, "meet.lef")) << ::testing::PrintToString(doc.errors());
+        doc.selectCompetition(0);
+        ASSERT_TRUE(importInto(*m_store, doc).ok());
+    }
+    std::unique_ptr<store::TMeetStore> openStore(const QString& sub) {
+        auto s = std::make_unique<store::TMeetStore>((m_tmp.path() + "/" + sub).toStdString());
+        EXPECT_TRUE(s->startUp().ok());
+        EXPECT_TRUE(s->openMeet(-1).ok());
+        return s;
+    }
+    static Result<LenexImportReport> importInto(store::TMeetStore& s, TLenex& doc) {
+        LenexImportOptions o;
+        o.createEvents = true;
+        o.assignMissingCodes = true;
+        return TLenexImport(s).run(doc, o);
+    }
+    void exec(const std::string& sql) {
+        auto st = m_store->meet().dbMeeting()->exec(sql);
+        ASSERT_TRUE(st.ok()) << sql << ": " << st.error().text();
+    }
+    std::unique_ptr<TLnxObject> tree(LenexExportKind kind, const std::string& mask = "") {
+        LenexExportOptions o;
+        o.kind = kind;
+        o.clubMask = mask;
+        LenexExportReport report;
+        auto t = buildLenexTree(*m_store, o, report);
+        EXPECT_TRUE(t.ok()) << t.error().text();
+        return t ? std::move(t.value()) : nullptr;
+    }
+    static TLnxObject* comp(TLnxObject* root) { return root->findCollection(lnx::COMPETITIONS)->item(0); }
+    static std::vector<TLnxObject*> events(TLnxObject* root) {
+        std::vector<TLnxObject*> out;
+        auto* periods = comp(root)->findCollection(lnx::PERIODS);
+        for (std::size_t i = 0; i < periods->count(); ++i) {
+            auto* evs = periods->item(i)->findCollection(lnx::EVENTS);
+            for (std::size_t k = 0; k < evs->count(); ++k) out.push_back(evs->item(k));
+        }
+        return out;
+    }
+    static TLnxObject* event(TLnxObject* root, int id) {
+        for (auto* e : events(root))
+            if (e->id() == id) return e;
+        return nullptr;
+    }
+    static std::vector<TLnxObject*> clubs(TLnxObject* root) {
+        std::vector<TLnxObject*> out;
+        auto* c = comp(root)->findCollection(lnx::CLUBS);
+        for (std::size_t i = 0; c && i < c->count(); ++i) out.push_back(c->item(i));
+        return out;
+    }
+    std::int64_t swId(const std::string& name) {
+        auto r = m_store->meet().dbMeeting()->select("SELECT \"SW-ID\" FROM schwimmer WHERE Name = ?1",
+                                                     {{"", store::Value(name)}});
+        return r.ok() && !r->rows.empty() ? r->rows[0][0].toInt() : -1;
+    }
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<store::TMeetStore> m_store;
+};
+
+} // namespace
+
+TEST_F(ExportFixture, EventPhasesAndTheirLinks) {
+    // Event 4 gets semi-finals and a final; event 1 stays a timed final with its one open age group.
+    exec("UPDATE kategorie SET Finals = 4 WHERE \"RN-ID\" = (SELECT \"RN-ID\" FROM rennen WHERE Nummer = 4)");
+    auto root = tree(LenexExportKind::Invitation);
+    ASSERT_TRUE(root);
+    struct Case {
+        int id;
+        const char* type;
+        int peid;
+    } cases[] = {{40, "PRE", -1}, {41, "SEM", 40}, {42, "FIN", 41}, {10, "TIM", -1}};
+    for (const auto& c : cases) {
+        TLnxObject* e = event(root.get(), c.id);
+        ASSERT_TRUE(e) << c.id;
+        EXPECT_EQ(e->text(lnx::TYPE), c.type) << c.id;
+        EXPECT_EQ(e->integer(lnx::PEID), c.peid) << c.id;
+        EXPECT_EQ(e->integer(lnx::NUM), c.id / 10);
+    }
+    EXPECT_FALSE(event(root.get(), 11)) << "no finals, no further phase";
+    EXPECT_FALSE(event(root.get(), 10)->findCollection(lnx::CATS)) << "a single open age group is not written";
+    EXPECT_EQ(event(root.get(), 20)->integer(lnx::DISCNT), 4);
+    EXPECT_EQ(event(root.get(), 20)->text(lnx::SEX), "") << "mixed is left out";
+    EXPECT_FALSE(comp(root.get())->findCollection(lnx::CLUBS)) << "the invitation has no clubs";
+}
+
+TEST_F(ExportFixture, ClubMaskAndRelayNumbers) {
+    struct Case {
+        const char* mask;
+        std::set<std::string> codes;
+    } cases[] = {{"", {"BEA", "KOS"}}, {"!GER", {"BEA"}}, {"SUI BE*", {"BEA"}}, {"GER", {"KOS"}}};
+    for (const auto& c : cases) {
+        auto root = tree(LenexExportKind::Entries, c.mask);
+        std::set<std::string> got;
+        for (auto* club : clubs(root.get())) got.insert(club->text(lnx::CODE));
+        EXPECT_EQ(got, c.codes) << "mask '" << c.mask << "'";
+    }
+    exec("INSERT INTO schwimmer (\"SW-ID\", Name, KlubAbk, IstStaffel, Geschlecht, Birthdate) "
+         "VALUES (900, 'Staffel', 'BEA', 1, 2, '1927-01-01')");
+    exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, RiZeit, Lauf) VALUES (900, 2, 99, 0, 0, -1)");
+    auto root = tree(LenexExportKind::Entries);
+    std::map<std::string, int> numbers;
+    for (auto* club : clubs(root.get()))
+        if (auto* relays = club->findCollection(lnx::RELAYS))
+            for (std::size_t i = 0; i < relays->count(); ++i)
+                numbers[relays->item(i)->text(lnx::NAME)] = relays->item(i)->integer(lnx::NUM);
+    EXPECT_EQ(numbers["Staffel 3"], 3);
+    EXPECT_EQ(numbers["Staffel"], 1);
+}
+
+TEST_F(ExportFixture, ResultsStatusesSplitsAndUnswumRows) {
+    const auto ast = swId("Ast"), berg = swId("Berg"), cord = swId("Cord");
+    // Event 1 (100 m): Ast swims 1:01.00 with a 50 m split, Berg is disqualified, Cord did not swim.
+    exec("UPDATE meldung SET Zeit = 610000, Rang = 1, SortCode = 0 WHERE Nummer = 1 AND \"SW-ID\" = " + std::to_string(ast));
+    exec("UPDATE meldung SET Zeit = 640000, SortCode = 2 WHERE Nummer = 1 AND \"SW-ID\" = " + std::to_string(berg));
+    exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Split01, Split02, Kommentar) VALUES (" +
+         std::to_string(ast) + ", 1, 99, 0, 295000, 610000, 'good')");
+    exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Split01) VALUES (" + std::to_string(berg) +
+         ", 1, 99, 0, 300000)");
+    // Event 4 (50 m): one split slot only, so no SPLITS even with a split stored.
+    exec("UPDATE meldung SET Zeit = 351000, Rang = 1 WHERE Nummer = 4 AND \"SW-ID\" = " + std::to_string(ast));
+    exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Split01) VALUES (" + std::to_string(ast) +
+         ", 4, 99, 0, 351000)");
+    auto root = tree(LenexExportKind::Results);
+    std::map<std::string, TLnxObject*> persons;
+    for (auto* club : clubs(root.get()))
+        if (auto* ps = club->findCollection(lnx::PERSONS))
+            for (std::size_t i = 0; i < ps->count(); ++i) persons[ps->item(i)->text(lnx::NAME)] = ps->item(i);
+    auto resultOf = [](TLnxObject* p, int eid) -> TLnxObject* {
+        auto* rs = p->findCollection(lnx::RESULTS);
+        for (std::size_t i = 0; rs && i < rs->count(); ++i)
+            if (rs->item(i)->integer(lnx::EID) == eid) return rs->item(i);
+        return nullptr;
+    };
+    TLnxObject* a = resultOf(persons["Ast"], 10);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->integer(lnx::RANK), 1);
+    EXPECT_EQ(a->text(lnx::TIME), "V00h01:01.00");
+    EXPECT_EQ(a->text(lnx::COMMENT), "good");
+    ASSERT_TRUE(a->findCollection(lnx::SPLITS));
+    EXPECT_EQ(a->findCollection(lnx::SPLITS)->count(), 2u);
+    TLnxObject* b = resultOf(persons["Berg"], 10);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->integer(lnx::RANK), -1);
+    EXPECT_EQ(b->text(lnx::CODE), "DQ");
+    EXPECT_EQ(b->text(lnx::TIME).substr(0, 1), "I");
+    EXPECT_FALSE(b->findCollection(lnx::SPLITS));
+    EXPECT_FALSE(resultOf(persons["Ast"], 40)->findCollection(lnx::SPLITS));
+    // The row of a swum stage without time or status is not a zero-time result but an entry.
+    EXPECT_FALSE(resultOf(persons["Cord"], 10));
+    ASSERT_TRUE(persons["Cord"]->findCollection(lnx::ENTRIES));
+    EXPECT_EQ(persons["Cord"]->findCollection(lnx::ENTRIES)->item(0)->integer(lnx::EID), 10);
+
+    // Lenex 3.0: statuses, places through the age group's rankings.
+    const std::string text = lenex3Text(*root, 2026, "2026-12-31", 0);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(text.c_str()));
+    auto results = doc.select_nodes("//RESULT");
+    ASSERT_EQ(results.size(), 3u);
+    std::set<std::string> statuses;
+    for (auto r : results) statuses.insert(r.node().attribute("status").value());
+    EXPECT_EQ(statuses, (std::set<std::string>{"", "DSQ"}));
+    EXPECT_EQ(doc.select_nodes("//EVENT[@eventid='10']//RANKING").size(), 1u);
+    EXPECT_STREQ(doc.select_node("//RESULT[@eventid='10' and not(@status)]").node().attribute("swimtime").value(),
+                 "00:01:01.00");
+}
+
+TEST_F(ExportFixture, TheDialectNeedsAnOrganiserContact) {
+    LenexExportOptions o;
+    o.dialect = LenexDialect::Old;
+    LenexExportReport report;
+    auto t = buildLenexTree(*m_store, o, report);
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.error().textId, "M318");
+}
+
+// Exported and imported into an empty meet: the same events, clubs, swimmers, entries and entry
+// times, in either dialect.
+TEST_F(ExportFixture, RoundTripsThroughBothDialects) {
+    auto fingerprint = [](store::TMeetStore& s) {
+        auto r = s.meet().dbMeeting()->select(
+            "SELECT s.KlubAbk, s.Name, IFNULL(s.Vorname, ''), m.Nummer, m.RiZeit FROM meldung m JOIN schwimmer s "
+            "ON s.\"SW-ID\" = m.\"SW-ID\" ORDER BY 1, 2, 3, 4");
+        std::vector<std::string> out;
+        for (const auto& row : r->rows)
+            out.push_back(row[0].toText() + "|" + row[1].toText() + "|" + row[2].toText() + "|" + row[3].toText() +
+                          "|" + row[4].toText());
+        auto ev = s.meet().dbMeeting()->select("SELECT Nummer, DiszipID, Geschlecht FROM rennen ORDER BY Nummer");
+        for (const auto& row : ev->rows)
+            out.push_back("event " + row[0].toText() + " " + row[1].toText() + " " + row[2].toText());
+        return out;
+    };
+    const auto expected = fingerprint(*m_store);
+    ASSERT_EQ(expected.size(), 8u);
+    int n = 0;
+    for (auto dialect : {LenexDialect::Lenex3, LenexDialect::Old}) {
+        for (bool zip : {false, true}) {
+            LenexExportOptions o;
+            o.dialect = dialect;
+            o.zip = zip;
+            o.contact.name = "Organiser";
+            const std::string path = (m_tmp.path() + "/out" + QString::number(++n) + ".lef").toStdString();
+            auto r = exportLenex(*m_store, o, path);
+            ASSERT_TRUE(r.ok()) << r.error().text();
+            TLenex doc;
+            ASSERT_TRUE(doc.loadFromFile(r->path)) << ::testing::PrintToString(doc.errors());
+            doc.selectCompetition(0);
+            auto target = openStore("t" + QString::number(n));
+            auto imported = importInto(*target, doc);
+            ASSERT_TRUE(imported.ok()) << imported.error().text();
+            EXPECT_EQ(fingerprint(*target), expected) << r->path;
+        }
+    }
+}
+
+namespace {
+// Element and attribute names of the Lenex 3.0 documentation that the export may use.
+const std::set<std::string> kLenex3Names = {
+    "LENEX", "version", "CONSTRUCTOR", "name", "CONTACT", "email", "MEETS", "MEET", "city", "nation", "course",
+    "timing", "organizer", "state", "deadline", "type", "maxentries", "AGEDATE", "value", "POOL", "lanemin",
+    "lanemax", "FEES", "FEE", "currency", "street", "street2", "zip", "phone", "mobile", "fax", "internet",
+    "SESSIONS", "SESSION", "number", "date", "daytime", "EVENTS", "EVENT", "eventid", "gender", "round",
+    "preveventid", "SWIMSTYLE", "distance", "relaycount", "stroke", "swimstyleid", "AGEGROUPS", "AGEGROUP",
+    "agegroupid", "agemin", "agemax", "RANKINGS", "RANKING", "place", "resultid", "HEATS", "HEAT", "heatid",
+    "CLUBS", "CLUB", "code", "region", "ATHLETES", "ATHLETE", "athleteid", "lastname", "firstname", "birthdate",
+    "license", "RESULTS", "RESULT", "swimtime", "status", "points", "reactiontime", "comment", "SPLITS", "SPLIT",
+    "ENTRIES", "ENTRY", "entrytime", "lane", "RELAYS", "RELAY", "agetotalmin", "agetotalmax", "RELAYPOSITIONS",
+    "RELAYPOSITION"};
+
+void collectNames(pugi::xml_node n, std::set<std::string>& out) {
+    for (auto c : n.children()) {
+        if (c.type() != pugi::node_element) continue;
+        out.insert(c.name());
+        for (auto a : c.attributes()) out.insert(a.name());
+        collectNames(c, out);
+    }
+}
+} // namespace
+
+class CorpusExport : public ExportFixture, public ::testing::WithParamInterface<const char*> {};
+
+// A real results file imported and exported again keeps its clubs, athletes and entries, and the
+// export is XML that a strict parser reads, using only Lenex 3.0 names.
+TEST_P(CorpusExport, ImportedFileExportsWithItsCounts) {
+    const std::string path = std::string(WAVELO_CORPUS_DIR) + "/lenex/" + GetParam();
+    if (!QFile::exists(QString::fromStdString(path))) GTEST_SKIP() << "corpus file missing";
+    auto s = openStore("corpus");
+    TLenex doc;
+    ASSERT_TRUE(doc.loadFromFile(path));
+    doc.selectCompetition(0);
+    auto in = importInto(*s, doc);
+    ASSERT_TRUE(in.ok()) << in.error().text();
+    LenexExportOptions o;
+    o.kind = LenexExportKind::Results;
+    o.zip = false;
+    auto out = exportLenex(*s, o, (m_tmp.path() + "/corpus.lef").toStdString());
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    // A club that the file lists more than once (national teams) is one club of the meet.
+    auto clubsOfMeet = s->meet().dbMeeting()->select("SELECT COUNT(DISTINCT upper(KlubAbk)) FROM schwimmer");
+    EXPECT_EQ(out->clubs, clubsOfMeet->rows[0][0].toInt());
+    EXPECT_EQ(out->persons, in->swimmersNew);
+    EXPECT_EQ(out->entries + out->results, in->entriesNew);
+
+    QFile f(QString::fromStdString(out->path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    pugi::xml_document x;
+    ASSERT_TRUE(x.load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()), pugi::parse_default,
+                              pugi::encoding_utf8));
+    std::set<std::string> names;
+    collectNames(x, names);
+    for (const auto& n : names) EXPECT_TRUE(kLenex3Names.count(n)) << n << " is not a Lenex 3.0 name";
+    EXPECT_EQ(x.select_nodes("//ATHLETE").size(), static_cast<std::size_t>(in->swimmersNew));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lenex, CorpusExport,
+                         ::testing::Values("erlangen_2025_results.lef", "halle_mdm_2025_results.lef",
+                                           "innsbruck_2016_results.lef", "marienberg_iesc_2025_results.lef",
+                                           "plovdiv_mladost_2021_results.lef", "dmsj_2025_frankfurt_results.lxf"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
