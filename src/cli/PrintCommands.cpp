@@ -79,18 +79,40 @@ int printStartList(Args& args, Context& ctx) {
     return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
 }
 
+// The ranking's questions answered from --yes / --no as the rank command answers them: yes marks
+// every swimmer without time as not started, no leaves them; without a flag the first question
+// stops the command with its text.
+class ListRankPrompter : public FlagPrompter {
+public:
+    explicit ListRankPrompter(std::optional<bool> answer) : FlagPrompter(answer), m_answer(answer) {}
+    int askChoice(const std::string& text, const std::vector<std::string>& captions, int cancelPos, int def) override {
+        if (!m_answer)
+            return FlagPrompter::askChoice(text, captions, cancelPos, def);
+        return *m_answer ? 1 : 3;
+    }
+
+private:
+    std::optional<bool> m_answer;
+};
+
 int printResultList(Args& args, Context& ctx) {
     const PrintArgs a = commonArgs(args);
     auto options = listOptions(args);
     const bool noRank = args.flag("--no-rank");
+    auto answer = yesNoFlags(args);
     args.positional(0, 0);
     auto gui = guiForPdf(a.format);
     auto s = openEventSession(ctx);
     reports::TVelReport report;
     reports::ResultList list(*s->store, options);
+    ListRankPrompter prompter(answer);
     list.rankFirst = !noRank;
+    list.ask = &prompter;
     list.setup(report, a.events);
-    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+    const Status st = reports::writeReport(report, a.format, a.out);
+    if (prompter.unanswered())
+        throw CliError(ExitRefused, *prompter.unanswered() + " (answer with --yes or --no)");
+    return finish(st, a, ctx, report);
 }
 
 int printHeatResult(Args& args, Context& ctx) {
@@ -137,7 +159,7 @@ void registerPrintCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>("print startlist", "[--events SEL] [--type 0-6] " + common,
                                           "print the start lists of the selected events", printStartList));
     r.add(std::make_unique<SimpleCommand>("print resultlist",
-                                          "[--events SEL] [--ranks N] [--forfeits] [--no-rank] " + common,
+                                          "[--events SEL] [--ranks N] [--forfeits] [--no-rank] [--yes|--no] " + common,
                                           "rank the heats and print the result lists per age group", printResultList));
     r.add(std::make_unique<SimpleCommand>("print heatresult", "--events N [--heat H|A|B|C|F|H1] [--by-lane] " + common,
                                           "print the result list of one heat", printHeatResult));

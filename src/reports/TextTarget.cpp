@@ -45,6 +45,9 @@ int TextTarget::charColumn(double x) const { return std::max(0, static_cast<int>
 
 void TextTarget::put(double y, int column, const QString& s) {
     QString& line = m_lines[std::lround(y * 10)];
+    // Two texts that would touch on the coarse grid keep one blank between them.
+    if (column > 0 && column <= line.size() && !s.isEmpty() && !s[0].isSpace() && !line[column - 1].isSpace())
+        ++column;
     if (line.size() < column + s.size())
         line = line.leftJustified(column + static_cast<int>(s.size()), ' ');
     line.replace(column, s.size(), s);

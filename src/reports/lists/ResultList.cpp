@@ -42,7 +42,7 @@ struct RoundRow {
     int zeit = 0, status = 0, dispRang = 0, rang = 0;
 };
 
-constexpr const char* kOneColumn = "R60;L10;L290;R50;L20;L170;D100;D100;D110;L30;L60";
+constexpr const char* kOneColumn = "R70;L10;L290;R50;L20;L160;D100;D100;D110;L30;L60";
 
 } // namespace
 
@@ -56,7 +56,7 @@ void ResultList::setup(TVelReport& report, const std::string& selection) {
             return;
         }
         if (rankFirst) {
-            meet::TRanking ranking(m_store);
+            meet::TRanking ranking(m_store, ask);
             ranking.cancelled = r.isCancelled;
             std::string numbers;
             for (const auto& e : m_events)

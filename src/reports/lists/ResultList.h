@@ -4,6 +4,10 @@
 
 #include "reports/lists/ListFrame.h"
 
+namespace wavelo::store {
+class Prompter;
+}
+
 namespace wavelo::reports {
 
 class ResultList : public EventListFrame {
@@ -12,6 +16,7 @@ public:
     // Runs the heats ranking over the selection when the report initialises, then prints.
     void setup(TVelReport& report, const std::string& selection);
     bool rankFirst = true;
+    store::Prompter* ask = nullptr; // answers the ranking's questions (no time: not started?)
 
 protected:
     int reservedLines(const EventInfo& e) const override;

@@ -1,0 +1,180 @@
+// The start list, result list, heat result list and schedule on a small meet.
+
+#include "meet/ResultsFixture.h"
+#include "reports/TextTarget.h"
+#include "reports/lists/ResultList.h"
+#include "reports/lists/StartList.h"
+#include "store/values/Texts.h"
+
+#include <QString>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace wavelo::reports {
+namespace {
+
+using meet::test::k100Free;
+using store::Value;
+
+class ListsTest : public meet::test::ResultsTest {
+protected:
+    void SetUp() override {
+        ResultsTest::SetUp();
+        setMain("edtBez", "Test Meet");
+    }
+    void setEntryTime(int swId, int event, store::SwimTime t) {
+        exec("UPDATE meldung SET RiZeit = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3", {{"", t}, {"", swId}, {"", event}});
+    }
+    // The list as text, from the first line after the event title's rule.
+    static QStringList body(const std::string& text) {
+        QStringList lines = QString::fromStdString(text).split('\n');
+        int start = 0;
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith("-----")) {
+                start = i + 1;
+                break;
+            }
+        QStringList out;
+        for (int i = start; i < lines.size(); ++i)
+            if (!lines[i].trimmed().isEmpty())
+                out << lines[i];
+        return out;
+    }
+    std::string run(TVelReport& r) {
+        r.dateText = "01.06.2024";
+        TextTarget t;
+        auto st = r.run(t);
+        EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error().text());
+        return t.text();
+    }
+};
+
+TEST_F(ListsTest, StartListAsPlainText) {
+    addEvent(1, k100Free);
+    swimmers(3);
+    exec("UPDATE schwimmer SET Name = 'Meier', Vorname = 'Tom', KlubAbk = 'SCB' WHERE \"SW-ID\" = 2");
+    entry(1, 1, 1, 3);
+    entry(2, 1, 1, 4);
+    entry(3, 1, 2, 4);
+    setEntryTime(1, 1, t(1, 5, 20));
+    setEntryTime(2, 1, t(0, 59, 99));
+    TVelReport report;
+    StartList list(store(), {});
+    list.setup(report, "1");
+    const QStringList lines = body(run(report));
+    const QStringList expected = {
+        QString::fromStdString(store::textFmt("M68", 1)),
+        "        1",
+        "        2",
+        "        3  Swimmer1, Anna       2010 SCA                   1:05.20",
+        "        4  Meier, Tom           2010 SCB                     59.99",
+        "        5",
+        "        6",
+        "        7",
+        "        8",
+        QString::fromStdString(store::textFmt("M68", 2)),
+        "        1",
+        "        2",
+        "        3",
+        "        4  Swimmer3, Anna       2010 SCA",
+        "        5",
+        "        6",
+        "        7",
+        "        8",
+    };
+    EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
+TEST_F(ListsTest, StartListRefusesASelectionWithoutEvents) {
+    addEvent(1, k100Free);
+    TVelReport report;
+    StartList list(store(), {});
+    list.setup(report, "7");
+    TextTarget t;
+    auto st = report.run(t);
+    ASSERT_FALSE(st);
+    EXPECT_NE(st.error().text().find("'7'"), std::string::npos);
+}
+
+TEST_F(ListsTest, ResultListTiesStatusesAndForfeits) {
+    addEvent(1, k100Free, {{0, 99}});
+    swimmers(6);
+    entry(1, 1, 1, 1, t(1, 0, 0));
+    entry(2, 1, 1, 2, t(1, 1, 0));
+    entry(3, 1, 1, 3, t(1, 2, 0));
+    entry(4, 1, 1, 4, t(1, 2, 0)); // tie for third
+    entry(5, 1, 1, 5, t(1, 3, 0));
+    entry(6, 1, 1, 6, 0, 3); // did not start
+    auto listWith = [&](bool forfeits) {
+        EventListOptions o;
+        o.doForfait = forfeits;
+        TVelReport report;
+        ResultList list(store(), o);
+        list.setup(report, "1");
+        return body(run(report));
+    };
+    const QStringList lines = listWith(false);
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString(); // age group title + 5 rows
+    auto place = [](const QString& l) { return l.left(6).trimmed(); };
+    EXPECT_EQ(place(lines[1]), "1.");
+    EXPECT_EQ(place(lines[3]), "3.");
+    EXPECT_EQ(place(lines[4]), "") << "a shared place is printed once";
+    EXPECT_EQ(place(lines[5]), "5.");
+    EXPECT_TRUE(lines[5].contains("1:03.00"));
+    EXPECT_FALSE(lines.join('\n').contains("Swimmer6"));
+
+    const QStringList all = listWith(true);
+    ASSERT_EQ(all.size(), 7);
+    EXPECT_TRUE(all[6].contains("Swimmer6"));
+    EXPECT_TRUE(all[6].contains("forf."));
+}
+
+TEST_F(ListsTest, HeatResultOrdersByPlaceAndKeepsStatusesLast) {
+    addEvent(1, k100Free);
+    swimmers(4);
+    entry(1, 1, 1, 2, t(1, 1, 0));
+    entry(2, 1, 1, 3, t(1, 0, 0), 2); // disqualified
+    entry(3, 1, 1, 4, t(1, 0, 0));
+    entry(4, 1, 1, 5, t(1, 0, 0));
+    TVelReport report;
+    HeatResultList list(store(), {}, {1, 99, 1});
+    list.setup(report);
+    const QStringList lines = body(run(report));
+    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[1].startsWith("1.") && lines[1].contains("Swimmer3")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("2.") && lines[2].contains("Swimmer4")) << "equal times: lane order";
+    EXPECT_TRUE(lines[3].startsWith("3.") && lines[3].contains("Swimmer1"));
+    EXPECT_TRUE(lines[4].contains("Swimmer2") && lines[4].contains("disq."));
+}
+
+TEST(ListNumbers, PlacesOfAHeatAndPrintedEventNumbers) {
+    // statuses after all times; equal times numbered in lane order
+    const std::vector<HeatResultList::LaneKey> lanes = {{1, 620000, 0}, {2, 610000, 0}, {3, 0, 3}, {4, 610000, 0}, {10, 600000, 0}};
+    EXPECT_EQ(HeatResultList::placesByKey(lanes), (std::vector<int>{4, 2, 5, 3, 1}));
+
+    struct Case {
+        int number, divisor, printed;
+    } cases[] = {{203, 100, 2}, {45, 100, 45}, {100, 100, 1}, {7, 1, 7}, {7, 0, 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(printedEventNumber(c.number, c.divisor), c.printed) << c.number << "/" << c.divisor;
+}
+
+TEST_F(ListsTest, ScheduleTotalsThePeriod) {
+    exec("INSERT INTO abschnitte (Nummer, Datum, Zeit, Titel) VALUES (1, '2024-06-01', '09:00:00', 'Morning')");
+    addEvent(1, k100Free);
+    addEvent(2, k100Free);
+    exec("UPDATE rennen SET ANummer = 1, Lauefe = 3, ZeitSumme = 5, Zeit = '09:00:00' WHERE Nummer = 1");
+    exec("UPDATE rennen SET ANummer = 1, Lauefe = 2, ZeitSumme = 62, Zeit = '09:05:00' WHERE Nummer = 2");
+    TVelReport report;
+    ScheduleList list(store(), "1, x", 30);
+    list.setup(report);
+    const std::string text = run(report);
+    const QStringList lines = QString::fromStdString(text).split('\n');
+    const QString total = lines.filter(QString::fromStdString(store::text("M53"))).value(0);
+    EXPECT_TRUE(total.contains(QRegularExpression("\\b5\\s+1:07$"))) << total.toStdString() << "\n" << text;
+    EXPECT_TRUE(QString::fromStdString(text).contains("09:05"));
+    EXPECT_EQ(lines.filter("Morning").size(), 1) << "the period that is not a number prints nothing";
+}
+
+} // namespace
+} // namespace wavelo::reports
