@@ -4,6 +4,8 @@
 
 #include "synthetic/SyntheticMeet.h"
 
+#include "meet/Schedule.h"
+#include "meet/Seeding.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 
@@ -62,7 +64,39 @@ void BM_BareLaneUpdate(benchmark::State& state) {
         bareUpdate(m.db());
 }
 
+// All 60 events, every mode-0 rule included (circle seeding of the events with finals), one
+// transaction.
+void BM_SeedAllEvents(benchmark::State& state) {
+    Meet m;
+    meet::TCalcStartList calc(*m.store);
+    std::int64_t entries = 0;
+    for (auto _ : state) {
+        auto r = calc.run("1-60", {});
+        if (!r)
+            std::abort();
+        entries = r->entries;
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
+void BM_ScheduleAllPeriods(benchmark::State& state) {
+    Meet m;
+    meet::TCalcStartList calc(*m.store);
+    if (!calc.run("1-60", {}))
+        std::abort();
+    meet::ScheduleOptions o;
+    o.periods = "1 2 3 4";
+    o.setEventStart = true;
+    for (auto _ : state) {
+        auto r = meet::computeSchedule(*m.store, o);
+        if (!r || r->empty())
+            std::abort();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_BareLaneUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeedAllEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScheduleAllPeriods)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

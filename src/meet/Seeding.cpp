@@ -288,19 +288,28 @@ Status TCalcStartList::seedEvent(int number, int rnId, const SeedOptions& o, See
     const int n = md.laneCount();
     if (n < 1)
         return seedError("the meet has no lanes", number);
+    const store::LaneSettings laneSettings = md.lanes();
     const int direction = o.fastHeatsFirst ? -1 : 1;
     const auto ev = rows(db, "SELECT CheckFinal FROM rennen WHERE Nummer = ?1", {p(number)});
     const bool checkFinal = !ev.empty() && intOf(ev[0][0]) != 0;
 
-    // Entries in Richtzeit order (ties by the primary key).
+    const auto groups = rows(db, "SELECT Code, MinJahr, MaxJahr FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code",
+                             {p(rnId)});
+    const bool perGroup = (o.mode == SeedMode::MainHeatPerAgeGroup || o.mode == SeedMode::GroupedByAgeGroup) &&
+                          !checkFinal && groups.size() > 1;
+
+    // Entries in Richtzeit order (ties by the primary key); ages only where age groups seed apart.
     std::vector<EntryRow> entries;
+    const std::string select =
+        perGroup ? "SELECT m.\"SW-ID\", m.KatCode, m.RiZeit, m.SortCode, s.Birthdate, s.Jahrgang, s.IstStaffel "
+                   "FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
+                 : "SELECT m.\"SW-ID\", m.KatCode, m.RiZeit, m.SortCode FROM meldung m ";
     for (const auto& r : rows(db,
-                              "SELECT m.\"SW-ID\", m.KatCode, m.RiZeit, m.SortCode, s.Birthdate, s.Jahrgang, s.IstStaffel "
-                              "FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
-                              "WHERE m.Nummer = ?1 AND m.RecType = 99 AND COALESCE(m.Lauf, -1) > -2 "
-                              "ORDER BY COALESCE(m.RiZeit, 0), m.\"SW-ID\", m.KatCode",
+                              select + "WHERE m.Nummer = ?1 AND m.RecType = 99 AND COALESCE(m.Lauf, -1) > -2 "
+                                       "ORDER BY COALESCE(m.RiZeit, 0), m.\"SW-ID\", m.KatCode",
                               {p(number)}))
-        entries.push_back({r[0].toInt(), intOf(r[1]), intOf(r[2]), intOf(r[3]), ageOf(r[4], r[5], intOf(r[6]) != 0, md)});
+        entries.push_back({r[0].toInt(), intOf(r[1]), intOf(r[2]), intOf(r[3]),
+                           perGroup ? ageOf(r[4], r[5], intOf(r[6]) != 0, md) : store::kNoBirthAge});
 
     // Seed values: timed entries first, then the untimed ones in their order, above every time.
     std::vector<std::pair<size_t, std::int64_t>> order; // (entry index, seed value)
@@ -336,10 +345,6 @@ Status TCalcStartList::seedEvent(int number, int rnId, const SeedOptions& o, See
         l.serials = &serials;
         return l;
     };
-    const auto groups = rows(db, "SELECT Code, MinJahr, MaxJahr FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code",
-                             {p(rnId)});
-    const bool perGroup = (o.mode == SeedMode::MainHeatPerAgeGroup || o.mode == SeedMode::GroupedByAgeGroup) &&
-                          !checkFinal && groups.size() > 1;
     std::vector<THeatList> lists;
     if (perGroup) {
         for (const auto& g : groups)
@@ -457,7 +462,7 @@ Status TCalcStartList::seedEvent(int number, int rnId, const SeedOptions& o, See
             const SeedPlace& place = heat.place(q);
             if (place.id < 0)
                 continue;
-            if (auto st = write(entries[static_cast<size_t>(place.id)], h - i, md.laneOfSeed(q + 1)); !st)
+            if (auto st = write(entries[static_cast<size_t>(place.id)], h - i, store::laneOfSeed(laneSettings, q + 1)); !st)
                 return st;
             ++report.entries;
         }
