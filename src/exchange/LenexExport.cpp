@@ -3,7 +3,6 @@
 #include "exchange/Lenex.h"
 #include "exchange/SafeZip.h"
 #include "meet/TRennTable.h"
-#include "store/base/BaseData.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/lifecycle/VelMask.h"
@@ -15,6 +14,7 @@
 #include <QTime>
 
 #include <array>
+#include <cctype>
 #include <limits>
 #include <map>
 #include <set>
@@ -61,6 +61,12 @@ std::string reactionText(const std::string& stored) {
         if (stored[static_cast<std::size_t>(i)] < '0' || stored[static_cast<std::size_t>(i)] > '9')
             return {};
     return std::string(1, stored[0]) + "0" + stored[1] + "." + stored.substr(2);
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
 }
 
 const char* sexText(int gender) { return gender == store::Men ? "M" : gender == store::Women ? "F" : ""; }
@@ -116,6 +122,7 @@ private:
     std::set<std::int64_t> m_withResults; // number * 10000 + RecType of stages with a result
     std::set<int> m_multiCat;             // EVENT ids with several CATs
     std::map<DetailKey, Details> m_details;
+    std::map<std::int64_t, Rows> m_rows; // entry rows by SW-ID
     std::set<int> m_selected;
     bool m_allEvents = true;
 };
@@ -437,6 +444,20 @@ void Builder::clubs(TLnxObject* comp) {
         order.push_back(code);
         baseClubs[code] = Row{Value(code), Value(code), Value(code), Value(), Value(), Value(0)};
     }
+    // Every swimmer and entry row read once, grouped in memory: one query per club or swimmer
+    // made a large meet's export as slow as clubs times swimmers.
+    std::map<std::string, Rows> swimmersByClub;
+    for (auto& sw : query(m_meet, "SELECT \"SW-ID\", Name, Vorname, Geschlecht, Birthdate, Nation, LizNum, "
+                                  "IFNULL(IstStaffel, 0), KlubAbk FROM schwimmer ORDER BY \"SW-ID\""))
+        swimmersByClub[upper(txt(sw[8]))].push_back(std::move(sw));
+    for (auto& m : query(m_meet, "SELECT Nummer, RecType, IFNULL(KatCode, 0), IFNULL(Lauf, -1), IFNULL(Bahn, 0), "
+                                 "IFNULL(RiZeit, 0), IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(Rang, 0), \"SW-ID\" "
+                                 "FROM meldung ORDER BY \"SW-ID\", Nummer, RecType DESC, KatCode"))
+        m_rows[num64(m[9])].push_back(std::move(m));
+    std::map<std::string, Row> contacts;
+    for (auto& a : query(m_meet, "SELECT s.KlubAbk, a.Name, a.Strasse, a.Strasse2, a.State, a.PLZ, a.Ort, a.TelefonP, "
+                                 "a.Telefax, a.\"E-Mail\" FROM statistik s JOIN adressen a ON a.\"AD-ID\" = s.KontaktAdr"))
+        contacts[upper(txt(a[0]))] = Row(a.begin() + 1, a.end());
     for (const auto& code : order) {
         const Row& k = baseClubs[code];
         const std::string nation = txt(k[3]), region = txt(k[4]);
@@ -456,29 +477,25 @@ void Builder::clubs(TLnxObject* comp) {
             const int t = num(k[5]);
             club->setText(lnx::TYPE, types[t >= 0 && t < 3 ? t : 0]);
         }
-        const store::AddressRecord a = store::clubAddress(m_base, m_meet, code, store::AddressKind::Contact);
-        if (a.found && !(a.name + a.strasse + a.strasse2 + a.state + a.plz + a.ort + a.telefonP + a.telefax + a.email)
-                            .empty()) {
-            TLnxObject* c = club->addObject(lnx::CONTACT);
-            c->setText(lnx::NAME, a.name.empty() ? "?" : a.name);
-            c->setText(lnx::STREET, a.strasse);
-            c->setText(lnx::STREET2, a.strasse2);
-            c->setText(lnx::STATE, a.state);
-            c->setText(lnx::ZIP, a.plz);
-            c->setText(lnx::PLACE, a.ort);
-            c->setText(lnx::PHONE, a.telefonP);
-            c->setText(lnx::FAX, a.telefax);
-            c->setText(lnx::EMAIL, a.email);
+        if (auto a = contacts.find(upper(code)); a != contacts.end()) {
+            const Row& f = a->second; // name, street, street 2, state, postal code, place, phone, fax, e-mail
+            std::string all;
+            for (const auto& v : f)
+                all += txt(v);
+            if (!all.empty()) {
+                TLnxObject* c = club->addObject(lnx::CONTACT);
+                const int kinds[] = {lnx::NAME,  lnx::STREET, lnx::STREET2, lnx::STATE, lnx::ZIP,
+                                     lnx::PLACE, lnx::PHONE,  lnx::FAX,     lnx::EMAIL};
+                for (std::size_t i = 0; i < 9; ++i)
+                    c->setText(kinds[i], txt(f[i]));
+                if (txt(f[0]).empty())
+                    c->setText(lnx::NAME, "?");
+            }
         }
         TLnxCollection* persons = club->addCollection(lnx::PERSONS);
         TLnxCollection* relays = club->addCollection(lnx::RELAYS);
-        const auto swimmers = query(m_meet,
-                                    "SELECT \"SW-ID\", Name, Vorname, Geschlecht, Birthdate, Nation, LizNum, "
-                                    "IFNULL(IstStaffel, 0) FROM schwimmer WHERE KlubAbk = ?1 COLLATE NOCASE "
-                                    "ORDER BY \"SW-ID\"",
-                                    {prm(code)});
         int persons0 = 0, relays0 = 0;
-        for (const auto& sw : swimmers) {
+        for (const auto& sw : swimmersByClub[upper(code)]) {
             if (num(sw[7]))
                 relays0 += relay(relays, sw) ? 1 : 0;
             else
@@ -541,11 +558,9 @@ bool Builder::relay(TLnxCollection* relays, const Row& sw) {
 }
 
 void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
-    const auto rows = query(m_meet,
-                            "SELECT Nummer, RecType, IFNULL(KatCode, 0), IFNULL(Lauf, -1), IFNULL(Bahn, 0), "
-                            "IFNULL(RiZeit, 0), IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(Rang, 0) FROM meldung "
-                            "WHERE \"SW-ID\" = ?1 ORDER BY Nummer, RecType DESC, KatCode",
-                            {prm(swId)});
+    static const Rows none;
+    auto found = m_rows.find(swId);
+    const Rows& rows = found == m_rows.end() ? none : found->second;
     TLnxCollection* entries = nullptr;
     TLnxCollection* resultsC = nullptr;
     std::vector<const Row*> later;
