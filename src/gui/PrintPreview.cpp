@@ -1,0 +1,104 @@
+#include "gui/PrintPreview.h"
+
+#include "store/settings/TVelIniFile.h"
+#include "store/values/Texts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace wavelo::gui {
+
+PrinterTarget::PrinterTarget(QPrinter* printer) : PaintTarget(printer), m_printer(printer) {}
+
+Status PrinterTarget::begin(const reports::TVelDocument& doc, const reports::PageGeometry& g, const std::string& title) {
+    m_printer->setFullPage(true);
+    reports::applyPageLayout(*m_printer, doc);
+    m_printer->setDocName(QString::fromStdString(title));
+    return PaintTarget::begin(doc, g, title);
+}
+
+Status printReport(reports::TVelReport& report, QPrinter& printer) {
+    PrinterTarget target(&printer);
+    return report.run(target);
+}
+
+namespace {
+constexpr int kMaxZoomPixels = 23000;
+}
+
+PrintPreview::PrintPreview(reports::TVelReport& report, store::TVelIniBase* settings, QWidget* parent)
+    : QDialog(parent), m_report(report), m_settings(settings) {
+    setWindowTitle(QString::fromStdString(store::text("G58")));
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto button = [&](const QString& text, const QString& name, auto fn) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, [this, fn] {
+            fn();
+            updatePosition();
+        });
+        bar->addWidget(b);
+        return b;
+    };
+    m_preview = new QPrintPreviewWidget(this);
+    button("|<", "btnFirst", [this] { m_preview->setCurrentPage(1); });
+    button("<", "btnPrev", [this] { m_preview->setCurrentPage(std::max(1, m_preview->currentPage() - 1)); });
+    button(">", "btnNext", [this] { m_preview->setCurrentPage(std::min(pageCount(), m_preview->currentPage() + 1)); });
+    button(">|", "btnLast", [this] { m_preview->setCurrentPage(pageCount()); });
+    button("+", "btnZoomIn", [this] { setZoom(static_cast<int>(m_preview->zoomFactor() * 125)); });
+    button("-", "btnZoomOut", [this] { setZoom(static_cast<int>(m_preview->zoomFactor() * 80)); });
+    button("100 %", "btnZoom100", [this] { setZoom(100); });
+    button(tr("Page width"), "btnFitWidth", [this] { m_preview->fitToWidth(); });
+    button(tr("Full page"), "btnFullPage", [this] { m_preview->fitInView(); });
+    m_position = new QLabel(this);
+    bar->addWidget(m_position);
+    bar->addStretch();
+    button(tr("Print"), "btnPrint", [this] {
+        Q_EMIT printRequested();
+        accept();
+    });
+    layout->addLayout(bar);
+    layout->addWidget(m_preview, 1);
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &PrintPreview::render);
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PrintPreview::updatePosition);
+    resize(900, 1000);
+    m_preview->updatePreview();
+    const int percent = m_settings ? m_settings->readInteger("Printer", "PreviewProzent", 100) : 100;
+    setZoom(percent);
+}
+
+void PrintPreview::render(QPrinter* printer) {
+    m_error.clear();
+    auto st = printReport(m_report, *printer);
+    if (!st)
+        m_error = st.error().text();
+}
+
+int PrintPreview::pageCount() const { return m_preview->pageCount(); }
+int PrintPreview::currentPage() const { return m_preview->currentPage(); }
+QString PrintPreview::positionText() const { return m_position->text(); }
+
+void PrintPreview::updatePosition() {
+    m_position->setText(QString::fromStdString(store::textFmt("G61", currentPage(), pageCount())));
+}
+
+void PrintPreview::setZoom(int percent) {
+    percent = std::clamp(percent, 10, 1000);
+    // No zoom that would make the page picture wider than the limit of the page pictures.
+    const double pageWidthPx = 210.0 / 25.4 * logicalDpiX();
+    if (pageWidthPx * percent / 100.0 > kMaxZoomPixels)
+        percent = static_cast<int>(kMaxZoomPixels * 100.0 / pageWidthPx);
+    m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    m_preview->setZoomFactor(percent / 100.0);
+    if (m_settings)
+        (void)m_settings->writeInteger("Printer", "PreviewProzent", percent);
+    updatePosition();
+}
+
+} // namespace wavelo::gui
