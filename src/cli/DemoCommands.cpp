@@ -1,59 +1,367 @@
-// The headless demonstration: runs what the program can do so far and writes it into OUTDIR.
+// The headless demonstration: a whole meet from the invitation to the last result list, written
+// into OUTDIR. It drives the same modules the desktop program uses, on a data directory of its own.
 
 #include "cli/Command.h"
-#include "store/values/Age.h"
+#include "exchange/Lenex.h"
+#include "exchange/LenexExport.h"
+#include "exchange/LenexImport.h"
+#include "meet/Ranking.h"
+#include "meet/Results.h"
+#include "meet/Seeding.h"
+#include "meet/SyntheticMeet.h"
+#include "reports/ReportOutput.h"
+#include "reports/lists/ResultList.h"
+#include "reports/lists/StartList.h"
+#include "store/engine/Database.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/settings/Prompter.h"
+#include "store/settings/TVelIniFile.h"
 #include "store/values/SwimCodes.h"
 #include "store/values/SwimTime.h"
 
 #include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QSaveFile>
+
 #include <ostream>
+#include <random>
+#include <set>
 #include <sstream>
 
 namespace wavelo::cli {
 
 namespace {
 
-std::string valuesPage() {
-    std::ostringstream os;
-    os << "Swim times\n";
-    for (const char* t : {"1:23.45", "23.45", "23.4x", "99:99.99", "15:02.31"}) {
-        store::SwimTime v = store::parseTime(t);
-        os << "  " << t << "\t" << v << "\t'" << store::formatTime(v) << "'\n";
+// The demo answers every question of the calculations the way an organiser would on meet day:
+// swimmers without a time did not start, later rounds are rebuilt.
+class DemoPrompter : public store::Prompter {
+public:
+    bool askYesNo(const std::string&) override { return true; }
+    store::Answer askYesNoCancel(const std::string&) override { return store::Answer::Yes; }
+    bool showNotice(const std::string&, bool, bool) override { return true; }
+    int askChoice(const std::string&, const std::vector<std::string>&, int, int) override { return 1; }
+    void setStatusText(const std::string&) override {}
+};
+
+template <typename T>
+Status statusOf(const Result<T>& r) {
+    return r ? Status() : Status(r.error());
+}
+
+struct Step {
+    std::string what;
+    qint64 ms = 0;
+    std::string detail;
+};
+
+class Demo {
+public:
+    Demo(QString outDir, std::ostream& log) : m_out(std::move(outDir)), m_log(log) {}
+    void run();
+    const std::vector<Step>& steps() const { return m_steps; }
+
+private:
+    template <typename Fn>
+    void step(const std::string& what, Fn fn) {
+        QElapsedTimer t;
+        t.start();
+        std::string detail = fn();
+        m_steps.push_back({what, t.elapsed(), detail});
+        m_log << "demo: " << what << " (" << t.elapsed() << " ms)" << (detail.empty() ? "" : ": " + detail) << "\n";
     }
-    os << "  23.45 - 23.47\t'" << store::formatTime(store::timeDiff(234050, 234070)) << "'\n";
-    os << "Disciplines\n";
-    os << "  " << store::disciplineText({0, 8, 0, "", 0}) << "\n";
-    os << "  " << store::disciplineText({1, 2, 4, "", 0}) << "\n";
-    os << "Age ranges\n";
-    for (auto [lo, hi] : {std::pair{0, 99}, {11, 12}, {18, 99}, {120, 159}})
-        os << "  " << lo << "-" << hi << "\t" << store::ageRangeText(lo, hi, false) << "\t"
-           << store::ageRangeText(lo, hi, true) << "\n";
+    static void check(const Status& st, const std::string& what) {
+        if (!st)
+            throw CliError(ExitBadInput, "demo: " + what + ": " + st.error().text());
+    }
+    std::string path(const char* name) const { return QDir(m_out).filePath(name).toStdString(); }
+    std::int64_t count(const std::string& sql) {
+        auto r = m_store->meet().dbMeeting()->select(sql);
+        return r && !r->rows.empty() ? r->rows[0][0].toInt() : 0;
+    }
+    std::string selection() const { return "1-" + std::to_string(m_events); }
+    void enterResults(int round);
+    void printLists();
+
+    QString m_out;
+    std::ostream& m_log;
+    std::vector<Step> m_steps;
+    store::TVelMemIniFile m_settings;
+    std::unique_ptr<store::TMeetStore> m_store;
+    DemoPrompter m_ask;
+    std::mt19937 m_rng{20261213};
+    int m_events = 0;
+};
+
+void Demo::run() {
+    const QString dataDir = QDir(m_out).filePath("data");
+    const QString scratchDir = QDir(m_out).filePath("club-data");
+    // The demo's own folders start empty; nothing outside OUTDIR is touched.
+    QDir(dataDir).removeRecursively();
+    QDir(scratchDir).removeRecursively();
+
+    step("club entries file generated", [&] {
+        // A club program's side: a synthetic meet whose entries leave as Lenex 3.0.
+        store::TMeetStore club(scratchDir.toStdString(), &m_settings);
+        check(club.startUp(), "club data");
+        check(statusOf(club.openMeet(-1)), "club meet");
+        meet::SyntheticOptions o;
+        o.swimmers = 480;
+        o.clubs = 16;
+        o.events = 20;
+        o.periods = 2;
+        o.entries = 1500;
+        o.relayEntries = 40;
+        o.lanes = 8;
+        check(meet::fillSyntheticMeet(club, o), "synthetic entries");
+        exchange::LenexExportOptions inv;
+        inv.kind = exchange::LenexExportKind::Invitation;
+        inv.zip = false;
+        auto a = exchange::exportLenex(club, inv, path("invitation.lef"));
+        check(statusOf(a), "invitation");
+        exchange::LenexExportOptions ent;
+        ent.kind = exchange::LenexExportKind::Entries;
+        ent.zip = true;
+        auto b = exchange::exportLenex(club, ent, path("entries.lxf"));
+        check(statusOf(b), "entries file");
+        return std::to_string(b->clubs) + " clubs, " + std::to_string(b->persons) + " swimmers, " +
+               std::to_string(b->relays) + " relays, " + std::to_string(b->entries) + " entries";
+    });
+
+    step("meet created", [&] {
+        m_store = std::make_unique<store::TMeetStore>(dataDir.toStdString(), &m_settings);
+        check(m_store->startUp(), "data directory");
+        check(statusOf(m_store->openMeet(-1)), "new meet");
+        store::TMainData d = m_store->mainData();
+        const std::pair<const char*, std::string> values[] = {
+            {"edtBez", "Wavelo Demo Meet"}, {"edtOrt", "Bern"},      {"ENation", "SUI"},
+            {"RgrBahnLaenge", "1"},         {"edtBahnVon", "1"},     {"edtBahnBis", "8"},
+            {"edtDatum", QDate::currentDate().toString(Qt::ISODate).toStdString()}};
+        for (const auto& [key, value] : values)
+            check(d.set(key, value), std::string("setting ") + key);
+        check(m_store->saveMainData(d), "main data");
+        return std::string("50 m, 8 lanes");
+    });
+
+    step("events set up", [&] {
+        exchange::TLenex doc;
+        if (!doc.loadFromFile(path("invitation.lef")))
+            throw CliError(ExitBadInput, "demo: the invitation does not read back");
+        doc.selectCompetition(0);
+        exchange::LenexImportOptions o;
+        o.createEvents = true;
+        auto r = exchange::TLenexImport(*m_store).run(doc, o);
+        check(statusOf(r), "events from the invitation");
+        m_events = static_cast<int>(count("SELECT MAX(Nummer) FROM rennen"));
+        // Finals: A final for events 1-4, A and B finals for 5-6, semi-finals and a final for 7;
+        // events 11-14 rank juniors (up to 14) and seniors apart.
+        store::Database& db = *m_store->meet().dbMeeting();
+        auto finals = [&](int from, int to, int scheme) {
+            check(db.exec("UPDATE kategorie SET Finals = ?1 WHERE \"RN-ID\" IN (SELECT \"RN-ID\" FROM rennen WHERE "
+                          "Nummer BETWEEN ?2 AND ?3)",
+                          {{"", store::Value(scheme)}, {"", store::Value(from)}, {"", store::Value(to)}}),
+                  "finals");
+        };
+        finals(1, 4, 1);
+        finals(5, 6, 2);
+        finals(7, 7, 4);
+        check(db.exec("UPDATE kategorie SET MinJahr = 0, MaxJahr = 14 WHERE \"RN-ID\" IN (SELECT \"RN-ID\" FROM rennen "
+                      "WHERE Nummer BETWEEN 11 AND 14)"),
+              "junior age groups");
+        check(db.exec("INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, ForceFinal, "
+                      "FinalOrder) SELECT \"RN-ID\", 2, Geschlecht, 15, 99, 0, 0, 0 FROM rennen WHERE Nummer BETWEEN 11 "
+                      "AND 14"),
+              "senior age groups");
+        return std::to_string(r->eventsCreated) + " events in " + std::to_string(count("SELECT COUNT(*) FROM abschnitte")) +
+               " sessions, " + std::to_string(count("SELECT COUNT(*) FROM kategorie")) + " age groups";
+    });
+
+    step("entries imported (Lenex 3.0)", [&] {
+        exchange::TLenex doc;
+        if (!doc.loadFromFile(path("entries.lxf")))
+            throw CliError(ExitBadInput, "demo: the entries file does not read back");
+        doc.selectCompetition(0);
+        exchange::LenexImportOptions o;
+        o.assignMissingCodes = true;
+        auto r = exchange::TLenexImport(*m_store).run(doc, o);
+        check(statusOf(r), "entries import");
+        return std::to_string(r->clubsNew) + " clubs, " + std::to_string(r->swimmersNew) + " swimmers, " +
+               std::to_string(r->relaysNew) + " relays, " + std::to_string(r->entriesNew) + " entries";
+    });
+
+    step("heats seeded", [&] {
+        meet::TCalcStartList seed(*m_store);
+        auto r = seed.run(selection(), meet::SeedOptions{});
+        check(statusOf(r), "seeding");
+        return std::to_string(r->entries) + " swimmers in " +
+               std::to_string(count("SELECT COUNT(DISTINCT Nummer * 1000 + Lauf) FROM meldung WHERE RecType = 99 AND "
+                                    "Lauf > 0")) +
+               " heats";
+    });
+
+    step("heats swum", [&] {
+        enterResults(store::stage::Prelim);
+        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = 99 AND Zeit > 10")) + " times, " +
+               std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = 99 AND SortCode <> 0")) +
+               " with a status";
+    });
+
+    step("heats ranked, finals built", [&] {
+        meet::TRanking rank(*m_store, &m_ask);
+        check(statusOf(rank.heatsRanking(selection())), "heats ranking");
+        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType IN (9, 10, 20, 30, 50)")) +
+               " places in semi-finals and finals";
+    });
+
+    step("semi-finals swum and ranked", [&] {
+        enterResults(store::stage::Semi);
+        // Only the events that hold semi-finals: the others' finals stay as the heats built them.
+        std::string semis;
+        if (auto r = m_store->meet().dbMeeting()->select(
+                "SELECT DISTINCT r.Nummer FROM rennen r JOIN kategorie k ON k.\"RN-ID\" = r.\"RN-ID\" "
+                "WHERE k.Finals = 4 ORDER BY r.Nummer"))
+            for (const auto& row : r->rows)
+                semis += (semis.empty() ? "" : ",") + row[0].toText();
+        meet::TRanking rank(*m_store, &m_ask);
+        if (!semis.empty())
+            check(statusOf(rank.semiFinalRanking(semis)), "semi-final ranking");
+        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = 50 AND Zeit > 10")) + " semi-final times";
+    });
+
+    step("finals swum and ranked", [&] {
+        for (int round : {9, 10, 20, 30})
+            enterResults(round);
+        meet::TRanking rank(*m_store, &m_ask);
+        check(statusOf(rank.finalsRanking(selection())), "finals ranking");
+        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType IN (9, 10, 20, 30) AND Zeit > 10")) +
+               " final times";
+    });
+
+    step("lists printed", [&] {
+        printLists();
+        return std::string("start lists (PDF, HTML), result lists (PDF, HTML, text)");
+    });
+
+    step("results exported (Lenex 3.0)", [&] {
+        exchange::LenexExportOptions o;
+        o.kind = exchange::LenexExportKind::Results;
+        o.zip = true;
+        o.contact.name = "Wavelo Demo";
+        auto r = exchange::exportLenex(*m_store, o, path("results.lxf"));
+        check(statusOf(r), "results export");
+        return std::to_string(r->results) + " results, " + std::to_string(r->clubs) + " clubs";
+    });
+    m_store->closeMeet();
+}
+
+// Times around the entry time (a swimmer without one swims about 1.3 s per metre of the event),
+// about one swim in fifty disqualified and one in sixty not started.
+void Demo::enterResults(int round) {
+    meet::TResults results(*m_store, &m_ask);
+    store::Database& db = *m_store->meet().dbMeeting();
+    std::uniform_real_distribution<double> pace(0.96, 1.05);
+    std::uniform_int_distribution<int> fate(0, 299);
+    auto events = db.select("SELECT r.Nummer, k.Code FROM rennen r JOIN kategorie k ON k.\"RN-ID\" = r.\"RN-ID\" "
+                            "ORDER BY r.Nummer, k.Code");
+    if (!events)
+        return;
+    std::set<int> done;
+    for (const auto& row : events->rows) {
+        const int event = static_cast<int>(row[0].toInt());
+        const int kat = round == store::stage::Prelim ? 0 : static_cast<int>(row[1].toInt());
+        if (round == store::stage::Prelim && !done.insert(event).second)
+            continue;
+        for (int heat : results.heats(event, round, kat)) {
+            meet::HeatRef ref{event, round, heat, kat};
+            std::vector<meet::LaneResult> lanes;
+            for (const auto& lane : results.laneRows(ref)) {
+                if (lane.rowid == 0)
+                    continue;
+                meet::LaneResult r;
+                r.lane = lane.lane;
+                const int f = fate(m_rng);
+                std::int32_t base = lane.entryTime > 10 ? store::toHundredths(lane.entryTime) : 0;
+                if (base == 0)
+                    base = 9000;
+                const auto h = static_cast<std::int32_t>(base * pace(m_rng));
+                r.time = store::makeTime(h / 6000, (h % 6000) / 100, (h % 100) / 10, h % 10);
+                if (f < 6)
+                    r.sortCode = 2; // disqualified
+                else if (f < 11 && round == store::stage::Prelim) {
+                    r.sortCode = 3; // did not start
+                    r.time = 0;
+                }
+                lanes.push_back(r);
+            }
+            if (!lanes.empty())
+                check(results.saveLanes(ref, lanes), "results of event " + std::to_string(event));
+        }
+    }
+}
+
+void Demo::printLists() {
+    reports::EventListOptions options;
+    struct Out {
+        bool start;
+        reports::OutputFormat format;
+        const char* file;
+    } outs[] = {{true, reports::OutputFormat::Pdf, "startlist.pdf"},
+                {true, reports::OutputFormat::Html, "startlist.html"},
+                {false, reports::OutputFormat::Pdf, "resultlist.pdf"},
+                {false, reports::OutputFormat::Html, "resultlist.html"},
+                {false, reports::OutputFormat::Text, "resultlist.txt"}};
+    for (const auto& o : outs) {
+        reports::TVelReport report;
+        Status st;
+        if (o.start) {
+            reports::StartList list(*m_store, options);
+            list.setup(report, selection());
+            st = reports::writeReport(report, o.format, path(o.file));
+        } else {
+            reports::ResultList list(*m_store, options);
+            list.rankFirst = false; // ranked above, with the finals
+            list.ask = &m_ask;
+            list.setup(report, selection());
+            st = reports::writeReport(report, o.format, path(o.file));
+        }
+        check(st, o.file);
+    }
+}
+
+std::string summaryText(const std::vector<Step>& steps, qint64 totalMs) {
+    std::ostringstream os;
+    os << "Wavelo Meet demonstration\n\nstep\tms\twhat was done\n";
+    for (const auto& s : steps)
+        os << s.what << "\t" << s.ms << "\t" << s.detail << "\n";
+    os << "total\t" << totalMs << "\t\n\nfiles: invitation.lef, entries.lxf (the clubs' entries), startlist.pdf, "
+          "startlist.html, resultlist.pdf, resultlist.html, resultlist.txt, results.lxf (Lenex 3.0), summary.txt\n";
     return os.str();
 }
 
 int demo(Args& args, Context& ctx) {
     auto pos = args.positional(1, 1);
-    const QString dir = QString::fromStdString(pos[0]);
+    const QString dir = QDir(QString::fromStdString(pos[0])).absolutePath();
     if (!QDir().mkpath(dir))
         throw CliError(ExitBadInput, "demo: cannot create the folder '" + pos[0] + "'");
-    const std::string page = valuesPage();
-    QSaveFile file(QDir(dir).filePath(QStringLiteral("swim-values.txt")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(page.data(), static_cast<qint64>(page.size())) < 0 ||
+    QElapsedTimer total;
+    total.start();
+    Demo d(dir, *ctx.out);
+    d.run();
+    const std::string text = summaryText(d.steps(), total.elapsed());
+    QSaveFile file(QDir(dir).filePath(QStringLiteral("summary.txt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
         !file.commit())
         throw CliError(ExitBadInput, "demo: cannot write " + file.fileName().toStdString());
-    *ctx.out << page;
-    *ctx.out << "demo: so far the program parses, prints and compares swim values; "
-                "the whole meet follows as the modules land.\n"
-             << "demo: written " << file.fileName().toStdString() << "\n";
+    *ctx.out << "demo: done in " << total.elapsed() << " ms; everything is in " << dir.toStdString() << "\n";
     return ExitOk;
 }
 
 } // namespace
 
-void registerDemoCommands(Registry& r) {
-    r.add(std::make_unique<SimpleCommand>("demo", "OUTDIR", "runs a whole meet headless and writes its files", demo));
+void registerDemoCommands(Registry& registry) {
+    registry.add(std::make_unique<SimpleCommand>(
+        "demo", "OUTDIR",
+        "run a whole meet headless: entries from Lenex 3.0, seeding, results, finals, lists and the results file",
+        demo));
 }
 
 } // namespace wavelo::cli
