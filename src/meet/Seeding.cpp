@@ -4,6 +4,7 @@
 #include "meet/TRennTable.h"
 #include "store/engine/Database.h"
 #include "store/engine/Statement.h"
+#include "store/schema/Schema.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/values/Age.h"
 
@@ -12,7 +13,11 @@
 #include <QDate>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <map>
+#include <set>
+#include <tuple>
 #include <utility>
 
 namespace wavelo::meet {
@@ -239,8 +244,6 @@ Result<SeedReport> TCalcStartList::run(std::string_view selection, const SeedOpt
         return Error{"no meet is open", "seeding", ""};
     if (m_store.mainData().isLocked(store::MeetLock::Startlist))
         return Error{"start lists are locked", "meet", "LOCK"};
-    if (options.mode == SeedMode::Cyclic || options.mode == SeedMode::CyclicGenderNumbered)
-        return Error{"cyclic lane rotation is not available here", "seeding", ""};
     if (!options.remove && options.mode == SeedMode::ByResults && options.sourceEvent <= 0)
         return Error{"seeding by results needs the source event", "seeding", ""};
     store::Database& db = *m_store.meet().dbMeeting();
@@ -257,6 +260,18 @@ Result<SeedReport> TCalcStartList::run(std::string_view selection, const SeedOpt
     store::Transaction tx(db);
     if (!tx.status())
         return tx.status().error();
+    if (options.mode == SeedMode::Cyclic || options.mode == SeedMode::CyclicGenderNumbered) {
+        std::vector<int> numbers;
+        for (const auto& e : events)
+            numbers.push_back(e.first);
+        if (auto st = rotateLanes(numbers, options.mode == SeedMode::CyclicGenderNumbered, report); !st)
+            return st.error();
+        report.events = static_cast<int>(numbers.size());
+        db.touch();
+        if (auto st = tx.commit(); !st)
+            return st.error();
+        return report;
+    }
     for (const auto& [number, rnId] : events) {
         if (onEvent && !onEvent(number)) {
             report.cancelled = true;
@@ -468,6 +483,174 @@ Status TCalcStartList::seedEvent(int number, int rnId, const SeedOptions& o, See
         }
     }
     return db.exec("UPDATE rennen SET Lauefe = ?1 WHERE Nummer = ?2", {p(h), p(number)});
+}
+
+namespace {
+
+std::string idField(int k) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "Id%02d", k);
+    return buf;
+}
+
+} // namespace
+
+Status TCalcStartList::rotateLanes(std::vector<int> events, bool genderNumbered, SeedReport& report) {
+    store::Database& db = *m_store.meet().dbMeeting();
+    const store::TMainData& md = m_store.mainData();
+    const int n = md.laneCount();
+    const int first = md.firstLane(), last = md.lastLane();
+    if (n < 1)
+        return Error{"the meet has no lanes", "lane rotation", ""};
+    std::sort(events.begin(), events.end());
+    events.erase(std::unique(events.begin(), events.end()), events.end());
+    const std::set<int> selected(events.begin(), events.end());
+    constexpr int kPositions = 28;
+    if (!db.tableExists("vmteam"))
+        if (auto st = db.createTable("vmteam", store::schema::meetDefinition("vmteam")); !st)
+            return st;
+
+    struct Team {
+        std::int64_t vmId = 0;
+        std::string club;
+        int gender = 0, heat = 0, startLane = 0;
+        std::array<std::int64_t, kPositions + 1> ids{};
+    };
+    std::vector<Team> teams;
+    if (!genderNumbered) {
+        if (auto st = db.exec("DELETE FROM vmteam"); !st)
+            return st;
+        const size_t positions = std::min<size_t>(events.size(), kPositions);
+        for (size_t k = 1; k <= positions; ++k) {
+            const auto entries = rows(db,
+                                      "SELECT m.\"SW-ID\", s.KlubAbk, m.Lauf, m.Bahn FROM meldung m LEFT JOIN schwimmer s "
+                                      "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 "
+                                      "ORDER BY COALESCE(m.RiZeit, 0), m.\"SW-ID\", m.KatCode",
+                                      {p(events[k - 1])});
+            int running = 0;
+            for (const auto& e : entries) {
+                const std::string club = e[1].toText();
+                if (k == 1) {
+                    Team t;
+                    t.club = club;
+                    t.heat = intOf(e[2]);
+                    t.startLane = intOf(e[3]);
+                    t.ids[1] = e[0].toInt();
+                    t.vmId = ++running; // the running number, kept as TeamNr
+                    teams.push_back(t);
+                    continue;
+                }
+                // The first team of the club (in table order) still free at this position.
+                for (auto& t : teams)
+                    if (t.club == club && t.ids[k] == 0) {
+                        t.ids[k] = e[0].toInt();
+                        break;
+                    }
+            }
+        }
+        // Teams without a heat follow the last team of the start list.
+        int heat = 0, lane = 0;
+        for (const auto& t : teams)
+            if (t.heat > 0 && std::tie(t.heat, t.startLane) > std::tie(heat, lane)) {
+                heat = t.heat;
+                lane = t.startLane;
+            }
+        for (auto& t : teams)
+            if (t.heat <= 0) {
+                lane = lane + 1;
+                if (heat < 1)
+                    heat = 1;
+                if (lane >= n) {
+                    ++heat;
+                    lane = 1;
+                }
+                t.heat = heat;
+                t.startLane = lane;
+            }
+        for (const auto& t : teams) {
+            std::string cols = "KlubAbk, Geschlecht, TeamNr, Lauf, Startbahn";
+            std::string vals = "?1, 0, ?2, ?3, ?4";
+            std::vector<store::Param> params{p(t.club), p(static_cast<int>(t.vmId)), p(t.heat), p(t.startLane)};
+            for (int k = 1; k <= kPositions; ++k) {
+                cols += ", " + idField(k);
+                params.push_back(p(t.ids[static_cast<size_t>(k)]));
+                vals += ", ?" + std::to_string(params.size());
+            }
+            if (auto st = db.exec("INSERT INTO vmteam (" + cols + ") VALUES (" + vals + ")", params); !st)
+                return st;
+        }
+    }
+    // Read the teams back (mode 5 uses the rows as they are).
+    teams.clear();
+    {
+        std::string cols = "KlubAbk, COALESCE(Geschlecht, 0), COALESCE(Lauf, 0), COALESCE(Startbahn, 0)";
+        for (int k = 1; k <= kPositions; ++k)
+            cols += ", COALESCE(" + idField(k) + ", 0)";
+        for (const auto& r : rows(db, "SELECT " + cols + " FROM vmteam ORDER BY KlubAbk, Geschlecht, TeamNr")) {
+            Team t;
+            t.club = r[0].toText();
+            t.gender = intOf(r[1]);
+            t.heat = intOf(r[2]);
+            t.startLane = intOf(r[3]);
+            for (int k = 1; k <= kPositions; ++k)
+                t.ids[static_cast<size_t>(k)] = r[static_cast<size_t>(3 + k)].toInt();
+            teams.push_back(t);
+        }
+    }
+    for (int e : events)
+        if (auto st = db.exec("UPDATE meldung SET Bahn = 0, Lauf = -1 WHERE Nummer = ?1 AND RecType = 99", {p(e)}); !st)
+            return st;
+    std::map<int, int> hmax;
+    for (const auto& t : teams)
+        hmax[t.gender] = std::max(hmax[t.gender], t.heat);
+    auto eventAt = [&](int gender, int k) -> int {
+        if (genderNumbered) {
+            const int number = gender * 100 + k;
+            return selected.count(number) ? number : 0;
+        }
+        return k <= static_cast<int>(events.size()) ? events[static_cast<size_t>(k - 1)] : 0;
+    };
+    std::set<std::tuple<int, int, int>> handled;
+    for (const auto& t : teams) {
+        if (t.heat == 0 || t.startLane == 0 || t.startLane < first || t.startLane > last)
+            continue;
+        if (!handled.insert({t.gender, t.heat, t.startLane}).second)
+            continue;
+        for (int k = 1; k <= kPositions; ++k) {
+            const int event = eventAt(t.gender, k);
+            const std::int64_t sw = t.ids[static_cast<size_t>(k)];
+            if (event == 0 || sw == 0)
+                continue;
+            int lane = t.startLane + k - 1;
+            int heat = t.heat;
+            while (lane > last) {
+                lane -= n;
+                ++heat;
+            }
+            while (hmax[t.gender] > 0 && heat > hmax[t.gender])
+                heat -= hmax[t.gender];
+            if (auto st = db.exec("UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE \"SW-ID\" = ?3 AND Nummer = ?4 AND "
+                                  "RecType = 99",
+                                  {p(heat), p(lane), p(sw), p(event)});
+                !st)
+                return st;
+        }
+    }
+    for (int e : events)
+        for (const auto& r : rows(db,
+                                  "SELECT m.\"SW-ID\", s.Name, s.Vorname, s.KlubAbk FROM meldung m LEFT JOIN schwimmer s "
+                                  "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 AND m.Lauf = -1 "
+                                  "ORDER BY m.\"SW-ID\"",
+                                  {p(e)})) {
+            const std::string firstName = r[2].toText();
+            report.unplaced.push_back({e, r[0].toInt(), r[1].toText() + (firstName.empty() ? "" : " " + firstName),
+                                       r[3].toText()});
+        }
+    for (int e : events) {
+        const auto c = rows(db, "SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND RecType = 99 AND Lauf > 0", {p(e)});
+        report.entries += c.empty() ? 0 : intOf(c[0][0]);
+    }
+    return {};
 }
 
 } // namespace wavelo::meet

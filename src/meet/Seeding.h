@@ -90,10 +90,18 @@ struct SeedOptions {
     bool remove = false;          // BRemove: take the lane assignments off
 };
 
+// An entry that cyclic lane rotation could not place (it keeps `Lauf` -1).
+struct UnplacedEntry {
+    int event = 0;
+    std::int64_t swId = 0;
+    std::string name, club;
+};
+
 struct SeedReport {
     int events = 0;      // events seeded (or cleared)
     int entries = 0;     // entry rows placed in a heat
     bool cancelled = false;
+    std::vector<UnplacedEntry> unplaced; // cyclic modes
 };
 
 // The seeding behind the start-list dialog, without the dialog.
@@ -104,12 +112,15 @@ public:
     // Seeds the events of `selection` (items of further stages are skipped) in one transaction:
     // a failure leaves every start list as it was; a cancel keeps the events done so far.
     // `onEvent` (may be empty) is told each event number first and cancels by returning false.
-    // Refused when start lists are locked (textId "LOCK").
+    // Refused when start lists are locked (textId "LOCK"). In the cyclic modes the removal switch
+    // has no effect: the rotation runs over the whole selection.
     Result<SeedReport> run(std::string_view selection, const SeedOptions& options,
                            const std::function<bool(int event)>& onEvent = {});
 
 private:
     Status seedEvent(int number, int rnId, const SeedOptions& options, SeedReport& report);
+    // Modes 4 and 5 over all selected events at once (teams in fixed lane rotation, `vmteam`).
+    Status rotateLanes(std::vector<int> events, bool genderNumbered, SeedReport& report);
 
     store::TMeetStore& m_store;
 };

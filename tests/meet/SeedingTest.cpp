@@ -320,6 +320,37 @@ TEST_F(SeedingTest, CancelKeepsTheEventsDoneAndSkipsTheRest) {
     EXPECT_EQ(heatLane(10, 2).first, -1);
 }
 
+TEST_F(SeedingTest, CyclicLaneRotationMovesEachTeamOneLaneOnPerEvent) {
+    event(1);
+    event(2);
+    // Event 1: the swimmers of clubs C1..C8, ranked by club number; event 2: one more swimmer of
+    // each club and one of club C9, which has no team.
+    for (int c = 1; c <= 8; ++c) {
+        addSwimmer(c, "A" + std::to_string(c), 0, "2000-01-01", false, "C" + std::to_string(c));
+        exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (?1, 1, 99, 1, -1, ?2, 0)",
+             {{"", store::Value(c)}, {"", store::Value(600000 + c * 10)}});
+    }
+    for (int c = 1; c <= 9; ++c) {
+        addSwimmer(100 + c, "B" + std::to_string(c), 0, "2000-01-01", false, "C" + std::to_string(c));
+        exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (?1, 2, 99, 1, -1, ?2, 0)",
+             {{"", store::Value(100 + c)}, {"", store::Value(600000 + c * 10)}});
+    }
+    ASSERT_TRUE(seed("1").ok());
+    SeedOptions o;
+    o.mode = SeedMode::Cyclic;
+    auto r = seed("1,2", o);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM vmteam"), 8);
+    EXPECT_EQ(heatLane(1, 1), std::make_pair(1, 4));
+    EXPECT_EQ(heatLane(101, 2), std::make_pair(1, 5)); // lane 4 + 1
+    EXPECT_EQ(heatLane(106, 2), std::make_pair(1, 8)); // lane 7 + 1
+    EXPECT_EQ(heatLane(108, 2), std::make_pair(1, 1)); // lane 8 + 1 wraps round
+    ASSERT_EQ(r->unplaced.size(), 1u);
+    EXPECT_EQ(r->unplaced[0].swId, 109);
+    EXPECT_EQ(r->unplaced[0].event, 2);
+    EXPECT_EQ(r->unplaced[0].club, "C9");
+}
+
 TEST(SeedingSteps, HeatOrderTiesPutTheFullerHeatFirst) {
     THeatList l;
     l.lanes = 3;
