@@ -16,6 +16,8 @@
 #include <QDate>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace wavelo::meet {
 
@@ -211,7 +213,9 @@ TRanking::Replace TRanking::replaceLaterRounds(int event, int limit, const std::
     return Replace::Done;
 }
 
-Result<bool> TRanking::assignAgeGroups(int event, const std::string& line) {
+// The heats of an event: every entry is assigned to its age groups (copies for further groups),
+// every group ranked, and each row written once, only when something of it changed.
+Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, std::map<int, int>& totals) {
     Database& db = *m_store.meet().dbMeeting();
     if (auto st = db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND RecType = 99 AND Lauf = -2", {p(event)}); !st)
         return st.error();
@@ -219,44 +223,47 @@ Result<bool> TRanking::assignAgeGroups(int event, const std::string& line) {
     const QDate ageDate = m_store.mainData().ageDate();
     const int ageRule = m_store.mainData().ageRule();
     const auto entries = rows(db,
-                              "SELECT m.rowid, IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), s.Birthdate, s.Geschlecht, "
-                              "s.IstStaffel, s.Name, s.Vorname FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = "
-                              "m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 AND IFNULL(m.Lauf, -1) <> -2 ORDER BY "
+                              "SELECT m.rowid, m.\"SW-ID\", IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), m.KatCode, "
+                              "IFNULL(m.Lauf, 0), IFNULL(m.MReuegeld, 0), m.Rang, m.IstZielRicht, m.DispRang, m.Reuegeld, "
+                              "s.Birthdate, s.Geschlecht, s.IstStaffel, s.Name, s.Vorname FROM meldung m LEFT JOIN "
+                              "schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 ORDER BY "
                               "m.RecType, m.Lauf, m.Bahn, m.\"SW-ID\", m.KatCode",
                               {p(event)});
-    const std::string copy = "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
-                             "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) SELECT \"SW-ID\", Nummer, "
-                             "RecType, ?2, -2, IstVM, RiZeit, Bahn, Zeit, SortCode, IstZielRicht, Rang, DispRang, "
-                             "Reuegeld, MReuegeld FROM meldung WHERE rowid = ?1";
-    for (const auto& e : entries) {
-        const std::int64_t rowid = e[0].toInt();
-        int sortCode = intOf(e[2]);
-        const QDate birth = QDate::fromString(QString::fromStdString(e[3].toText()), Qt::ISODate);
-        const int gender = intOf(e[4]);
-        const int age = intOf(e[5]) != 0 ? (birth.isValid() ? store::relayAge(birth.year(), ageDate) : store::kNoBirthAge)
-                                         : store::swimmerAge(birth, ageDate, ageRule);
+    struct Row {
+        size_t entry;      // index into `entries`
+        int katCode = 0;
+        bool copy = false;
+        int sortCode = 0;
+        int rang = 0, dispRang = 0, reuegeld = 0;
+        bool judged = false;
+    };
+    std::vector<Row> out;
+    out.reserve(entries.size() + entries.size() / 4);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        int sortCode = intOf(e[3]);
+        const QDate birth = QDate::fromString(QString::fromStdString(e[11].toText()), Qt::ISODate);
+        const int gender = intOf(e[12]);
+        const int age = intOf(e[13]) != 0 ? (birth.isValid() ? store::relayAge(birth.year(), ageDate) : store::kNoBirthAge)
+                                          : store::swimmerAge(birth, ageDate, ageRule);
         std::vector<int> matches;
         for (const AgeGroup& g : groups)
             if (g.minAge <= age && age <= g.maxAge && store::genderFits(gender, g.gender))
                 matches.push_back(g.code);
         if (matches.empty()) {
-            if (auto st = db.exec("UPDATE meldung SET KatCode = 99, SortCode = CASE WHEN IFNULL(SortCode, 0) <= 0 THEN 1 "
-                                  "ELSE SortCode END WHERE rowid = ?1",
-                                  {p(rowid)});
-                !st)
-                return st.error();
+            out.push_back({i, 99, false, sortCode <= 0 ? 1 : sortCode});
             continue;
         }
-        if (!isValidResult(intOf(e[1])) && sortCode == 0 && m_noTimeMode != 2) {
-            int choice = m_noTimeMode == 1 ? 0 : -1;
-            if (m_noTimeMode == 0) {
-                const std::string first = e[7].toText();
+        if (!isValidResult(intOf(e[2])) && sortCode == 0 && m_noTimeMode != 2) {
+            int choice = m_noTimeMode == 1 ? 0 : 2;
+            if (m_noTimeMode == 0 && m_ask) {
+                const std::string first = e[15].toText();
                 const std::string name = first.empty()
-                                             ? e[6].toText()
-                                             : store::swimmerName(e[6].toText(), first, store::ruleContext().nameStyle);
+                                             ? e[14].toText()
+                                             : store::swimmerName(e[14].toText(), first, store::ruleContext().nameStyle);
                 const std::vector<std::string> captions{store::text("G141"), store::text("G143"), store::text("G142"),
                                                         store::text("G144"), store::text("G94")};
-                choice = m_ask ? m_ask->askChoice(store::textFmt("M89", line, name), captions, 4, 0) : 2;
+                choice = m_ask->askChoice(store::textFmt("M89", line, name), captions, 4, 0);
             }
             if (choice < 0 || choice == 4)
                 return false;
@@ -267,13 +274,76 @@ Result<bool> TRanking::assignAgeGroups(int event, const std::string& line) {
             if (choice == 0 || choice == 1)
                 sortCode = 3;
         }
-        if (auto st = db.exec("UPDATE meldung SET KatCode = ?2, SortCode = ?3 WHERE rowid = ?1",
-                              {p(rowid), p(matches[0]), p(sortCode)});
-            !st)
-            return st.error();
-        for (size_t k = 1; k < matches.size(); ++k)
-            if (auto st = db.exec(copy, {p(rowid), p(matches[k])}); !st)
+        for (size_t k = 0; k < matches.size(); ++k)
+            out.push_back({i, matches[k], k > 0, sortCode});
+    }
+
+    // Rank each group in `Zeiten` order: status, time, then the primary key.
+    std::map<int, std::vector<size_t>> byGroup;
+    for (size_t r = 0; r < out.size(); ++r)
+        byGroup[out[r].katCode].push_back(r);
+    std::map<int, std::array<int, 3>> limits;
+    for (const AgeGroup& g : groups)
+        limits[g.code] = g.limits;
+    for (auto& [code, members] : byGroup) {
+        std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
+            const auto& ea = entries[out[a].entry];
+            const auto& eb = entries[out[b].entry];
+            return std::make_tuple(out[a].sortCode, intOf(ea[2]), ea[1].toInt()) <
+                   std::make_tuple(out[b].sortCode, intOf(eb[2]), eb[1].toInt());
+        });
+        if (code == 99) {
+            // Without an age group: numbered in order, no ties.
+            int n = 0;
+            for (size_t r : members) {
+                out[r].rang = ++n;
+                out[r].reuegeld = intOf(entries[out[r].entry][10]);
+            }
+            continue;
+        }
+        std::vector<RankInput> in;
+        in.reserve(members.size());
+        for (size_t r : members) {
+            const auto& e = entries[out[r].entry];
+            in.push_back({99, out[r].sortCode, intOf(e[2]), intOf(e[5])});
+        }
+        int count = 0;
+        const auto ranks = rankGroup(in, count);
+        totals[code] = count;
+        for (size_t k = 0; k < members.size(); ++k) {
+            Row& row = out[members[k]];
+            const auto& e = entries[row.entry];
+            row.rang = ranks[k].rang;
+            row.judged = ranks[k].judgeDecided;
+            // A group that cannot be ranked loses its old ranks: they belong to results that changed.
+            row.reuegeld = count == 0 ? intOf(e[10]) : feeLevelFromLimits(in[k].zeit, intOf(e[6]), limits[code]);
+        }
+    }
+
+    const std::string copy = "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
+                             "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) SELECT \"SW-ID\", Nummer, "
+                             "RecType, ?2, -2, IstVM, RiZeit, Bahn, Zeit, ?3, ?4, ?5, 0, ?6, MReuegeld FROM meldung WHERE "
+                             "rowid = ?1";
+    const std::string update = "UPDATE meldung SET KatCode = ?2, SortCode = ?3, IstZielRicht = ?4, Rang = ?5, DispRang = "
+                               "0, Reuegeld = ?6 WHERE rowid = ?1";
+    // Copies are written after every main row has its age group, so no key meets an old one.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Row& row : out) {
+            if (row.copy != (pass == 1))
+                continue;
+            const auto& e = entries[row.entry];
+            std::vector<store::Param> ps{p(e[0]), p(row.katCode), p(row.sortCode), p(row.judged), p(row.rang),
+                                         p(row.reuegeld)};
+            if (!row.copy) {
+                const bool same = !e[4].isNull() && intOf(e[4]) == row.katCode && intOf(e[3]) == row.sortCode &&
+                                  !e[7].isNull() && intOf(e[7]) == row.rang && (intOf(e[8]) != 0) == row.judged &&
+                                  !e[9].isNull() && intOf(e[9]) == 0 && !e[10].isNull() && intOf(e[10]) == row.reuegeld;
+                if (same)
+                    continue;
+            }
+            if (auto st = db.exec(row.copy ? copy : update, ps); !st)
                 return st.error();
+        }
     }
     return true;
 }
@@ -335,7 +405,8 @@ Result<bool> TRanking::rankHeats(int event) {
     case Replace::Done:
         break;
     }
-    auto assigned = assignAgeGroups(event, line);
+    std::map<int, int> totals;
+    auto assigned = assignAndRankHeats(event, line, totals);
     if (!assigned)
         return assigned;
     if (!*assigned)
@@ -345,9 +416,7 @@ Result<bool> TRanking::rankHeats(int event) {
     for (const AgeGroup& g : ageGroupsOf(db, event)) {
         if (isCancelled())
             return false;
-        int total = 0;
-        if (auto st = rankAgeGroup(event, g.code, 99, 99, &total, true); !st)
-            return st.error();
+        const int total = totals.count(g.code) ? totals[g.code] : 0;
         const int eff = finalsEffective(g.finals, total, lanes, g.force);
         if (auto st = db.exec("UPDATE kategorie SET Total = ?1, FinalsEff = ?2 WHERE Code = ?3 AND \"RN-ID\" = (SELECT "
                               "\"RN-ID\" FROM rennen WHERE Nummer = ?4)",
@@ -360,16 +429,6 @@ Result<bool> TRanking::rankHeats(int event) {
             if (auto st = qualifyFromHeats(m_store, event, g.code); !st)
                 return st.error();
     }
-    int rank = 0;
-    for (const auto& r : rows(db,
-                              std::string("SELECT rowid FROM meldung WHERE Nummer = ?1 AND KatCode = 99 AND RecType = 99 "
-                                          "ORDER BY IFNULL(SortCode, 0), IFNULL(Zeit, 0), ") +
-                                  kKeyOrder,
-                              {p(event)}))
-        if (auto st = db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = 0, DispRang = 0 WHERE rowid = ?1",
-                              {p(r[0]), p(++rank)});
-            !st)
-            return st.error();
     if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 0 WHERE Nummer = ?1", {p(event)}); !st)
         return st.error();
     if (auto st = tx.commit(); !st)

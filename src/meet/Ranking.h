@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,7 +80,7 @@ public:
 private:
     enum class Replace { Done, Declined, Failed };
     Replace replaceLaterRounds(int event, int limit, const std::string& line, Error& error);
-    Result<bool> assignAgeGroups(int event, const std::string& line);
+    Result<bool> assignAndRankHeats(int event, const std::string& line, std::map<int, int>& totals);
     Status rankAgeGroup(int event, int katCode, int roundLow, int roundHigh, int* total, bool fees);
     Status applySemiSwimOffs(int event, int katCode);
     std::string eventLine(int event);
