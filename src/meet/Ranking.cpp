@@ -4,6 +4,7 @@
 #include "meet/Results.h"
 #include "meet/TRennTable.h"
 
+#include "store/engine/Statement.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
@@ -14,6 +15,7 @@
 #include "store/values/Texts.h"
 
 #include <QDate>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
@@ -222,45 +224,85 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
     const auto groups = ageGroupsOf(db, event);
     const QDate ageDate = m_store.mainData().ageDate();
     const int ageRule = m_store.mainData().ageRule();
-    const auto entries = rows(db,
-                              "SELECT m.rowid, m.\"SW-ID\", IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), m.KatCode, "
-                              "IFNULL(m.Lauf, 0), IFNULL(m.MReuegeld, 0), m.Rang, m.IstZielRicht, m.DispRang, m.Reuegeld, "
-                              "s.Birthdate, s.Geschlecht, s.IstStaffel, s.Name, s.Vorname FROM meldung m LEFT JOIN "
-                              "schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 ORDER BY "
-                              "m.RecType, m.Lauf, m.Bahn, m.\"SW-ID\", m.KatCode",
-                              {p(event)});
+    // Read straight from the statement: this is the one pass over every entry of the event.
+    struct Entry {
+        std::int64_t rowid = 0, swId = 0;
+        int zeit = 0, sortCode = 0, katCode = -1, heat = 0, mReuegeld = 0;
+        int rang = -1, judged = 0, dispRang = -1, reuegeld = -1; // -1: null
+        int age = 0, gender = 0;
+    };
+    std::vector<Entry> entries;
+    {
+        store::Statement q(db.handle(),
+                           "SELECT m.rowid, m.\"SW-ID\", IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), IFNULL(m.KatCode, -1), "
+                           "IFNULL(m.Lauf, 0), IFNULL(m.MReuegeld, 0), IFNULL(m.Rang, -1), IFNULL(m.IstZielRicht, 0), "
+                           "IFNULL(m.DispRang, -1), IFNULL(m.Reuegeld, -1), s.Birthdate, IFNULL(s.Geschlecht, 0), "
+                           "IFNULL(s.IstStaffel, 0) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
+                           "WHERE m.Nummer = ?1 AND m.RecType = 99 ORDER BY m.RecType, m.Lauf, m.Bahn, m.\"SW-ID\", "
+                           "m.KatCode");
+        if (!q.ok())
+            return makeError(q.error(), "meldung");
+        q.bind(1, store::Value(event));
+        std::map<std::pair<std::string, bool>, int> ages;
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            Entry e;
+            e.rowid = q.columnInt(0);
+            e.swId = q.columnInt(1);
+            e.zeit = static_cast<int>(q.columnInt(2));
+            e.sortCode = static_cast<int>(q.columnInt(3));
+            e.katCode = static_cast<int>(q.columnInt(4));
+            e.heat = static_cast<int>(q.columnInt(5));
+            e.mReuegeld = static_cast<int>(q.columnInt(6));
+            e.rang = static_cast<int>(q.columnInt(7));
+            e.judged = static_cast<int>(q.columnInt(8));
+            e.dispRang = static_cast<int>(q.columnInt(9));
+            e.reuegeld = static_cast<int>(q.columnInt(10));
+            e.gender = static_cast<int>(q.columnInt(12));
+            const bool relay = q.columnInt(13) != 0;
+            const auto key = std::make_pair(q.columnText(11), relay);
+            auto it = ages.find(key);
+            if (it == ages.end()) {
+                const QDate birth = QDate::fromString(QString::fromStdString(key.first), Qt::ISODate);
+                const int age = relay ? (birth.isValid() ? store::relayAge(birth.year(), ageDate) : store::kNoBirthAge)
+                                      : store::swimmerAge(birth, ageDate, ageRule);
+                it = ages.emplace(key, age).first;
+            }
+            e.age = it->second;
+            entries.push_back(e);
+        }
+        if (rc != SQLITE_DONE)
+            return db.engineError("meldung");
+    }
     struct Row {
         size_t entry;      // index into `entries`
         int katCode = 0;
         bool copy = false;
         int sortCode = 0;
-        int rang = 0, dispRang = 0, reuegeld = 0;
+        int rang = 0, reuegeld = 0;
         bool judged = false;
     };
     std::vector<Row> out;
     out.reserve(entries.size() + entries.size() / 4);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& e = entries[i];
-        int sortCode = intOf(e[3]);
-        const QDate birth = QDate::fromString(QString::fromStdString(e[11].toText()), Qt::ISODate);
-        const int gender = intOf(e[12]);
-        const int age = intOf(e[13]) != 0 ? (birth.isValid() ? store::relayAge(birth.year(), ageDate) : store::kNoBirthAge)
-                                          : store::swimmerAge(birth, ageDate, ageRule);
+        const Entry& e = entries[i];
+        int sortCode = e.sortCode;
         std::vector<int> matches;
         for (const AgeGroup& g : groups)
-            if (g.minAge <= age && age <= g.maxAge && store::genderFits(gender, g.gender))
+            if (g.minAge <= e.age && e.age <= g.maxAge && store::genderFits(e.gender, g.gender))
                 matches.push_back(g.code);
         if (matches.empty()) {
             out.push_back({i, 99, false, sortCode <= 0 ? 1 : sortCode});
             continue;
         }
-        if (!isValidResult(intOf(e[2])) && sortCode == 0 && m_noTimeMode != 2) {
+        if (!isValidResult(e.zeit) && sortCode == 0 && m_noTimeMode != 2) {
             int choice = m_noTimeMode == 1 ? 0 : 2;
             if (m_noTimeMode == 0 && m_ask) {
-                const std::string first = e[15].toText();
-                const std::string name = first.empty()
-                                             ? e[14].toText()
-                                             : store::swimmerName(e[14].toText(), first, store::ruleContext().nameStyle);
+                const auto who = rows(db, "SELECT Name, Vorname FROM schwimmer WHERE \"SW-ID\" = ?1", {p(e.swId)});
+                const std::string family = who.empty() ? std::to_string(e.swId) : who[0][0].toText();
+                const std::string first = who.empty() ? std::string() : who[0][1].toText();
+                const std::string name =
+                    first.empty() ? family : store::swimmerName(family, first, store::ruleContext().nameStyle);
                 const std::vector<std::string> captions{store::text("G141"), store::text("G143"), store::text("G142"),
                                                         store::text("G144"), store::text("G94")};
                 choice = m_ask->askChoice(store::textFmt("M89", line, name), captions, 4, 0);
@@ -287,36 +329,35 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
         limits[g.code] = g.limits;
     for (auto& [code, members] : byGroup) {
         std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
-            const auto& ea = entries[out[a].entry];
-            const auto& eb = entries[out[b].entry];
-            return std::make_tuple(out[a].sortCode, intOf(ea[2]), ea[1].toInt()) <
-                   std::make_tuple(out[b].sortCode, intOf(eb[2]), eb[1].toInt());
+            const Entry& ea = entries[out[a].entry];
+            const Entry& eb = entries[out[b].entry];
+            return std::make_tuple(out[a].sortCode, ea.zeit, ea.swId) < std::make_tuple(out[b].sortCode, eb.zeit, eb.swId);
         });
         if (code == 99) {
             // Without an age group: numbered in order, no ties.
             int n = 0;
             for (size_t r : members) {
                 out[r].rang = ++n;
-                out[r].reuegeld = intOf(entries[out[r].entry][10]);
+                out[r].reuegeld = std::max(0, entries[out[r].entry].reuegeld);
             }
             continue;
         }
         std::vector<RankInput> in;
         in.reserve(members.size());
         for (size_t r : members) {
-            const auto& e = entries[out[r].entry];
-            in.push_back({99, out[r].sortCode, intOf(e[2]), intOf(e[5])});
+            const Entry& e = entries[out[r].entry];
+            in.push_back({99, out[r].sortCode, e.zeit, e.heat});
         }
         int count = 0;
         const auto ranks = rankGroup(in, count);
         totals[code] = count;
         for (size_t k = 0; k < members.size(); ++k) {
             Row& row = out[members[k]];
-            const auto& e = entries[row.entry];
+            const Entry& e = entries[row.entry];
             row.rang = ranks[k].rang;
             row.judged = ranks[k].judgeDecided;
             // A group that cannot be ranked loses its old ranks: they belong to results that changed.
-            row.reuegeld = count == 0 ? intOf(e[10]) : feeLevelFromLimits(in[k].zeit, intOf(e[6]), limits[code]);
+            row.reuegeld = count == 0 ? std::max(0, e.reuegeld) : feeLevelFromLimits(in[k].zeit, e.mReuegeld, limits[code]);
         }
     }
 
@@ -331,16 +372,12 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
         for (const Row& row : out) {
             if (row.copy != (pass == 1))
                 continue;
-            const auto& e = entries[row.entry];
-            std::vector<store::Param> ps{p(e[0]), p(row.katCode), p(row.sortCode), p(row.judged), p(row.rang),
+            const Entry& e = entries[row.entry];
+            if (!row.copy && e.katCode == row.katCode && e.sortCode == row.sortCode && e.rang == row.rang &&
+                (e.judged != 0) == row.judged && e.dispRang == 0 && e.reuegeld == row.reuegeld)
+                continue;
+            std::vector<store::Param> ps{p(e.rowid), p(row.katCode), p(row.sortCode), p(row.judged), p(row.rang),
                                          p(row.reuegeld)};
-            if (!row.copy) {
-                const bool same = !e[4].isNull() && intOf(e[4]) == row.katCode && intOf(e[3]) == row.sortCode &&
-                                  !e[7].isNull() && intOf(e[7]) == row.rang && (intOf(e[8]) != 0) == row.judged &&
-                                  !e[9].isNull() && intOf(e[9]) == 0 && !e[10].isNull() && intOf(e[10]) == row.reuegeld;
-                if (same)
-                    continue;
-            }
             if (auto st = db.exec(row.copy ? copy : update, ps); !st)
                 return st.error();
         }
