@@ -2,6 +2,7 @@
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
+#include "meet/QueryRows.h"
 #include "reports/ReportOutput.h"
 #include "reports/lists/ResultList.h"
 #include "reports/lists/StartList.h"
@@ -141,13 +142,21 @@ int printHeatResult(Args& args, Context& ctx) {
 
 int printSchedule(Args& args, Context& ctx) {
     const PrintArgs a = commonArgs(args);
-    const std::string periods = args.option("--periods").value_or("");
-    const int pause = args.intOption("--break").value_or(30);
+    meet::ScheduleOptions o;
+    o.periods = args.option("--periods").value_or("");
+    o.pauseSeconds = args.intOption("--pause").value_or(30);
+    o.setEventStart = args.flag("--set-start");
+    o.roundMinutes = args.intOption("--round").value_or(5);
+    if (o.pauseSeconds < 0 || o.roundMinutes < 1)
+        throw CliError(ExitUsage, "--pause must be 0 or more and --round at least 1");
     args.positional(0, 0);
     auto gui = guiForPdf(a.format);
     auto s = openEventSession(ctx);
+    if (o.periods.empty())
+        for (const auto& row : meet::detail::rows(*s->store->meet().dbMeeting(), "SELECT Nummer FROM abschnitte ORDER BY Nummer"))
+            o.periods += row[0].toText() + " ";
     reports::TVelReport report;
-    reports::ScheduleList list(*s->store, periods, pause);
+    reports::ScheduleList list(*s->store, o);
     list.setup(report);
     return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
 }
@@ -163,8 +172,8 @@ void registerPrintCommands(Registry& r) {
                                           "rank the heats and print the result lists per age group", printResultList));
     r.add(std::make_unique<SimpleCommand>("print heatresult", "--events N [--heat H|A|B|C|F|H1] [--by-lane] " + common,
                                           "print the result list of one heat", printHeatResult));
-    r.add(std::make_unique<SimpleCommand>("print schedule", "[--periods \"1,2\"] [--break SEC] " + common,
-                                          "print the time schedule of the periods", printSchedule));
+    r.add(std::make_unique<SimpleCommand>("print schedule", "[--periods \"1,2\"] [--pause SEC] [--set-start] [--round M] " + common,
+                                          "estimate, store and print the time schedule of the periods (default all)", printSchedule));
 }
 
 } // namespace wavelo::cli

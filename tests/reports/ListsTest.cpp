@@ -159,21 +159,28 @@ TEST(ListNumbers, PlacesOfAHeatAndPrintedEventNumbers) {
         EXPECT_EQ(printedEventNumber(c.number, c.divisor), c.printed) << c.number << "/" << c.divisor;
 }
 
-TEST_F(ListsTest, ScheduleTotalsThePeriod) {
-    exec("INSERT INTO abschnitte (Nummer, Datum, Zeit, Titel) VALUES (1, '2024-06-01', '09:00:00', 'Morning')");
+TEST_F(ListsTest, ScheduleComputesThenPrintsThePeriod) {
     addEvent(1, k100Free);
-    addEvent(2, k100Free);
-    exec("UPDATE rennen SET ANummer = 1, Lauefe = 3, ZeitSumme = 5, Zeit = '09:00:00' WHERE Nummer = 1");
-    exec("UPDATE rennen SET ANummer = 1, Lauefe = 2, ZeitSumme = 62, Zeit = '09:05:00' WHERE Nummer = 2");
+    exec("UPDATE abschnitte SET Zeit = '09:00:00', Titel = 'Morning' WHERE Nummer = 1");
+    swimmers(3);
+    // three heats of 70, 65 and 60 seconds: with 30 s pauses 255 s, 5 minutes
+    entry(1, 1, 1, 4);
+    entry(2, 1, 2, 4);
+    entry(3, 1, 3, 4);
+    setEntryTime(1, 1, t(1, 10, 0));
+    setEntryTime(2, 1, t(1, 5, 0));
+    setEntryTime(3, 1, t(1, 0, 0));
+    meet::ScheduleOptions o;
+    o.periods = "1, x";
     TVelReport report;
-    ScheduleList list(store(), "1, x", 30);
+    ScheduleList list(store(), o);
     list.setup(report);
     const std::string text = run(report);
     const QStringList lines = QString::fromStdString(text).split('\n');
     const QString total = lines.filter(QString::fromStdString(store::text("M53"))).value(0);
-    EXPECT_TRUE(total.contains(QRegularExpression("\\b5\\s+1:07$"))) << total.toStdString() << "\n" << text;
-    EXPECT_TRUE(QString::fromStdString(text).contains("09:05"));
+    EXPECT_TRUE(total.contains(QRegularExpression("\\b3\\s+0:05$"))) << total.toStdString() << "\n" << text;
     EXPECT_EQ(lines.filter("Morning").size(), 1) << "the period that is not a number prints nothing";
+    EXPECT_EQ(sqlInt("SELECT ZeitSumme FROM rennen WHERE Nummer = 1"), 5) << "the estimate is stored";
 }
 
 } // namespace

@@ -42,6 +42,7 @@ struct RoundRow {
     int zeit = 0, status = 0, dispRang = 0, rang = 0;
 };
 
+constexpr const char* kScheduleColumns = "R40;L20;L300;L140;L230;R80;L30;C80;R80";
 constexpr const char* kOneColumn = "R70;L10;L290;R50;L20;L160;D100;D100;D110;L30;L60";
 
 } // namespace
@@ -296,22 +297,21 @@ void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
 
 // ---- schedule ----
 
-ScheduleList::ScheduleList(store::TMeetStore& store, std::string periods, int breakSeconds)
-    : EventListFrame(store, {}), m_periodText(std::move(periods)), m_break(breakSeconds) {}
-
-namespace {
-std::string hoursMinutes(int minutes) {
-    return std::to_string(minutes / 60) + ":" + QString::number(minutes % 60).rightJustified(2, '0').toStdString();
-}
-} // namespace
+ScheduleList::ScheduleList(store::TMeetStore& store, meet::ScheduleOptions options)
+    : EventListFrame(store, {}), m_schedule(std::move(options)) {}
 
 void ScheduleList::setup(TVelReport& report) {
     report.iniVarSection = "TdlgRnCalcTime";
     report.onInitReport = [this](TVelReport& r) {
-        if (auto st = readEvents(""); !st) {
-            r.fail(st.error());
+        // The estimate runs (and is stored) before the printout, as the dialog does.
+        auto periods = meet::computeSchedule(m_store, m_schedule);
+        if (!periods) {
+            r.fail(periods.error());
             return;
         }
+        m_result = std::move(*periods);
+        if (m_store.meetingIni())
+            m_divisor = std::max(1, m_store.meetingIni()->readInteger("Special", "PrintEventNrDiv", 1));
         const std::string title = m_store.mainData().name() + " - " + store::text("M47");
         r.document().headerLeft = {title};
         r.document().titleLeft = {title};
@@ -320,94 +320,45 @@ void ScheduleList::setup(TVelReport& report) {
     report.onOneExemplar = [this](TVelReport& r) {
         r.beginList(10);
         r.setColumns("L1000");
-        r.printRow({store::textFmt("M48", m_break)});
+        r.printRow({store::textFmt("M48", m_schedule.pauseSeconds)});
         r.lineFeed(5);
-        r.setColumns("R40;L20;L300;L140;L230;R80;L30;C80;R80");
+        r.setColumns(kScheduleColumns);
         r.printRow({QString::fromStdString(store::text("S18")).trimmed().toStdString(), "", store::text("S16"), "",
                     store::text("S20"), store::text("M51"), store::text("M49"), "", store::text("M50")},
                    tfBold);
         r.rule(1);
         r.lineFeed(3);
-        // Period numbers separated by ",", ";" or blanks; an item that is not a number matches none.
-        QString text = QString::fromStdString(m_periodText).toUpper();
-        text.replace(',', ' ').replace(';', ' ');
-        QStringList items = text.split(' ', Qt::SkipEmptyParts);
-        if (items.isEmpty())
-            for (const auto& pi : m_periods)
-                items << QString::number(pi.number);
-        for (const QString& it : items) {
-            bool ok = false;
-            const int n = it.toInt(&ok);
-            printPeriod(r, ok ? n : -1);
+        for (const auto& period : m_result) {
+            if (r.failed() || r.cancelled())
+                break;
+            printPeriod(r, period);
         }
     };
 }
 
-void ScheduleList::printPeriod(TVelReport& r, int period) {
-    const auto pit = std::find_if(m_periods.begin(), m_periods.end(), [&](const PeriodInfo& p) { return p.number == period; });
-    if (pit == m_periods.end())
-        return;
-    // Items of the period in running order: events (their heats) and further stages placed here.
-    struct Item {
-        int sort = 0, event = 0, heats = 0, minutes = 0;
-        QTime start;
-        const EventInfo* info = nullptr;
-        int stage = 99;
-    };
-    std::vector<Item> items;
-    auto byRnId = [&](int rnId) -> const EventInfo* {
-        for (const auto& e : m_events)
-            if (e.rnId == rnId)
-                return &e;
-        return nullptr;
-    };
-    for (const auto& q : rows(db(), "SELECT \"RN-ID\", Sort, Lauefe, ZeitSumme, Zeit FROM rennen WHERE ANummer = ?1",
-                              {p(period)})) {
-        Item it;
-        it.info = byRnId(intOf(q[0]));
-        it.sort = intOf(q[1]);
-        it.heats = intOf(q[2]);
-        it.minutes = intOf(q[3]);
-        it.start = QTime::fromString(QString::fromStdString(q[4].toText()).left(8), "HH:mm:ss");
-        if (it.info)
-            items.push_back(it);
-    }
-    for (const auto& q : rows(db(), "SELECT \"RN-ID\", Sort, Lauefe, ZeitSumme, Zeit, RecType FROM rennenX WHERE ANummer = ?1",
-                              {p(period)})) {
-        Item it;
-        it.info = byRnId(intOf(q[0]));
-        it.sort = intOf(q[1]);
-        it.heats = intOf(q[2]);
-        it.minutes = intOf(q[3]);
-        it.start = QTime::fromString(QString::fromStdString(q[4].toText()).left(8), "HH:mm:ss");
-        it.stage = intOf(q[5]);
-        if (it.info)
-            items.push_back(it);
-    }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sort < b.sort; });
-
+void ScheduleList::printPeriod(TVelReport& r, const meet::SchedulePeriod& period) {
     r.needSpace(40);
     r.setColumns("L700;R300");
-    std::string right = dateText(pit->date);
-    if (pit->time.isValid())
-        right += (right.empty() ? "" : " - ") + timeText(pit->time);
-    r.printRow({store::text("S18") + std::to_string(period) + " - " + pit->title, right}, tfBold);
-    r.setColumns("R40;L20;L300;L140;L230;R80;L30;C80;R80");
-    int heats = 0, minutes = 0;
-    for (const auto& it : items) {
+    const QDate date = QDate::fromString(QString::fromStdString(period.date), Qt::ISODate);
+    std::string right = dateText(date);
+    if (!period.startText.empty())
+        right += (right.empty() ? "" : " - ") + period.startText;
+    r.printRow({store::text("S18") + std::to_string(period.number) + " - " + period.title, right}, tfBold);
+    r.setColumns(kScheduleColumns);
+    for (const auto& row : period.rows) {
         if (r.failed() || r.cancelled())
             break;
-        std::string discipline = it.info->discipline;
-        if (it.stage != 99)
-            discipline += "  (" + store::stageShortText(it.stage == 50 ? 50 : it.stage, it.stage == 50 ? 1 : 0) + ")";
-        r.printRow({std::to_string(printedEventNumber(it.info->number, m_divisor)), "", discipline, it.info->genderText,
-                    it.info->ageText, timeText(it.start), std::to_string(it.heats), "", hoursMinutes(it.minutes)});
-        heats += it.heats;
-        minutes += it.minutes;
+        std::string discipline = row.discipline;
+        if (row.stage == 9 || row.stage == 50)
+            discipline += "  (" + store::stageShortText(row.stage, 1) + ")";
+        else if (row.stage == 99)
+            discipline += "  (" + store::text("M49") + ")";
+        r.printRow({std::to_string(printedEventNumber(row.event, m_divisor)), "", discipline, row.gender, row.ages,
+                    row.startText, std::to_string(row.heats), "", row.durationText});
     }
     r.rule(1);
     r.lineFeed(2);
-    r.printRow({"", "", store::text("M53"), "", "", "", std::to_string(heats), "", hoursMinutes(minutes)}, tfBold);
+    r.printRow({"", "", store::text("M53"), "", "", "", std::to_string(period.totalHeats), "", period.totalText}, tfBold);
     r.lineFeed(10);
 }
 

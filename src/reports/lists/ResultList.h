@@ -2,6 +2,7 @@
 // The result list per event and age group (the ranking runs first), the result list of one heat,
 // and the time schedule printout.
 
+#include "meet/Schedule.h"
 #include "reports/lists/ListFrame.h"
 
 namespace wavelo::store {
@@ -50,19 +51,20 @@ private:
     bool m_byPlace;
 };
 
+// The time schedule: the estimate runs and is stored first, then each period prints its items,
+// start times, heat counts and durations with a total row.
 class ScheduleList : public EventListFrame {
 public:
-    // `periods` as the schedule dialog takes them ("1,2" or "1 3"); `breakSeconds` the pause printed.
-    ScheduleList(store::TMeetStore& store, std::string periods, int breakSeconds = 30);
+    ScheduleList(store::TMeetStore& store, meet::ScheduleOptions options);
     void setup(TVelReport& report);
 
 protected:
     void printEvent(TVelReport&, const EventInfo&) override {}
 
 private:
-    void printPeriod(TVelReport& r, int period);
-    std::string m_periodText;
-    int m_break;
+    void printPeriod(TVelReport& r, const meet::SchedulePeriod& period);
+    meet::ScheduleOptions m_schedule;
+    std::vector<meet::SchedulePeriod> m_result;
 };
 
 } // namespace wavelo::reports
