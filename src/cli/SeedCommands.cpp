@@ -26,9 +26,10 @@ int seed(Args& args, Context& ctx) {
     const std::string sel = args.option("--events").value_or("");
     meet::SeedOptions o;
     const int mode = args.intOption("--mode").value_or(0);
-    if (mode < 0 || mode > 3)
+    if (mode < 0 || mode > 5)
         throw CliError(ExitUsage, "--mode: 0 plain, 1 one main heat per age group, 2 grouped by age group, 3 by the "
-                                  "results of --source-event");
+                                  "results of --source-event, 4 cyclic lane rotation of teams, 5 the same over "
+                                  "gender-numbered events");
     o.mode = static_cast<meet::SeedMode>(mode);
     o.fastHeatsFirst = args.flag("--fast-first");
     o.oldestFirst = args.flag("--oldest-first");
@@ -44,6 +45,8 @@ int seed(Args& args, Context& ctx) {
     if (!r)
         failWith(r.error(), nullptr, false);
     *ctx.out << "events\tentries\n" << r->events << "\t" << r->entries << "\n";
+    for (const auto& u : r->unplaced)
+        *ctx.err << "not placed: " << u.name << ", " << u.club << ", event " << u.event << "\n";
     return ExitOk;
 }
 
@@ -150,7 +153,7 @@ int finals(Args& args, Context& ctx) {
 
 void registerSeedCommands(Registry& registry) {
     registry.add(std::make_unique<SimpleCommand>(
-        "seed", "[--events SEL] [--mode 0-3] [--fast-first] [--oldest-first] [--main-heats-at-end] [--source-event N] "
+        "seed", "[--events SEL] [--mode 0-5] [--fast-first] [--oldest-first] [--main-heats-at-end] [--source-event N] "
                 "[--remove]",
         "seed the heats of the selected events into heats and lanes (--remove takes the lanes off)", seed));
     registry.add(std::make_unique<SimpleCommand>("startlist", "[--events SEL]",
