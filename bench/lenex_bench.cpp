@@ -1,13 +1,19 @@
-// Lenex 3.0 entries import of a synthetic 20,000-entry meet next to pugixml parsing the same
-// bytes in the same run. Target: the import within 15 times the bare parse.
+// Lenex 3.0 entries import of the synthetic "Masters Worlds" meet next to pugixml parsing the same
+// bytes and to bare SQLite inserts of as many rows, in the same run. Target: 15 times the parse.
 #include "exchange/Lenex.h"
+#include "exchange/LenexExport.h"
 #include "exchange/LenexImport.h"
+#include "meet/SyntheticMeet.h"
 #include "store/lifecycle/MeetStore.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <string>
 
@@ -15,54 +21,41 @@ using namespace wavelo;
 
 namespace {
 
-// 40 events, 100 clubs of 20 athletes, each athlete entered in 10 events: 20,000 entries.
-const std::string& syntheticEntries() {
-    static const std::string text = [] {
-        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LENEX version=\"3.0\">\n <MEETS>\n"
-                        "  <MEET name=\"Synthetic\" city=\"Town\" course=\"LCM\" nation=\"GER\">\n"
-                        "   <AGEDATE value=\"2025-12-31\" type=\"YEAR\" />\n   <SESSIONS>\n";
-        const char* strokes[] = {"FREE", "BACK", "BREAST", "FLY", "MEDLEY"};
-        const int dists[] = {50, 100, 200, 400};
-        for (int session = 1; session <= 4; ++session) {
-            s += "    <SESSION number=\"" + std::to_string(session) + "\" date=\"2025-12-1" + std::to_string(session) +
-                 "\">\n     <EVENTS>\n";
-            for (int k = 0; k < 10; ++k) {
-                int n = (session - 1) * 10 + k + 1;
-                s += "      <EVENT eventid=\"" + std::to_string(100 + n) + "\" number=\"" + std::to_string(n) +
-                     "\" gender=\"" + (n % 2 ? "F" : "M") + "\" round=\"TIM\"><SWIMSTYLE distance=\"" +
-                     std::to_string(dists[n % 4]) + "\" stroke=\"" + strokes[n % 5] + "\" relaycount=\"1\" /></EVENT>\n";
-            }
-            s += "     </EVENTS>\n    </SESSION>\n";
-        }
-        s += "   </SESSIONS>\n   <CLUBS>\n";
-        int athlete = 0;
-        for (int c = 1; c <= 100; ++c) {
-            s += "    <CLUB name=\"Club " + std::to_string(c) + "\" code=\"C" + std::to_string(c) +
-                 "\" nation=\"GER\">\n     <ATHLETES>\n";
-            for (int a = 0; a < 20; ++a) {
-                ++athlete;
-                bool female = athlete % 2;
-                s += "      <ATHLETE athleteid=\"" + std::to_string(athlete) + "\" lastname=\"Name" +
-                     std::to_string(athlete) + "\" firstname=\"First" + std::to_string(a) + "\" gender=\"" +
-                     (female ? "F" : "M") + "\" birthdate=\"20" + std::to_string(10 + a % 5) + "-05-01\">\n       <ENTRIES>\n";
-                for (int e = 0; e < 10; ++e) {
-                    int n = 2 * e + (female ? 1 : 2) + (athlete % 2 ? 0 : 0) + (a % 2) * 20;
-                    if (n > 40) n -= 40;
-                    s += "        <ENTRY eventid=\"" + std::to_string(100 + n) + "\" entrytime=\"00:01:" +
-                         std::to_string(10 + e) + "." + std::to_string(10 + a) + "\" />\n";
-                }
-                s += "       </ENTRIES>\n      </ATHLETE>\n";
-            }
-            s += "     </ATHLETES>\n    </CLUB>\n";
-        }
-        s += "   </CLUBS>\n  </MEET>\n </MEETS>\n</LENEX>\n";
-        return s;
+// The "Masters Worlds" workload as a club's entries file: the synthetic meet (6,000 swimmers in
+// 300 clubs, 60 events, 20,000 individual and 1,000 relay entries) written by the exporter.
+struct EntriesFile {
+    std::string bytes;
+    int athletes = 0, relays = 0, entries = 0;
+};
+
+const EntriesFile& syntheticEntries() {
+    static const EntriesFile file = [] {
+        EntriesFile f;
+        QTemporaryDir dir;
+        store::TMeetStore store(dir.path().toStdString());
+        if (!store.startUp() || !store.openMeet(-1) || !meet::fillSyntheticMeet(store, {}))
+            std::abort();
+        exchange::LenexExportOptions o;
+        o.kind = exchange::LenexExportKind::Entries;
+        o.zip = false;
+        auto r = exchange::exportLenex(store, o, (dir.path() + "/entries.lef").toStdString());
+        if (!r)
+            std::abort();
+        QFile in(QString::fromStdString(r->path));
+        if (!in.open(QIODevice::ReadOnly))
+            std::abort();
+        f.bytes = in.readAll().toStdString();
+        f.athletes = r->persons;
+        f.relays = r->relays;
+        f.entries = r->entries;
+        store.closeMeet();
+        return f;
     }();
-    return text;
+    return file;
 }
 
 void BM_PugixmlParse(benchmark::State& state) {
-    const std::string& bytes = syntheticEntries();
+    const std::string& bytes = syntheticEntries().bytes;
     for (auto _ : state) {
         pugi::xml_document doc;
         auto r = doc.load_buffer(bytes.data(), bytes.size());
@@ -73,7 +66,7 @@ void BM_PugixmlParse(benchmark::State& state) {
 
 // Reading the document into the element tree, without the tables.
 void BM_LenexLoad(benchmark::State& state) {
-    const std::string& bytes = syntheticEntries();
+    const std::string& bytes = syntheticEntries().bytes;
     for (auto _ : state) {
         exchange::TLenex doc;
         doc.loadFromBytes(bytes, "synthetic.lef");
@@ -82,7 +75,8 @@ void BM_LenexLoad(benchmark::State& state) {
 }
 
 void BM_LenexImport(benchmark::State& state) {
-    const std::string& bytes = syntheticEntries();
+    const EntriesFile& file = syntheticEntries();
+    const std::string& bytes = file.bytes;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -99,7 +93,7 @@ void BM_LenexImport(benchmark::State& state) {
         o.createEvents = true;
         exchange::TLenexImport imp(store);
         auto r = imp.run(doc, o);
-        if (!r || r->entriesNew != 20000) {
+        if (!r || r->entriesNew != file.entries) {
             state.SkipWithError(r ? "wrong entry count" : r.error().message.c_str());
             return;
         }
@@ -109,7 +103,7 @@ void BM_LenexImport(benchmark::State& state) {
     }
 }
 
-// The floor under any import into the store: the same 2,000 swimmers and 20,000 entry rows
+// The floor under any import into the store: as many swimmers and entry rows as the file holds,
 // written with bare prepared inserts in one transaction, nothing looked up or checked.
 void BM_BareInsertFloor(benchmark::State& state) {
     for (auto _ : state) {
@@ -123,15 +117,17 @@ void BM_BareInsertFloor(benchmark::State& state) {
         store::Database& db = *store.meet().dbMeeting();
         state.ResumeTiming();
         store::Transaction tx(db);
-        for (int a = 1; a <= 2000; ++a) {
+        const EntriesFile& file = syntheticEntries();
+        const int swimmers = file.athletes + file.relays, perSwimmer = std::max(1, file.entries / std::max(1, swimmers));
+        for (int a = 1; a <= swimmers; ++a) {
             db.exec("INSERT INTO schwimmer (\"SW-ID\", Name, Vorname, Geschlecht, Birthdate, KlubAbk, IstStaffel) "
                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0)",
                     {{"", store::Value(a)}, {"", store::Value("Name" + std::to_string(a))},
                      {"", store::Value("First" + std::to_string(a % 20))}, {"", store::Value(a % 2)},
                      {"", store::Value("2012-05-01")}, {"", store::Value("C" + std::to_string(1 + a / 20))}});
-            for (int e = 0; e < 10; ++e)
+            for (int e = 0; e < perSwimmer + (a <= file.entries % swimmers ? 1 : 0); ++e)
                 db.exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, RiZeit) VALUES (?1, ?2, 99, 0, ?3)",
-                        {{"", store::Value(a)}, {"", store::Value(1 + (a + 2 * e) % 40)}, {"", store::Value(700000 + e)}});
+                        {{"", store::Value(a)}, {"", store::Value(1 + (a + 2 * e) % 60)}, {"", store::Value(700000 + e)}});
         }
         (void)tx.commit();
         state.PauseTiming();

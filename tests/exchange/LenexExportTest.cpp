@@ -179,7 +179,7 @@ TEST_F(ExportFixture, ClubMaskAndRelayNumbers) {
 }
 
 TEST_F(ExportFixture, ResultsStatusesSplitsAndUnswumRows) {
-    const auto ast = swId("Ast"), berg = swId("Berg"), cord = swId("Cord");
+    const auto ast = swId("Ast"), berg = swId("Berg");
     // Event 1 (100 m): Ast swims 1:01.00 with a 50 m split, Berg is disqualified, Cord did not swim.
     exec("UPDATE meldung SET Zeit = 610000, Rang = 1, SortCode = 0 WHERE Nummer = 1 AND \"SW-ID\" = " + std::to_string(ast));
     exec("UPDATE meldung SET Zeit = 640000, SortCode = 2 WHERE Nummer = 1 AND \"SW-ID\" = " + std::to_string(berg));

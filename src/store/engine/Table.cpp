@@ -482,12 +482,24 @@ std::int64_t Table::recordCount() const {
 bool Table::positionAt(std::int64_t rowid) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         ensureKeys();
-        if (m_posOf.empty())
-            for (size_t i = 0; i < m_keys.size(); ++i)
-                m_posOf.emplace(m_keys[i], i);
-        auto it = m_posOf.find(rowid);
-        if (it != m_posOf.end() && loadRow(rowid)) {
-            m_pos = it->second;
+        // Building the position map costs far more than a scan of the keys, and an insert in the
+        // middle of the order drops it; so scan a few times before building it again.
+        std::optional<std::size_t> at;
+        if (m_posOf.empty() && ++m_scans <= 8) {
+            auto k = std::find(m_keys.begin(), m_keys.end(), rowid);
+            if (k != m_keys.end())
+                at = static_cast<std::size_t>(k - m_keys.begin());
+        } else {
+            if (m_posOf.empty()) {
+                for (size_t i = 0; i < m_keys.size(); ++i)
+                    m_posOf.emplace(m_keys[i], i);
+                m_scans = 0;
+            }
+            if (auto it = m_posOf.find(rowid); it != m_posOf.end())
+                at = it->second;
+        }
+        if (at && loadRow(rowid)) {
+            m_pos = *at;
             m_eof = m_bof = false;
             return true;
         }
@@ -584,8 +596,10 @@ bool Table::findNearest(const std::vector<Value>& key) {
     size_t n = std::min(key.size(), m_index.fields.size());
     for (size_t i = 0; i < n; ++i) {
         const FieldDef* f = m_def.field(m_index.fields[i]);
-        lhs += (i ? ", " : "") + quoteIdent(m_index.fields[i]) + (f ? collate(*f, m_index.caseInsensitive) : "");
-        rhs += i ? ", ?" : "?";
+        // The collation goes with the values: on the column side SQLite cannot seek the index with
+        // a row value and walks it from the start instead.
+        lhs += (i ? ", " : "") + quoteIdent(m_index.fields[i]);
+        rhs += std::string(i ? ", ?" : "?") + (f ? collate(*f, m_index.caseInsensitive) : "");
     }
     if (n == 0)
         return first();
@@ -679,8 +693,8 @@ Status Table::setRange(const std::vector<Value>& low, const std::vector<Value>& 
         std::string lhs, rhs;
         for (size_t i = 0; i < key.size(); ++i) {
             const FieldDef* f = m_def.field(m_index.fields[i]);
-            lhs += (i ? ", " : "") + quoteIdent(m_index.fields[i]) + (f ? collate(*f, m_index.caseInsensitive) : "");
-            rhs += i ? ", ?" : "?";
+            lhs += (i ? ", " : "") + quoteIdent(m_index.fields[i]);
+            rhs += std::string(i ? ", ?" : "?") + (f ? collate(*f, m_index.caseInsensitive) : "");
             params.push_back(key[i]);
         }
         return key.empty() ? std::string() : "(" + lhs + ") " + op + " (" + rhs + ")";
@@ -1084,8 +1098,10 @@ Status Table::post() {
             // Appending keeps every other position; an insert in between shifts them.
             if (at + 1 == m_keys.size() && !m_posOf.empty())
                 m_posOf.emplace(rowid, at);
-            else
+            else {
                 m_posOf.clear();
+                m_scans = 0;
+            }
             m_pos = at;
         }
         m_rowid = rowid;

@@ -194,6 +194,7 @@ private:
     mutable std::vector<std::int64_t> m_keys;
     mutable bool m_keysValid = false;
     mutable std::unordered_map<std::int64_t, std::size_t> m_posOf;
+    mutable int m_scans = 0; // key scans since the position map was dropped
     mutable std::size_t m_pos = 0;
     mutable bool m_eof = true, m_bof = true;
     mutable std::int64_t m_rowid = 0;
