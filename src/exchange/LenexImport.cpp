@@ -1,5 +1,7 @@
 #include "exchange/LenexImport.h"
 
+#include "exchange/ContactFields.h"
+
 #include "meet/EventStructure.h"
 #include "store/data/DmoBase.h"
 #include "store/data/DmoMeet.h"
@@ -50,41 +52,6 @@ int factorOfLegs(int legs) {
     for (int i = 0; i < store::kFactorCount; ++i)
         if (store::relaySwimmers(i) == legs) return i;
     return 0;
-}
-
-// Cuts UTF-8 text to `n` characters.
-std::string cut(const std::string& s, std::size_t n) {
-    std::size_t chars = 0, i = 0;
-    for (; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n) break;
-            ++chars;
-        }
-    }
-    return s.substr(0, i);
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    return s;
-}
-
-// A CONTACT into an address record; `adr` is in insert or edit state.
-void fillAddress(store::Table& adr, const TLnxObject* contact) {
-    auto put = [&](const char* field, int tag, std::size_t size) {
-        adr.setString(field, cut(contact->text(tag), size));
-    };
-    adr.setString("Name", cut(trim(contact->text(lnx::FNAME) + " " + contact->text(lnx::NAME)), 40));
-    put("Strasse", lnx::STREET, 40);
-    put("Strasse2", lnx::STREET2, 40);
-    put("PLZ", lnx::ZIP, 15);
-    put("Ort", lnx::PLACE, 30);
-    put("State", lnx::STATE, 4);
-    put("TelefonP", lnx::PHONE, 20);
-    put("Telefax", lnx::FAX, 20);
-    put("E-Mail", lnx::EMAIL, 60);
-    adr.setString("TelefonG", "");
 }
 
 struct Rollback {
@@ -300,7 +267,7 @@ Result<LenexImportReport> TLenexImport::run(TLenex& doc, const LenexImportOption
 
 Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const LenexImportOptions& options,
                                 LenexImportReport& report) {
-    std::string code = cut(c.code, 6);
+    std::string code = cutChars(c.code, 6);
     if (code != c.code) report.warnings.push_back("club code " + c.code + " shortened to " + code);
     store::Table& klub = m_store.base().tblKlub();
     // Codes are keys without regard to case; the stored spelling wins.
@@ -311,13 +278,13 @@ Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const Len
         ++report.clubsNew;
         if (auto st = klub.insert(); !st) return st;
         klub.setString("KlubAbk", code);
-        std::string name = cut(c.name, 60);
+        std::string name = cutChars(c.name, 60);
         klub.setString("Name60", name);
-        klub.setString("Name30", trim(cut(name, 30)));
+        klub.setString("Name30", trimBlanks(cutChars(name, 30)));
         std::string nation = c.club->text(lnx::NATION);
-        if (!nation.empty()) klub.setString("Nation", cut(nation, 3));
+        if (!nation.empty()) klub.setString("Nation", cutChars(nation, 3));
         std::string lsc = c.club->text(lnx::LSC);
-        if (!lsc.empty()) klub.setString("Region", cut(lsc, 6));
+        if (!lsc.empty()) klub.setString("Region", cutChars(lsc, 6));
         // The club's official address was started with it and is posted together with it.
         if (const TLnxObject* contact = c.club->findObject(lnx::CONTACT))
             if (store::Table& adr = m_store.base().tblAdr(); adr.state() == store::Table::State::Insert)
@@ -376,21 +343,21 @@ Status TLenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCh
     key.klubAbk = club.code;
     key.relay = relay;
     key.gender = genderOf(e->text(lnx::SEX));
-    key.lizNum = cut(e->text(lnx::LICENSE), 15);
+    key.lizNum = cutChars(e->text(lnx::LICENSE), 15);
     const QDate ageDate = m_store.mainData().ageDate();
     const int refYear = ageDate.isValid() ? ageDate.year() : (doc.meetYear() ? doc.meetYear() : QDate::currentDate().year());
     if (!relay) {
-        key.name = cut(properCase(e->text(lnx::NAME)), 60);
-        key.vorname = cut(properCase(e->text(lnx::FNAME)), 30);
+        key.name = cutChars(properCase(e->text(lnx::NAME)), 60);
+        key.vorname = cutChars(properCase(e->text(lnx::FNAME)), 30);
         QDate b = e->date(lnx::BIRTHDATE);
         if (!b.isValid() && e->integer(lnx::YOB) > 0) b = QDate(e->integer(lnx::YOB), 1, 1);
         key.birthdate = b;
         std::string nation = e->text(lnx::NATION);
-        key.nation = cut(nation.empty() ? m_clubNation : nation, 3);
+        key.nation = cutChars(nation.empty() ? m_clubNation : nation, 3);
     } else {
         std::string name = e->text(lnx::NAME);
         if (name.empty()) name = club.name + " " + std::to_string(e->integer(lnx::NUM));
-        key.name = cut(name, 60);
+        key.name = cutChars(name, 60);
         int year = refYear - 99;
         if (auto* cat = e->findObject(lnx::CAT)) {
             auto years = [](int v) { return v >= 0 && v < 100 ? v + 1900 : v; };
@@ -400,7 +367,7 @@ Status TLenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCh
             if (year < 1000) year = refYear - 99;
         }
         key.birthdate = QDate(year, 1, 1);
-        key.nation = cut(m_clubNation, 3);
+        key.nation = cutChars(m_clubNation, 3);
     }
     store::Table& sw = m_store.meet().tblSwim();
     if (!store::equalsNoCase(sw.activeIndex().name, "Vereine"))
@@ -550,7 +517,7 @@ void TLenexImport::checkLegs(const std::map<int, std::int64_t>& legs, int relayG
         auto r = meet.select("SELECT Name, Vorname, Geschlecht, Birthdate FROM schwimmer WHERE \"SW-ID\" = ?1", {p(swId)});
         if (!r || r->rows.empty()) continue;
         const auto& row = r->rows[0];
-        const std::string name = trim(row[0].toText() + " " + row[1].toText());
+        const std::string name = trimBlanks(row[0].toText() + " " + row[1].toText());
         const int g = row[2].isNull() ? store::Mixed : static_cast<int>(row[2].toInt());
         const int age = store::swimmerAge(QDate::fromString(QString::fromStdString(row[3].toText()), Qt::ISODate), ageDate, rule);
         if (relayGender != store::Mixed && g != relayGender) problems.push_back(store::textFmt("M307", name));

@@ -1,5 +1,7 @@
 #include "exchange/RegistrationService.h"
 
+#include "exchange/ContactFields.h"
+
 #include "store/base/SwimmerRegister.h"
 #include "store/data/DmoBase.h"
 #include "store/engine/Database.h"
@@ -34,40 +36,6 @@ bool isLoopback(const QUrl& url) {
 
 Error downloadError(const std::string& address, const std::string& reason) {
     return Error{store::text("G140") + " " + reason, address, "G140"};
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == ' ')
-        s.erase(0, 1);
-    return s;
-}
-
-// The first `n` characters of UTF-8 text.
-std::string firstChars(const std::string& s, std::size_t n) {
-    std::size_t chars = 0, i = 0;
-    for (; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                break;
-            ++chars;
-        }
-    return s.substr(0, i);
-}
-
-void fillAddress(store::Table& adr, const TLnxObject* c) {
-    auto put = [&](const char* field, int tag, std::size_t size) { adr.setString(field, firstChars(c->text(tag), size)); };
-    adr.setString("Name", firstChars(trimmed(c->text(lnx::FNAME) + " " + c->text(lnx::NAME)), 40));
-    put("Strasse", lnx::STREET, 40);
-    put("Strasse2", lnx::STREET2, 40);
-    put("PLZ", lnx::ZIP, 15);
-    put("Ort", lnx::PLACE, 30);
-    put("State", lnx::STATE, 4);
-    put("TelefonP", lnx::PHONE, 20);
-    put("Telefax", lnx::FAX, 20);
-    put("E-Mail", lnx::EMAIL, 60);
-    adr.setString("TelefonG", "");
 }
 
 int genderOf(const std::string& code) {
@@ -181,7 +149,7 @@ Result<RegistrationReport> importRegistration(store::TMeetStore& store, TLenex& 
             continue;
         if (progress)
             progress("Importing Club " + std::to_string(i + 1) + " of " + std::to_string(clubs->count()));
-        const std::string code = firstChars(club->text(lnx::CODE), 6);
+        const std::string code = cutChars(club->text(lnx::CODE), 6);
         if (code.empty())
             continue;
         const std::string where = "club " + code;
@@ -193,10 +161,10 @@ Result<RegistrationReport> importRegistration(store::TMeetStore& store, TLenex& 
             klub.setInt("KlubType", 0);
         }
         ++(known ? report.clubsExisting : report.clubsNew);
-        klub.setString("Nation", firstChars(club->text(lnx::NATION), 3));
-        klub.setString("Region", firstChars(club->text(lnx::LSC), 6));
-        klub.setString("Name60", firstChars(club->text(lnx::NAME), 60));
-        klub.setString("Name30", trimmed(firstChars(club->text(lnx::SHORTNAME), 30)));
+        klub.setString("Nation", cutChars(club->text(lnx::NATION), 3));
+        klub.setString("Region", cutChars(club->text(lnx::LSC), 6));
+        klub.setString("Name60", cutChars(club->text(lnx::NAME), 60));
+        klub.setString("Name30", trimBlanks(cutChars(club->text(lnx::SHORTNAME), 30)));
         klub.setString("AbkLang", club->text(lnx::LONGCODE));
         if (const TLnxObject* contact = club->findObject(lnx::CONTACT)) {
             // A new club has started its official address with it; the club's post applies the
@@ -240,12 +208,12 @@ Result<RegistrationReport> importRegistration(store::TMeetStore& store, TLenex& 
             if (first.empty())
                 first = person->text(lnx::FNAME);
             else if (auto at = first.find(family); !family.empty() && at != std::string::npos)
-                first = trimmed(first.substr(0, at));
-            key.name = firstChars(store::capitalizeName(family), 60);
-            key.vorname = firstChars(store::capitalizeName(first), 30);
+                first = trimBlanks(first.substr(0, at));
+            key.name = cutChars(store::capitalizeName(family), 60);
+            key.vorname = cutChars(store::capitalizeName(first), 30);
             key.birthdate = person->date(lnx::BIRTHDATE);
-            key.nation = firstChars(person->text(lnx::NATION), 3);
-            key.lizNum = firstChars(person->text(lnx::LICENSE), 15);
+            key.nation = cutChars(person->text(lnx::NATION), 3);
+            key.lizNum = cutChars(person->text(lnx::LICENSE), 15);
             store::FindOrAddCounters counters;
             auto id = store::findOrAddSwimmer(sw, key, counters);
             if (!id)
