@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace wavelo::reports {
@@ -49,7 +50,16 @@ std::string repeatLayout(const char* group, int times) {
     return s;
 }
 
-int groupColumns(const char* group) { return TColDivList::of(group).count(); }
+// Items of one group as written (a group alone is narrower than the column, so parsing it would add
+// the filler column).
+int groupColumns(const char* group) { return static_cast<int>(std::count(group, group + std::strlen(group), ';')) + 1; }
+
+// Narrow year columns take the two-digit year.
+std::string yearText(const std::string& year, const TColDivList& layout, int column) {
+    if (year.size() == 4 && column < layout.count() && layout.at(column).width < 50)
+        return year.substr(2);
+    return year;
+}
 
 } // namespace
 
@@ -158,7 +168,7 @@ void StartList::printHeatBlock(TVelReport& r, const EventInfo& e, const std::vec
                 continue;
             r.printCell(off + g.name, it->name);
             if (!it->year.empty())
-                r.printCell(off + g.year, it->year);
+                r.printCell(off + g.year, yearText(it->year, r.columns(), off + g.year));
             if (!it->club.empty())
                 r.printCell(off + g.club, it->club, it->boldClub ? tfBold : 0);
             if (g.time >= 0 && !it->entryTime.empty())
