@@ -101,6 +101,19 @@ std::string qualificationMark(int round, bool semiRowFound, bool semiTimeShown, 
     return semiRang <= lanes ? "Q" : "q";
 }
 
+store::SwimTime bestValidTime(int round, const std::map<int, std::pair<store::SwimTime, int>>& rounds) {
+    int r = round;
+    for (int step = 0;; ++step) {
+        const auto it = rounds.find(r);
+        if (it == rounds.end())
+            return 0;
+        const auto [zeit, status] = it->second;
+        if (isValidResult(zeit) || status != 0 || step == 3 || previousRound(r) == 0)
+            return zeit;
+        r = previousRound(r);
+    }
+}
+
 std::vector<int> screenPlaces(const std::vector<ScreenLane>& lanes) {
     struct Key {
         int status;
@@ -271,6 +284,74 @@ bool TResults::heatExists(const HeatRef& heat) {
                 .empty();
 }
 
+Result<HeatRef> TResults::heatFromDesignation(int event, std::string_view text) {
+    Database& db = *m_store.meet().dbMeeting();
+    std::vector<int> codes;
+    bool finals = false, semis = false;
+    for (const auto& r : rows(db,
+                              "SELECT k.Code, IFNULL(k.Finals, 0) FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = "
+                              "k.\"RN-ID\" WHERE r.Nummer = ?1 ORDER BY k.Code",
+                              {p(event)})) {
+        codes.push_back(intOf(r[0]));
+        finals = finals || intOf(r[1]) > 0;
+        semis = semis || intOf(r[1]) == 4;
+    }
+    const HeatRef h = parseHeatDesignation(text, event, finals, semis, codes);
+    if (!heatExists(h))
+        return Error{store::text("M166"), "event " + std::to_string(event) + ", heat " + std::string(text), "M166"};
+    return h;
+}
+
+Result<HeatRef> TResults::stepHeat(const HeatRef& heat, bool forward) {
+    const auto past = [&] {
+        return forward ? Error{store::text("M167"), heatWhere(heat, -1), "M167"}
+                       : Error{store::text("M168"), heatWhere(heat, -1), "M168"};
+    };
+    HeatRef next = heat;
+    switch (heat.round) {
+    case 10:
+    case 20:
+    case 30: {
+        std::vector<int> held;
+        for (int r : {10, 20, 30})
+            if (heatExists({heat.event, r, 1, heat.katCode}))
+                held.push_back(r);
+        if (held.empty())
+            return past();
+        auto it = std::find(held.begin(), held.end(), heat.round);
+        size_t i = it == held.end() ? 0 : static_cast<size_t>(it - held.begin());
+        i = forward ? (i + 1) % held.size() : (i + held.size() - 1) % held.size();
+        next.round = held[i];
+        next.heat = 1;
+        return next;
+    }
+    case 50:
+        next.heat = heat.heat == 1 ? 2 : 1;
+        return next;
+    case 8:
+    case 49:
+        next.heat = heat.heat + (forward ? 1 : -1);
+        if (next.heat < 1 || !heatExists(next))
+            return past();
+        return next;
+    default: {
+        const auto all = heats(heat.event, heat.round, heat.katCode);
+        if (forward) {
+            const auto it = std::upper_bound(all.begin(), all.end(), heat.heat);
+            if (it == all.end())
+                return past();
+            next.heat = *it;
+        } else {
+            const auto it = std::lower_bound(all.begin(), all.end(), heat.heat);
+            if (it == all.begin())
+                return past();
+            next.heat = *std::prev(it);
+        }
+        return next;
+    }
+    }
+}
+
 std::vector<int> TResults::heats(int event, int round, int katCode) {
     std::string sql = "SELECT DISTINCT Lauf FROM meldung WHERE Nummer = ?1 AND RecType = ?2 AND Lauf > 0";
     std::vector<store::Param> ps{p(event), p(round)};
@@ -425,7 +506,9 @@ Status TResults::move(std::int64_t rowid, int toHeat, int toLane, Conflict onCon
     const std::int64_t swId = self[0][0].toInt();
     const int event = intOf(self[0][1]);
     const int fromHeat = intOf(self[0][3]), fromLane = intOf(self[0][4]);
-    const bool hasOrigin = fromHeat > 0 && intOf(self[0][2]) == 99;
+    if (intOf(self[0][2]) != 99)
+        return failed("(only swimmers of the heats move between heats and lanes)");
+    const bool hasOrigin = fromHeat > 0;
     if (toHeat < 0 || toLane < m_store.mainData().firstLane() || toLane > m_store.mainData().lastLane())
         return Error{store::text("G45"), "heat " + std::to_string(toHeat) + ", lane " + std::to_string(toLane), "G45"};
 

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +67,11 @@ std::string rankText(int sortCode, bool shown, int rank, int suppressRank = -1);
 // "Q"/"q" for a final-after-semi-finals row from its swimmer's semi-final row; empty otherwise.
 std::string qualificationMark(int round, bool semiRowFound, bool semiTimeShown, int semiRang, int lanes);
 
+// The time that stands for a row across rounds: while the row has neither a valid time nor a status,
+// the same swimmer's row of the previous round (at most three steps). `rounds` maps a round to that
+// row's (Zeit, SortCode); 0 when no row is found.
+store::SwimTime bestValidTime(int round, const std::map<int, std::pair<store::SwimTime, int>>& rounds);
+
 // Places shown on the result screen for the lanes of a heat (0: no place).
 struct ScreenLane {
     bool occupied = false;
@@ -116,6 +123,13 @@ public:
 
     // Whether the start list holds a row of that event, round, heat (and age group).
     bool heatExists(const HeatRef& heat);
+    // The heat a designation names for the event ("3", "A", "H2", "B 2"); refused with M166 when the
+    // start list has no such heat.
+    Result<HeatRef> heatFromDesignation(int event, std::string_view text);
+    // The previous or next heat: heats step through existing heat numbers (M167 past the last,
+    // M168 before the first), A/B/C finals cycle through the finals held, semi-finals toggle,
+    // swim-offs step by one.
+    Result<HeatRef> stepHeat(const HeatRef& heat, bool forward);
     // Existing heat numbers of the event's round, ascending.
     std::vector<int> heats(int event, int round, int katCode = 0);
     // One row per lane from the first to the last lane of the meet.

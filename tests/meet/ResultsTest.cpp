@@ -99,6 +99,16 @@ TEST(DisplayRules, QualificationMark) {
     EXPECT_EQ(qualificationMark(9, false, true, 1, 8), "");
 }
 
+TEST(DisplayRules, BestValidTimeAcrossRounds) {
+    using Rounds = std::map<int, std::pair<store::SwimTime, int>>;
+    const store::SwimTime heat = 700000, semi = 690000;
+    EXPECT_EQ(bestValidTime(9, Rounds{{9, {0, 0}}, {50, {semi, 0}}, {99, {heat, 0}}}), semi);
+    EXPECT_EQ(bestValidTime(9, Rounds{{9, {0, 0}}, {50, {7, 0}}, {99, {heat, 0}}}), heat);
+    EXPECT_EQ(bestValidTime(10, Rounds{{10, {0, 3}}, {99, {heat, 0}}}), 0); // a status stops the walk
+    EXPECT_EQ(bestValidTime(10, Rounds{{10, {0, 0}}}), 0);
+    EXPECT_EQ(bestValidTime(99, Rounds{{99, {heat, 0}}}), heat);
+}
+
 TEST(DisplayRules, PlacesOnTheScreen) {
     const auto lane = [](int status, store::SwimTime time, int judge) { return ScreenLane{true, status, time, judge}; };
     const store::SwimTime minute = store::makeTime(1, 0, 0, 0);
@@ -271,6 +281,41 @@ TEST_F(ResultScreenTest, FailedSwapLeavesNothingBehind) {
     EXPECT_EQ(sqlInt("SELECT Lauf * 10 + Bahn FROM meldung WHERE \"SW-ID\" = 1"), 14);
     EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung WHERE \"SW-ID\" = 1"), 600000);
     EXPECT_EQ(sqlInt("SELECT Lauf * 10 + Bahn FROM meldung WHERE \"SW-ID\" = 3"), 24);
+}
+
+TEST_F(ResultScreenTest, DesignationsAndStepping) {
+    entry(1, 1, 1, 4, 0, 0, 10, 1);
+    entry(2, 1, 1, 4, 0, 0, 20, 1);
+    TResults results(store());
+    EXPECT_EQ(results.heatFromDesignation(1, "7").error().textId, "M166");
+    auto h = results.heatFromDesignation(1, "1");
+    ASSERT_TRUE(h.ok());
+    struct Step {
+        HeatRef from;
+        bool forward;
+        HeatRef to;         // when `refused` is empty
+        const char* refused;
+    } steps[] = {
+        {{1, 99, 1, 0}, true, {1, 99, 2, 0}, ""},
+        {{1, 99, 2, 0}, true, {}, "M167"},
+        {{1, 99, 1, 0}, false, {}, "M168"},
+        {{1, 10, 1, 1}, true, {1, 20, 1, 1}, ""},
+        {{1, 20, 1, 1}, true, {1, 10, 1, 1}, ""}, // two finals held: A and B cycle
+        {{1, 10, 1, 1}, false, {1, 20, 1, 1}, ""},
+        {{1, 50, 1, 1}, true, {1, 50, 2, 1}, ""},
+        {{1, 8, 1, 1}, false, {}, "M168"},
+    };
+    for (const auto& s : steps) {
+        auto r = results.stepHeat(s.from, s.forward);
+        if (std::string(s.refused).empty()) {
+            ASSERT_TRUE(r.ok()) << s.from.round << "/" << s.from.heat;
+            EXPECT_EQ(*r, s.to) << s.from.round << "/" << s.from.heat;
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().textId, s.refused);
+        }
+    }
+    EXPECT_EQ(results.heatFromDesignation(1, "b")->round, 20);
 }
 
 TEST_F(ResultScreenTest, LateEntry) {
