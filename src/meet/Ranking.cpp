@@ -502,6 +502,11 @@ Result<bool> TRanking::rankSemis(int event) {
     const std::string line = eventLine(event);
     status(line);
     status(store::text("M83"));
+    // An event without semi-finals has nothing to rank here, and its finals built from the heats
+    // must stay.
+    const auto groups = ageGroupsOf(db, event);
+    if (std::none_of(groups.begin(), groups.end(), [](const AgeGroup& g) { return g.finals == 4; }))
+        return true;
     store::Transaction tx(db);
     if (!tx.status())
         return tx.status().error();
@@ -514,7 +519,7 @@ Result<bool> TRanking::rankSemis(int event) {
     case Replace::Done:
         break;
     }
-    for (const AgeGroup& g : ageGroupsOf(db, event)) {
+    for (const AgeGroup& g : groups) {
         if (g.finals != 4)
             continue;
         if (isCancelled())

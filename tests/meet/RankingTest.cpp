@@ -339,3 +339,22 @@ TEST_F(RankedReadingTest, SwitchesPassOverRowsWithoutMarkingTheSwimmer) {
 
 } // namespace
 } // namespace wavelo::meet::test
+
+namespace wavelo::meet::test {
+
+// The semi-final ranking run over an event without semi-finals leaves the finals the heats built.
+TEST_F(RankingDbTest, SemiFinalRankingKeepsFinalsOfEventsWithoutSemis) {
+    addEvent(1, k100Free, {}, 1);
+    swimmers(10);
+    for (int i = 1; i <= 10; ++i)
+        entry(i, 1, i <= 5 ? 1 : 2, i <= 5 ? i : i - 5, t(1, 0, i * 10));
+    TRanking ranking(store());
+    ASSERT_TRUE(ranking.heatsRanking("1").ok());
+    const auto finalists = sqlInt("SELECT count(*) FROM meldung WHERE RecType = 10");
+    ASSERT_GT(finalists, 0);
+    auto r = ranking.semiFinalRanking("1");
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE RecType = 10"), finalists);
+}
+
+} // namespace wavelo::meet::test
