@@ -30,12 +30,7 @@ std::string resultTimeText(store::SwimTime zeit) {
     return store::formatTime(withoutJudge(zeit));
 }
 
-int pointsForStatus(int points, int sortCode) {
-    // Unsporting conduct loses every point; the shared helper only knows the deductions.
-    if (sortCode == 5)
-        return 0;
-    return store::pointsAfterStatus(points, sortCode);
-}
+int pointsForStatus(int points, int sortCode) { return store::pointsAfterStatus(points, sortCode); }
 
 int pointsForStatusWord(int points, std::string_view word) {
     const std::string w = store::toUpperUtf8(store::trim(word));

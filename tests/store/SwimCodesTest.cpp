@@ -72,6 +72,7 @@ TEST(SwimCodes, StatusesRecordsPools) {
     EXPECT_EQ(statusLabel(8), "dq.20%");
     EXPECT_EQ(pointsAfterStatus(555, 7), 500);
     EXPECT_EQ(pointsAfterStatus(555, 8), 444);
+    EXPECT_EQ(pointsAfterStatus(555, 5), 0);
     EXPECT_EQ(recordTypeName("WR"), "Weltrekord");
     EXPECT_EQ(recordTypeName("KR", {{"KR", "Kantonalrekord"}}), "Kantonalrekord");
     EXPECT_EQ(recordTypeName("ZZ"), "ZZ ?NAME?");

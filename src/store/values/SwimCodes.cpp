@@ -147,6 +147,8 @@ std::string stageLongText(int code, int number) {
 std::string statusLabel(int sortCode) { return at(swimLabels().status, sortCode); }
 
 int pointsAfterStatus(int points, int sortCode) {
+    if (sortCode == 5)
+        return 0; // unsporting conduct loses every point
     if (sortCode == 7)
         return points - points / 10;
     if (sortCode == 8)
