@@ -2,7 +2,7 @@
 // next to pugixml serialising the very same document tree, in the same run. Target: ≤ 5×.
 #include "exchange/LenexExport.h"
 #include "store/lifecycle/MeetStore.h"
-#include "synthetic/SyntheticMeet.h"
+#include "meet/SyntheticMeet.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -23,9 +23,9 @@ struct Meet {
         store = std::make_unique<store::TMeetStore>(dir.path().toStdString());
         if (!store->startUp() || !store->openMeet(-1))
             return;
-        bench::SyntheticOptions o;
+        meet::SyntheticOptions o;
         o.results = true;
-        if (!bench::fillSyntheticMeet(*store, o))
+        if (!meet::fillSyntheticMeet(*store, o))
             store.reset();
     }
 };

@@ -4,7 +4,7 @@
 // run. Target: ranking at most 3x the bare read. Before each ranking the rows are put back to
 // "results entered, never ranked", so every run does the whole work.
 
-#include "synthetic/SyntheticMeet.h"
+#include "meet/SyntheticMeet.h"
 
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
@@ -28,9 +28,9 @@ struct Meet {
     std::unique_ptr<store::TMeetStore> store;
     Meet() {
         store = std::make_unique<store::TMeetStore>(dir.path().toStdString());
-        bench::SyntheticOptions o;
+        meet::SyntheticOptions o;
         o.results = true;
-        if (!store->startUp() || !store->openMeet(-1) || !bench::fillSyntheticMeet(*store, o).ok())
+        if (!store->startUp() || !store->openMeet(-1) || !meet::fillSyntheticMeet(*store, o).ok())
             std::abort();
     }
     store::Database& db() { return *store->meet().dbMeeting(); }

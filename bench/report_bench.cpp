@@ -2,7 +2,7 @@
 // report engine, against raw QPainter drawing of the same text runs and rules on a QPdfWriter
 // (target: the engine at most 2x the raw drawing). Peak RSS is reported with each run.
 
-#include "synthetic/SyntheticMeet.h"
+#include "meet/SyntheticMeet.h"
 
 #include "meet/Ranking.h"
 #include "reports/PaintTarget.h"
@@ -32,9 +32,9 @@ struct Meet {
     std::unique_ptr<store::TMeetStore> store;
     Meet() {
         store = std::make_unique<store::TMeetStore>(dir.path().toStdString());
-        bench::SyntheticOptions o;
+        meet::SyntheticOptions o;
         o.results = true;
-        if (!store->startUp() || !store->openMeet(-1) || !bench::fillSyntheticMeet(*store, o).ok())
+        if (!store->startUp() || !store->openMeet(-1) || !meet::fillSyntheticMeet(*store, o).ok())
             std::abort();
         meet::TRanking ranking(*store);
         if (!ranking.heatsRanking("").ok())

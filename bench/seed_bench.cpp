@@ -2,7 +2,7 @@
 // same rows in one transaction (target: seeding at most 3x the bare update), and the time
 // schedule of all periods.
 
-#include "synthetic/SyntheticMeet.h"
+#include "meet/SyntheticMeet.h"
 
 #include "meet/Schedule.h"
 #include "meet/Seeding.h"
@@ -25,7 +25,7 @@ struct Meet {
     std::unique_ptr<store::TMeetStore> store;
     Meet() {
         store = std::make_unique<store::TMeetStore>(dir.path().toStdString());
-        if (!store->startUp() || !store->openMeet(-1) || !bench::fillSyntheticMeet(*store).ok())
+        if (!store->startUp() || !store->openMeet(-1) || !meet::fillSyntheticMeet(*store).ok())
             std::abort();
     }
     store::Database& db() { return *store->meet().dbMeeting(); }

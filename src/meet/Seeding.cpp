@@ -251,7 +251,7 @@ Result<SeedReport> TCalcStartList::run(std::string_view selection, const SeedOpt
     std::vector<std::pair<int, int>> events; // (number, RN-ID) of the items of stage -1
     {
         TRennTable rt(db, m_store.base().dbStamm(), m_store.meetingIni());
-        rt.select(selection);
+        rt.select(selection, false, true); // an empty selection seeds every event
         while (rt.next())
             if (rt.stage() == -1)
                 events.emplace_back(rt.number(), rt.rnId());

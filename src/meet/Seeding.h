@@ -109,7 +109,8 @@ class TCalcStartList {
 public:
     explicit TCalcStartList(store::TMeetStore& store);
 
-    // Seeds the events of `selection` (items of further stages are skipped) in one transaction:
+    // Seeds the events of `selection` (empty: every event; items of further stages are skipped) in
+    // one transaction:
     // a failure leaves every start list as it was; a cancel keeps the events done so far.
     // `onEvent` (may be empty) is told each event number first and cancels by returning false.
     // Refused when start lists are locked (textId "LOCK"). In the cyclic modes the removal switch

@@ -11,8 +11,9 @@
 
 namespace wavelo::reports::test {
 
+// The application lives to the end of the process on purpose: destroyed among the other statics
+// at exit, it takes the font database down in the wrong order and the process crashes.
 inline void ensureGuiApp() {
-    static std::unique_ptr<QGuiApplication> app;
     if (QCoreApplication::instance())
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -20,7 +21,7 @@ inline void ensureGuiApp() {
     static int argc = 1;
     static char name[] = "test_reports";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    new QGuiApplication(argc, argv);
 }
 
 // The text pdftotext reads from a PDF (layout kept); empty when the tool is missing.
