@@ -38,6 +38,7 @@ const Row kRows[] = {
     {"seed all", "seed_bench", "BM_SeedAllEvents", "BM_BareLaneUpdate", "bare lane update", 3},
     {"enter all results", "meet_bench", "BM_EnterAllResults", "BM_BareResultUpdate", "bare update per heat", 3},
     {"rank all", "rank_bench", "BM_HeatsRankingAllEvents", "BM_BareReadZeitenOrder", "bare read in index order", 3},
+    {"rank all", "rank_bench", "BM_HeatsRankingAllEvents", "BM_BareWriteOfRanks", "bare write of the ranks", 0},
     {"build finals", "meet_bench", "BM_BuildFinals", "BM_BareFinalsInsert", "bare insert per age group", 5},
     {"result book PDF", "report_bench", "BM_ResultBookPdf", "BM_RawQPainterSameRuns", "raw QPainter, same text", 2},
     {"Lenex 3.0 export", "lenex_export_bench", "BM_ExportLenex3", "BM_PugixmlSerialise", "pugixml serialise", 5},
