@@ -40,6 +40,16 @@ Status checkMeet(store::TMeetStore& store) {
     return {};
 }
 
+// The age group the withdrawals and swim-off dialogs edit; an unknown event is refused with M62.
+Result<AgeGroup> editedAgeGroup(store::TMeetStore& store, int event, int katCode) {
+    if (auto st = checkMeet(store); !st)
+        return st.error();
+    const store::Database& db = *store.meet().dbMeeting();
+    if (rows(db, "SELECT 1 FROM rennen WHERE Nummer = ?1", {p(event)}).empty())
+        return Error{"event " + std::to_string(event) + " does not exist", "finals", "M62"};
+    return ageGroup(db, event, katCode);
+}
+
 // The next-round row: a copy of the source row with the new round, heat and lane, the qualifying
 // time as entry time and an empty result.
 Status createRow(store::Database& db, std::int64_t swId, int event, int sourceRound, int kat, int round, int heat,
@@ -215,14 +225,10 @@ Status rebuildNextRound(store::TMeetStore& store, int event, int katCode, bool f
 TFinalDispens::TFinalDispens(store::TMeetStore& store) : m_store(store) {}
 
 Status TFinalDispens::load(int event, int katCode, bool afterSemis) {
-    if (auto st = checkMeet(m_store); !st)
-        return st;
-    const store::Database& db = *m_store.meet().dbMeeting();
-    if (rows(db, "SELECT 1 FROM rennen WHERE Nummer = ?1", {p(event)}).empty())
-        return Error{"event " + std::to_string(event) + " does not exist", "finals", "M62"};
-    auto g = ageGroup(db, event, katCode);
+    auto g = editedAgeGroup(m_store, event, katCode);
     if (!g)
         return g.error();
+    const store::Database& db = *m_store.meet().dbMeeting();
     m_event = event;
     m_kat = katCode;
     m_rnId = g->rnId;
@@ -491,14 +497,10 @@ Status TFinalDispens::save() {
 TFinalSwimOffs::TFinalSwimOffs(store::TMeetStore& store) : m_store(store) {}
 
 Status TFinalSwimOffs::load(int event, int katCode, bool afterSemis) {
-    if (auto st = checkMeet(m_store); !st)
-        return st;
-    const store::Database& db = *m_store.meet().dbMeeting();
-    if (rows(db, "SELECT 1 FROM rennen WHERE Nummer = ?1", {p(event)}).empty())
-        return Error{"event " + std::to_string(event) + " does not exist", "finals", "M62"};
-    auto g = ageGroup(db, event, katCode);
+    auto g = editedAgeGroup(m_store, event, katCode);
     if (!g)
         return g.error();
+    const store::Database& db = *m_store.meet().dbMeeting();
     m_event = event;
     m_kat = katCode;
     m_rnId = g->rnId;
