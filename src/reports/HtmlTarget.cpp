@@ -1,5 +1,7 @@
 #include "reports/HtmlTarget.h"
 
+#include "reports/OutputFile.h"
+
 #include "reports/TVelDocument.h"
 
 #include <QDate>
@@ -258,21 +260,9 @@ Status HtmlTarget::finish() {
     }
     if (!m_file)
         return makeError("nothing was written", m_path);
-    if (m_failed || !m_file->commit()) {
-        const std::string err = m_file->errorString().toStdString();
-        m_file->cancelWriting();
-        m_file.reset();
-        return makeError(err, m_path);
-    }
-    m_file.reset();
-    return {};
+    return commitOutput(m_file, m_failed, m_path);
 }
 
-void HtmlTarget::abort() {
-    if (m_file) {
-        m_file->cancelWriting();
-        m_file.reset();
-    }
-}
+void HtmlTarget::abort() { dropOutput(m_file); }
 
 } // namespace wavelo::reports

@@ -1,5 +1,7 @@
 #include "reports/PaintTarget.h"
 
+#include "reports/OutputFile.h"
+
 #include "reports/TVelDocument.h"
 
 #include <QImage>
@@ -165,22 +167,13 @@ Status PdfTarget::finish() {
         return makeError("nothing was written", m_path);
     // A report without a single page still gives a valid file.
     m_writer.reset();
-    if (!m_file->commit()) {
-        const std::string err = m_file->errorString().toStdString();
-        m_file.reset();
-        return makeError(err, m_path);
-    }
-    m_file.reset();
-    return {};
+    return commitOutput(m_file, false, m_path);
 }
 
 void PdfTarget::abort() {
     PaintTarget::abort();
     m_writer.reset();
-    if (m_file) {
-        m_file->cancelWriting();
-        m_file.reset();
-    }
+    dropOutput(m_file);
 }
 
 } // namespace wavelo::reports

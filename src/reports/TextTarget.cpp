@@ -1,5 +1,7 @@
 #include "reports/TextTarget.h"
 
+#include "reports/OutputFile.h"
+
 #include "reports/TVelDocument.h"
 
 #include <QSaveFile>
@@ -97,21 +99,9 @@ Status TextTarget::endPage() {
 Status TextTarget::finish() {
     if (!m_file)
         return {};
-    if (m_failed || !m_file->commit()) {
-        const std::string err = m_file->errorString().toStdString();
-        m_file->cancelWriting();
-        m_file.reset();
-        return makeError(err, m_path);
-    }
-    m_file.reset();
-    return {};
+    return commitOutput(m_file, m_failed, m_path);
 }
 
-void TextTarget::abort() {
-    if (m_file) {
-        m_file->cancelWriting();
-        m_file.reset();
-    }
-}
+void TextTarget::abort() { dropOutput(m_file); }
 
 } // namespace wavelo::reports
