@@ -203,10 +203,9 @@ private:
             auto events = s.append_child("EVENTS");
             each(p, lnx::EVENTS, [&](const TLnxObject* e) { event(events, e); });
         });
-        if (auto* clubs = comp->findCollection(lnx::CLUBS)) {
+        if (comp->findCollection(lnx::CLUBS)) {
             auto cs = m.append_child("CLUBS");
             each(comp, lnx::CLUBS, [&](const TLnxObject* c) { club(cs, c); });
-            (void)clubs;
         }
     }
 
