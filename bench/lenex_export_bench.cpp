@@ -35,15 +35,21 @@ Meet& meet() {
     return m;
 }
 
+// The export measured: results as plain Lenex 3.0.
+exchange::LenexExportOptions resultsExport() {
+    exchange::LenexExportOptions o;
+    o.kind = exchange::LenexExportKind::Results;
+    o.zip = false;
+    return o;
+}
+
 void BM_ExportLenex3(benchmark::State& state) {
     Meet& m = meet();
     if (!m.store) {
         state.SkipWithError("no synthetic meet");
         return;
     }
-    exchange::LenexExportOptions o;
-    o.kind = exchange::LenexExportKind::Results;
-    o.zip = false;
+    const exchange::LenexExportOptions o = resultsExport();
     const std::string path = (m.dir.path() + "/export.lef").toStdString();
     for (auto _ : state) {
         auto r = exchange::exportLenex(*m.store, o, path);
@@ -63,9 +69,7 @@ void BM_PugixmlSerialise(benchmark::State& state) {
         state.SkipWithError("no synthetic meet");
         return;
     }
-    exchange::LenexExportOptions o;
-    o.kind = exchange::LenexExportKind::Results;
-    o.zip = false;
+    const exchange::LenexExportOptions o = resultsExport();
     const std::string path = (m.dir.path() + "/peer.lef").toStdString();
     auto r = exchange::exportLenex(*m.store, o, path);
     pugi::xml_document doc;

@@ -69,6 +69,25 @@ std::string upper(std::string s) {
     return s;
 }
 
+// The EVENT phase a round's rows belong to (EVENT id = number * 10 + phase offset).
+int phaseOffset(int recType) {
+    switch (recType) {
+    case store::stage::SwimOffPrelim:
+        return 4;
+    case store::stage::Final:
+    case store::stage::FinalA:
+    case store::stage::FinalB:
+    case store::stage::FinalC:
+        return 2;
+    case store::stage::SwimOffSemi:
+        return 3;
+    case store::stage::Semi:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 const char* sexText(int gender) { return gender == store::Men ? "M" : gender == store::Women ? "F" : ""; }
 
 struct EventInfo {
@@ -424,10 +443,12 @@ void Builder::clubs(TLnxObject* comp) {
     TLnxCollection* clubs = comp->addCollection(lnx::CLUBS);
     store::TVelMask mask(m_opt.kind == LenexExportKind::Entries ? m_opt.clubMask : std::string());
     std::map<std::string, Row> baseClubs;
+    std::set<std::string> baseCodes; // upper case: codes are keys without regard to case
     std::vector<std::string> order;
     for (auto& r : query(m_base, "SELECT KlubAbk, Name60, Name30, Nation, Region, IFNULL(KlubType, 0) FROM klub "
                                  "ORDER BY KlubAbk")) {
         order.push_back(txt(r[0]));
+        baseCodes.insert(upper(txt(r[0])));
         baseClubs[txt(r[0])] = std::move(r);
     }
     // Swimmers whose club is missing from the base data are not dropped: their club is written
@@ -435,10 +456,7 @@ void Builder::clubs(TLnxObject* comp) {
     for (const auto& r : query(m_meet, "SELECT DISTINCT KlubAbk FROM schwimmer WHERE IFNULL(KlubAbk, '') <> '' "
                                        "ORDER BY KlubAbk")) {
         const std::string code = txt(r[0]);
-        bool known = baseClubs.count(code) > 0;
-        for (const auto& [k, v] : baseClubs)
-            known = known || store::equalsNoCase(k, code);
-        if (known)
+        if (baseCodes.count(upper(code)))
             continue;
         m_report.warnings.push_back("club " + code + " is not in the base data; written with its code as name");
         order.push_back(code);
@@ -583,10 +601,7 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
             ++m_report.entries;
             continue;
         }
-        const int offset = recType == 8 ? 4 : recType == 9 || recType == 10 || recType == 20 || recType == 30 ? 2
-                           : recType == 49                                                                    ? 3
-                           : recType == 50                                                                    ? 1
-                                                                                                              : 0;
+        const int offset = phaseOffset(recType);
         const int eid = number * 10 + offset;
         const auto zeit = static_cast<store::SwimTime>(num64(m[6]));
         // A row of a swum stage without time or status was not swum: it stays an entry rather
@@ -644,10 +659,7 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
         if (!entries)
             entries = who->addCollection(lnx::ENTRIES);
         const int number = num((*m)[0]), recType = num((*m)[1]);
-        const int offset = recType == 8 ? 4 : recType == 9 || recType == 10 || recType == 20 || recType == 30 ? 2
-                           : recType == 49                                                                    ? 3
-                           : recType == 50                                                                    ? 1
-                                                                                                              : 0;
+        const int offset = phaseOffset(recType);
         TLnxObject* e = entries->addItem();
         e->setInteger(lnx::EID, number * 10 + offset);
         if (recType != store::stage::Prelim && m_multiCat.count(number * 10 + offset))
