@@ -5,6 +5,8 @@
 #include "gui/ConfigDialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <QComboBox>
 #include <QDateEdit>

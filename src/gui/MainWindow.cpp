@@ -5,12 +5,15 @@
 #include "gui/AppContext.h"
 #include "gui/BaseDialogs.h"
 #include "gui/ConfigDialog.h"
+#include "gui/EntryPage.h"
+#include "gui/EventPage.h"
 #include "gui/FormTranslator.h"
 #include "gui/LanguageDialog.h"
 #include "gui/MainDataPage.h"
 #include "gui/MeetDialogs.h"
 #include "gui/Page.h"
 #include "gui/ProgressWindow.h"
+#include "gui/ResultPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,8 +36,11 @@ const char* const kPageCommands[] = {"ActViewMainData", "ActViewEvent", "ActView
 
 MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("FMain"));
-    // Sections applied, base first: the window's own, then the main-data page's.
-    setProperty("formClasses", QStringList{QStringLiteral("TFMain"), QStringLiteral("TfraMainData")});
+    // Sections applied, base first: the window's own, then those of its pages. Object names are
+    // unique across the pages, so each section finds its own controls.
+    setProperty("formClasses", QStringList{QStringLiteral("TFMain"), QStringLiteral("TfraMainData"),
+                                           QStringLiteral("TFEvent"), QStringLiteral("TFMeldung"),
+                                           QStringLiteral("TFResult")});
     resize(1100, 760);
     m_ctx.prompter.setParent(this);
     m_ctx.prompter.setStatusSink([this](const std::string& t) { setStatusText(q(t)); });
@@ -53,12 +59,12 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
     m_pages->setObjectName(QStringLiteral("pnlPages"));
     m_mainData = new MainDataPage(m_ctx, m_pages);
     m_pages->addWidget(m_mainData);
-    m_pages->addWidget(new PlaceholderPage(QStringLiteral("pgEvents"), QStringLiteral("lblEventPage"),
-                                           QStringLiteral("The event structure is edited here."), m_pages));
-    m_pages->addWidget(new PlaceholderPage(QStringLiteral("pgEntries"), QStringLiteral("lblEntryPage"),
-                                           QStringLiteral("Entries are edited here."), m_pages));
-    m_pages->addWidget(new PlaceholderPage(QStringLiteral("pgResults"), QStringLiteral("lblResultPage"),
-                                           QStringLiteral("Results are entered here."), m_pages));
+    m_eventPage = new EventPage(m_ctx, *this, m_pages);
+    m_pages->addWidget(m_eventPage);
+    m_entryPage = new EntryPage(m_ctx, *this, m_pages);
+    m_pages->addWidget(m_entryPage);
+    m_resultPage = new ResultPage(m_ctx, *this, m_pages);
+    m_pages->addWidget(m_resultPage);
     setCentralWidget(m_pages);
     connect(m_mainData, &MainDataPage::openMeetRequested, this, [this](int n) {
         Page* p = currentPage();
@@ -159,6 +165,12 @@ void MainWindow::replacePage(int index, Page* page) {
     m_pages->removeWidget(old);
     if (old == m_mainData)
         m_mainData = nullptr;
+    if (old == m_eventPage)
+        m_eventPage = nullptr;
+    if (old == m_entryPage)
+        m_entryPage = nullptr;
+    if (old == m_resultPage)
+        m_resultPage = nullptr;
     old->deleteLater();
     if (current)
         m_pages->setCurrentIndex(index);

@@ -18,9 +18,13 @@ namespace wavelo::gui {
 struct AppContext;
 class Page;
 class MainDataPage;
+class EventPage;
+class EntryPage;
+class ResultPage;
 
 // The main window: the command list with its menus and tool bar, the four pages (main data, event
-// structure, entries, results) and the status bar. Every command passes the page guard.
+// structure, entries, results) and the status bar. Every command passes the page guard. The pages
+// install the handlers of the commands they start (setHandler).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -33,6 +37,9 @@ public:
     int currentPageIndex() const;
     Page* currentPage() const;
     MainDataPage* mainDataPage() const { return m_mainData; }
+    EventPage* eventPage() const { return m_eventPage; }
+    EntryPage* entryPage() const { return m_entryPage; }
+    ResultPage* resultPage() const { return m_resultPage; }
     // Puts `page` in place of the page at `index` (tests use their own pages).
     void replacePage(int index, Page* page);
 
@@ -75,6 +82,9 @@ private:
     ActionList* m_actions = nullptr;
     QStackedWidget* m_pages = nullptr;
     MainDataPage* m_mainData = nullptr;
+    EventPage* m_eventPage = nullptr;
+    EntryPage* m_entryPage = nullptr;
+    ResultPage* m_resultPage = nullptr;
     QLabel* m_meetLabel = nullptr;
     QLabel* m_notBuilt = nullptr;
     QToolBar* m_toolBar = nullptr;
