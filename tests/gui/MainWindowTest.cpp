@@ -11,6 +11,7 @@
 #include "gui/MeetDialogs.h"
 #include "gui/Page.h"
 #include "gui/Startup.h"
+#include "GuiTestUtil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 
 using namespace wavelo;
 using namespace wavelo::gui;
+using wavelo::gui::test::BoxAnswerer;
 
 namespace {
 
@@ -43,25 +45,6 @@ public:
     }
     void storeEdits() override { ++stores; }
     void refreshPage() override { ++refreshes; }
-};
-
-// Answers every message box that comes up with its default button (or Yes).
-class BoxAnswerer : public QObject {
-public:
-    explicit BoxAnswerer(QObject* parent) : QObject(parent) {
-        auto* t = new QTimer(this);
-        connect(t, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                if (auto* yes = box->button(QMessageBox::Yes))
-                    yes->click();
-                else
-                    box->accept();
-            }
-        });
-        t->start(20);
-    }
-    QStringList texts;
 };
 
 int german() { return app::languageIndex("de"); }

@@ -1,0 +1,115 @@
+#pragma once
+// What the desktop program's tests share: program settings and data in a temporary directory, a
+// meet filled with a few swimmers, events and entries, and an answerer for message boxes.
+
+#include "app/ProgramSettings.h"
+#include "app/TLanguage.h"
+#include "gui/AppContext.h"
+#include "gui/Startup.h"
+#include "meet/EventStructure.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wavelo::gui::test {
+
+// Settings file, data and definitions directories in a temporary directory; the language loaded;
+// the base database started. Call once per test program (the settings are process-wide).
+class GuiTestEnv {
+public:
+    explicit GuiTestEnv(const char* language = "de") {
+        qputenv("WAVELO_INI", path("wavelo.ini").toUtf8());
+        auto& s = app::programSettings();
+        s.writeString("Config", "edtDataDir", (path("data") + QLatin1Char('/')).toStdString());
+        s.writeString("Config", "edtDefDir", (path("defs") + QLatin1Char('/')).toStdString());
+        s.writeInteger("Config", "lbxLanguage", app::languageIndex(language));
+        initialiseLanguage({});
+        ctx = std::make_unique<AppContext>(s);
+        started = ctx->store->startUp(ctx->config().definitionsDirectory()).ok();
+    }
+    QString path(const char* rel) const { return m_dir.filePath(QString::fromLatin1(rel)); }
+
+    // A new meet (age date 2024-06-01, the store's default lanes), left open.
+    bool newMeet() {
+        if (!ctx->store->openMeet(-1).ok())
+            return false;
+        store::TMainData d = ctx->store->mainData();
+        return d.set("edtDatum", "2024-06-01").ok() && ctx->store->saveMainData(d).ok();
+    }
+    store::Database& db() { return *ctx->store->meet().dbMeeting(); }
+    bool exec(const std::string& sql, const std::vector<store::Param>& params = {}) { return db().exec(sql, params).ok(); }
+    std::int64_t sqlInt(const std::string& sql) {
+        auto r = db().select(sql);
+        return r.ok() && !r->rows.empty() ? r->rows[0][0].toInt() : -999;
+    }
+    // A swimmer of the meet register; birth "YYYY-MM-DD", gender 0 men, 1 women.
+    bool addSwimmer(int id, const std::string& name, int gender, const std::string& birth = "2010-03-04",
+                    const std::string& club = "SCA", bool relay = false) {
+        return exec("INSERT INTO schwimmer (\"SW-ID\", Name, Vorname, Geschlecht, Birthdate, KlubAbk, IstStaffel) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                    {{"", store::Value(id)}, {"", store::Value(name)}, {"", store::Value(relay ? "" : "Anna")},
+                     {"", store::Value(gender)}, {"", store::Value(birth)}, {"", store::Value(club)},
+                     {"", store::Value(relay)}});
+    }
+    // An event through the event structure (discipline ids of the standard catalogue: 2 = 100 m
+    // freestyle); `ages` empty gives one open age group.
+    bool addEvent(int number, int discipline, int gender = 0, std::vector<std::pair<int, int>> ages = {},
+                  int finals = 0) {
+        meet::TEventStructure es(*ctx->store);
+        meet::NewEvent e;
+        e.number = number;
+        e.disciplineId = discipline;
+        e.gender = gender;
+        e.ages = std::move(ages);
+        e.finals = finals;
+        return es.addEvent(e).ok();
+    }
+    // An entry row written directly (stage 99 unless `round` says otherwise).
+    bool addEntry(int swId, int event, int heat = -1, int lane = 0, int riZeit = 35999090, int round = 99) {
+        return exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn, Zeit, SortCode, RiZeit, "
+                    "MReuegeld, IstVM) VALUES (?1, ?2, ?3, 0, ?4, ?5, 0, 0, ?6, 0, 0)",
+                    {{"", store::Value(swId)}, {"", store::Value(event)}, {"", store::Value(round)},
+                     {"", store::Value(heat)}, {"", store::Value(lane)}, {"", store::Value(riZeit)}});
+    }
+
+    std::unique_ptr<AppContext> ctx;
+    bool started = false;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Answers every message box that comes up: Yes (or the default button) unless told to say No;
+// keeps the texts it saw.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(QObject* parent, QMessageBox::StandardButton answer = QMessageBox::Yes)
+        : QObject(parent), m_answer(answer) {
+        auto* t = new QTimer(this);
+        connect(t, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                if (auto* b = box->button(m_answer))
+                    b->click();
+                else
+                    box->accept();
+            }
+        });
+        t->start(20);
+    }
+    QStringList texts;
+
+private:
+    QMessageBox::StandardButton m_answer;
+};
+
+} // namespace wavelo::gui::test
