@@ -28,6 +28,7 @@ struct Row {
     const char* peer;     // empty: no peer
     const char* peerName; // what the peer is
     double target;        // 0: informational
+    double limitMs = 0;   // rows without a peer: the time ours must stay below
 };
 
 // The operations of a meet day at the scale of the largest meets, with their comparisons.
@@ -47,6 +48,11 @@ const Row kRows[] = {
     {"store walk by start list", "store_bench", "BM_EngineWalkStartliste", "BM_RawWalkStartliste", "raw select", 3},
     {"store heat/lane update", "store_bench", "BM_EngineUpdateHeatLane", "BM_RawUpdateHeatLane", "raw update", 3},
     {"timing decode 1 MB OSM 6", "chron_bench", "decodeMegabyte/osm6", "", "", 0},
+    {"desktop: show event page", "gui_bench", "BM_SwitchToPage/1", "", "", 0, 50},
+    {"desktop: show entries page", "gui_bench", "BM_SwitchToPage/2", "", "", 0, 50},
+    {"desktop: show results page", "gui_bench", "BM_SwitchToPage/3", "", "", 0, 50},
+    {"desktop: show main-data page", "gui_bench", "BM_SwitchToPage/0", "", "", 0, 50},
+    {"desktop: next heat", "gui_bench", "BM_NextHeat", "", "", 0, 50},
 };
 
 struct Run {
@@ -158,11 +164,15 @@ int main(int argc, char** argv) {
                 result = pass ? "pass" : "MISS";
                 failed += pass ? 0 : 1;
             }
+        } else if (ours != run.ms.end() && r.limitMs > 0) {
+            const bool pass = ours->second < r.limitMs;
+            result = pass ? "pass" : "MISS";
+            failed += pass ? 0 : 1;
         } else if (ours == run.ms.end()) {
             result = "not run";
         }
         md << "| " << r.operation << " | " << oursText << " | " << (*r.peerName ? r.peerName : "—") << " | "
-           << peerText << " | " << ratioText << " | " << (r.target > 0 ? fixed(r.target, 0) + "×" : "—") << " | "
+           << peerText << " | " << ratioText << " | " << (r.target > 0 ? fixed(r.target, 0) + "×" : r.limitMs > 0 ? "< " + fixed(r.limitMs, 0) + " ms" : "—") << " | "
            << result << " | " << fixed(run.peakKb / 1024.0, 0) << " |\n";
     }
     std::cout << md.str();
@@ -171,6 +181,6 @@ int main(int argc, char** argv) {
         if (f.open(QIODevice::WriteOnly))
             f.write(QByteArray::fromStdString(md.str()));
     }
-    std::cout << (failed ? std::to_string(failed) + " ratio(s) above target\n" : "every ratio within its target\n");
+    std::cout << (failed ? std::to_string(failed) + " figure(s) above target\n" : "every figure within its target\n");
     return 0;
 }
