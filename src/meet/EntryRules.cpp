@@ -61,6 +61,11 @@ std::string entryTimeText(store::SwimTime t) {
     return store::trim(store::formatTime(t, true));
 }
 
+bool twoDigitMinutesAllowed(int factorIndex, int distanceIndex) {
+    return store::totalDistance(factorIndex, distanceIndex) >= 800 ||
+           (factorIndex > 0 && store::distanceMeters(distanceIndex) >= 400);
+}
+
 TEntries::TEntries(store::TMeetStore& store, store::Prompter* ask, bool confirmDeletes)
     : m_store(store), m_ask(ask), m_confirmDeletes(confirmDeletes) {}
 
@@ -209,6 +214,69 @@ Result<std::int64_t> TEntries::enter(std::int64_t swId, std::string_view eventTe
         return notValid("M112", "event " + std::to_string(nummer));
     }
     return meld.bookmark();
+}
+
+Result<int> TEntries::changeEvent(std::int64_t rowid, std::string_view eventText) {
+    if (auto st = refuseWhenLocked(store::MeetLock::Meld); !st)
+        return st.error();
+    const auto row = rows(db(), "SELECT \"SW-ID\", Nummer, RecType, KatCode FROM meldung WHERE rowid = ?1", {p(rowid)});
+    if (row.empty())
+        return makeError("no such entry", "meldung");
+    const std::int64_t swId = row[0][0].toInt();
+    const int nummer = eventFromText(eventText, swId);
+    if (nummer == intOf(row[0][1]) && intOf(row[0][2]) == 99)
+        return nummer;
+    int sortCode = 0;
+    Status checked = checkEntry(swId, nummer, sortCode, rowid);
+    if (!checked && entryFault(checked.error()) == EntryFault::RnNrMustBeHC) {
+        if (!ask(eventFieldText(eventText, nummer) + "\n" + store::text("M162")))
+            return checked.error();
+        sortCode = 1;
+        checked = checkEntry(swId, nummer, sortCode, rowid);
+    }
+    if (!checked)
+        return checked.error();
+    store::Transaction tx(db());
+    if (!tx.status())
+        return tx.status().error();
+    // Splits and comments belong to the race of the old event.
+    if (auto st = db().exec("DELETE FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3 AND KatCode = ?4",
+                            {p(swId), p(row[0][1]), p(row[0][2]), p(row[0][3])});
+        !st)
+        return st.error();
+    if (auto st = db().exec("UPDATE meldung SET Nummer = ?1, RecType = 99, KatCode = 0, SortCode = ?2, Lauf = -1, "
+                            "Bahn = 0, Zeit = 0, MReuegeld = 0, IstVM = 0 WHERE rowid = ?3",
+                            {p(nummer), p(sortCode), p(rowid)});
+        !st)
+        return notValid("M112", "event " + std::to_string(nummer));
+    if (auto st = tx.commit(); !st)
+        return st.error();
+    m_store.meet().tblMeld().refresh();
+    return nummer;
+}
+
+Status TEntries::setEntryTime(std::int64_t rowid, store::SwimTime time, bool resultTime) {
+    if (auto st = refuseWhenLocked(resultTime ? store::MeetLock::Vorlauf : store::MeetLock::Meld); !st)
+        return st;
+    const auto r = rows(db(), "SELECT r.DiszipID FROM meldung m LEFT JOIN rennen r ON r.Nummer = m.Nummer "
+                              "WHERE m.rowid = ?1",
+                        {p(rowid)});
+    if (r.empty())
+        return makeError("no such entry", "meldung");
+    if (time < 0 || time > store::kMaxTime)
+        return makeError("not a swim time", "RiZeit");
+    if (time >= store::makeTime(10, 0, 0, 0) && time < store::kMaxTime) {
+        const auto codes = store::disciplineCodes(base(), intOf(r[0][0], -1));
+        if (!twoDigitMinutesAllowed(codes.factor, codes.distance))
+            return Error{store::text("M381"), "RiZeit", "MINUTES"};
+    }
+    if (!resultTime && time == 0)
+        time = store::kMaxTime;
+    auto st = db().exec(resultTime ? "UPDATE meldung SET Zeit = ?1 WHERE rowid = ?2"
+                                   : "UPDATE meldung SET RiZeit = ?1 WHERE rowid = ?2",
+                        {p(time), p(rowid)});
+    m_store.meet().tblMeld().refresh();
+    return st;
 }
 
 Status TEntries::setStatus(std::int64_t rowid, int sortCode) {

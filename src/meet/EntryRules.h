@@ -50,6 +50,10 @@ bool swimmerFitsEvent(const EntryFacts& f);
 // "1:02.34" trimmed; empty for no time (0, or 59:59.99 and above).
 std::string entryTimeText(store::SwimTime riZeit);
 
+// Times of ten minutes or more are typed only for long events: a total distance of 800 m or more,
+// or relay legs of 400 m or more. Anything shorter with two minute digits is a typing error.
+bool twoDigitMinutesAllowed(int factorIndex, int distanceIndex);
+
 struct EntryRow {
     std::int64_t swId = 0;
     int event = 0;
@@ -87,6 +91,15 @@ public:
     // about (field text, a line break and M162): yes enters out of competition (status 1), no
     // refuses with ErrRnNrMustBeHC. Returns the entry's rowid.
     Result<std::int64_t> enter(std::int64_t swId, std::string_view eventText, store::SwimTime riZeit = store::kMaxTime);
+
+    // Moves an entry to the event named by `eventText`. The defaults of a new entry apply again
+    // (stage 99, no age group, status 0, no heat, lane, result or fee level) and the checks run as
+    // for a new entry, with the same out-of-competition question. Nothing changes unless every
+    // check passes; the result details of the old event go with the change. Returns the event.
+    Result<int> changeEvent(std::int64_t rowid, std::string_view eventText);
+    // The entry time of an entry, or with `resultTime` its preliminary result (`Zeit`). Ten minutes
+    // or more only for long events (see twoDigitMinutesAllowed); 0 or kMaxTime clear the time.
+    Status setEntryTime(std::int64_t rowid, store::SwimTime time, bool resultTime = false);
 
     // Status 0 to 8; 3 and 6 on an entry with a result time ask M197 first.
     Status setStatus(std::int64_t rowid, int sortCode);

@@ -3,6 +3,7 @@
 #include "meet/EntryRules.h"
 #include "meet/EventStructure.h"
 #include "store/settings/Prompter.h"
+#include "store/values/SwimCodes.h"
 #include "store/values/SwimTime.h"
 
 namespace wavelo::meet::test {
@@ -167,6 +168,73 @@ TEST_F(EntryTest, LockedEntriesAndListing) {
     EXPECT_EQ(entries.entries(std::nullopt, 8).size(), 1u);
     setMain("chkLockStartlist", "1");
     EXPECT_EQ(entries.enter(1, "8").error().textId, "LOCK");
+}
+
+TEST_F(EntryTest, ChangingTheEventOfAnEntry) {
+    store::ScriptedPrompter ask;
+    TEntries entries(store(), &ask);
+    auto row = entries.enter(2, "7", store::makeTime(1, 20, 0, 0));
+    ASSERT_TRUE(row.ok());
+    ASSERT_TRUE(entries.enter(2, "8").ok());
+    exec("UPDATE meldung SET Lauf = 2, Bahn = 4, Zeit = 812000, SortCode = 2 WHERE Nummer = 7");
+    exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode) VALUES (2, 7, 99, 0)");
+    const std::string before = "SELECT Nummer * 100000 + (Lauf + 10) * 100 + Bahn FROM meldung WHERE rowid = ";
+    const auto unchanged = sqlInt(before + std::to_string(*row));
+
+    // Refused changes leave the row as it was.
+    EXPECT_EQ(entries.changeEvent(*row, "8").error().textId, "M112");
+    EXPECT_EQ(entries.changeEvent(*row, "9").error().textId, "M114");
+    EXPECT_EQ(entries.changeEvent(*row, "44").error().textId, "M113");
+    ask.answer(store::Answer::No);
+    EXPECT_EQ(entryFault(entries.changeEvent(*row, "5").error()), EntryFault::RnNrMustBeHC);
+    EXPECT_EQ(sqlInt(before + std::to_string(*row)), unchanged);
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate"), 1);
+
+    // The same event again changes nothing.
+    ASSERT_TRUE(entries.changeEvent(*row, "7").ok());
+    EXPECT_EQ(sqlInt(before + std::to_string(*row)), unchanged);
+
+    // Out of competition on yes; the defaults of a new entry apply, the entry time stays.
+    ask.answer(store::Answer::Yes);
+    auto moved = entries.changeEvent(*row, "5");
+    ASSERT_TRUE(moved.ok());
+    EXPECT_EQ(*moved, 5);
+    EXPECT_EQ(sqlInts("SELECT Nummer FROM meldung WHERE rowid = " + std::to_string(*row)),
+              (std::vector<std::int64_t>{5}));
+    EXPECT_EQ(sqlInt("SELECT SortCode FROM meldung WHERE rowid = " + std::to_string(*row)), 1);
+    EXPECT_EQ(sqlInt("SELECT Lauf * 10 + Bahn FROM meldung WHERE rowid = " + std::to_string(*row)), -10);
+    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung WHERE rowid = " + std::to_string(*row)), 0);
+    EXPECT_EQ(sqlInt("SELECT RiZeit FROM meldung WHERE rowid = " + std::to_string(*row)), store::makeTime(1, 20, 0, 0));
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate"), 0);
+
+    setMain("chkLockMeld", "1");
+    EXPECT_EQ(entries.changeEvent(*row, "7").error().textId, "LOCK");
+}
+
+TEST_F(EntryTest, EntryTimesAndTheirMinutes) {
+    struct Case {
+        int factor, metres;
+        bool allowed;
+    } cases[] = {{0, 100, false}, {0, 400, false}, {0, 800, true}, {0, 1500, true},
+                 {1, 100, false}, {1, 200, true}, {1, 400, true}, {5, 200, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(twoDigitMinutesAllowed(c.factor, store::distanceIndexOf(c.metres)), c.allowed)
+            << c.factor << " " << c.metres;
+
+    TEntries entries(store());
+    auto row = entries.enter(1, "5");
+    ASSERT_TRUE(row.ok());
+    const std::string riZeit = "SELECT RiZeit FROM meldung WHERE rowid = " + std::to_string(*row);
+    ASSERT_TRUE(entries.setEntryTime(*row, store::makeTime(9, 59, 9, 9)).ok());
+    EXPECT_EQ(sqlInt(riZeit), store::makeTime(9, 59, 9, 9));
+    EXPECT_EQ(entries.setEntryTime(*row, store::makeTime(10, 0, 0, 0)).error().textId, "MINUTES");
+    EXPECT_EQ(sqlInt(riZeit), store::makeTime(9, 59, 9, 9));
+    ASSERT_TRUE(entries.setEntryTime(*row, 0).ok()); // no time
+    EXPECT_EQ(sqlInt(riZeit), store::kMaxTime);
+    ASSERT_TRUE(entries.setEntryTime(*row, store::makeTime(1, 1, 0, 0), true).ok());
+    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung WHERE rowid = " + std::to_string(*row)), store::makeTime(1, 1, 0, 0));
+    setMain("chkLockVorlauf", "1");
+    EXPECT_EQ(entries.setEntryTime(*row, store::makeTime(1, 2, 0, 0), true).error().textId, "LOCK");
 }
 
 } // namespace
