@@ -371,8 +371,11 @@ std::vector<LaneRow> TResults::laneRows(const HeatRef& heat) {
     }
     const auto r = rows(db,
                         "SELECT m.rowid, m.\"SW-ID\", m.Bahn, m.RiZeit, m.Zeit, m.SortCode, m.MReuegeld, s.Name, "
-                        "s.Vorname, s.Birthdate, s.KlubAbk, s.IstStaffel FROM meldung m LEFT JOIN schwimmer s ON "
-                        "s.\"SW-ID\" = m.\"SW-ID\" WHERE m." +
+                        "s.Vorname, s.Birthdate, s.KlubAbk, s.IstStaffel, (SELECT (IFNULL(x.Kommentar, '') <> '') + "
+                        "2 * (IFNULL(x.Split01, 0) > 0) + 4 * (IFNULL(x.SwID01, 0) > 0) FROM resultate x WHERE "
+                        "x.\"SW-ID\" = m.\"SW-ID\" AND x.Nummer = m.Nummer AND x.RecType = m.RecType AND (m.RecType = 99 "
+                        "OR x.KatCode = m.KatCode) LIMIT 1) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = "
+                        "m.\"SW-ID\" WHERE m." +
                             heatCondition(heat) + " ORDER BY m.Bahn",
                         heatParams(heat));
     for (const auto& v : r) {
@@ -392,6 +395,10 @@ std::vector<LaneRow> TResults::laneRows(const HeatRef& heat) {
         const QDate birth = QDate::fromString(QString::fromStdString(v[9].toText()), Qt::ISODate);
         row.birthYear = intOf(v[11]) == 0 && birth.isValid() ? birth.year() : 0;
         row.club = v[10].toText();
+        const int details = intOf(v[12]); // comment 1, splits 2, relay names 4
+        row.hasComment = details & 1;
+        row.hasSplits = details & 2;
+        row.hasRelayNames = details & 4;
     }
     return out;
 }

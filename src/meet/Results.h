@@ -112,6 +112,8 @@ struct LaneRow {
     int birthYear = 0;
     store::SwimTime entryTime = 0, zeit = 0;
     int sortCode = 0, mReuegeld = 0;
+    // What the lane's details row of this round holds (indicators of the result screen).
+    bool hasComment = false, hasSplits = false, hasRelayNames = false;
 };
 
 class TResults {

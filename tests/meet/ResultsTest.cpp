@@ -190,6 +190,12 @@ TEST_F(ResultScreenTest, SaveLanesWritesTimeStatusFeeAndFinishSplit) {
     EXPECT_EQ(lanes[3].swId, 1);
     EXPECT_EQ(lanes[3].birthYear, 2010);
     EXPECT_EQ(lanes[0].rowid, 0);
+    // The heats row finds its details row under any age group; lane 5 has none.
+    EXPECT_TRUE(lanes[3].hasSplits);
+    EXPECT_FALSE(lanes[3].hasComment);
+    EXPECT_FALSE(lanes[4].hasSplits);
+    exec("UPDATE resultate SET Kommentar = 'false start judged late' WHERE \"SW-ID\" = 1");
+    EXPECT_TRUE(results.laneRows(heat)[3].hasComment);
 }
 
 TEST_F(ResultScreenTest, SaveLanesIsOneTransaction) {
