@@ -4,6 +4,7 @@
 #include "reports/TextTarget.h"
 #include "reports/lists/ResultList.h"
 #include "reports/lists/StartList.h"
+#include "store/values/SwimCodes.h"
 #include "store/values/Texts.h"
 
 #include <QString>
@@ -94,6 +95,47 @@ TEST_F(ListsTest, StartListRefusesASelectionWithoutEvents) {
     auto st = report.run(t);
     ASSERT_FALSE(st);
     EXPECT_NE(st.error().text().find("'7'"), std::string::npos);
+}
+
+TEST_F(ListsTest, StartListOfLaterRoundsOnly) {
+    addEvent(1, k100Free, {}, 2); // A and B finals
+    addEvent(2, k100Free, {}, 4); // semi-finals, then the final
+    swimmers(5);
+    const int kat = static_cast<int>(sqlInt("SELECT k.Code FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" "
+                                            "WHERE r.Nummer = 1"));
+    const int kat2 = static_cast<int>(sqlInt("SELECT k.Code FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" "
+                                             "WHERE r.Nummer = 2"));
+    entry(1, 1, 1, 3);
+    entry(2, 1, 1, 4);
+    entry(3, 1, 1, 5); // heats only
+    entry(1, 1, 1, 4, 0, 0, 10, kat);
+    entry(2, 1, 1, 4, 0, 0, 20, kat);
+    entry(4, 2, 1, 4);
+    entry(5, 2, 1, 5);
+    entry(4, 2, 2, 4, 0, 0, 50, kat2);
+    entry(5, 2, 1, 4, 0, 0, 50, kat2);
+    const std::string a = store::stageLongText(10, 0), b = store::stageLongText(20, 0);
+    const std::string semi1 = store::stageLongText(50, 1), semi2 = store::stageLongText(50, 2);
+    struct Case {
+        int stage;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        // The finals list: the A and B finals of event 1; event 2 has only semi-finals so far.
+        {9, {a, b, "Swimmer1", "Swimmer2", semi1, semi2, "Swimmer4"}, {"Swimmer3", store::textFmt("M68", 1)}},
+        // The semi-finals list: nothing of event 1.
+        {50, {semi1, semi2, "Swimmer4", "Swimmer5"}, {a, "Swimmer1", "Swimmer3", store::textFmt("M68", 1)}},
+    };
+    for (const Case& c : cases) {
+        TVelReport report;
+        StartList list(store(), {});
+        list.onlyStage = c.stage;
+        list.setup(report, "1-2");
+        const std::string text = run(report);
+        for (const auto& p : c.present)
+            EXPECT_NE(text.find(p), std::string::npos) << c.stage << ": " << p << "\n" << text;
+        for (const auto& p : c.absent)
+            EXPECT_EQ(text.find(p), std::string::npos) << c.stage << ": " << p << "\n" << text;
+    }
 }
 
 TEST_F(ListsTest, ResultListTiesStatusesAndForfeits) {

@@ -186,6 +186,10 @@ void StartList::printHeatBlock(TVelReport& r, const EventInfo& e, const std::vec
 }
 
 void StartList::printEvent(TVelReport& r, const EventInfo& e) {
+    if (onlyStage > 0) {
+        printFurtherStages(r, e);
+        return;
+    }
     const auto heats = readHeats(e.number, store::stage::Prelim, 0, true);
     const GroupLayout& g = groupLayout(m_options.listType);
     for (size_t i = 0; i < heats.size() && !r.failed(); i += static_cast<size_t>(g.heatsPerBlock)) {
@@ -207,6 +211,22 @@ void StartList::printFurtherStages(TVelReport& r, const EventInfo& e) {
                                    store::stage::FinalC};
         if (group.finalOrder)
             std::swap(stages[2], stages[4]); // C, B, A
+        if (onlyStage > 0) {
+            int first = 0; // the group's first later round in ranking order (9, 10, 20, 30, 50)
+            for (int stage : {store::stage::Final, store::stage::FinalA, store::stage::FinalB, store::stage::FinalC,
+                              store::stage::Semi})
+                if (!first && !readHeats(e.number, stage, group.code, false).empty())
+                    first = stage;
+            if (!first)
+                continue;
+            const int shown = std::max(onlyStage, first);
+            const auto keep = [&](int stage) {
+                if (shown == store::stage::Semi || shown == store::stage::Final)
+                    return stage == shown;
+                return stage == store::stage::FinalA || stage == store::stage::FinalB || stage == store::stage::FinalC;
+            };
+            stages.erase(std::remove_if(stages.begin(), stages.end(), [&](int s) { return !keep(s); }), stages.end());
+        }
         bool titled = false;
         for (int stage : stages) {
             const auto heats = readHeats(e.number, stage, group.code, false);

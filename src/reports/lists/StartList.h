@@ -16,6 +16,10 @@ public:
     StartList(store::TMeetStore& store, EventListOptions options);
     // Sets up `report` (titles, page head, body). Events are read when the report initialises.
     void setup(TVelReport& report, const std::string& selection);
+    // The start list of later rounds only: 9 the finals (A, B, C or the final after the semi-finals),
+    // 50 the semi-finals; per age group the larger of this and its first later round is printed.
+    // 0 prints the heats and every later round.
+    int onlyStage = 0;
 
 protected:
     int reservedLines(const EventInfo& e) const override;
