@@ -1,0 +1,229 @@
+#include "gui/EntryModels.h"
+
+#include "meet/EntryRules.h"
+#include "store/engine/Database.h"
+#include "store/rules/Lookups.h"
+#include "store/rules/RuleContext.h"
+#include "store/values/Age.h"
+#include "store/values/SwimCodes.h"
+#include "store/values/TextLists.h"
+#include "store/values/Texts.h"
+
+namespace wavelo::gui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+int intOf(const store::Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
+
+} // namespace
+
+// ---- swimmers ----
+
+void SwimmerListModel::load(const store::Database& db, int filter, int sort, bool firstNameFirst) {
+    std::string sql = "SELECT \"SW-ID\", Name, Vorname, Birthdate, KlubAbk, Nation, LizNum, IstStaffel FROM schwimmer";
+    if (filter == Individuals)
+        sql += " WHERE (IstStaffel IS NULL OR NOT IstStaffel)";
+    else if (filter == Relays)
+        sql += " WHERE (IstStaffel AND IstStaffel IS NOT NULL)";
+    const char* names = firstNameFirst ? "Vorname, Name" : "Name, Vorname";
+    switch (sort) {
+    case ByClub: sql += std::string(" ORDER BY KlubAbk, ") + names; break;
+    case ByLicence: sql += " ORDER BY LizNum"; break;
+    case ByNumber: sql += " ORDER BY \"SW-ID\""; break;
+    case ByBirthDate: sql += " ORDER BY Birthdate"; break;
+    case ByNation: sql += " ORDER BY Nation"; break;
+    default: sql += std::string(" ORDER BY ") + names; break;
+    }
+    if (sort != ByNumber)
+        sql += ", \"SW-ID\"";
+    beginResetModel();
+    m_rows.clear();
+    m_index.clear();
+    if (auto r = db.select(sql)) {
+        m_rows.reserve(r->rows.size());
+        for (const auto& v : r->rows) {
+            Row row;
+            row.id = v[0].toInt();
+            row.name = v[1].toText();
+            row.first = v[2].toText();
+            row.birth = v[3].toText();
+            row.club = v[4].toText();
+            row.nation = v[5].toText();
+            row.licence = v[6].toText();
+            row.relay = intOf(v[7]) != 0;
+            m_index.emplace(row.id, static_cast<int>(m_rows.size()));
+            m_rows.push_back(std::move(row));
+        }
+    }
+    endResetModel();
+}
+
+void SwimmerListModel::clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_index.clear();
+    endResetModel();
+}
+
+int SwimmerListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int SwimmerListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 6; }
+
+QVariant SwimmerListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Row& r = m_rows[static_cast<size_t>(index.row())];
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == 0 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case 0: return QString::number(r.id);
+    case 1:
+        return r.relay || r.first.empty() ? q(r.name) : q(store::swimmerName(r.name, r.first, store::ruleContext().nameStyle));
+    case 2: return r.relay ? QString() : q(r.birth.substr(0, 4));
+    case 3: return q(r.club);
+    case 4: return q(r.nation);
+    case 5: return q(r.licence);
+    default: return {};
+    }
+}
+
+QVariant SwimmerListModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, o, role);
+    return section < m_headers.size() ? m_headers[section] : QString();
+}
+
+void SwimmerListModel::setHeaders(const QStringList& h) {
+    m_headers = h;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+std::int64_t SwimmerListModel::idAt(int row) const {
+    return row >= 0 && row < rowCount() ? m_rows[static_cast<size_t>(row)].id : 0;
+}
+
+bool SwimmerListModel::relayAt(int row) const {
+    return row >= 0 && row < rowCount() && m_rows[static_cast<size_t>(row)].relay;
+}
+
+int SwimmerListModel::rowOf(std::int64_t id) const {
+    auto it = m_index.find(id);
+    return it == m_index.end() ? -1 : it->second;
+}
+
+// ---- entries of one swimmer ----
+
+void EntryListModel::load(const store::Database& db, const store::Database* base, std::int64_t swId) {
+    beginResetModel();
+    m_rows.clear();
+    m_disciplines.clear();
+    const std::string sql =
+        "SELECT m.rowid, m.Nummer, r.DiszipID, m.IstVM, k.MinJahr, k.MaxJahr, m.RiZeit, m.Zeit, m.SortCode, m.Lauf, "
+        "m.Bahn FROM meldung m LEFT JOIN rennen r ON r.Nummer = m.Nummer "
+        "LEFT JOIN kategorie k ON k.\"RN-ID\" = r.\"RN-ID\" AND k.Code = m.KatCode AND m.KatCode > 0 "
+        "WHERE m.\"SW-ID\" = ?1 AND m.RecType = 99 AND (m.Lauf IS NULL OR m.Lauf <> -2) ORDER BY m.Nummer";
+    if (auto r = db.select(sql, {{"", store::Value(swId)}})) {
+        for (const auto& v : r->rows) {
+            EntryLine e;
+            e.rowid = v[0].toInt();
+            e.event = intOf(v[1]);
+            e.disciplineId = intOf(v[2], -1);
+            e.istVM = intOf(v[3]) != 0;
+            e.katMin = intOf(v[4], -1);
+            e.katMax = intOf(v[5], -1);
+            e.riZeit = intOf(v[6]);
+            e.zeit = intOf(v[7]);
+            e.sortCode = intOf(v[8]);
+            e.lauf = intOf(v[9], -1);
+            e.bahn = intOf(v[10]);
+            m_rows.push_back(e);
+            m_disciplines.push_back(e.disciplineId < 0 ? QString::fromLatin1(store::unknownDisciplineText())
+                                                       : q(store::disciplineTextById(base, e.disciplineId,
+                                                                                     store::ruleContext().distanceUnit)));
+        }
+    }
+    endResetModel();
+}
+
+void EntryListModel::clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_disciplines.clear();
+    endResetModel();
+}
+
+void EntryListModel::setShowResults(bool on) {
+    if (on == m_results)
+        return;
+    m_results = on;
+    Q_EMIT headerDataChanged(Qt::Horizontal, Time, Time);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, Time), index(rowCount() - 1, Time));
+}
+
+int EntryListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int EntryListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant EntryListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const EntryLine& e = line(index.row());
+    if (role == Qt::TextAlignmentRole) {
+        switch (index.column()) {
+        case Number:
+        case Time:
+        case Heats: return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        case HeatLane:
+        case Team: return QVariant(Qt::AlignCenter);
+        default: return {};
+        }
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Number: return QString::number(e.event);
+    case Discipline: return m_disciplines[static_cast<size_t>(index.row())];
+    case Team: return e.istVM ? q(store::text("S52")) : QString();
+    case AgeGroup: return e.katMin < 0 ? QString() : q(store::ageRangeText(e.katMin, e.katMax, false));
+    case Time: return q(m_results ? meet::entryTimeText(e.zeit) : meet::entryTimeText(e.riZeit));
+    case Status: return e.sortCode == 0 ? QString() : q(store::statusLabel(e.sortCode));
+    case HeatLane: return e.lauf >= 0 ? QStringLiteral("%1/%2").arg(e.lauf).arg(e.bahn) : QString();
+    case Heats: return q(meet::entryTimeText(e.zeit));
+    default: return {};
+    }
+}
+
+QVariant EntryListModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, o, role);
+    if (section == Time)
+        return q(store::text(m_results ? "M247" : "S53"));
+    return section < m_headers.size() ? m_headers[section] : QString();
+}
+
+void EntryListModel::setHeaders(const QStringList& h) {
+    m_headers = h;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+int EntryListModel::rowOf(std::int64_t rowid) const {
+    for (int i = 0; i < rowCount(); ++i)
+        if (m_rows[static_cast<size_t>(i)].rowid == rowid)
+            return i;
+    return -1;
+}
+
+QString EntryListModel::disciplineAt(int row) const {
+    return row >= 0 && row < rowCount() ? m_disciplines[static_cast<size_t>(row)] : QString();
+}
+
+} // namespace wavelo::gui

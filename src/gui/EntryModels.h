@@ -1,0 +1,99 @@
+#pragma once
+// The two grids of the entries page as table models over one query each: the meet's swimmers and
+// relay teams (thousands of rows: only what a view asks for is turned into text), and the entries
+// of one swimmer.
+
+#include "store/values/SwimTime.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace wavelo::store {
+class Database;
+}
+
+namespace wavelo::gui {
+
+class SwimmerListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Filter { All = 0, Individuals = 1, Relays = 2 };
+    // Sort choices in the order of the page's list: name, club, licence, number, birth date, nation.
+    enum Sort { ByName = 0, ByClub, ByLicence, ByNumber, ByBirthDate, ByNation };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // One query; `firstNameFirst` is the configured swimmer order.
+    void load(const store::Database& db, int filter, int sort, bool firstNameFirst);
+    void clear();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    void setHeaders(const QStringList& h);
+
+    std::int64_t idAt(int row) const;
+    bool relayAt(int row) const;
+    int rowOf(std::int64_t id) const; // -1 when not listed
+
+private:
+    struct Row {
+        std::int64_t id = 0;
+        std::string name, first, birth, club, nation, licence;
+        bool relay = false;
+    };
+    std::vector<Row> m_rows;
+    std::unordered_map<std::int64_t, int> m_index;
+    QStringList m_headers;
+};
+
+// One row per heats entry (stage 99, not the copies counted in a further age group).
+struct EntryLine {
+    std::int64_t rowid = 0;
+    int event = 0;
+    int disciplineId = -1;
+    bool istVM = false;
+    int katMin = -1, katMax = -1; // age range of the assigned age group; -1 none
+    store::SwimTime riZeit = 0, zeit = 0;
+    int sortCode = 0;
+    int lauf = -1, bahn = 0;
+};
+
+class EntryListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Number, Discipline, Team, AgeGroup, Time, Status, HeatLane, Heats, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // `base` may be null (discipline texts then read "??").
+    void load(const store::Database& db, const store::Database* base, std::int64_t swId);
+    void clear();
+    // The time column shows the preliminary result instead of the entry time.
+    void setShowResults(bool on);
+    bool showResults() const { return m_results; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    void setHeaders(const QStringList& h);
+
+    const EntryLine& line(int row) const { return m_rows[static_cast<size_t>(row)]; }
+    int rowOf(std::int64_t rowid) const;
+    QString disciplineAt(int row) const;
+
+private:
+    std::vector<EntryLine> m_rows;
+    std::vector<QString> m_disciplines;
+    QStringList m_headers;
+    bool m_results = false;
+};
+
+} // namespace wavelo::gui

@@ -1,0 +1,181 @@
+#include "gui/StartListDialog.h"
+
+#include "gui/AppContext.h"
+#include "gui/FormTranslator.h"
+#include "gui/PersistedWidgets.h"
+#include "gui/PrintDialog.h"
+#include "gui/SeedDialog.h"
+#include "reports/lists/StartList.h"
+
+#include <QDialogButtonBox>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace wavelo::gui {
+
+namespace {
+
+constexpr const char* kSection = "TdlgStartList";
+constexpr const char* kCommonSection = "Rennen";
+
+QLabel* label(const char* name, const char* text, QWidget* buddy) {
+    auto* l = new QLabel(QString::fromUtf8(text));
+    l->setObjectName(QString::fromLatin1(name));
+    l->setBuddy(buddy);
+    return l;
+}
+
+} // namespace
+
+StartListDialog::StartListDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("dlgStartList"));
+    setProperty("formClasses", QStringList{QString::fromLatin1(kSection)});
+    setWindowTitle(QStringLiteral("Print start list"));
+    auto* lay = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* events = new PLineEdit(this);
+    events->setObjectName(QStringLiteral("edtRnNumbs"));
+    events->setPlaceholderText(QStringLiteral("1-10, 15"));
+    m_events = events;
+    auto* type = new PComboBox(this);
+    type->setObjectName(QStringLiteral("cbxListType"));
+    for (const auto& n : reports::startListTypeNames())
+        type->addItem(QString::fromStdString(n));
+    m_listType = type;
+    auto* bold = new PLineEdit(this);
+    bold->setObjectName(QStringLiteral("edtVereine"));
+    bold->setToolTip(QStringLiteral("Club mask: * and ?, ! excludes"));
+    m_bold = bold;
+    m_firstPage = new QSpinBox(this);
+    m_firstPage->setObjectName(QStringLiteral("edtFirstPage"));
+    m_firstPage->setRange(1, 9999);
+    form->addRow(label("lblRnNumbs", "Events", m_events), m_events);
+    form->addRow(label("lblListType", "List type", m_listType), m_listType);
+    form->addRow(label("lblVereine", "Clubs in bold", m_bold), m_bold);
+    form->addRow(label("lblFirstPage", "First page number", m_firstPage), m_firstPage);
+    lay->addLayout(form);
+
+    // The common list options.
+    auto* more = new QGroupBox(QStringLiteral("Further settings"), this);
+    more->setObjectName(QStringLiteral("grpEnhanced"));
+    auto* grid = new QGridLayout(more);
+    struct Check {
+        const char* name;
+        const char* text;
+        bool def;
+    };
+    const Check checks[] = {{"ChkAnfangszeit", "Start time in the event title", true},
+                            {"ChkInfoZeilen", "Additional title lines", true},
+                            {"ChkUseFirstInfo", "First age group's lines for all", true},
+                            {"ChkDoAbsTitel", "Period titles", false},
+                            {"ChkRennNewPage", "Each event on a new page", false},
+                            {"chkDoNullHeat", "Print heat 0", true},
+                            {"chkHtmlTopLinks", "HTML: link to the top before each event", true}};
+    int row = 0;
+    for (const auto& c : checks) {
+        auto* box = new PCheckBox(more);
+        box->setObjectName(QString::fromLatin1(c.name));
+        box->setText(QString::fromUtf8(c.text));
+        box->setChecked(c.def);
+        grid->addWidget(box, row / 2, row % 2);
+        m_common.push_back(box);
+        ++row;
+    }
+    auto* clubText = new PComboBox(more);
+    clubText->setObjectName(QStringLiteral("rgrAbkType"));
+    clubText->addItems({QStringLiteral("club code"), QStringLiteral("long club abbreviation"), QStringLiteral("region"),
+                        QStringLiteral("nation"), QStringLiteral("nation and club"), QStringLiteral("region and club")});
+    m_clubText = clubText;
+    m_common.push_back(clubText);
+    auto* clubRow = new QHBoxLayout;
+    clubRow->addWidget(label("lblAbkType", "Club shown as", clubText));
+    clubRow->addWidget(clubText, 1);
+    grid->addLayout(clubRow, (row + 1) / 2, 0, 1, 2);
+    lay->addWidget(more);
+
+    auto* buttons = new QDialogButtonBox(this);
+    auto* calc = buttons->addButton(QStringLiteral("Seed ..."), QDialogButtonBox::ActionRole);
+    calc->setObjectName(QStringLiteral("btnCalc"));
+    calc->setAutoDefault(false);
+    auto* print = buttons->addButton(QStringLiteral("Print ..."), QDialogButtonBox::ActionRole);
+    print->setObjectName(QStringLiteral("btnPrint"));
+    print->setDefault(true);
+    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("btnClose"));
+    lay->addWidget(buttons);
+    connect(calc, &QPushButton::clicked, this, [this] {
+        SeedDialog dlg(m_ctx, this);
+        if (!m_events->text().trimmed().isEmpty())
+            dlg.setSelectionText(m_events->text().trimmed());
+        dlg.exec();
+    });
+    connect(print, &QPushButton::clicked, this, &StartListDialog::print);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_own = {events, type, bold};
+    dumpFormTexts(this);
+    translateForm(this);
+    if (store::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr) {
+        app::loadControls(m_own, *ini, kSection, 1);
+        app::loadControls(m_common, *ini, kCommonSection, 1);
+        m_firstPage->setValue(std::max(1, ini->readInteger(kSection, "edtFirstPage", 1)));
+    }
+    if (m_listType->currentIndex() < 0)
+        m_listType->setCurrentIndex(0);
+    if (m_clubText->currentIndex() < 0)
+        m_clubText->setCurrentIndex(0);
+}
+
+StartListDialog::~StartListDialog() = default;
+
+reports::EventListOptions StartListDialog::listOptions() const {
+    reports::EventListOptions o;
+    const auto checked = [this](const char* name) {
+        auto* c = findChild<QCheckBox*>(QString::fromLatin1(name));
+        return c && c->isChecked();
+    };
+    o.startTime = checked("ChkAnfangszeit");
+    o.infoLines = checked("ChkInfoZeilen");
+    o.useFirstInfo = checked("ChkUseFirstInfo");
+    o.periodTitles = checked("ChkDoAbsTitel");
+    o.eventNewPage = checked("ChkRennNewPage");
+    o.nullHeat = checked("chkDoNullHeat");
+    o.htmlTopLinks = checked("chkHtmlTopLinks");
+    o.clubTextType = std::max(0, m_clubText->currentIndex());
+    o.listType = std::max(0, m_listType->currentIndex());
+    o.boldClubs = m_bold->text().trimmed().toStdString();
+    o.firstPage = m_firstPage->value();
+    return o;
+}
+
+void StartListDialog::saveOptions() {
+    if (store::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr) {
+        (void)app::saveControls(m_own, *ini, kSection, 1);
+        (void)app::saveControls(m_common, *ini, kCommonSection, 1);
+        (void)ini->writeInteger(kSection, "edtFirstPage", m_firstPage->value());
+    }
+}
+
+reports::TVelReport& StartListDialog::prepareReport() {
+    saveOptions();
+    m_report = std::make_unique<reports::TVelReport>();
+    m_list = std::make_unique<reports::StartList>(*m_ctx.store, listOptions());
+    m_list->setup(*m_report, m_events->text().trimmed().toStdString());
+    return *m_report;
+}
+
+void StartListDialog::print() {
+    if (!m_ctx.meetOpen())
+        return;
+    PrintDialog dlg(prepareReport(), m_ctx.settings, this);
+    dlg.exec();
+}
+
+} // namespace wavelo::gui

@@ -1,0 +1,359 @@
+// The entries page driven by keyboard as a user would: swimmer number, Enter, event, Enter, time,
+// Enter; the refusals and questions of the entry checks; the start-list commands (seeding, the
+// start-list preview). With WAVELO_SHOTS_DIR set the page is saved as pictures in German and English.
+
+#include "GuiTestUtil.h"
+
+#include "app/TLanguage.h"
+#include "gui/EntryPage.h"
+#include "gui/MainWindow.h"
+#include "gui/PrintPreview.h"
+#include "gui/ScheduleDialog.h"
+#include "gui/SeedDialog.h"
+#include "gui/StartListDialog.h"
+#include "meet/SyntheticMeet.h"
+#include "store/settings/TVelIniFile.h"
+#include "store/values/SwimTime.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+
+using namespace wavelo;
+using namespace wavelo::gui;
+using wavelo::gui::test::BoxAnswerer;
+using wavelo::gui::test::GuiTestEnv;
+
+namespace {
+QString lt(const char* id) { return QString::fromStdString(app::tr(id)); }
+} // namespace
+
+class EntryPageTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<GuiTestEnv> m_env;
+    std::unique_ptr<MainWindow> m_w;
+
+    EntryPage* page() { return m_w->entryPage(); }
+    std::int64_t sqlInt(const std::string& sql) { return m_env->sqlInt(sql); }
+
+    // Types into whatever has the focus, as the keyboard would.
+    void type(const QString& text, bool enter = true) {
+        QTRY_VERIFY(QApplication::focusWidget()); // a message box may just have given the focus back
+        QWidget* f = QApplication::focusWidget();
+        QTest::keyClicks(f, text);
+        if (enter)
+            QTest::keyClick(f, Qt::Key_Return);
+    }
+    // A closed message box leaves the offscreen platform without an active window; a desktop gives
+    // the activation back to the main window, which restores the focus of its field.
+    void reactivate() {
+        m_w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+    }
+    void chooseSwimmer(int number) {
+        if (QApplication::activeWindow() != m_w.get())
+            reactivate();
+        page()->swimmerField()->setFocus();
+        page()->swimmerField()->clear();
+        QTest::keyClicks(page()->swimmerField(), QString::number(number));
+        QTest::keyClick(page()->swimmerField(), Qt::Key_Return);
+        QCOMPARE(page()->currentSwimmer(), std::int64_t(number));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_env = std::make_unique<GuiTestEnv>("de");
+        QVERIFY(m_env->started);
+        QVERIFY(m_env->newMeet());
+        store::TMainData d = m_env->ctx->store->mainData();
+        QVERIFY(d.set("edtBez", "Herbstmeeting").ok() && d.set("edtBahnVon", "1").ok() && d.set("edtBahnBis", "6").ok());
+        QVERIFY(m_env->ctx->store->saveMainData(d).ok());
+        QVERIFY(m_env->addEvent(5, 2, 0));              // 100 free men
+        QVERIFY(m_env->addEvent(6, 13, 1, {{0, 10}}));  // 100 breast women up to 10
+        QVERIFY(m_env->addEvent(7, 13, 2, {{11, 14}})); // 100 breast mixed 11-14
+        QVERIFY(m_env->addEvent(8, 13, 1, {{11, 12}})); // 100 breast women 11-12
+        QVERIFY(m_env->addEvent(9, 21, 0));             // 4 x 50 free relay
+        QVERIFY(m_env->addSwimmer(1, "Muster", 0, "2000-03-01"));
+        QVERIFY(m_env->addSwimmer(2, "Meier", 1, "2012-05-05")); // 12 on the age date
+        QVERIFY(m_env->addSwimmer(3, "SC Aare", 0, "2000-01-01", "SCA", true));
+        QVERIFY(m_env->addSwimmer(4, "Keller", 1, "2014-01-01")); // 10
+        for (int i = 10; i < 22; ++i)
+            QVERIFY(m_env->addSwimmer(i, "Schwimmer" + std::to_string(i), 0, "2001-01-01", i % 2 ? "SCB" : "SCA"));
+        m_w = std::make_unique<MainWindow>(*m_env->ctx);
+        m_w->resize(1200, 860);
+        m_w->updateCommandStates();
+        m_w->show();
+        m_w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+        QVERIFY(m_w->runCommand("ActViewEntry"));
+        QCOMPARE(m_w->currentPage(), static_cast<Page*>(page()));
+    }
+
+    void cleanupTestCase() {
+        m_w.reset();
+        m_env.reset();
+    }
+
+    void listsTheSwimmersWithFilterAndSortKeptPerMeet() {
+        QCOMPARE(page()->swimmerView()->model()->rowCount(), 16);
+        QCOMPARE(page()->headingLabel()->text(), lt("M158") + QStringLiteral(": 16"));
+        page()->filterBox()->setCurrentIndex(2);
+        Q_EMIT page()->filterBox()->activated(2);
+        QCOMPARE(page()->swimmerView()->model()->rowCount(), 1);
+        QCOMPARE(page()->headingLabel()->text(), lt("S19") + QStringLiteral(": 1"));
+        page()->sortBox()->setCurrentIndex(3);
+        Q_EMIT page()->sortBox()->activated(3);
+        store::TVelIniFile* ini = m_env->ctx->store->meetingIni();
+        QCOMPARE(ini->readInteger("Grunddaten", "RgrSwFilter", -1), 2);
+        QCOMPARE(ini->readInteger("Grunddaten", "RgrSwSort", -1), 3);
+        // Typing a swimmer the filter hides shows everybody again.
+        chooseSwimmer(2);
+        QCOMPARE(page()->filterBox()->currentIndex(), 0);
+        QCOMPARE(page()->swimmerView()->model()->data(page()->swimmerView()->model()->index(0, 0)).toString(),
+                 QStringLiteral("1")); // by number
+    }
+
+    void entersTwoEventsByKeyboardOnly() {
+        chooseSwimmer(2); // no entries yet: a new entry waits in the event field
+        QVERIFY(page()->typingNewEntry());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->eventField()));
+        type(QStringLiteral("7"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->timeField()));
+        type(QStringLiteral("1:20.50"));
+        QVERIFY(page()->typingNewEntry()); // the last entry was left: the next one is new
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->eventField()));
+        type(QStringLiteral("8"));
+        type(QStringLiteral("1:19.05"));
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 2"), 2);
+        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 2 AND Nummer = 7"), store::makeTime(1, 20, 5, 0));
+        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 2 AND Nummer = 8"), store::makeTime(1, 19, 0, 5));
+        QCOMPARE(page()->entryView()->model()->rowCount(), 2);
+        QCOMPARE(page()->countLabel()->text(), QStringLiteral("2 ") + lt("M44"));
+        // Enter on an empty new entry drops it; nothing is stored.
+        QTest::keyClick(page()->eventField(), Qt::Key_Return);
+        QVERIFY(!page()->typingNewEntry());
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung"), 2);
+    }
+
+    void theSameEventTwiceIsRefusedInTheField() {
+        chooseSwimmer(2);
+        page()->newEntry();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->eventField()));
+        type(QStringLiteral("7"));
+        QCOMPARE(page()->eventField()->text(), QStringLiteral("7: ") + lt("M112"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->eventField()));
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 2"), 2);
+        // The page is not left while the field is refused; Esc drops the new entry.
+        QVERIFY(!m_w->runCommand("ActViewMainData"));
+        QTest::keyClick(page()->eventField(), Qt::Key_Escape);
+        QVERIFY(!page()->typingNewEntry());
+        QVERIFY(m_w->runCommand("ActViewMainData"));
+        QVERIFY(m_w->runCommand("ActViewEntry"));
+    }
+
+    void refusalsOfTheChecksAndTimes_data() {
+        QTest::addColumn<int>("swimmer");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("textId");
+        QTest::newRow("relay team in an individual event") << 3 << "5" << "M114";
+        QTest::newRow("swimmer in a relay event") << 1 << "9" << "M114";
+        QTest::newRow("no such event") << 1 << "44" << "M113";
+        QTest::newRow("no event text") << 1 << "100 XY" << "M113";
+    }
+    void refusalsOfTheChecksAndTimes() {
+        QFETCH(int, swimmer);
+        QFETCH(QString, event);
+        QFETCH(QString, textId);
+        chooseSwimmer(swimmer);
+        page()->newEntry();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->eventField()));
+        type(event);
+        QCOMPARE(page()->eventField()->text(), event + QStringLiteral(": ") + lt(textId.toLatin1().constData()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->eventField()));
+        QTest::keyClick(page()->eventField(), Qt::Key_Escape);
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = " + std::to_string(swimmer)), 0);
+    }
+
+    void aManInAWomensEventIsAskedAndEnteredOutOfCompetition() {
+        chooseSwimmer(1);
+        {
+            BoxAnswerer no(this, QMessageBox::No);
+            page()->newEntry();
+            type(QStringLiteral("6"));
+            QCOMPARE(no.texts.size(), 1);
+            QVERIFY(no.texts[0].contains(lt("M162")));
+            reactivate();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->eventField()));
+            QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 1"), 0);
+        }
+        BoxAnswerer yes(this);
+        QTest::keyClick(page()->eventField(), Qt::Key_Return); // the same text again
+        QCOMPARE(yes.texts.size(), 1);
+        QCOMPARE(sqlInt("SELECT SortCode FROM meldung WHERE \"SW-ID\" = 1 AND Nummer = 6"), 1);
+        reactivate();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->timeField()));
+        // Ten minutes are refused for a 100 m event, the time field keeps the cursor.
+        type(QStringLiteral("10:01.00"));
+        QCOMPARE(page()->timeField()->text(), QStringLiteral("10:01.00: ") + lt("M381"));
+        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 1"), store::kMaxTime);
+        QTest::keyClick(page()->timeField(), Qt::Key_Escape);
+        QVERIFY(page()->timeField()->text().isEmpty()); // 59:59.99 shows empty
+    }
+
+    void distanceAndStrokePickTheEventThatFits() {
+        BoxAnswerer yes(this);
+        chooseSwimmer(4); // a girl of 10
+        page()->newEntry();
+        type(QStringLiteral("100 br"));
+        QCOMPARE(sqlInt("SELECT Nummer FROM meldung WHERE \"SW-ID\" = 4"), 6);
+        QVERIFY(page()->eventField()->text().startsWith(lt("S18") + QStringLiteral("100 br  ")));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->timeField()));
+        QTest::keyClick(page()->timeField(), Qt::Key_Escape);
+        // Changing the event of an existing entry goes through the same checks.
+        page()->eventField()->setFocus();
+        page()->eventField()->selectAll();
+        type(QStringLiteral("7"), false);
+        page()->timeField()->setFocus(); // leaving the field commits it
+        QCOMPARE(sqlInt("SELECT Nummer FROM meldung WHERE \"SW-ID\" = 4"), 7);
+        QCOMPARE(sqlInt("SELECT SortCode FROM meldung WHERE \"SW-ID\" = 4"), 1); // 10 is below 11: asked, answered yes
+    }
+
+    void statusMenuForfeitAndDeletes() {
+        chooseSwimmer(2);
+        BoxAnswerer yes(this);
+        page()->setStatusOfEntry(2);
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 2 AND SortCode = 2"), 1);
+        m_env->exec("UPDATE meldung SET Zeit = 812000 WHERE \"SW-ID\" = 2");
+        page()->forfeitAllEntries();
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 2 AND SortCode = 3 AND Zeit = 0"), 2);
+        page()->refreshPage();
+        page()->deleteEntry();
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 2"), 1);
+        m_env->exec("UPDATE meldung SET IstVM = 1 WHERE \"SW-ID\" = 2");
+        page()->refreshPage();
+        yes.texts.clear();
+        page()->deleteAllEntries();
+        QVERIFY(yes.texts.join(QLatin1Char('\n')).contains(lt("M338")));
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 2"), 1);
+    }
+
+    void heatAndLaneByHand() {
+        chooseSwimmer(1);
+        QVERIFY(page()->editHeatLane());
+        QVERIFY(page()->heatField()->isEnabled());
+        page()->heatField()->setText(QStringLiteral("2"));
+        page()->laneField()->setText(QStringLiteral("9")); // beyond the last lane: clamped to 6
+        page()->laneField()->setFocus();
+        QTest::keyClick(page()->laneField(), Qt::Key_Return);
+        QCOMPARE(sqlInt("SELECT Lauf * 10 + Bahn FROM meldung WHERE \"SW-ID\" = 1 AND Nummer = 6"), 26);
+        QVERIFY(!page()->heatField()->isEnabled());
+    }
+
+    void seedingThroughTheDialogGivesHeatsAndLanes() {
+        for (int i = 10; i < 22; ++i)
+            QVERIFY(m_env->addEntry(i, 5, -1, 0, store::makeTime(1, i, 0, 0)));
+        SeedDialog dlg(*m_env->ctx, m_w.get());
+        dlg.setSelectionText(QStringLiteral("5"));
+        QCOMPARE(dlg.modeBox()->count(), 5); // the gender-numbered mode is for other meet types
+        QVERIFY(dlg.start());
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 5 AND Lauf > 0 AND Bahn BETWEEN 1 AND 6"), 12);
+        QCOMPARE(sqlInt("SELECT max(Lauf) FROM meldung WHERE Nummer = 5"), 2);
+        // The fastest swimmer in the last heat, lane 3 of six by the rules.
+        QCOMPARE(sqlInt("SELECT Lauf * 10 + Bahn FROM meldung WHERE Nummer = 5 AND \"SW-ID\" = 10"), 23);
+        QVERIFY(dlg.removeLanes());
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 5 AND Lauf = -1 AND Bahn = 0"), 12);
+        QVERIFY(dlg.start());
+        // The options are kept per meet.
+        dlg.heatOrderBox()->setCurrentIndex(1);
+        QVERIFY(dlg.start());
+        SeedDialog again(*m_env->ctx, m_w.get());
+        QCOMPARE(again.heatOrderBox()->currentIndex(), 1);
+    }
+
+    void startListPreviewOpensWithPages() {
+        StartListDialog dlg(*m_env->ctx, m_w.get());
+        dlg.eventsField()->setText(QStringLiteral("5"));
+        store::TVelMemIniFile settings;
+        PrintPreview preview(dlg.prepareReport(), &settings);
+        preview.show();
+        QTRY_VERIFY(preview.pageCount() > 0);
+        QVERIFY(preview.lastError().empty());
+        // An event list that names no event is an error, not an empty list.
+        dlg.eventsField()->setText(QStringLiteral("77"));
+        PrintPreview none(dlg.prepareReport(), &settings);
+        none.show();
+        QTRY_VERIFY(!none.lastError().empty());
+    }
+
+    void scheduleDialogComputesThePeriods() {
+        ScheduleDialog dlg(*m_env->ctx, m_w.get());
+        QVERIFY(dlg.pauseBox()->value() == 30);
+        QVERIFY(!dlg.roundBox()->isEnabled());
+        dlg.setStartBox()->setChecked(true);
+        QVERIFY(dlg.roundBox()->isEnabled());
+        dlg.periodsField()->setText(QStringLiteral("1"));
+        QCOMPARE(dlg.options().periods, std::string("1"));
+        QVERIFY(dlg.options().setEventStart);
+    }
+
+    // Pictures of the page for looking at it (WAVELO_SHOTS_DIR), in German and in English.
+    void grabThePage() {
+        const QString dir = qEnvironmentVariable("WAVELO_SHOTS_DIR");
+        chooseSwimmer(1);
+        page()->refreshPage();
+        for (const char* lang : {"de", "us"}) {
+            app::Lang().loadLanguage(app::languageIndex(lang), true);
+            QTest::qWait(60);
+            const QPixmap p = m_w->grab();
+            QVERIFY(!p.isNull());
+            if (!dir.isEmpty()) {
+                QDir().mkpath(dir);
+                QVERIFY(p.save(dir + QStringLiteral("/entries-%1.png").arg(QLatin1String(lang))));
+                SeedDialog seed(*m_env->ctx, m_w.get());
+                seed.show();
+                QTest::qWait(30);
+                QVERIFY(seed.grab().save(dir + QStringLiteral("/seed-%1.png").arg(QLatin1String(lang))));
+                StartListDialog list(*m_env->ctx, m_w.get());
+                list.show();
+                QTest::qWait(30);
+                QVERIFY(list.grab().save(dir + QStringLiteral("/startlist-%1.png").arg(QLatin1String(lang))));
+                ScheduleDialog schedule(*m_env->ctx, m_w.get());
+                schedule.show();
+                QTest::qWait(30);
+                QVERIFY(schedule.grab().save(dir + QStringLiteral("/schedule-%1.png").arg(QLatin1String(lang))));
+            }
+        }
+        app::Lang().loadLanguage(app::languageIndex("de"), true);
+    }
+
+    // With WAVELO_GUI_BENCH set: the page over the synthetic meet (6,000 swimmers, 20,000 entries).
+    void switchingToThePageOnALargeMeet() {
+        if (qEnvironmentVariableIsEmpty("WAVELO_GUI_BENCH"))
+            QSKIP("set WAVELO_GUI_BENCH to measure");
+        QVERIFY(m_w->runCommand("ActViewMainData"));
+        m_w->openMeet(-1);
+        QVERIFY(meet::fillSyntheticMeet(*m_env->ctx->store, meet::SyntheticOptions{}).ok());
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(m_w->runCommand("ActViewEntry"));
+        qInfo("first switch to the page: %lld ms", static_cast<long long>(t.elapsed()));
+        QCOMPARE(page()->swimmerView()->model()->rowCount() > 6000, true);
+        QVERIFY(m_w->runCommand("ActViewMainData"));
+        t.restart();
+        QVERIFY(m_w->runCommand("ActViewEntry"));
+        qInfo("switch back, nothing changed: %lld ms", static_cast<long long>(t.elapsed()));
+        QBENCHMARK {
+            QVERIFY(m_w->runCommand("ActViewMainData"));
+            QVERIFY(m_w->runCommand("ActViewEntry"));
+        }
+    }
+};
+
+QTEST_MAIN(EntryPageTest)
+#include "EntryPageTest.moc"
