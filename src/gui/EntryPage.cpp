@@ -228,7 +228,6 @@ void EntryPage::buildUi() {
     m_timeField = new QLineEdit;
     m_timeField->setObjectName(QStringLiteral("entEdtTime"));
     m_timeField->setMaximumWidth(100);
-    m_timeField->setPlaceholderText(QStringLiteral("0:00.00"));
     m_heatField = new QLineEdit;
     m_heatField->setObjectName(QStringLiteral("entEdtHeat"));
     m_heatField->setMaximumWidth(50);
@@ -289,8 +288,9 @@ void EntryPage::buildUi() {
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(upper);
     split->addWidget(lower);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({480, 320});
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(split);
 
