@@ -90,6 +90,12 @@ EventStructureView readEventStructure(const Database& db, const Database* base) 
     return v;
 }
 
+Status checkEventNumber(int number) {
+    if (number < 1 || number > 32000)
+        return Error{store::text("M113"), "event " + std::to_string(number), "M113"};
+    return {};
+}
+
 Result<AgeGroupSummary> checkAgeGroups(Database& db, int rnId) {
     const auto ev = rows(db, "SELECT Geschlecht FROM rennen WHERE \"RN-ID\" = ?1", {p(rnId)});
     if (ev.empty())
@@ -286,8 +292,8 @@ Result<int> TEventStructure::addEvent(const NewEvent& e) {
         return st.error();
     Database& d = db();
     const std::string where = "event " + std::to_string(e.number);
-    if (e.number < 1 || e.number > 32000)
-        return Error{store::text("M113"), where, "M113"};
+    if (auto st = checkEventNumber(e.number); !st)
+        return st.error();
     if (!rows(d, "SELECT 1 FROM rennen WHERE Nummer = ?1", {p(e.number)}).empty())
         return makeError("an event with this number exists", where, "M152");
     if (e.gender < 0 || e.gender > 2)
@@ -532,6 +538,46 @@ Status TEventStructure::changePeriodNumber(int from, int to) {
              {"UPDATE rennenX SET ANummer = ?1 WHERE ANummer = ?2", {p(to), p(from)}}})
         if (auto st = exec(d, sql, params); !st)
             return st;
+    if (auto st = tx.commit(); !st)
+        return st;
+    refreshCursors();
+    return {};
+}
+
+Status TEventStructure::savePeriod(int number, const PeriodEdit& e) {
+    if (auto st = refuseWhenTitlesLocked(); !st)
+        return st;
+    Database& d = db();
+    const std::string where = "period " + std::to_string(number);
+    const auto pr = rows(d, "SELECT Datum FROM abschnitte WHERE Nummer = ?1", {p(number)});
+    if (pr.empty())
+        return makeError("no such period", where);
+    const bool renumber = e.number != number;
+    if (renumber) {
+        if (auto st = refuseWhenLocked(); !st)
+            return st;
+        if (e.number <= 0 || !rows(d, "SELECT 1 FROM abschnitte WHERE Nummer = ?1", {p(e.number)}).empty())
+            return Error{store::text("G4"), "period " + std::to_string(e.number), "G4"};
+    }
+    const Value date = e.date.isValid() ? Value(e.date.toString(Qt::ISODate).toStdString()) : Value();
+    const Value time = e.time.isValid() ? Value(e.time.toString("HH:mm:ss").toStdString()) : Value();
+    // Events carry their period's date: lists and the age rules read it from the event.
+    const bool redate = pr[0][0].toText() != date.toText();
+    Transaction tx(d);
+    if (!tx.status())
+        return tx.status();
+    if (auto st = exec(d, "UPDATE abschnitte SET Nummer = ?1, Datum = ?2, Zeit = ?3, Titel = ?4 WHERE Nummer = ?5",
+                       {p(e.number), p(date), p(time), p(e.title), p(number)});
+        !st)
+        return st;
+    if (renumber || redate) {
+        if (auto st = exec(d, "UPDATE rennen SET ANummer = ?1, Datum = ?2 WHERE ANummer = ?3",
+                           {p(e.number), p(date), p(number)});
+            !st)
+            return st;
+        if (auto st = exec(d, "UPDATE rennenX SET ANummer = ?1 WHERE ANummer = ?2", {p(e.number), p(number)}); !st)
+            return st;
+    }
     if (auto st = tx.commit(); !st)
         return st;
     refreshCursors();

@@ -60,6 +60,17 @@ struct EventTreeNode {
     std::string key; // "%.3d_%.4d_%.4d_%.3d": period, position, event, code
 };
 
+// Valid event numbers are 1 to 32000; M113 otherwise.
+Status checkEventNumber(int number);
+
+// What the period editor stores: the period's number, date, start time and title.
+struct PeriodEdit {
+    int number = 0;
+    QDate date;
+    QTime time;
+    std::string title;
+};
+
 struct NewEvent {
     int number = 0;
     int disciplineId = 0;
@@ -100,6 +111,10 @@ public:
     Status standardAgeGroup(int rnId);
     // Gives the period a new number; its events and further stages follow, events take its date.
     Status changePeriodNumber(int from, int to);
+    // The save of the period node `number`: date, start time, title and, with the structure not
+    // locked, a new number (G4 when missing or taken). When the number or the date changed, the
+    // period's events take its number and date, its further stages its number. One transaction.
+    Status savePeriod(int number, const PeriodEdit& e);
     // Drag and drop: the event (stage -1) or further stage becomes the first child of the period,
     // or is placed before (beforeEvent, beforeStage). Positions of the period become 0, 1, 2, ...
     Status moveItem(int event, int stage, int targetPeriod, std::optional<std::pair<int, int>> before = {});

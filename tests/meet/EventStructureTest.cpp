@@ -205,6 +205,45 @@ TEST_F(EventStructureTest, MoveAndRenumberPeriods) {
     EXPECT_EQ(es.changePeriodNumber(5, 1).error().textId, "G4");
 }
 
+TEST_F(EventStructureTest, SavingAPeriodCarriesItsEventsAlong) {
+    TEventStructure es(store());
+    ASSERT_TRUE(es.addPeriod(1, QDate(2024, 6, 1)).ok());
+    ASSERT_TRUE(es.addPeriod(3, QDate(2024, 6, 2)).ok());
+    addEvent(1, {}, 0, 1);
+    addEvent(2, {}, 0, 3);
+    addEvent(3, {}, 0, 3);
+    exec("INSERT INTO rennenX (\"RN-ID\", RecType, ANummer, Sort) VALUES (2, 9, 3, 2)");
+
+    // Title and time only: the events keep their period and date.
+    ASSERT_TRUE(es.savePeriod(3, {3, QDate(2024, 6, 2), QTime(14, 30), "Finals"}).ok());
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM abschnitte WHERE Nummer = 3 AND Titel = 'Finals' AND Zeit = '14:30:00'"), 1);
+
+    // A new number and date: events, their dates and the further stage follow.
+    ASSERT_TRUE(es.savePeriod(3, {5, QDate(2024, 6, 4), QTime(14, 30), "Finals"}).ok());
+    EXPECT_EQ(sqlInts("SELECT Nummer FROM rennen WHERE ANummer = 5 AND Datum = '2024-06-04' ORDER BY Nummer"),
+              (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(sqlInt("SELECT ANummer FROM rennenX"), 5);
+    EXPECT_EQ(sqlInt("SELECT ANummer FROM rennen WHERE Nummer = 1"), 1);
+
+    // A number that is taken or missing: G4, nothing written (the title stays).
+    for (int bad : {1, 0}) {
+        auto st = es.savePeriod(5, {bad, QDate(2024, 6, 9), {}, "changed"});
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error().textId, "G4");
+        EXPECT_EQ(sqlInt("SELECT count(*) FROM abschnitte WHERE Nummer = 5 AND Titel = 'Finals' AND "
+                         "Datum = '2024-06-04'"),
+                  1);
+    }
+
+    // Locked structure: the number stays, date and title may still change.
+    setMain("chkLockRnStruct", "1");
+    EXPECT_EQ(es.savePeriod(5, {6, QDate(2024, 6, 4), {}, "x"}).error().textId, "LOCK");
+    ASSERT_TRUE(es.savePeriod(5, {5, QDate(2024, 6, 5), {}, "Finals B"}).ok());
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM rennen WHERE Datum = '2024-06-05'"), 2);
+    EXPECT_EQ(checkEventNumber(0).error().textId, "M113");
+    EXPECT_TRUE(checkEventNumber(32000).ok());
+}
+
 TEST_F(EventStructureTest, TreeOrderAndAgeDateHeldWithinPeriods) {
     TEventStructure es(store());
     ASSERT_TRUE(es.addPeriod(1, QDate(2024, 6, 3)).ok());
