@@ -119,6 +119,22 @@ private Q_SLOTS:
                  QStringLiteral("1")); // by number
     }
 
+    void aLicenceInTheSwimmerField() {
+        QVERIFY(m_env->exec("UPDATE schwimmer SET LizNum = '4711' WHERE \"SW-ID\" = 13"));
+        page()->refreshPage();
+        page()->swimmerField()->setFocus();
+        page()->swimmerField()->clear();
+        QTest::keyClicks(page()->swimmerField(), QStringLiteral(".4711"));
+        QTest::keyClick(page()->swimmerField(), Qt::Key_Return);
+        QCOMPARE(page()->currentSwimmer(), std::int64_t(13));
+        BoxAnswerer ok(this);
+        page()->swimmerField()->setFocus();
+        page()->swimmerField()->setText(QStringLiteral(".999"));
+        QTest::keyClick(page()->swimmerField(), Qt::Key_Return);
+        QCOMPARE(ok.texts, QStringList{lt("M161")});
+        QCOMPARE(page()->currentSwimmer(), std::int64_t(13));
+    }
+
     void entersTwoEventsByKeyboardOnly() {
         chooseSwimmer(2); // no entries yet: a new entry waits in the event field
         QVERIFY(page()->typingNewEntry());
