@@ -236,13 +236,15 @@ void EventPage::refreshPage() {
         updateStates();
         return; // a new record is being typed: the tree keeps its node
     }
+    // The tree is a function of what the signature holds: compared on every switch (one query),
+    // it is rebuilt only when that changed, whoever changed it.
     const bool otherMeet = m_meet != m_ctx.store->openMeetNumber();
     const std::uint64_t serial = m_ctx.store->meet().dbMeeting()->changeSerial();
-    if (otherMeet || serial != m_serial || m_language != app::Lang().currentLanguage()) {
-        if (otherMeet || structureSignature() != m_signature) {
-            rebuildTree(otherMeet ? NodeRef{} : currentNode(), otherMeet);
-            return;
-        }
+    if (otherMeet || structureSignature() != m_signature) {
+        rebuildTree(otherMeet ? NodeRef{} : currentNode(), otherMeet);
+        return;
+    }
+    if (serial != m_serial) {
         m_serial = serial;
         if (!m_dirty)
             showCurrent(); // fees, titles or entries may have changed elsewhere
@@ -345,7 +347,6 @@ void EventPage::rebuildTree(const NodeRef& select, bool fresh) {
     }
     m_busy = false;
     m_meet = meet;
-    m_language = app::Lang().currentLanguage();
     m_signature = structureSignature();
     m_serial = m_ctx.store->meet().dbMeeting()->changeSerial();
     ++m_builds;

@@ -153,7 +153,6 @@ private:
 
     int m_meet = -1;
     std::uint64_t m_serial = 0;
-    int m_language = -1;
     std::string m_signature;
     std::string m_disciplinesFor;
     int m_builds = 0;

@@ -112,6 +112,8 @@ private Q_SLOTS:
         m_win->resize(1200, 820);
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        m_win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_win.get()));
     }
     void cleanupTestCase() {
         m_win.reset();
@@ -207,6 +209,50 @@ private Q_SLOTS:
         click("evtBtnSave");
         QCOMPARE(sql("SELECT count(*) FROM rennenX"), 0);
         QCOMPARE(sql("SELECT CheckFinal FROM rennen WHERE Nummer = 5"), 0);
+    }
+
+    // Two semi-finals and a final: the semi-final stage first, from its node the final, then M342;
+    // while editing, the page keys walk the tree and save on the way.
+    void semiFinalsAndPageKeys() {
+        freshMeet();
+        BoxAnswerer boxes(this);
+        QVERIFY(m_env->addEvent(1, 2, 0, {{0, 99}}, 4));
+        QVERIFY(m_env->addEvent(2, 2));
+        page()->refreshPage();
+        const int rn = static_cast<int>(sql("SELECT \"RN-ID\" FROM rennen WHERE Nummer = 1"));
+        QVERIFY(page()->selectNode(NodeRef{1, 1, 1, 0, -1, rn}));
+        click("evtBtnFinal");
+        QCOMPARE(page()->currentNode().stage, store::stage::Semi);
+        click("evtBtnFinal"); // the semi-final node is selected
+        QCOMPARE(page()->currentNode().stage, store::stage::Final);
+        QVERIFY(page()->selectNode(NodeRef{1, 1, 1, 0, store::stage::Semi, rn}));
+        click("evtBtnFinal");
+        QVERIFY(boxes.texts.contains(q(app::tr("M342"))));
+        QCOMPARE(sql("SELECT count(*) FROM rennenX"), 2);
+
+        // Edit the semi-finals' start time, then PageDown: saved, and the next node is shown.
+        click("evtBtnEdit");
+        type("evtStgZeit", "18:15");
+        const NodeRef semi = page()->currentNode();
+        m_win->activateWindow(); // the message boxes took it away
+        QVERIFY(QTest::qWaitForWindowActive(m_win.get()));
+        child("evtStgZeit")->setFocus();
+        QTest::keyClick(child("evtStgZeit"), Qt::Key_PageDown);
+        QVERIFY(!(page()->currentNode() == semi));
+        QVERIFY(page()->isEditing());
+        QCOMPARE(sql("SELECT count(*) FROM rennenX WHERE RecType = 50 AND Zeit = '18:15:00'"), 1);
+        page()->tree()->setFocus();
+        QTest::keyClick(page()->tree(), Qt::Key_PageUp);
+        QCOMPARE(page()->currentNode(), semi);
+        click("evtBtnSave");
+        QVERIFY(!page()->isEditing());
+
+        // A further stage goes at once, whatever the locks.
+        setMain("chkLockMeld", "1");
+        page()->refreshPage();
+        click("evtBtnRnDel");
+        QCOMPARE(sql("SELECT count(*) FROM rennenX WHERE RecType = 50"), 0);
+        QCOMPARE(page()->currentNode(), (NodeRef{1, 1, 1, 0, -1, rn}));
     }
 
     // A save the data refuses keeps the node selected, in edit mode, and tells why.
