@@ -391,8 +391,12 @@ void EntryPage::refreshPage() {
 
 void EntryPage::reloadSwimmers(bool force) {
     const store::Database* db = m_ctx.store->meet().dbMeeting();
-    const LoadKey key{db, m_ctx.store->openMeetNumber(), db->changeSerial(), m_filter->currentIndex(),
-                      m_sort->currentIndex(), m_ctx.config().integer("Config", "CBSwSearchOrder")};
+    LoadKey key{db, m_ctx.store->openMeetNumber(), db->changeSerial(), m_filter->currentIndex(),
+                m_sort->currentIndex(), m_ctx.config().integer("Config", "CBSwSearchOrder")};
+    if (auto r = db->select("SELECT count(*), coalesce(max(rowid), 0) FROM schwimmer"); r && !r->rows.empty()) {
+        key.swimmers = r->rows[0][0].toInt();
+        key.lastRow = r->rows[0][1].toInt();
+    }
     if (!force && key == m_loaded)
         return;
     // Another meet forgets the swimmer of the last one.
@@ -413,12 +417,11 @@ void EntryPage::reloadSwimmers(bool force) {
         m_swimmerView->scrollTo(m_swimmers->index(row, 1));
     }
     const std::int64_t now = m_swimmers->idAt(row);
-    if (now != m_swId || m_entriesOf != now) {
-        m_swId = now;
+    if (now != m_swId)
         m_newEntry = false;
-        reloadEntries();
-        showEntry();
-    }
+    m_swId = now;
+    reloadEntries(m_newEntry ? 0 : currentEntry());
+    showEntry();
     updateHeading();
 }
 
