@@ -271,6 +271,37 @@ private Q_SLOTS:
         QVERIFY(!page()->heatField()->isEnabled());
     }
 
+    void commandsFollowTheLocks_data() {
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<QStringList>("enabled");
+        const QStringList all{"entBtnNew", "entBtnDel", "entBtnDelAll", "entBtnForfeitAll", "entBtnCode"};
+        QTest::newRow("none") << "" << all;
+        QTest::newRow("entries") << "chkLockMeld" << QStringList{"entBtnForfeitAll", "entBtnCode"};
+        QTest::newRow("start lists") << "chkLockStartlist" << QStringList{"entBtnCode"};
+        QTest::newRow("preliminaries") << "chkLockVorlauf" << QStringList{};
+    }
+    void commandsFollowTheLocks() {
+        QFETCH(QString, lock);
+        QFETCH(QStringList, enabled);
+        store::TMainData d = m_env->ctx->store->mainData();
+        if (!lock.isEmpty())
+            QVERIFY(d.set(lock.toStdString(), "1").ok());
+        QVERIFY(m_env->ctx->store->saveMainData(d).ok());
+        chooseSwimmer(1); // one entry
+        page()->refreshPage();
+        for (const char* name : {"entBtnNew", "entBtnDel", "entBtnDelAll", "entBtnForfeitAll", "entBtnCode"}) {
+            auto* w = page()->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY(w);
+            QCOMPARE(w->isEnabled(), enabled.contains(QLatin1String(name)));
+        }
+        // Heat and lane by hand follow the start-list lock only (the preliminaries lock implies it).
+        QCOMPARE(page()->editHeatLane(), lock.isEmpty() || lock == QLatin1String("chkLockMeld"));
+        QTest::keyClick(page()->heatField(), Qt::Key_Escape);
+        for (const char* key : {"chkLockVorlauf", "chkLockStartlist", "chkLockMeld"})
+            QVERIFY(d.set(key, "0").ok());
+        QVERIFY(m_env->ctx->store->saveMainData(d).ok());
+    }
+
     void seedingThroughTheDialogGivesHeatsAndLanes() {
         for (int i = 10; i < 22; ++i)
             QVERIFY(m_env->addEntry(i, 5, -1, 0, store::makeTime(1, i, 0, 0)));
