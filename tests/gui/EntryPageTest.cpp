@@ -271,6 +271,20 @@ private Q_SLOTS:
         QVERIFY(!page()->heatField()->isEnabled());
     }
 
+    void theTimesToggleEditsTheHeatsResult() {
+        chooseSwimmer(1);
+        page()->button("entBtnTimes")->click();
+        QCOMPARE(page()->entryView()->model()->headerData(4, Qt::Horizontal).toString(), lt("M247"));
+        page()->timeField()->setFocus();
+        type(QStringLiteral("1:11.11"));
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE \"SW-ID\" = 1"), store::makeTime(1, 11, 1, 1));
+        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 1"), store::kMaxTime);
+        page()->button("entBtnTimes")->click();
+        QCOMPARE(page()->entryView()->model()->headerData(4, Qt::Horizontal).toString(), lt("S53"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // the new entry Enter opened
+        QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 0 WHERE \"SW-ID\" = 1"));
+    }
+
     void commandsFollowTheLocks_data() {
         QTest::addColumn<QString>("lock");
         QTest::addColumn<QStringList>("enabled");
