@@ -1,0 +1,84 @@
+#pragma once
+// The lane rows of the results page: one row of widgets per lane of the meet, made once and
+// refilled for every heat. Keyboard first: Enter in a lane asks the page to save it and go on,
+// a letter typed into the time field picks the status, Up and Down move between the time fields.
+// The places beside the lanes follow every keystroke.
+
+#include "meet/Results.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace wavelo::gui {
+
+class LaneGrid : public QWidget {
+    Q_OBJECT
+public:
+    struct Row {
+        QLabel *lane = nullptr, *name = nullptr, *year = nullptr, *club = nullptr, *entry = nullptr;
+        QLineEdit* time = nullptr;   // EZeit
+        QComboBox* status = nullptr; // CBCode
+        QSpinBox* judge = nullptr;   // EZielricht
+        QComboBox* fee = nullptr;    // CBReuegeld
+        QLabel *marks = nullptr, *place = nullptr;
+        std::int64_t rowid = 0;
+        bool dirty = false;
+    };
+
+    explicit LaneGrid(QWidget* parent = nullptr);
+
+    // Rows for the lanes first..last; the widgets stay when the range does not change.
+    void setLaneRange(int first, int last);
+    // Fills the rows from one heat's lane rows (in lane order); nothing is marked changed.
+    void setRows(const std::vector<meet::LaneRow>& rows, bool relay);
+    void setStatusItems(const QStringList& items);
+    void setFeeItems(const QStringList& items);
+    // Marks for comment, splits and relay names, in that order (one letter each).
+    void setMarkLetters(const QString& letters);
+
+    int count() const { return static_cast<int>(m_rows.size()); }
+    Row& row(int i) { return m_rows[static_cast<size_t>(i)]; }
+    const Row& row(int i) const { return m_rows[static_cast<size_t>(i)]; }
+    int laneNumber(int i) const { return m_first + i; }
+    // The row a widget belongs to; -1 for none.
+    int rowOf(const QWidget* w) const;
+    int focusRow() const;
+
+    // The lane as typed; false when its time field holds no readable time.
+    bool laneResult(int i, meet::LaneResult& out) const;
+    std::vector<int> changedRows() const;
+    void markSaved(int i) { row(i).dirty = false; }
+    // Puts the cursor into the time field of row i (selected, so typing replaces it).
+    void focusTime(int i);
+    void updatePlaces();
+
+Q_SIGNALS:
+    void laneLeft(int row);   // the cursor left the row
+    void laneEnter(int row);  // Enter in the row
+    void laneMenu(int row, const QPoint& globalPos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildRow(int i);
+    void changed(int i);
+
+    QGridLayout* m_grid = nullptr;
+    std::vector<Row> m_rows;
+    int m_first = 1;
+    bool m_filling = false;
+    QStringList m_statusItems, m_feeItems;
+    QString m_markLetters = QStringLiteral("CSR");
+    std::vector<meet::LaneRow> m_data;
+};
+
+} // namespace wavelo::gui

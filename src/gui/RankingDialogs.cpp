@@ -1,0 +1,143 @@
+#include "gui/RankingDialogs.h"
+
+#include "gui/AppContext.h"
+#include "meet/Ranking.h"
+#include "reports/lists/ResultList.h"
+#include "reports/lists/StartList.h"
+#include "store/lifecycle/MeetStore.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace wavelo::gui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The program's prompter for questions; status lines go to the dialog.
+class DialogPrompter : public store::Prompter {
+public:
+    DialogPrompter(store::Prompter& inner, CalcDialog& dialog) : m_inner(inner), m_dialog(dialog) {}
+    bool askYesNo(const std::string& text) override { return m_inner.askYesNo(text); }
+    store::Answer askYesNoCancel(const std::string& text) override { return m_inner.askYesNoCancel(text); }
+    bool showNotice(const std::string& text, bool warning, bool withCancel) override {
+        return m_inner.showNotice(text, warning, withCancel);
+    }
+    int askChoice(const std::string& text, const std::vector<std::string>& captions, int cancelPos,
+                  int defaultPos) override {
+        return m_inner.askChoice(text, captions, cancelPos, defaultPos);
+    }
+    void setStatusText(const std::string& text) override { m_dialog.setStatus(q(text)); }
+
+private:
+    store::Prompter& m_inner;
+    CalcDialog& m_dialog;
+};
+
+QString formClassOf(RankingKind kind) {
+    return kind == RankingKind::Heats   ? QStringLiteral("TfrmCalcVRangList")
+           : kind == RankingKind::Semis ? QStringLiteral("TfrmCalcHRangList")
+                                        : QStringLiteral("TfrmCalcFRangList");
+}
+
+QCheckBox* check(const char* name, const char* text, bool on, QWidget* parent) {
+    auto* c = new QCheckBox(QString::fromLatin1(text), parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setChecked(on);
+    return c;
+}
+
+} // namespace
+
+bool runRanking(AppContext& ctx, CalcDialog& dialog, RankingKind kind, const std::string& selection) {
+    DialogPrompter prompter(ctx.prompter, dialog);
+    meet::TRanking ranking(*ctx.store, &prompter);
+    ranking.cancelled = [&dialog] { return dialog.cancelled(); };
+    const Result<bool> r = kind == RankingKind::Heats   ? ranking.heatsRanking(selection)
+                           : kind == RankingKind::Semis ? ranking.semiFinalRanking(selection)
+                                                        : ranking.finalsRanking(selection);
+    if (!r) {
+        ctx.prompter.showNotice(r.error().text(), true);
+        return false;
+    }
+    return *r && !dialog.cancelled();
+}
+
+RankingDialog::RankingDialog(AppContext& ctx, RankingKind kind, QWidget* parent)
+    : CalcDialog(ctx, formClassOf(kind), parent), m_kind(kind) {
+    setWindowTitle(kind == RankingKind::Heats   ? QStringLiteral("Heats ranking")
+                   : kind == RankingKind::Semis ? QStringLiteral("Semi-final ranking")
+                                                : QStringLiteral("Finals ranking"));
+    finishSetup();
+}
+
+bool RankingDialog::calculate(const std::string& selection) { return runRanking(m_ctx, *this, m_kind, selection); }
+
+ResultListDialog::ResultListDialog(AppContext& ctx, RankingKind kind, ReportSink sink, QWidget* parent)
+    : CalcDialog(ctx, QStringLiteral("TdlgVRangList"), parent), m_kind(kind), m_sink(std::move(sink)) {
+    setWindowTitle(QStringLiteral("Print the result list"));
+    const std::string section = "TdlgVRangList";
+    auto* form = new QFormLayout;
+    m_rankCount = new QSpinBox(this);
+    m_rankCount->setObjectName(QStringLiteral("edtRgCount"));
+    m_rankCount->setRange(1, 999);
+    m_rankCount->setValue(m_ctx.settings.readInteger(section, "edtRgCount", 999));
+    auto* lbl = new QLabel(QStringLiteral("Ranks per age group"), this);
+    lbl->setObjectName(QStringLiteral("lblRgCount"));
+    lbl->setBuddy(m_rankCount);
+    form->addRow(lbl, m_rankCount);
+    optionsArea()->addLayout(form);
+    m_forfeits = check("chkDoForfait", "Print swimmers who did not start", m_ctx.settings.readBool(section, "chkDoForfait", false), this);
+    m_disqTimes = check("ChkDisqPrintTime", "Print the times of disqualified swimmers",
+                        m_ctx.settings.readBool(section, "ChkDisqPrintTime", true), this);
+    m_limitTimes = check("ChkNoLimitPrintTime", "Print times over the qualifying limit",
+                         m_ctx.settings.readBool(section, "ChkNoLimitPrintTime", true), this);
+    for (QCheckBox* c : {m_forfeits, m_disqTimes, m_limitTimes})
+        optionsArea()->addWidget(c);
+    finishSetup();
+}
+
+bool ResultListDialog::calculate(const std::string& selection) {
+    const std::string section = "TdlgVRangList";
+    (void)m_ctx.settings.writeInteger(section, "edtRgCount", m_rankCount->value());
+    (void)m_ctx.settings.writeBool(section, "chkDoForfait", m_forfeits->isChecked());
+    (void)m_ctx.settings.writeBool(section, "ChkDisqPrintTime", m_disqTimes->isChecked());
+    (void)m_ctx.settings.writeBool(section, "ChkNoLimitPrintTime", m_limitTimes->isChecked());
+    // A cancelled ranking prints nothing.
+    if (!runRanking(m_ctx, *this, m_kind, selection))
+        return false;
+    reports::EventListOptions o;
+    o.rankCount = m_rankCount->value();
+    o.doForfait = m_forfeits->isChecked();
+    o.disqualifiedTimes = m_disqTimes->isChecked();
+    o.limitMissTimes = m_limitTimes->isChecked();
+    reports::TVelReport report;
+    reports::ResultList list(*m_ctx.store, o);
+    list.rankFirst = false;
+    list.setup(report, selection);
+    if (m_sink)
+        m_sink(report);
+    return true;
+}
+
+FinalStartListDialog::FinalStartListDialog(AppContext& ctx, bool semis, ReportSink sink, QWidget* parent)
+    : CalcDialog(ctx, QStringLiteral("TdlgFStartList"), parent), m_semis(semis), m_sink(std::move(sink)) {
+    setWindowTitle(semis ? QStringLiteral("Start list of the semi-finals") : QStringLiteral("Start list of the finals"));
+    finishSetup();
+}
+
+bool FinalStartListDialog::calculate(const std::string& selection) {
+    reports::TVelReport report;
+    reports::StartList list(*m_ctx.store, reports::EventListOptions{});
+    list.onlyStage = m_semis ? 50 : 9;
+    list.setup(report, selection);
+    if (m_sink)
+        m_sink(report);
+    return true;
+}
+
+} // namespace wavelo::gui

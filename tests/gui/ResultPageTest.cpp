@@ -1,0 +1,430 @@
+// The results page under the offscreen platform: a heat entered by keyboard only (places on
+// screen, rows in `meldung`, the lane written when the cursor leaves it), the designation field,
+// stepping, late entry, a swap with results, the heats ranking command building an A final, the
+// result list command, the withdrawals dialog, and pictures of the page in both languages. With
+// WAVELO_SHOTS_DIR set the pictures are kept there.
+
+#include "GuiTestUtil.h"
+#include "app/TLanguage.h"
+#include "gui/CalcDialog.h"
+#include "gui/FinalDialogs.h"
+#include "gui/LaneGrid.h"
+#include "gui/MainWindow.h"
+#include "gui/RankingDialogs.h"
+#include "gui/ResultPage.h"
+#include "meet/SyntheticMeet.h"
+#include "reports/ReportOutput.h"
+#include "reports/TVelReport.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/values/TextLists.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace wavelo;
+using namespace wavelo::gui;
+using wavelo::gui::test::BoxAnswerer;
+using wavelo::gui::test::GuiTestEnv;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Runs `fn` on the next modal widget of type T that comes up (once).
+template <typename T, typename F>
+void onModal(QObject* parent, F fn) {
+    auto* t = new QTimer(parent);
+    QObject::connect(t, &QTimer::timeout, parent, [t, fn] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            t->stop();
+            t->deleteLater();
+            fn(w);
+        }
+    });
+    t->start(10);
+}
+
+// Answers every message box: the button captioned `caption` where there is one (the M368
+// choice), else the default button; keeps the texts it saw.
+class ChoiceAnswerer : public QObject {
+public:
+    ChoiceAnswerer(QObject* parent, QString caption) : QObject(parent), m_caption(std::move(caption)) {
+        auto* t = new QTimer(this);
+        connect(t, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts << box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == m_caption) {
+                    b->click();
+                    return;
+                }
+            if (box->defaultButton())
+                box->defaultButton()->click();
+            else
+                box->accept();
+        });
+        t->start(10);
+    }
+    QStringList texts;
+
+private:
+    QString m_caption;
+};
+
+} // namespace
+
+class ResultPageTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<GuiTestEnv> m_env;
+    std::unique_ptr<MainWindow> m_win;
+    QString m_shots;
+
+    ResultPage* page() { return m_win->resultPage(); }
+    LaneGrid* grid() { return page()->grid(); }
+    int rowOfLane(int lane) { return lane - grid()->laneNumber(0); }
+    std::int64_t sqlInt(const std::string& sql) { return m_env->sqlInt(sql); }
+    QString placeOf(int lane) { return grid()->row(rowOfLane(lane)).place->text(); }
+
+    void shoot(QWidget* w, const char* name) {
+        QTest::qWait(30);
+        const QImage img = w->grab().toImage();
+        QVERIFY(!img.isNull());
+        if (!m_shots.isEmpty())
+            QVERIFY(img.save(m_shots + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_shots = qEnvironmentVariable("WAVELO_SHOTS_DIR");
+        m_env = std::make_unique<GuiTestEnv>("de");
+        QVERIFY(m_env->started);
+        QVERIFY(m_env->newMeet());
+        // Event 1: 100 m freestyle, two heats. Event 2: with an A final, ten swimmers in two heats.
+        QVERIFY(m_env->addEvent(1, 2, 0));
+        QVERIFY(m_env->addEvent(2, 2, 0, {}, 1));
+        const char* names[] = {"Keller", "Brunner", "Meier", "Frei", "Huber", "Graf", "Moser", "Baumann",
+                               "Roth", "Wyss", "Bolt", "Steiner"};
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(m_env->addSwimmer(i + 1, names[i], 0, "2010-03-04", i % 2 ? "SCB" : "SCA"));
+        for (int lane = 3; lane <= 6; ++lane)
+            QVERIFY(m_env->addEntry(lane - 2, 1, 1, lane, 650000));
+        QVERIFY(m_env->addEntry(5, 1, 2, 4, 660000));
+        QVERIFY(m_env->addEntry(6, 1, 2, 5, 670000));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(m_env->addEntry(i + 1, 2, 1 + i / 5, 2 + i % 5, 700000));
+        m_win = std::make_unique<MainWindow>(*m_env->ctx);
+        m_win->resize(1200, 720);
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        QVERIFY(m_win->runCommand("ActViewResult"));
+        QCOMPARE(m_win->currentPage(), static_cast<Page*>(page()));
+        QCOMPARE(page()->currentHeat(), (meet::HeatRef{1, 99, 1, 0}));
+    }
+
+    // Message boxes of an earlier test may leave the window inactive; the keyboard needs it active.
+    void init() {
+        m_win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_win.get()));
+    }
+
+    void cleanupTestCase() {
+        m_win.reset();
+        m_env.reset();
+    }
+
+    void heatByKeyboardShowsPlacesAndWritesLanes() {
+        BoxAnswerer boxes(this);
+        QVERIFY(page()->showHeat({1, 99, 1, 0}));
+        QCOMPARE(grid()->row(rowOfLane(3)).name->text().contains(QStringLiteral("Keller")), true);
+        QVERIFY(grid()->row(rowOfLane(2)).name->text().isEmpty());
+        QVERIFY(!grid()->row(rowOfLane(2)).time->isEnabled());
+
+        // Lane 4: a time and Enter writes it and goes to lane 5.
+        grid()->focusTime(rowOfLane(4));
+        QVERIFY(grid()->row(rowOfLane(4)).time->isVisible());
+        QTest::keyClicks(grid()->row(rowOfLane(4)).time, QStringLiteral("1:02.34"));
+        QTest::keyClick(grid()->row(rowOfLane(4)).time, Qt::Key_Return);
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 4"), 623040);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid()->row(rowOfLane(5)).time));
+
+        // Lane 5: the same time written as seconds, judge place 2 through Tab; leaving the lane
+        // by Tab writes it at once.
+        QLineEdit* t5 = grid()->row(rowOfLane(5)).time;
+        QTest::keyClicks(t5, QStringLiteral("62.34"));
+        QTest::keyClick(t5, Qt::Key_Tab);  // status
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // judge
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid()->row(rowOfLane(5)).judge));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 5"), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // fee
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // lane 6
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid()->row(rowOfLane(6)).time));
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 5"), 623042);
+
+        // Lane 6: a letter in the time field chooses the status by its first letter.
+        QTest::keyClicks(grid()->row(rowOfLane(6)).time, QStringLiteral("59.80"));
+        QTest::keyClick(grid()->row(rowOfLane(6)).time, Qt::Key_D);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid()->row(rowOfLane(6)).status));
+        QCOMPARE(grid()->row(rowOfLane(6)).status->currentIndex(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(sqlInt("SELECT SortCode FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 6"), 2);
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 6"), 598000);
+
+        // Lane 3 typed but not left: the places follow at once, the row waits for the cursor.
+        grid()->focusTime(rowOfLane(3));
+        QTest::keyClicks(grid()->row(rowOfLane(3)).time, QStringLiteral("1:02.34"));
+        QCOMPARE(placeOf(3), QStringLiteral("1."));
+        QCOMPARE(placeOf(4), QStringLiteral("1."));
+        QCOMPARE(placeOf(5), QStringLiteral("3.")); // the judge place puts lane 5 after the tie
+        QCOMPARE(placeOf(6), QStringLiteral("4.")); // disqualified after every time
+        QVERIFY(placeOf(2).isEmpty());
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 3"), 0);
+        // Leaving the heat writes every changed lane.
+        QVERIFY(m_win->runCommand("ActViewEntry"));
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 3"), 623040);
+        QVERIFY(m_win->runCommand("ActViewResult"));
+        QCOMPARE(grid()->row(rowOfLane(3)).time->text(), QStringLiteral("1:02.34"));
+        QCOMPARE(grid()->row(rowOfLane(5)).judge->value(), 2);
+        QCOMPARE(grid()->row(rowOfLane(6)).status->currentIndex(), 2);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void unreadableTimeIsRefusedAndKept() {
+        BoxAnswerer boxes(this);
+        QVERIFY(page()->showHeat({1, 99, 1, 0}));
+        QLineEdit* t = grid()->row(rowOfLane(4)).time;
+        grid()->focusTime(rowOfLane(4));
+        QTest::keyClicks(t, QStringLiteral("1234"));
+        QTest::keyClick(t, Qt::Key_Return);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].contains(QStringLiteral("1234")));
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 4"), 623040);
+        QVERIFY(!page()->canLeave());
+        t->setText(QStringLiteral("1:01.00"));
+        grid()->row(rowOfLane(4)).dirty = true;
+        QVERIFY(page()->canLeave());
+        QVERIFY(page()->saveLanes());
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 4"), 610000);
+    }
+
+    void designationAndStepping() {
+        BoxAnswerer boxes(this);
+        QVERIFY(page()->showHeat({1, 99, 1, 0}));
+        QLineEdit* d = page()->designationEdit();
+        d->setFocus();
+        d->selectAll();
+        QTest::keyClicks(d, QStringLiteral("17"));
+        QTest::keyClick(d, Qt::Key_Return);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.texts[0], q(app::tr("M166")));
+        QTRY_COMPARE(m_win->focusWidget(), static_cast<QWidget*>(d));
+        QVERIFY(!page()->canLeave()); // refused until corrected (tells M166 again)
+        QTRY_COMPARE(boxes.texts.size(), 2);
+        QCOMPARE(page()->currentHeat().heat, 1);
+        // Corrected: heat 2.
+        d->selectAll();
+        QTest::keyClicks(d, QStringLiteral("2"));
+        QTest::keyClick(d, Qt::Key_Return);
+        QCOMPARE(page()->currentHeat(), (meet::HeatRef{1, 99, 2, 0}));
+        QVERIFY(page()->canLeave());
+        QVERIFY(grid()->row(rowOfLane(4)).name->text().contains(QStringLiteral("Huber")));
+        // Past the last heat: M167; back to heat 1 and before it: M168.
+        QVERIFY(!page()->stepHeat(true));
+        QTRY_COMPARE(boxes.texts.size(), 3);
+        QCOMPARE(boxes.texts[2], q(app::tr("M167")));
+        QTest::mouseClick(page()->findChild<QPushButton*>(QStringLiteral("resBPrevLauf")), Qt::LeftButton);
+        QCOMPARE(page()->currentHeat().heat, 1);
+        QVERIFY(!page()->stepHeat(false));
+        QTRY_COMPARE(boxes.texts.size(), 4);
+        QCOMPARE(boxes.texts[3], q(app::tr("M168")));
+        // A wrong designation is given up by going to the event field.
+        d->setText(QStringLiteral("9"));
+        QVERIFY(!page()->applyDesignation());
+        init();
+        page()->eventEdit()->setFocus();
+        QVERIFY(page()->canLeave());
+        QCOMPARE(d->text(), QStringLiteral("1"));
+    }
+
+    void lateEntryIntoEmptyLane() {
+        BoxAnswerer boxes(this);
+        QVERIFY(page()->showHeat({1, 99, 2, 0}));
+        QString title;
+        page()->setSwimmerPicker([&](const QString& t, int event) {
+            title = t;
+            return event == 1 ? 11 : 0;
+        });
+        page()->lateEntry(rowOfLane(7), false);
+        QCOMPARE(title, q(app::trf("M278", 2, 7)));
+        QCOMPARE(sqlInt("SELECT Bahn FROM meldung WHERE Nummer = 1 AND \"SW-ID\" = 11 AND Lauf = 2"), 7);
+        QVERIFY(grid()->row(rowOfLane(7)).name->text().contains(QStringLiteral("Bolt")));
+        // The same swimmer again is refused with his name and M112; nothing is added.
+        page()->lateEntry(rowOfLane(8), true);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].contains(QStringLiteral("Bolt")));
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 1 AND \"SW-ID\" = 11"), 1);
+        page()->setSwimmerPicker({});
+    }
+
+    void swapWithResultsThroughMove() {
+        // Heat 1 lane 4 (Brunner, 1:01.00) and heat 2 lane 4 (Huber, no time yet: give one).
+        QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 655550 WHERE Nummer = 1 AND Lauf = 2 AND Bahn = 4"));
+        QVERIFY(page()->showHeat({1, 99, 1, 0}));
+        onModal<QInputDialog>(this, [](QInputDialog* dlg) {
+            dlg->setIntValue(2);
+            dlg->accept();
+        });
+        {
+            ChoiceAnswerer answers(this, q(store::listItem(app::tr("M369"), 3)));
+            page()->moveLane(rowOfLane(4), true);
+            QCOMPARE(answers.texts.size(), 1);
+            // The occupant: name, two-digit year and club.
+            QCOMPARE(answers.texts[0], q(app::trf("M368", 2, 4, std::string("Huber, Anna, 10 SCA"))));
+        }
+        // The swimmers changed heats; the times stayed with the lanes.
+        QCOMPARE(sqlInt("SELECT \"SW-ID\" FROM meldung WHERE Nummer = 1 AND Lauf = 2 AND Bahn = 4"), 2);
+        QCOMPARE(sqlInt("SELECT \"SW-ID\" FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 4"), 5);
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 2 AND Bahn = 4"), 655550);
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 4"), 610000);
+        QVERIFY(grid()->row(rowOfLane(4)).name->text().contains(QStringLiteral("Huber")));
+        QCOMPARE(grid()->row(rowOfLane(4)).time->text(), QStringLiteral("1:01.00"));
+        // Cancelled: nothing moves, M163 is reported.
+        onModal<QInputDialog>(this, [](QInputDialog* dlg) {
+            dlg->setIntValue(2);
+            dlg->accept();
+        });
+        ChoiceAnswerer answers(this, q(app::tr("G94")));
+        page()->moveLane(rowOfLane(4), true);
+        QCOMPARE(answers.texts.size(), 2);
+        QVERIFY(answers.texts[1].startsWith(q(app::tr("M163"))));
+        QCOMPARE(sqlInt("SELECT \"SW-ID\" FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 4"), 5);
+    }
+
+    void heatsRankingBuildsTheAFinal() {
+        BoxAnswerer boxes(this);
+        // Event 2: ten swimmers, swimmer k swims 1:10.00 + k seconds; swimmer 10 is fastest.
+        for (int k = 1; k <= 10; ++k)
+            QVERIFY(m_env->exec("UPDATE meldung SET Zeit = ?1 WHERE Nummer = 2 AND \"SW-ID\" = ?2",
+                                {{"", store::Value(700000 + (10 - k) * 10000)}, {"", store::Value(k)}}));
+        onModal<CalcDialog>(this, [](CalcDialog* dlg) {
+            dlg->setSelectionText(QStringLiteral("2"));
+            dlg->startButton()->click();
+            if (dlg->isVisible())
+                static_cast<QDialog*>(dlg)->reject();
+        });
+        QVERIFY(m_win->runCommand("ActCalcVRanglist"));
+        QCOMPARE(sqlInt("SELECT Rang FROM meldung WHERE Nummer = 2 AND RecType = 99 AND \"SW-ID\" = 10"), 1);
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND RecType = 10"), 8);
+        QVERIFY(boxes.texts.isEmpty());
+
+        // The page shows the A final: the fastest in lane 4, the second in lane 5.
+        QVERIFY(page()->showEvent(2));
+        QLineEdit* d = page()->designationEdit();
+        d->setFocus();
+        d->selectAll();
+        QTest::keyClicks(d, QStringLiteral("A"));
+        QTest::keyClick(d, Qt::Key_Return);
+        QCOMPARE(page()->currentHeat().round, 10);
+        QCOMPARE(page()->roundCombo()->currentIndex(), 1);
+        QVERIFY(grid()->row(rowOfLane(4)).name->text().contains(QStringLiteral("Wyss")));
+        QVERIFY(grid()->row(rowOfLane(5)).name->text().contains(QStringLiteral("Roth")));
+        QCOMPARE(grid()->row(rowOfLane(4)).entry->text(), QStringLiteral("1:10.00"));
+        // Lane commands belong to the heats only.
+        QVERIFY(!page()->findChild<QAction*>(QStringLiteral("resActLateEntry"))->isEnabled());
+        // A final result marks the event's finals as changed.
+        grid()->focusTime(rowOfLane(4));
+        QTest::keyClicks(grid()->row(rowOfLane(4)).time, QStringLiteral("1:09.50"));
+        QTest::keyClick(grid()->row(rowOfLane(4)).time, Qt::Key_Return);
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 2 AND RecType = 10 AND Bahn = 4"), 695000);
+        QCOMPARE(sqlInt("SELECT FinalsChanged FROM rennen WHERE Nummer = 2"), 1);
+        page()->eventEdit()->setFocus();
+    }
+
+    void resultListCommandRanksThenPrints() {
+        BoxAnswerer boxes(this);
+        const QString out = QDir::temp().filePath(QStringLiteral("wavelo-resultpage-list.txt"));
+        QFile::remove(out);
+        // Every swimmer has a time, so the ranking asks nothing.
+        QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 700000 WHERE Nummer = 1 AND Zeit = 0 AND SortCode = 0"));
+        page()->setReportSink([&](reports::TVelReport& r) {
+            QVERIFY(reports::writeReport(r, reports::OutputFormat::Text, out.toStdString()).ok());
+        });
+        onModal<CalcDialog>(this, [](CalcDialog* dlg) {
+            dlg->setSelectionText(QStringLiteral("1"));
+            dlg->startButton()->click();
+            if (dlg->isVisible())
+                static_cast<QDialog*>(dlg)->reject(); // the ranking did not complete; the checks below tell
+        });
+        QVERIFY(m_win->runCommand("ActVRanglist"));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.contains(QStringLiteral("Huber")));
+        QVERIFY(text.contains(QStringLiteral("1:01.00")));
+        QCOMPARE(sqlInt("SELECT Rang FROM meldung WHERE Nummer = 1 AND \"SW-ID\" = 5"), 1);
+        page()->setReportSink({});
+        QFile::remove(out);
+    }
+
+    void withdrawalsDialogMovesTheReserveUp() {
+        BoxAnswerer boxes(this);
+        // Event 2 again without the final result, so the ranking may rebuild the final quietly.
+        QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 0 WHERE Nummer = 2 AND RecType = 10"));
+        QVERIFY(m_env->exec("UPDATE rennen SET FinalsChanged = 0 WHERE Nummer = 2"));
+        FinalDispensDialog dlg(*m_env->ctx, m_win.get());
+        dlg.load(2, 0);
+        QCOMPARE(dlg.finalistList()->count(), 8);
+        QCOMPARE(dlg.reserveList()->count(), 2);
+        dlg.finalistList()->setCurrentRow(0);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("btnWithdraw")), Qt::LeftButton);
+        QCOMPARE(dlg.withdrawnList()->count(), 1);
+        QCOMPARE(dlg.reserveList()->count(), 1);
+        QVERIFY(dlg.saveChanges());
+        QCOMPARE(sqlInt("SELECT DispRang FROM meldung WHERE Nummer = 2 AND RecType = 99 AND \"SW-ID\" = 10"), 9);
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND RecType = 10 AND \"SW-ID\" = 10"), 0);
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND RecType = 10 AND \"SW-ID\" = 2"), 1);
+        // An unknown event is refused with M62.
+        dlg.eventEdit()->setText(QStringLiteral("77"));
+        QTest::keyClick(dlg.eventEdit(), Qt::Key_Return);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.texts[0], q(app::tr("M62")));
+        QCOMPARE(dlg.event(), 2);
+    }
+
+    void pictures() {
+        QVERIFY(page()->showHeat({1, 99, 1, 0}));
+        shoot(m_win.get(), "results-page-de");
+        app::Lang().loadLanguage(app::languageIndex("us"), true);
+        QCOMPARE(page()->findChild<QLabel*>(QStringLiteral("resHdrLane"))->text(), QStringLiteral("Lane"));
+        QCOMPARE(grid()->row(0).status->itemText(2), q(store::listItem(app::tr("S5"), 3)));
+        shoot(m_win.get(), "results-page-en");
+        {
+            FinalSwimOffDialog dlg(*m_env->ctx, m_win.get());
+            dlg.load(2, 0);
+            dlg.show();
+            shoot(&dlg, "swimoffs-en");
+        }
+        {
+            FinalDispensDialog dlg(*m_env->ctx, m_win.get());
+            dlg.load(2, 0);
+            dlg.show();
+            shoot(&dlg, "withdrawals-en");
+        }
+        app::Lang().loadLanguage(app::languageIndex("de"), true);
+        QCOMPARE(page()->findChild<QLabel*>(QStringLiteral("resHdrLane"))->text(), QStringLiteral("Bahn"));
+        QVERIFY(page()->showHeat({2, 10, 1, 1}) || page()->showEvent(2));
+        shoot(m_win.get(), "results-final-de");
+    }
+};
+
+QTEST_MAIN(ResultPageTest)
+#include "ResultPageTest.moc"
