@@ -12,6 +12,7 @@
 #include "gui/MainWindow.h"
 #include "gui/RankingDialogs.h"
 #include "gui/ResultPage.h"
+#include "meet/Seeding.h"
 #include "meet/SyntheticMeet.h"
 #include "reports/ReportOutput.h"
 #include "reports/TVelReport.h"
@@ -19,6 +20,7 @@
 #include "store/values/TextLists.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -87,6 +89,7 @@ class ResultPageTest : public QObject {
     std::unique_ptr<GuiTestEnv> m_env;
     std::unique_ptr<MainWindow> m_win;
     QString m_shots;
+    int m_largeMeet = 0;
 
     ResultPage* page() { return m_win->resultPage(); }
     LaneGrid* grid() { return page()->grid(); }
@@ -236,6 +239,14 @@ private Q_SLOTS:
         QTest::keyClick(d, Qt::Key_Return);
         QCOMPARE(page()->currentHeat(), (meet::HeatRef{1, 99, 2, 0}));
         QVERIFY(page()->canLeave());
+        // PgUp and PgDown step from the lanes, the cursor staying in the lanes.
+        init();
+        grid()->focusTime(rowOfLane(4));
+        QTest::keyClick(grid()->row(rowOfLane(4)).time, Qt::Key_PageUp);
+        QCOMPARE(page()->currentHeat().heat, 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QCOMPARE(page()->currentHeat().heat, 2);
+        QVERIFY(grid()->focusRow() >= 0);
         QVERIFY(grid()->row(rowOfLane(4)).name->text().contains(QStringLiteral("Huber")));
         // Past the last heat: M167; back to heat 1 and before it: M168.
         QVERIFY(!page()->stepHeat(true));
@@ -338,6 +349,18 @@ private Q_SLOTS:
         QVERIFY(grid()->row(rowOfLane(4)).name->text().contains(QStringLiteral("Wyss")));
         QVERIFY(grid()->row(rowOfLane(5)).name->text().contains(QStringLiteral("Roth")));
         QCOMPARE(grid()->row(rowOfLane(4)).entry->text(), QStringLiteral("1:10.00"));
+        // The round list: back to the heats, then the finals again; semi-finals, which the event
+        // does not hold, fall back to the heats.
+        Q_EMIT page()->roundCombo()->activated(0);
+        QCOMPARE(page()->currentHeat(), (meet::HeatRef{2, 99, 1, 0}));
+        Q_EMIT page()->roundCombo()->activated(1);
+        QCOMPARE(page()->currentHeat().round, 10);
+        Q_EMIT page()->roundCombo()->activated(2);
+        QCOMPARE(page()->currentHeat(), (meet::HeatRef{2, 99, 1, 0}));
+        QCOMPARE(page()->roundCombo()->currentIndex(), 0);
+        Q_EMIT page()->roundCombo()->activated(1);
+        QCOMPARE(page()->designationEdit()->text(), QStringLiteral("A"));
+        QVERIFY(boxes.texts.isEmpty());
         // Lane commands belong to the heats only.
         QVERIFY(!page()->findChild<QAction*>(QStringLiteral("resActLateEntry"))->isEnabled());
         // A final result marks the event's finals as changed.
@@ -423,6 +446,54 @@ private Q_SLOTS:
         QCOMPARE(page()->findChild<QLabel*>(QStringLiteral("resHdrLane"))->text(), QStringLiteral("Bahn"));
         QVERIFY(page()->showHeat({2, 10, 1, 1}) || page()->showEvent(2));
         shoot(m_win.get(), "results-final-de");
+    }
+
+    // On the large synthetic meet (6,000 swimmers, 20,000 entries, seeded): switching to the page
+    // and stepping to the next heat. Run with WAVELO_GUI_BENCH=1; the figures are printed, the
+    // limit (50 ms) is checked by whoever reads them, never asserted here.
+    void benchmarkLargeMeet() {
+        if (qEnvironmentVariableIsEmpty("WAVELO_GUI_BENCH"))
+            QSKIP("set WAVELO_GUI_BENCH=1 to measure on the large meet");
+        // QBENCHMARK runs the function more than once; the meet is made the first time.
+        auto& store = *m_env->ctx->store;
+        if (m_largeMeet == 0) {
+            QVERIFY(m_win->runCommand("ActViewMainData"));
+            store.closeMeet();
+            QVERIFY(store.openMeet(-1).ok());
+            QVERIFY(meet::fillSyntheticMeet(store, meet::SyntheticOptions{}).ok());
+            meet::TCalcStartList seed(store);
+            QVERIFY(seed.run("", {}).ok());
+            m_largeMeet = store.openMeetNumber();
+            store.closeMeet();
+            m_win->openMeet(m_largeMeet);
+        }
+        QVERIFY(m_win->runCommand("ActViewResult"));
+        QVERIFY(page()->showEvent(1));
+        QVERIFY(page()->grid()->count() == 10);
+        QElapsedTimer t;
+        qint64 worstSwitch = 0, worstStep = 0;
+        for (int i = 0; i < 10; ++i) {
+            m_win->showPage(0);
+            QApplication::processEvents();
+            t.start();
+            m_win->showPage(3);
+            QApplication::processEvents();
+            worstSwitch = std::max(worstSwitch, t.elapsed());
+        }
+        for (int i = 0; i < 20; ++i) {
+            t.start();
+            QVERIFY(page()->stepHeat(i % 10 < 5));
+            QApplication::processEvents();
+            worstStep = std::max(worstStep, t.elapsed());
+        }
+        qInfo("results page on the large meet: switch to the page %lld ms, next heat %lld ms (worst)", worstSwitch,
+              worstStep);
+        bool forward = true;
+        QBENCHMARK {
+            if (!page()->stepHeat(forward))
+                forward = !forward;
+            QApplication::processEvents();
+        }
     }
 };
 
