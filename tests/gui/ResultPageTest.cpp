@@ -17,6 +17,7 @@
 #include "reports/ReportOutput.h"
 #include "reports/TVelReport.h"
 #include "store/lifecycle/MeetStore.h"
+#include "store/values/SwimCodes.h"
 #include "store/values/TextLists.h"
 
 #include <QComboBox>
@@ -396,6 +397,61 @@ private Q_SLOTS:
         QCOMPARE(sqlInt("SELECT Rang FROM meldung WHERE Nummer = 1 AND \"SW-ID\" = 5"), 1);
         page()->setReportSink({});
         QFile::remove(out);
+    }
+
+    void heatAndFinalsListCommands() {
+        BoxAnswerer boxes(this);
+        const QString out = QDir::temp().filePath(QStringLiteral("wavelo-resultpage-lists.txt"));
+        QString text;
+        page()->setReportSink([&](reports::TVelReport& r) {
+            QVERIFY(reports::writeReport(r, reports::OutputFormat::Text, out.toStdString()).ok());
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            text = QString::fromUtf8(f.readAll());
+        });
+        // The current heat's result list: heat 1 of event 1 and nobody of heat 2.
+        QVERIFY(page()->showHeat({1, 99, 1, 0}));
+        QVERIFY(m_win->runCommand("ActHeatResultList"));
+        QVERIFY(text.contains(QStringLiteral("Keller")));
+        QVERIFY(text.contains(QStringLiteral("Huber")));
+        QVERIFY(!text.contains(QStringLiteral("Brunner")));
+        // The finals start list of event 2: the A final, not the heats.
+        text.clear();
+        onModal<CalcDialog>(this, [](CalcDialog* dlg) {
+            dlg->setSelectionText(QStringLiteral("2"));
+            dlg->startButton()->click();
+        });
+        QVERIFY(m_win->runCommand("ActFStartlist"));
+        QVERIFY(text.contains(q(store::stageLongText(10, 0))));
+        QVERIFY(text.contains(QStringLiteral("Wyss")));
+        QVERIFY(!text.contains(QStringLiteral("Keller"))); // rank 10: heats only
+        page()->setReportSink({});
+        QFile::remove(out);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void swimOffDialogWritesItsHeat() {
+        BoxAnswerer boxes(this);
+        FinalSwimOffDialog dlg(*m_env->ctx, m_win.get());
+        dlg.load(2, 0);
+        QCOMPARE(dlg.remainingList()->count(), 10);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("btnNewHeat")), Qt::LeftButton);
+        QCOMPARE(dlg.heatList()->count(), 1);
+        for (int i = 0; i < 2; ++i) {
+            dlg.remainingList()->setCurrentRow(dlg.remainingList()->count() - 1);
+            QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("btnAdd")), Qt::LeftButton);
+        }
+        QCOMPARE(dlg.heatSwimmerList()->count(), 2);
+        QCOMPARE(dlg.remainingList()->count(), 8);
+        QVERIFY(dlg.saveChanges());
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND RecType = 8 AND Lauf = 1"), 2);
+        // The page reaches it as X1.
+        QVERIFY(page()->showEvent(2));
+        page()->designationEdit()->setText(QStringLiteral("X1"));
+        QVERIFY(page()->applyDesignation());
+        QCOMPARE(page()->currentHeat().round, 8);
+        QCOMPARE(page()->roundCombo()->currentIndex(), 3);
+        QVERIFY(boxes.texts.isEmpty());
     }
 
     void withdrawalsDialogMovesTheReserveUp() {
