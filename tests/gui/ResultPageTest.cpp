@@ -9,6 +9,7 @@
 #include "gui/CalcDialog.h"
 #include "gui/FinalDialogs.h"
 #include "gui/LaneGrid.h"
+#include "gui/LaneSwimmerDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/RankingDialogs.h"
 #include "gui/ResultPage.h"
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QtTest>
 
 using namespace wavelo;
@@ -285,6 +287,13 @@ private Q_SLOTS:
         QVERIFY(boxes.texts[0].contains(QStringLiteral("Bolt")));
         QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 1 AND \"SW-ID\" = 11"), 1);
         page()->setSwimmerPicker({});
+
+        // The picking dialog: the search line narrows the list, the first match is marked.
+        LaneSwimmerDialog dlg(*m_env->ctx, title, false, m_win.get());
+        QCOMPARE(dlg.windowTitle(), title);
+        QTest::keyClicks(dlg.filterEdit(), QStringLiteral("wys"));
+        QCOMPARE(dlg.view()->model()->rowCount(), 1);
+        QCOMPARE(dlg.chosen(), 10);
     }
 
     void swapWithResultsThroughMove() {
@@ -452,6 +461,24 @@ private Q_SLOTS:
         QCOMPARE(page()->currentHeat().round, 8);
         QCOMPARE(page()->roundCombo()->currentIndex(), 3);
         QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void finalsCommandsOpenTheirDialogsOnTheShownEvent() {
+        QVERIFY(page()->showEvent(2));
+        int seenEvent = 0;
+        onModal<FinalDispensDialog>(this, [&](FinalDispensDialog* dlg) {
+            seenEvent = dlg->event();
+            dlg->reject();
+        });
+        QVERIFY(m_win->runCommand("ActFinalDispens"));
+        QCOMPARE(seenEvent, 2);
+        seenEvent = 0;
+        onModal<FinalSwimOffDialog>(this, [&](FinalSwimOffDialog* dlg) {
+            seenEvent = dlg->event();
+            dlg->reject();
+        });
+        QVERIFY(m_win->runCommand("ActFinalSwimOff"));
+        QCOMPARE(seenEvent, 2);
     }
 
     void withdrawalsDialogMovesTheReserveUp() {
