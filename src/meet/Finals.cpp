@@ -512,9 +512,14 @@ Status TFinalSwimOffs::load(int event, int katCode, bool afterSemis) {
     m_changed = false;
     std::set<std::int64_t> seen;
     for (const auto& r : rows(db,
-                              "SELECT \"SW-ID\", Rang, Zeit, SortCode FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND "
-                              "RecType <= ?3 AND RecType NOT IN (8, 49) "
-                              "ORDER BY RecType, Rang, \"SW-ID\"",
+                              // A finalist is met at the final's row first; the line shows the
+                              // source round's rank and time, which is what a swim-off settles.
+                              "SELECT m.\"SW-ID\", IFNULL((SELECT s.Rang FROM meldung s WHERE s.\"SW-ID\" = m.\"SW-ID\" AND "
+                              "s.Nummer = m.Nummer AND s.KatCode = m.KatCode AND s.RecType = ?3 LIMIT 1), m.Rang), "
+                              "IFNULL((SELECT s.Zeit FROM meldung s WHERE s.\"SW-ID\" = m.\"SW-ID\" AND s.Nummer = m.Nummer "
+                              "AND s.KatCode = m.KatCode AND s.RecType = ?3 LIMIT 1), m.Zeit), m.SortCode FROM meldung m "
+                              "WHERE m.Nummer = ?1 AND m.KatCode = ?2 AND m.RecType <= ?3 AND m.RecType NOT IN (8, 49) "
+                              "ORDER BY m.RecType, m.Rang, m.\"SW-ID\"",
                               {p(event), p(katCode), p(source)})) {
         if (!seen.insert(r[0].toInt()).second || intOf(r[3]) != 0)
             continue;

@@ -231,6 +231,21 @@ TEST_F(FinalsTest, SwimOffHeats) {
     EXPECT_TRUE(d.finalists().empty());
 }
 
+TEST_F(FinalsTest, SwimOffLinesShowTheSourceRoundAfterTheFinalIsBuilt) {
+    ageGroup(1, 1);
+    ranked(10);
+    ASSERT_TRUE(qualifyFromHeats(store(), 1, 1).ok());
+    // The A final swum and ranked: its rows hold other times and ranks now.
+    exec("UPDATE meldung SET Zeit = 590000, Rang = 9 - Bahn WHERE RecType = 10");
+    TFinalSwimOffs s(store());
+    ASSERT_TRUE(s.load(1, 1, false).ok());
+    ASSERT_EQ(s.remaining().size(), 10u);
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(s.remaining()[i].rank, static_cast<int>(i) + 1) << i;
+        EXPECT_EQ(s.remaining()[i].time, timeOfRank(static_cast<int>(i) + 1)) << i;
+    }
+}
+
 TEST_F(FinalsTest, UnknownEventIsRefused) {
     TFinalDispens d(store());
     auto st = d.load(9, 1, false);
