@@ -113,8 +113,7 @@ bool LaneSwimmerDialog::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
-std::int64_t LaneSwimmerDialog::pick(AppContext& ctx, const QString& title, int event, bool relays, QWidget* parent) {
-    (void)event;
+std::int64_t LaneSwimmerDialog::pick(AppContext& ctx, const QString& title, bool relays, QWidget* parent) {
     LaneSwimmerDialog dlg(ctx, title, relays, parent);
     return dlg.exec() == QDialog::Accepted ? dlg.chosen() : 0;
 }

@@ -26,7 +26,7 @@ public:
     std::int64_t chosen() const;
 
     // Shows the dialog; the SW-ID picked, 0 when cancelled.
-    static std::int64_t pick(AppContext& ctx, const QString& title, int event, bool relays, QWidget* parent);
+    static std::int64_t pick(AppContext& ctx, const QString& title, bool relays, QWidget* parent);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

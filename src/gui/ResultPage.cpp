@@ -504,7 +504,7 @@ void ResultPage::ageGroupChosen(int index) {
 }
 
 void ResultPage::showNoHeat() {
-    m_grid->setLaneRange(1, m_ctx.meetOpen() ? 0 : 0);
+    m_grid->setLaneRange(1, 0); // no lanes until a heat is shown
     m_event->clear();
     m_designation->clear();
     m_eventText->clear();
@@ -632,7 +632,7 @@ void ResultPage::lateEntry(int row, bool newHeat) {
     const int lane = m_grid->laneNumber(row);
     const QString title = q(app::trf("M278", heat, lane));
     const std::int64_t swId =
-        m_pickSwimmer ? m_pickSwimmer(title, m_heat.event) : LaneSwimmerDialog::pick(m_ctx, title, m_heat.event, m_relay, this);
+        m_pickSwimmer ? m_pickSwimmer(title, m_heat.event) : LaneSwimmerDialog::pick(m_ctx, title, m_relay, this);
     if (swId <= 0)
         return;
     auto r = res->lateEntry(m_heat.event, swId, m_heat.heat, lane, newHeat);
