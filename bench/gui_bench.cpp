@@ -7,6 +7,8 @@
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
 #include "gui/MainWindow.h"
+#include "gui/ResultPage.h"
+#include "meet/Results.h"
 #include "gui/Startup.h"
 #include "meet/Seeding.h"
 #include "meet/SyntheticMeet.h"
@@ -74,6 +76,35 @@ void BM_SwitchToPage(benchmark::State& state) {
         settle();
     }
 }
+// The results page stepping through the heats of event 1 (Next heat); at the last heat, untimed,
+// back to the first.
+void BM_NextHeat(benchmark::State& state) {
+    auto& p = program();
+    auto& w = *p.window;
+    w.showPage(3);
+    gui::ResultPage& page = *w.resultPage();
+    const int heats = static_cast<int>(meet::TResults(*p.ctx->store).heats(1, 99).size());
+    if (heats < 2 || !page.showEvent(1)) {
+        state.SkipWithError("event 1 has no heats to step through");
+        return;
+    }
+    int at = 1;
+    for (auto _ : state) {
+        if (at == heats) {
+            state.PauseTiming();
+            page.showEvent(1);
+            settle();
+            at = 1;
+            state.ResumeTiming();
+        }
+        page.stepHeat(true);
+        settle();
+        ++at;
+    }
+    state.counters["heats"] = heats;
+}
+BENCHMARK(BM_NextHeat)->Unit(benchmark::kMillisecond)->Iterations(50);
+
 BENCHMARK(BM_SwitchToPage)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
