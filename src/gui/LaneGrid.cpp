@@ -244,6 +244,17 @@ std::vector<int> LaneGrid::changedRows() const {
     return out;
 }
 
+void LaneGrid::markSaved(int i) {
+    Row& r = row(i);
+    meet::LaneResult stored;
+    if (laneResult(i, stored)) {
+        const QString shown = timeText(stored.time);
+        if (r.time->text() != shown)
+            r.time->setText(shown);
+    }
+    r.dirty = false;
+}
+
 void LaneGrid::focusTime(int i) {
     if (i < 0 || i >= count())
         return;

@@ -55,7 +55,8 @@ public:
     // The lane as typed; false when its time field holds no readable time.
     bool laneResult(int i, meet::LaneResult& out) const;
     std::vector<int> changedRows() const;
-    void markSaved(int i) { row(i).dirty = false; }
+    // The lane is stored: no longer changed, and its time shown as stored ("1:4.1" reads "1:04.10").
+    void markSaved(int i);
     // Puts the cursor into the time field of row i (selected, so typing replaces it).
     void focusTime(int i);
     void updatePlaces();

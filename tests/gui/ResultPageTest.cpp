@@ -175,6 +175,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // lane 6
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid()->row(rowOfLane(6)).time));
         QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 5"), 623042);
+        QCOMPARE(t5->text(), QStringLiteral("1:02.34")); // shown as stored, not as typed
 
         // Lane 6: a letter in the time field chooses the status by its first letter.
         QTest::keyClicks(grid()->row(rowOfLane(6)).time, QStringLiteral("59.80"));
