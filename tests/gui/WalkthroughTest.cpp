@@ -382,6 +382,8 @@ private Q_SLOTS:
         QTRY_VERIFY(m_steps.isEmpty());
         QCOMPARE(sql("SELECT count(*) FROM meldung WHERE Nummer = 1 AND RecType = 10 AND Rang = 1"), 1);
 
+        // Nothing on the way asked a question or reported a problem.
+        QVERIFY2(answers->texts.isEmpty(), qPrintable(answers->texts.join(QStringLiteral(" | "))));
         w.close();
         m_w = nullptr;
     }
