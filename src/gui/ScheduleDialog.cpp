@@ -3,6 +3,7 @@
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
+#include "gui/FormWidgets.h"
 #include "gui/PrintDialog.h"
 #include "meet/QueryRows.h"
 #include "reports/lists/ResultList.h"
@@ -21,13 +22,6 @@ namespace wavelo::gui {
 namespace {
 
 constexpr const char* kSection = "TdlgRnCalcTime";
-
-QLabel* label(const char* name, const char* text, QWidget* buddy) {
-    auto* l = new QLabel(QString::fromUtf8(text));
-    l->setObjectName(QString::fromLatin1(name));
-    l->setBuddy(buddy);
-    return l;
-}
 
 } // namespace
 
@@ -53,10 +47,10 @@ ScheduleDialog::ScheduleDialog(AppContext& ctx, QWidget* parent) : QDialog(paren
     m_round = new QSpinBox(this);
     m_round->setObjectName(QStringLiteral("edtRoundTime"));
     m_round->setRange(1, 240);
-    form->addRow(label("lblAbsNumbs", "Periods", m_periods), m_periods);
-    form->addRow(label("lblBreak", "Break between heats (seconds)", m_pause), m_pause);
+    form->addRow(buddyLabel("lblAbsNumbs", "Periods", m_periods), m_periods);
+    form->addRow(buddyLabel("lblBreak", "Break between heats (seconds)", m_pause), m_pause);
     form->addRow(QString(), m_setStart);
-    form->addRow(label("lblRoundTime", "Round start times to (minutes)", m_round), m_round);
+    form->addRow(buddyLabel("lblRoundTime", "Round start times to (minutes)", m_round), m_round);
     lay->addLayout(form);
     auto* hint = new QLabel(QStringLiteral("Seed the start lists first: the estimate counts the seeded heats."), this);
     hint->setObjectName(QStringLiteral("lblHint"));

@@ -2,6 +2,7 @@
 
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
+#include "gui/FormWidgets.h"
 #include "gui/PersistedWidgets.h"
 #include "meet/QueryRows.h"
 #include "store/rules/Lookups.h"
@@ -20,13 +21,6 @@ namespace {
 constexpr const char* kSection = "TfrmCalcStartList";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* label(const char* name, const char* text, QWidget* buddy) {
-    auto* l = new QLabel(QString::fromUtf8(text));
-    l->setObjectName(QString::fromLatin1(name));
-    l->setBuddy(buddy);
-    return l;
-}
 
 } // namespace
 
@@ -55,11 +49,11 @@ SeedDialog::SeedDialog(AppContext& ctx, QWidget* parent) : CalcDialog(ctx, QStri
     source->setValidator(new QIntValidator(1, 32000, source));
     source->setMaximumWidth(80);
     m_source = source;
-    form->addRow(label("lblStListTyp", "Mode", m_mode), m_mode);
-    form->addRow(label("lblHeatOrder2", "Heat order", m_heatOrder), m_heatOrder);
-    form->addRow(label("lblHeatOrder", "Age groups", m_ageOrder), m_ageOrder);
+    form->addRow(buddyLabel("lblStListTyp", "Mode", m_mode), m_mode);
+    form->addRow(buddyLabel("lblHeatOrder2", "Heat order", m_heatOrder), m_heatOrder);
+    form->addRow(buddyLabel("lblHeatOrder", "Age groups", m_ageOrder), m_ageOrder);
     form->addRow(QString(), m_atEnd);
-    m_sourceLabel = label("lblRizeitEvent", "Results of event", m_source);
+    m_sourceLabel = buddyLabel("lblRizeitEvent", "Results of event", m_source);
     form->addRow(m_sourceLabel, m_source);
     optionsArea()->addLayout(form);
     auto* remove = new QPushButton(QStringLiteral("Remove lane assignment"), this);

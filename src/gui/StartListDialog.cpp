@@ -2,6 +2,7 @@
 
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
+#include "gui/FormWidgets.h"
 #include "gui/PersistedWidgets.h"
 #include "gui/PrintDialog.h"
 #include "gui/SeedDialog.h"
@@ -24,13 +25,6 @@ namespace {
 
 constexpr const char* kSection = "TdlgStartList";
 constexpr const char* kCommonSection = "Rennen";
-
-QLabel* label(const char* name, const char* text, QWidget* buddy) {
-    auto* l = new QLabel(QString::fromUtf8(text));
-    l->setObjectName(QString::fromLatin1(name));
-    l->setBuddy(buddy);
-    return l;
-}
 
 } // namespace
 
@@ -56,10 +50,10 @@ StartListDialog::StartListDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     m_firstPage = new QSpinBox(this);
     m_firstPage->setObjectName(QStringLiteral("edtFirstPage"));
     m_firstPage->setRange(1, 9999);
-    form->addRow(label("lblRnNumbs", "Events", m_events), m_events);
-    form->addRow(label("lblListType", "List type", m_listType), m_listType);
-    form->addRow(label("lblVereine", "Clubs in bold", m_bold), m_bold);
-    form->addRow(label("lblFirstPage", "First page number", m_firstPage), m_firstPage);
+    form->addRow(buddyLabel("lblRnNumbs", "Events", m_events), m_events);
+    form->addRow(buddyLabel("lblListType", "List type", m_listType), m_listType);
+    form->addRow(buddyLabel("lblVereine", "Clubs in bold", m_bold), m_bold);
+    form->addRow(buddyLabel("lblFirstPage", "First page number", m_firstPage), m_firstPage);
     lay->addLayout(form);
 
     // The common list options.
@@ -95,7 +89,7 @@ StartListDialog::StartListDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     m_clubText = clubText;
     m_common.push_back(clubText);
     auto* clubRow = new QHBoxLayout;
-    clubRow->addWidget(label("lblAbkType", "Club shown as", clubText));
+    clubRow->addWidget(buddyLabel("lblAbkType", "Club shown as", clubText));
     clubRow->addWidget(clubText, 1);
     grid->addLayout(clubRow, (row + 1) / 2, 0, 1, 2);
     lay->addWidget(more);

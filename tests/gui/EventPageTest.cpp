@@ -27,6 +27,7 @@ using namespace wavelo;
 using namespace wavelo::gui;
 using wavelo::gui::test::BoxAnswerer;
 using wavelo::gui::test::GuiTestEnv;
+using wavelo::gui::test::WidgetDriver;
 
 namespace {
 
@@ -61,27 +62,9 @@ class EventPageTest : public QObject {
 
     EventPage* page() { return m_win->eventPage(); }
     template <typename W = QWidget>
-    W* child(const char* name) {
-        W* w = m_win->findChild<W*>(QString::fromLatin1(name));
-        if (!w)
-            qWarning("no child %s", name);
-        return w;
-    }
-    void click(const char* button) {
-        auto* b = child<QPushButton>(button);
-        QVERIFY2(b && b->isEnabled(), button);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    // Replaces the text of a field as typed: select everything, type the new text.
-    void type(const char* field, const QString& text) {
-        QWidget* w = child(field);
-        QVERIFY2(w, field);
-        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(w, Qt::Key_Delete);
-        else
-            QTest::keyClicks(w, text);
-    }
+    W* child(const char* name) { return WidgetDriver(m_win.get()).child<W>(name); }
+    void click(const char* button) { WidgetDriver(m_win.get()).click(button); }
+    void type(const char* field, const QString& text) { WidgetDriver(m_win.get()).type(field, text); }
     std::int64_t sql(const std::string& s) { return m_env->sqlInt(s); }
     int eventNodes() {
         int n = 0;

@@ -88,6 +88,37 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Finds, clicks and types into the controls of a window by their object names, as a user would.
+class WidgetDriver {
+public:
+    explicit WidgetDriver(QWidget* root) : m_root(root) {}
+    template <typename W = QWidget>
+    W* child(const char* name) const {
+        W* w = m_root->findChild<W*>(QString::fromLatin1(name));
+        if (!w)
+            qWarning("no child %s", name);
+        return w;
+    }
+    void click(const char* button) const {
+        auto* b = child<QPushButton>(button);
+        QVERIFY2(b && b->isEnabled(), button);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // Replaces the field's text as typed: select everything, type the new text.
+    void type(const char* field, const QString& text) const {
+        QWidget* w = child(field);
+        QVERIFY2(w, field);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(w, Qt::Key_Delete);
+        else
+            QTest::keyClicks(w, text);
+    }
+
+private:
+    QWidget* m_root;
+};
+
 // Answers every message box that comes up: Yes (or the default button) unless told to say No;
 // keeps the texts it saw.
 class BoxAnswerer : public QObject {

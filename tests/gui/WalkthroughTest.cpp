@@ -69,24 +69,9 @@ class WalkthroughTest : public QObject {
         step.act(w);
     }
     template <typename W = QWidget>
-    W* child(const char* name) {
-        W* w = m_w->findChild<W*>(QString::fromLatin1(name));
-        if (!w)
-            qWarning("no child %s", name);
-        return w;
-    }
-    void click(const char* button) {
-        auto* b = child<QPushButton>(button);
-        QVERIFY2(b && b->isEnabled(), button);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    // Replaces a field's text as typed: select everything, type the new text.
-    void type(const char* field, const QString& text) {
-        QWidget* w = child(field);
-        QVERIFY2(w, field);
-        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w, text);
-    }
+    W* child(const char* name) { return test::WidgetDriver(m_w).child<W>(name); }
+    void click(const char* button) { test::WidgetDriver(m_w).click(button); }
+    void type(const char* field, const QString& text) { test::WidgetDriver(m_w).type(field, text); }
     void chooseInCombo(const char* name, int index) {
         auto* box = child<QComboBox>(name);
         QVERIFY2(box, name);
