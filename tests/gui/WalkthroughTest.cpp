@@ -367,6 +367,17 @@ private Q_SLOTS:
         QTRY_VERIFY(m_steps.isEmpty());
         QCOMPARE(sql("SELECT count(*) FROM meldung WHERE Nummer = 1 AND RecType = 10 AND Rang = 1"), 1);
 
+        // The same pages in German: every page is translated from its own language section.
+        const QString englishSave = child<QPushButton>("evtBtnSave")->text();
+        app::Lang().loadLanguage(app::languageIndex("de"), true);
+        QVERIFY(child<QPushButton>("evtBtnSave")->text() != englishSave);
+        QVERIFY(w.runCommand("ActViewEvent"));
+        shoot(&w, "events-de");
+        QVERIFY(w.runCommand("ActViewEntry"));
+        shoot(&w, "entries-de");
+        QVERIFY(w.runCommand("ActViewResult"));
+        shoot(&w, "results-de");
+
         // Nothing on the way asked a question or reported a problem.
         QVERIFY2(answers->texts.isEmpty(), qPrintable(answers->texts.join(QStringLiteral(" | "))));
         w.close();
