@@ -272,6 +272,15 @@ void MainWindow::updateCommandStates() {
         const CommandDef& d = m_actions->def(a);
         a->setEnabled(d.built && (!d.needsMeet || open));
     }
+    // Commands that replace the whole event structure wait while it is locked, and seeding while
+    // the start lists are.
+    if (open) {
+        const store::TMainData& main = m_ctx.store->mainData();
+        const bool structure = !main.isLocked(store::MeetLock::RnStruct);
+        action("ActEventCreateDefault")->setEnabled(structure);
+        action("ActEventGetOld")->setEnabled(structure);
+        action("ActCalcStartlist")->setEnabled(!main.isLocked(store::MeetLock::Startlist));
+    }
     const app::Configuration cfg = m_ctx.config();
     auto vis = [&](const char* key, std::initializer_list<const char*> names) {
         const bool on = cfg.boolean("Special", key);

@@ -236,9 +236,14 @@ private Q_SLOTS:
         QVERIFY(page->save());
         QVERIFY(m_ctx->store->mainData().isLocked(store::MeetLock::RnStruct));
         QVERIFY(!m_ctx->store->mainData().lockSet(store::MeetLock::RnStruct));
+        // Commands that replace the structure wait for it; seeding does not.
+        QVERIFY(!w.action("ActEventCreateDefault")->isEnabled());
+        QVERIFY(!w.action("ActEventGetOld")->isEnabled());
+        QVERIFY(w.action("ActCalcStartlist")->isEnabled());
         page->setFieldText("chkLockMeld", QStringLiteral("0"));
         QVERIFY(page->save());
         QVERIFY(!m_ctx->store->mainData().isLocked(store::MeetLock::RnStruct));
+        QVERIFY(w.action("ActEventCreateDefault")->isEnabled());
     }
 
     void deleteWholeMeetThroughTheDialog() {
