@@ -293,6 +293,15 @@ void EntryPage::buildUi() {
     split->setSizes({480, 320});
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(split);
+    // The keyboard flow is the fast way in; it says so where the user types.
+    auto* keys = new QLabel(QStringLiteral("Swimmer number and Enter; event (number, or e.g. \"100 BR\") and Enter; "
+                                           "entry time and Enter: the next entry waits. Esc leaves a field. "
+                                           "Double-click heat or lane to place by hand. Ctrl+N/E/D: new, edit, "
+                                           "delete swimmer; with Shift: the entry."),
+                            this);
+    keys->setObjectName(QStringLiteral("entLblKeys"));
+    keys->setWordWrap(true);
+    lay->addWidget(keys);
 
     // Wiring.
     connect(m_filter, &QComboBox::activated, this, [this] {
