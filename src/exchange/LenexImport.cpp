@@ -249,7 +249,7 @@ Result<LenexImportReport> TLenexImport::run(TLenex& doc, const LenexImportOption
     if (options.createEvents)
         if (auto st = createEvents(doc, report); !st) return st.error();
     if (auto st = checkEvents(doc, options, report.log); !st) return st.error();
-    auto clubs = clubList(doc, options);
+    const auto clubs = options.clubs ? *options.clubs : clubList(doc, options);
     for (const auto& c : clubs)
         if (c.ticked && c.code.empty())
             return makeError(c.name + "\n" + store::text("M300"), "club " + c.name, "M300");

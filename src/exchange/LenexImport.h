@@ -21,12 +21,23 @@ class Prompter;
 
 namespace wavelo::exchange {
 
+// One club of the document as the import list shows it: ticked for import, with the code it is
+// assigned in this program.
+struct LenexClubChoice {
+    std::string name, fileCode, code;
+    TLnxObject* club = nullptr;
+    bool ticked = true;
+};
+
 struct LenexImportOptions {
     std::string clubMask;          // club code or name mask ("*", "?", "!"); empty: all clubs
     bool createEvents = false;     // a meet without events gets the document's events first
     bool assignMissingCodes = false; // clubs without code or base match get a code made from the name
     bool resultsAsEntries = true;  // a RESULT of an event the swimmer has no ENTRY for counts as an entry
     store::Prompter* ask = nullptr; // questions (M276); null accepts
+    // The club list as the user left it (ticks, assigned codes), taken from clubList() of the same
+    // document; null: every club of clubList() as it comes.
+    const std::vector<LenexClubChoice>* clubs = nullptr;
 };
 
 struct LenexImportReport {
@@ -40,11 +51,6 @@ struct LenexImportReport {
     std::vector<std::string> warnings; // document warnings with their lines
 };
 
-struct LenexClubChoice {
-    std::string name, fileCode, code;
-    TLnxObject* club = nullptr;
-    bool ticked = true;
-};
 
 class TLenexImport {
 public:

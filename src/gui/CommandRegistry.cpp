@@ -56,7 +56,7 @@ const std::vector<CommandDef> kCommands = {
     {"ActExpLnxInvitation", C::Events, "", 0, true, false},
     {"ActExpHyvInvitation", C::Events, "", 0, true, false},
     {"ActReadEntryDisk", C::Entries, "", 0, true, false},
-    {"ActImpLenexEntries", C::Entries, "F4", 0, true, false},
+    {"ActImpLenexEntries", C::Entries, "F4", 0, true, true},
     {"ActImpSDifEntries", C::Entries, "", 0, true, false},
     {"ActImpDsvEntries", C::Entries, "", 0, true, false},
     {"ActExpLenexEntries", C::Entries, "", 0, true, false},

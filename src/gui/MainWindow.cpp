@@ -9,6 +9,7 @@
 #include "gui/EventPage.h"
 #include "gui/FormTranslator.h"
 #include "gui/LanguageDialog.h"
+#include "gui/LenexImportDialog.h"
 #include "gui/MainDataPage.h"
 #include "gui/MeetDialogs.h"
 #include "gui/Page.h"
@@ -146,6 +147,10 @@ void MainWindow::installHandlers() {
     m_handlers["ActSwimerEdit"] = [this] { cmdSwimmers(false); };
     m_handlers["ActSwimerUpdOriginal"] = [this] { cmdUpdateBaseSwimmers(); };
     m_handlers["ActEditDisziplin"] = [this] { cmdDisciplines(); };
+    m_handlers["ActImpLenexEntries"] = [this] {
+        LenexImportDialog dlg(m_ctx, this);
+        dlg.exec();
+    };
     m_handlers["ActVersionInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActHlpContent"] = [this] { cmdVersionInfo(); };

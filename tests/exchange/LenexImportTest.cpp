@@ -233,6 +233,20 @@ TEST_F(ImportFixture, ClubWithoutCodeStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(r.error().textId, "M300");
     EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM rennen"), 0); // the events made first were rolled back
     EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM schwimmer"), 0);
+
+    // The user assigns a code in the club list: the club is imported under it; unticked, it is
+    // left out.
+    auto clubs = imp.clubList(doc, o);
+    ASSERT_EQ(clubs.size(), 1u);
+    clubs[0].code = "XYZ";
+    o.clubs = &clubs;
+    auto typed = imp.run(doc, o);
+    ASSERT_TRUE(typed.ok()) << typed.error().text();
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM schwimmer WHERE KlubAbk = 'XYZ'"), 5);
+    clubs[0].ticked = false;
+    auto none = imp.run(doc, o);
+    ASSERT_TRUE(none.ok()) << none.error().text();
+    EXPECT_EQ(none->swimmersNew + none->swimmersExisting, 0);
 }
 
 TEST_F(ImportFixture, MissingEventsSkipTheirEntries) {
