@@ -9,6 +9,7 @@
 #include "gui/EventPage.h"
 #include "gui/FormTranslator.h"
 #include "gui/LanguageDialog.h"
+#include "gui/LenexExportDialog.h"
 #include "gui/LenexImportDialog.h"
 #include "gui/MainDataPage.h"
 #include "gui/MeetDialogs.h"
@@ -150,6 +151,20 @@ void MainWindow::installHandlers() {
     m_handlers["ActImpLenexEntries"] = [this] {
         LenexImportDialog dlg(m_ctx, this);
         dlg.exec();
+    };
+    const auto lenexExport = [this](exchange::LenexExportKind kind, const char* command) {
+        LenexExportDialog dlg(m_ctx, kind, this);
+        dlg.setWindowTitle(action(command)->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    m_handlers["ActExpLnxInvitation"] = [lenexExport] {
+        lenexExport(exchange::LenexExportKind::Invitation, "ActExpLnxInvitation");
+    };
+    m_handlers["ActExpLenexEntries"] = [lenexExport] {
+        lenexExport(exchange::LenexExportKind::Entries, "ActExpLenexEntries");
+    };
+    m_handlers["ActExpLenexResults"] = [lenexExport] {
+        lenexExport(exchange::LenexExportKind::Results, "ActExpLenexResults");
     };
     m_handlers["ActVersionInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };

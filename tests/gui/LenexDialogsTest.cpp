@@ -1,11 +1,15 @@
-// The Lenex entries import of the desktop program: read a file, see its clubs, give a club
-// without code its code, import, and read the counts; a broken file says where it broke.
+// The Lenex dialogs of the desktop program. Import: read a file, see its clubs, give a club without
+// code its code, import, and read the counts; a broken file says where it broke. Export: the
+// entries written as a file that the import reads back.
 
 #include "GuiTestUtil.h"
 
+#include "gui/LenexExportDialog.h"
 #include "gui/LenexImportDialog.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -56,7 +60,7 @@ const char* kEntries = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 } // namespace
 
-class LenexImportDialogTest : public QObject {
+class LenexDialogsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<test::GuiTestEnv> m_env;
 
@@ -114,6 +118,25 @@ private Q_SLOTS:
         QCOMPARE(m_env->sqlInt("SELECT count(*) FROM meldung"), 3);
     }
 
+    void exportedEntriesReadBack() {
+        LenexExportDialog dlg(*m_env->ctx, exchange::LenexExportKind::Entries);
+        // Without a file name nothing is written.
+        dlg.fileField()->clear();
+        QVERIFY(!dlg.runExport());
+        const QString path = m_env->path("out.lxf");
+        dlg.fileField()->setText(path);
+        dlg.zipBox()->setChecked(true);
+        QVERIFY(dlg.runExport());
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(dlg.logView()->toPlainText().contains(path));
+        // The choices come back with the next export of the kind.
+        LenexExportDialog again(*m_env->ctx, exchange::LenexExportKind::Entries);
+        QCOMPARE(again.fileField()->text(), path);
+        LenexImportDialog read(*m_env->ctx);
+        QVERIFY(read.readFile(path));
+        QCOMPARE(read.clubList()->count(), 2);
+    }
+
     void aBrokenFileSaysWhereAndImportsNothing() {
         LenexImportDialog dlg(*m_env->ctx);
         QVERIFY(!dlg.readFile(writeFile("broken.lef", QByteArray("<LENEX version=\"3.0\"><MEETS><MEET"))));
@@ -124,5 +147,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LenexImportDialogTest)
-#include "LenexImportDialogTest.moc"
+QTEST_MAIN(LenexDialogsTest)
+#include "LenexDialogsTest.moc"
