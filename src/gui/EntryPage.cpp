@@ -5,6 +5,7 @@
 #include "gui/BaseDialogs.h"
 #include "gui/EntryModels.h"
 #include "gui/FormTranslator.h"
+#include "gui/FormWidgets.h"
 #include "gui/MainWindow.h"
 #include "gui/ScheduleDialog.h"
 #include "gui/SeedDialog.h"
@@ -52,13 +53,6 @@ bool declined(const Error& e) { return e.message == "not confirmed" || e.message
 std::string messageOf(const Error& e) { return e.textId.empty() || e.textId == "LOCK" ? e.text() : e.message; }
 
 const char* const kHeadingIds[] = {"M158", "M64", "S19"};
-
-QLabel* label(const char* name, const char* text, QWidget* buddy) {
-    auto* l = new QLabel(QString::fromUtf8(text));
-    l->setObjectName(QString::fromLatin1(name));
-    l->setBuddy(buddy);
-    return l;
-}
 
 QPushButton* pushButton(const char* name, const char* text) {
     auto* b = new QPushButton(QString::fromUtf8(text));
@@ -160,12 +154,12 @@ void EntryPage::buildUi() {
     m_swimmerField->setObjectName(QStringLiteral("entEdtSwimmer"));
     m_swimmerField->setMaximumWidth(120);
     m_swimmerField->setToolTip(QStringLiteral("Swimmer number, or '.' and the licence number; Enter shows the entries"));
-    choices->addWidget(label("entLblSwimmer", "Swimmer no.", m_swimmerField));
+    choices->addWidget(buddyLabel("entLblSwimmer", "Swimmer no.", m_swimmerField));
     choices->addWidget(m_swimmerField);
     choices->addSpacing(12);
-    choices->addWidget(label("entLblFilter", "Show", m_filter));
+    choices->addWidget(buddyLabel("entLblFilter", "Show", m_filter));
     choices->addWidget(m_filter);
-    choices->addWidget(label("entLblSort", "Order", m_sort));
+    choices->addWidget(buddyLabel("entLblSort", "Order", m_sort));
     choices->addWidget(m_sort);
     choices->addStretch();
     auto* swEdit = pushButton("entBtnSwEdit", "Edit");
@@ -238,13 +232,13 @@ void EntryPage::buildUi() {
     m_laneField->setValidator(new QIntValidator(0, 10, m_laneField));
     m_heatField->setToolTip(QStringLiteral("Double-click the entry to place it by hand"));
     m_laneField->setToolTip(m_heatField->toolTip());
-    editRow->addWidget(label("entLblEvent", "Event", m_eventField));
+    editRow->addWidget(buddyLabel("entLblEvent", "Event", m_eventField));
     editRow->addWidget(m_eventField, 1);
-    editRow->addWidget(label("entLblTime", "Time", m_timeField));
+    editRow->addWidget(buddyLabel("entLblTime", "Time", m_timeField));
     editRow->addWidget(m_timeField);
-    editRow->addWidget(label("entLblHeat", "Heat", m_heatField));
+    editRow->addWidget(buddyLabel("entLblHeat", "Heat", m_heatField));
     editRow->addWidget(m_heatField);
-    editRow->addWidget(label("entLblLane", "Lane", m_laneField));
+    editRow->addWidget(buddyLabel("entLblLane", "Lane", m_laneField));
     editRow->addWidget(m_laneField);
     ll->addLayout(editRow);
 

@@ -1,5 +1,6 @@
 #include "gui/EventEditors.h"
 
+#include "gui/FormWidgets.h"
 #include "store/engine/Database.h"
 #include "store/values/Age.h"
 #include "store/values/Money.h"
@@ -79,9 +80,7 @@ NodeEditor::NodeEditor(const InputTexts& texts, QWidget* parent) : QWidget(paren
 }
 
 QLabel* NodeEditor::caption(const char* name, const char* text, QWidget* buddy) {
-    auto* l = new QLabel(QString::fromUtf8(text));
-    l->setObjectName(QString::fromLatin1(name));
-    l->setBuddy(buddy);
+    QLabel* l = buddyLabel(name, text, buddy);
     m_captions[buddy] = l;
     return l;
 }

@@ -3,6 +3,7 @@
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
+#include "gui/FormWidgets.h"
 #include "meet/Ranking.h"
 #include "meet/TRennTable.h"
 #include "store/lifecycle/MeetStore.h"
@@ -28,14 +29,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* caption(const char* name, const char* text, QWidget* buddy, QWidget* parent) {
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    if (buddy)
-        l->setBuddy(buddy);
-    return l;
-}
-
 QListWidget* list(const char* name, QWidget* parent) {
     auto* l = new QListWidget(parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -57,7 +50,7 @@ FinalEditsDialog::FinalEditsDialog(AppContext& ctx, const QString& formClass, co
     m_event->setObjectName(QStringLiteral("EResRnNr"));
     m_event->setValidator(new QIntValidator(0, 99999, m_event));
     m_event->setFixedWidth(m_event->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
-    top->addWidget(caption("lblEvent", "&Event", m_event, this));
+    top->addWidget(buddyLabel("lblEvent", "&Event", m_event, this));
     top->addWidget(m_event);
     m_eventText = new QLabel(this);
     m_eventText->setObjectName(QStringLiteral("lblEventText"));
@@ -65,7 +58,7 @@ FinalEditsDialog::FinalEditsDialog(AppContext& ctx, const QString& formClass, co
     m_ageGroup = new QComboBox(this);
     m_ageGroup->setObjectName(QStringLiteral("CBKategorie"));
     m_ageGroup->setMinimumContentsLength(12);
-    top->addWidget(caption("lblKategorie", "&Age group", m_ageGroup, this));
+    top->addWidget(buddyLabel("lblKategorie", "&Age group", m_ageGroup, this));
     top->addWidget(m_ageGroup);
     lay->addLayout(top);
     m_afterSemis = new QCheckBox(QStringLiteral("After the semi-finals"), this);
@@ -232,7 +225,7 @@ FinalDispensDialog::FinalDispensDialog(AppContext& ctx, QWidget* parent)
     m_withdrawn = list("lbxWithdrawn", this);
     m_reserves = list("lbxReserves", this);
     auto* grid = new QGridLayout;
-    grid->addWidget(caption("lblFinalists", "Finalists", m_finalists, this), 0, 0);
+    grid->addWidget(buddyLabel("lblFinalists", "Finalists", m_finalists, this), 0, 0);
     grid->addWidget(m_finalists, 1, 0, 3, 1);
     auto* moves = new QVBoxLayout;
     QPushButton* withdraw = button("btnWithdraw", "Withdraw >");
@@ -245,9 +238,9 @@ FinalDispensDialog::FinalDispensDialog(AppContext& ctx, QWidget* parent)
         moves->addWidget(b);
     moves->addStretch(1);
     grid->addLayout(moves, 1, 1, 3, 1);
-    grid->addWidget(caption("lblWithdrawn", "Withdrawn", m_withdrawn, this), 0, 2);
+    grid->addWidget(buddyLabel("lblWithdrawn", "Withdrawn", m_withdrawn, this), 0, 2);
     grid->addWidget(m_withdrawn, 1, 2);
-    grid->addWidget(caption("lblReserves", "Reserves", m_reserves, this), 2, 2);
+    grid->addWidget(buddyLabel("lblReserves", "Reserves", m_reserves, this), 2, 2);
     grid->addWidget(m_reserves, 3, 2);
     body()->addLayout(grid);
 
@@ -315,7 +308,7 @@ FinalSwimOffDialog::FinalSwimOffDialog(AppContext& ctx, QWidget* parent)
     m_heats->setMinimumWidth(120);
     m_heatSwimmers = list("lbxHeatSwimmers", this);
     auto* grid = new QGridLayout;
-    grid->addWidget(caption("lblRemaining", "Swimmers", m_remaining, this), 0, 0);
+    grid->addWidget(buddyLabel("lblRemaining", "Swimmers", m_remaining, this), 0, 0);
     grid->addWidget(m_remaining, 1, 0);
     auto* moves = new QVBoxLayout;
     QPushButton* add = button("btnAdd", "Add >");
@@ -326,9 +319,9 @@ FinalSwimOffDialog::FinalSwimOffDialog(AppContext& ctx, QWidget* parent)
         moves->addWidget(b);
     moves->addStretch(1);
     grid->addLayout(moves, 1, 1);
-    grid->addWidget(caption("lblHeats", "Swim-off heats", m_heats, this), 0, 2);
+    grid->addWidget(buddyLabel("lblHeats", "Swim-off heats", m_heats, this), 0, 2);
     grid->addWidget(m_heats, 1, 2);
-    grid->addWidget(caption("lblHeatSwimmers", "Swimmers of the heat", m_heatSwimmers, this), 0, 3);
+    grid->addWidget(buddyLabel("lblHeatSwimmers", "Swimmers of the heat", m_heatSwimmers, this), 0, 3);
     grid->addWidget(m_heatSwimmers, 1, 3);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(2, 1);

@@ -3,6 +3,7 @@
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
 #include "gui/ConfigDialog.h"
+#include "gui/FormWidgets.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -37,13 +38,6 @@ QComboBox* combo(const QStringList& items) {
     auto* c = new QComboBox;
     c->addItems(items);
     return c;
-}
-
-QLabel* label(const char* name, const char* text, QWidget* buddy) {
-    auto* l = new QLabel(QString::fromUtf8(text));
-    l->setObjectName(QString::fromLatin1(name));
-    l->setBuddy(buddy);
-    return l;
 }
 
 QString poolText(int pool) { return pool == 0 ? QStringLiteral("25 m") : pool == 2 ? QStringLiteral("25 y") : QStringLiteral("50 m"); }
@@ -149,7 +143,7 @@ QWidget* MainDataPage::buildForm() {
         if (maxLen)
             e->setMaxLength(maxLen);
         addField(key, e);
-        ml->addRow(label(lbl, text, e), e);
+        ml->addRow(buddyLabel(lbl, text, e), e);
         return e;
     };
     line("edtBez", "lblBez", "Name", 0);
@@ -162,22 +156,22 @@ QWidget* MainDataPage::buildForm() {
     date->setCalendarPopup(true);
     date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     addField("edtDatum", date);
-    ml->addRow(label("lblDatum", "Age date", date), date);
+    ml->addRow(buddyLabel("lblDatum", "Age date", date), date);
     auto* meetType = combo({"FINA Veranstaltung", "Masters Meet", "US High School Meet", "College Meet"});
     addField("CBMeetType", meetType);
-    ml->addRow(label("lblMeetType", "Meet type", meetType), meetType);
+    ml->addRow(buddyLabel("lblMeetType", "Meet type", meetType), meetType);
     auto* ageRule = combo({"Year of birth only", "Age on the exact date", "POR: year of birth, end of season (30.9.)",
                           "CAN/Quebec: age on 31.12. of the season (1.9.-31.8.)",
                           "LUX: year of birth, start of season (16.9.)"});
     addField("CBCalcAgeType", ageRule);
-    ml->addRow(label("lblCalcAgeType", "Age rule", ageRule), ageRule);
+    ml->addRow(buddyLabel("lblCalcAgeType", "Age rule", ageRule), ageRule);
     auto* ageInfo = combo({"Year of birth", "Age"});
     addField("RgrAgeInfo", ageInfo);
-    ml->addRow(label("lblAgeInfo", "Show ages as", ageInfo), ageInfo);
+    ml->addRow(buddyLabel("lblAgeInfo", "Show ages as", ageInfo), ageInfo);
     auto* head = new QPlainTextEdit;
     head->setMaximumHeight(70);
     addField("memKopfz", head);
-    ml->addRow(label("lblKopfz", "Header lines", head), head);
+    ml->addRow(buddyLabel("lblKopfz", "Header lines", head), head);
     grid->addWidget(meet, 0, 0, 2, 1);
 
     // Pool and lanes.
@@ -186,7 +180,7 @@ QWidget* MainDataPage::buildForm() {
     auto* pl = new QGridLayout(pool);
     auto* course = combo({"25 m", "50 m", "25 yd"});
     addField("RgrBahnLaenge", course);
-    pl->addWidget(label("lblBahnLaenge", "Pool length", course), 0, 0);
+    pl->addWidget(buddyLabel("lblBahnLaenge", "Pool length", course), 0, 0);
     pl->addWidget(course, 0, 1, 1, 3);
     auto spin = [&](const char* key) {
         auto* s = new QSpinBox;
@@ -196,9 +190,9 @@ QWidget* MainDataPage::buildForm() {
     };
     auto* from = spin("edtBahnVon");
     auto* to = spin("edtBahnBis");
-    pl->addWidget(label("lblBahnVon", "Lanes from", from), 1, 0);
+    pl->addWidget(buddyLabel("lblBahnVon", "Lanes from", from), 1, 0);
     pl->addWidget(from, 1, 1);
-    pl->addWidget(label("lblBahnBis", "to", to), 1, 2);
+    pl->addWidget(buddyLabel("lblBahnBis", "to", to), 1, 2);
     pl->addWidget(to, 1, 3);
     auto* rules = new QRadioButton(tr("Lane order by the rules"));
     auto* user = new QRadioButton(tr("User-defined lane order"));
@@ -224,13 +218,13 @@ QWidget* MainDataPage::buildForm() {
     auto* tl = new QFormLayout(timing);
     auto* mode = combo({"Automatic", "Manual, three watches per lane", "Manual, one watch and finish judge"});
     addField("grpZeitMess", mode);
-    tl->addRow(label("lblZeitMess", "Timing", mode), mode);
+    tl->addRow(buddyLabel("lblZeitMess", "Timing", mode), mode);
     auto* split = combo({"50 m", "100 m", "25 m"});
     addField("grpPadDist", split);
-    tl->addRow(label("lblPadDist", "Split length", split), split);
+    tl->addRow(buddyLabel("lblPadDist", "Split length", split), split);
     auto* pts = combo({"Hundredths", "Tenths"});
     addField("grpLenPkt", pts);
-    tl->addRow(label("lblLenPkt", "Times for points", pts), pts);
+    tl->addRow(buddyLabel("lblLenPkt", "Times for points", pts), pts);
     grid->addWidget(timing, 1, 1);
 
     // Locks.

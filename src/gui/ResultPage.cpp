@@ -3,6 +3,7 @@
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
 #include "gui/FinalDialogs.h"
+#include "gui/FormWidgets.h"
 #include "gui/LaneGrid.h"
 #include "gui/LaneSwimmerDialog.h"
 #include "gui/MainWindow.h"
@@ -46,13 +47,6 @@ QStringList parts(const std::string& text) {
 // Round kinds of the round list, in its order.
 constexpr int kKindHeats = 0, kKindFinals = 1, kKindSemis = 2, kKindSwimOffFinals = 3, kKindSwimOffSemis = 4;
 
-QLabel* caption(const char* name, const char* text, QWidget* buddy, QWidget* parent) {
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setBuddy(buddy);
-    return l;
-}
-
 } // namespace
 
 ResultPage::ResultPage(AppContext& ctx, MainWindow& window, QWidget* parent) : Page(parent), m_ctx(ctx), m_window(window) {
@@ -65,27 +59,27 @@ ResultPage::ResultPage(AppContext& ctx, MainWindow& window, QWidget* parent) : P
     m_event->setValidator(new QIntValidator(0, 99999, m_event));
     m_event->setFixedWidth(m_event->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
     m_event->installEventFilter(this);
-    top->addWidget(caption("resLblEvent", "&Event", m_event, this));
+    top->addWidget(buddyLabel("resLblEvent", "&Event", m_event, this));
     top->addWidget(m_event);
     m_round = new QComboBox(this);
     m_round->setObjectName(QStringLiteral("resCBRound"));
     m_round->addItems({QStringLiteral("Heats / timed final"), QStringLiteral("Finals"), QStringLiteral("Semi-finals"),
                        QStringLiteral("Swim-off before the finals"), QStringLiteral("Swim-off before the semi-finals")});
     top->addSpacing(12);
-    top->addWidget(caption("resLblRound", "&Round", m_round, this));
+    top->addWidget(buddyLabel("resLblRound", "&Round", m_round, this));
     top->addWidget(m_round);
     m_ageGroup = new QComboBox(this);
     m_ageGroup->setObjectName(QStringLiteral("resCBKategorie"));
     m_ageGroup->setMinimumContentsLength(12);
     top->addSpacing(12);
-    top->addWidget(caption("resLblKategorie", "&Age group", m_ageGroup, this));
+    top->addWidget(buddyLabel("resLblKategorie", "&Age group", m_ageGroup, this));
     top->addWidget(m_ageGroup);
     m_designation = new QLineEdit(this);
     m_designation->setObjectName(QStringLiteral("resELauf"));
     m_designation->setFixedWidth(m_designation->fontMetrics().horizontalAdvance(QStringLiteral("H00 00")) + 12);
     m_designation->setToolTip(QStringLiteral("3, A, B, C, F, H1, X1, Y1; a second number picks the age group"));
     top->addSpacing(12);
-    top->addWidget(caption("resLblLauf", "&Heat", m_designation, this));
+    top->addWidget(buddyLabel("resLblLauf", "&Heat", m_designation, this));
     top->addWidget(m_designation);
     m_prev = new QPushButton(QStringLiteral("< Previous"), this);
     m_prev->setObjectName(QStringLiteral("resBPrevLauf"));
