@@ -76,7 +76,6 @@ bool CalcDialog::start() {
 void CalcDialog::setStatus(const QString& text) {
     m_status->setText(text);
     // Keeps the window painting and lets the cancel button be pressed between events.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QApplication::processEvents();
 }
 
