@@ -8,8 +8,8 @@
 #include "gui/AppContext.h"
 #include "gui/MainWindow.h"
 #include "gui/ResultPage.h"
-#include "meet/Results.h"
 #include "gui/Startup.h"
+#include "meet/Results.h"
 #include "meet/Seeding.h"
 #include "meet/SyntheticMeet.h"
 #include "store/lifecycle/MeetStore.h"
@@ -41,7 +41,7 @@ struct Program {
         if (!store.startUp(ctx->config().definitionsDirectory()) || !store.openMeet(-1) ||
             !meet::fillSyntheticMeet(store, {}).ok())
             std::abort();
-        meet::TCalcStartList seed(store);
+        meet::Seeding seed(store);
         if (!seed.run("", {}).ok())
             std::abort();
         const int number = store.openMeetNumber();
@@ -83,7 +83,7 @@ void BM_NextHeat(benchmark::State& state) {
     auto& w = *p.window;
     w.showPage(3);
     gui::ResultPage& page = *w.resultPage();
-    const int heats = static_cast<int>(meet::TResults(*p.ctx->store).heats(1, 99).size());
+    const int heats = static_cast<int>(meet::Results(*p.ctx->store).heats(1, 99).size());
     if (heats < 2 || !page.showEvent(1)) {
         state.SkipWithError("event 1 has no heats to step through");
         return;

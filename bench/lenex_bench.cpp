@@ -32,7 +32,7 @@ const EntriesFile& syntheticEntries() {
     static const EntriesFile file = [] {
         EntriesFile f;
         QTemporaryDir dir;
-        store::TMeetStore store(dir.path().toStdString());
+        store::MeetStore store(dir.path().toStdString());
         if (!store.startUp() || !store.openMeet(-1) || !meet::fillSyntheticMeet(store, {}))
             std::abort();
         exchange::LenexExportOptions o;
@@ -80,7 +80,7 @@ void BM_LenexImport(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        store::TMeetStore store(dir.path().toStdString());
+        store::MeetStore store(dir.path().toStdString());
         if (!store.startUp() || !store.openMeet(-1)) {
             state.SkipWithError("no meet");
             return;
@@ -91,7 +91,7 @@ void BM_LenexImport(benchmark::State& state) {
         doc.selectCompetition(0);
         exchange::LenexImportOptions o;
         o.createEvents = true;
-        exchange::TLenexImport imp(store);
+        exchange::LenexImport imp(store);
         auto r = imp.run(doc, o);
         if (!r || r->entriesNew != file.entries) {
             state.SkipWithError(r ? "wrong entry count" : r.error().message.c_str());
@@ -109,7 +109,7 @@ void BM_BareInsertFloor(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        store::TMeetStore store(dir.path().toStdString());
+        store::MeetStore store(dir.path().toStdString());
         if (!store.startUp() || !store.openMeet(-1)) {
             state.SkipWithError("no meet");
             return;
@@ -118,16 +118,21 @@ void BM_BareInsertFloor(benchmark::State& state) {
         state.ResumeTiming();
         store::Transaction tx(db);
         const EntriesFile& file = syntheticEntries();
-        const int swimmers = file.athletes + file.relays, perSwimmer = std::max(1, file.entries / std::max(1, swimmers));
+        const int swimmers = file.athletes + file.relays,
+                  perSwimmer = std::max(1, file.entries / std::max(1, swimmers));
         for (int a = 1; a <= swimmers; ++a) {
             db.exec("INSERT INTO schwimmer (\"SW-ID\", Name, Vorname, Geschlecht, Birthdate, KlubAbk, IstStaffel) "
                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0)",
-                    {{"", store::Value(a)}, {"", store::Value("Name" + std::to_string(a))},
-                     {"", store::Value("First" + std::to_string(a % 20))}, {"", store::Value(a % 2)},
-                     {"", store::Value("2012-05-01")}, {"", store::Value("C" + std::to_string(1 + a / 20))}});
+                    {{"", store::Value(a)},
+                     {"", store::Value("Name" + std::to_string(a))},
+                     {"", store::Value("First" + std::to_string(a % 20))},
+                     {"", store::Value(a % 2)},
+                     {"", store::Value("2012-05-01")},
+                     {"", store::Value("C" + std::to_string(1 + a / 20))}});
             for (int e = 0; e < perSwimmer + (a <= file.entries % swimmers ? 1 : 0); ++e)
-                db.exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, RiZeit) VALUES (?1, ?2, 99, 0, ?3)",
-                        {{"", store::Value(a)}, {"", store::Value(1 + (a + 2 * e) % 60)}, {"", store::Value(700000 + e)}});
+                db.exec(
+                    "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, RiZeit) VALUES (?1, ?2, 99, 0, ?3)",
+                    {{"", store::Value(a)}, {"", store::Value(1 + (a + 2 * e) % 60)}, {"", store::Value(700000 + e)}});
         }
         (void)tx.commit();
         state.PauseTiming();

@@ -1,8 +1,8 @@
 // Lenex 3.0 export of the synthetic meet with results (20,000 individual and 1,000 relay entries)
 // next to pugixml serialising the very same document tree, in the same run. Target: ≤ 5×.
 #include "exchange/LenexExport.h"
-#include "store/lifecycle/MeetStore.h"
 #include "meet/SyntheticMeet.h"
+#include "store/lifecycle/MeetStore.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -17,10 +17,10 @@ namespace {
 
 struct Meet {
     QTemporaryDir dir;
-    std::unique_ptr<store::TMeetStore> store;
+    std::unique_ptr<store::MeetStore> store;
     std::string exported;
     Meet() {
-        store = std::make_unique<store::TMeetStore>(dir.path().toStdString());
+        store = std::make_unique<store::MeetStore>(dir.path().toStdString());
         if (!store->startUp() || !store->openMeet(-1))
             return;
         meet::SyntheticOptions o;

@@ -27,13 +27,13 @@ namespace {
 
 struct Meet {
     QTemporaryDir dir;
-    std::unique_ptr<store::TMeetStore> store;
+    std::unique_ptr<store::MeetStore> store;
     std::string meetFile;
     Meet() {
-        store = std::make_unique<store::TMeetStore>(dir.path().toStdString());
+        store = std::make_unique<store::MeetStore>(dir.path().toStdString());
         if (!store->startUp() || !store->openMeet(-1) || !meet::fillSyntheticMeet(*store, {}).ok())
             std::abort();
-        meet::TCalcStartList seed(*store);
+        meet::Seeding seed(*store);
         if (!seed.run("1-60", {}).ok())
             std::abort();
         meetFile = store->meet().dbMeeting()->filePath();
@@ -51,9 +51,9 @@ struct HeatResults {
     std::vector<meet::LaneResult> lanes;
 };
 
-std::vector<HeatResults> plannedResults(store::TMeetStore& s) {
+std::vector<HeatResults> plannedResults(store::MeetStore& s) {
     std::vector<HeatResults> out;
-    meet::TResults results(s);
+    meet::Results results(s);
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> pace(0.96, 1.05);
     for (int event = 1; event <= 60; ++event)
@@ -62,9 +62,10 @@ std::vector<HeatResults> plannedResults(store::TMeetStore& s) {
             for (const auto& lane : results.laneRows(h.heat)) {
                 if (lane.rowid == 0)
                     continue;
-                const std::int32_t base = lane.entryTime > 10 ? store::toHundredths(lane.entryTime) : 9000;
+                const std::int32_t base = lane.entryTime > 10 ? core::toHundredths(lane.entryTime) : 9000;
                 const auto t = static_cast<std::int32_t>(base * pace(rng));
-                h.lanes.push_back({lane.lane, store::makeTime(t / 6000, (t % 6000) / 100, (t % 100) / 10, t % 10), 0, 0, 0});
+                h.lanes.push_back(
+                    {lane.lane, core::makeTime(t / 6000, (t % 6000) / 100, (t % 100) / 10, t % 10), 0, 0, 0});
             }
             out.push_back(std::move(h));
         }
@@ -76,7 +77,7 @@ void BM_OpenMeet(benchmark::State& state) {
     const std::string dataDir = m.dir.path().toStdString();
     m.store->closeMeet();
     for (auto _ : state) {
-        store::TMeetStore s(dataDir);
+        store::MeetStore s(dataDir);
         if (!s.startUp() || !s.openMeet(1)) {
             state.SkipWithError("open failed");
             return;
@@ -109,7 +110,7 @@ void BM_BareOpenRead(benchmark::State& state) {
 void BM_EnterAllResults(benchmark::State& state) {
     Meet& m = meetOnce();
     const auto planned = plannedResults(*m.store);
-    meet::TResults results(*m.store);
+    meet::Results results(*m.store);
     for (auto _ : state) {
         for (const auto& h : planned)
             if (!results.saveLanes(h.heat, h.lanes)) {
@@ -147,8 +148,8 @@ void BM_BareResultUpdate(benchmark::State& state) {
 void BM_BuildFinals(benchmark::State& state) {
     Meet& m = meetOnce();
     for (const auto& h : plannedResults(*m.store))
-        (void)meet::TResults(*m.store).saveLanes(h.heat, h.lanes);
-    meet::TRanking ranking(*m.store);
+        (void)meet::Results(*m.store).saveLanes(h.heat, h.lanes);
+    meet::Ranking ranking(*m.store);
     if (!ranking.heatsRanking("1-60")) {
         state.SkipWithError("ranking failed");
         return;
@@ -157,7 +158,8 @@ void BM_BuildFinals(benchmark::State& state) {
         "SELECT r.Nummer, k.Code, k.Finals FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" WHERE k.Finals > 0");
     for (auto _ : state) {
         for (const auto& g : groups->rows)
-            if (!meet::rebuildNextRound(*m.store, static_cast<int>(g[0].toInt()), static_cast<int>(g[1].toInt()), false)) {
+            if (!meet::rebuildNextRound(*m.store, static_cast<int>(g[0].toInt()), static_cast<int>(g[1].toInt()),
+                                        false)) {
                 state.SkipWithError("finals failed");
                 return;
             }

@@ -25,9 +25,9 @@ namespace {
 
 struct Meet {
     QTemporaryDir dir;
-    std::unique_ptr<store::TMeetStore> store;
+    std::unique_ptr<store::MeetStore> store;
     Meet() {
-        store = std::make_unique<store::TMeetStore>(dir.path().toStdString());
+        store = std::make_unique<store::MeetStore>(dir.path().toStdString());
         meet::SyntheticOptions o;
         o.results = true;
         if (!store->startUp() || !store->openMeet(-1) || !meet::fillSyntheticMeet(*store, o).ok())
@@ -84,7 +84,7 @@ void BM_HeatsRankingAllEvents(benchmark::State& state) {
         m.unrank();
         rows = bareRead(m.db());
         state.ResumeTiming();
-        meet::TRanking ranking(*m.store);
+        meet::Ranking ranking(*m.store);
         auto r = ranking.heatsRanking("");
         if (!r || !*r)
             std::abort();
@@ -107,8 +107,10 @@ void BM_BareWriteOfRanks(benchmark::State& state) {
         sqlite3_stmt* sel = nullptr;
         sqlite3_prepare_v2(h, "SELECT rowid FROM meldung ORDER BY Nummer, RecType, Lauf, Bahn", -1, &sel, nullptr);
         sqlite3_stmt* up = nullptr;
-        sqlite3_prepare_v2(h, "UPDATE meldung SET KatCode = 1, Rang = ?2, IstZielRicht = 0, DispRang = 0, Reuegeld = 0 "
-                              "WHERE rowid = ?1", -1, &up, nullptr);
+        sqlite3_prepare_v2(h,
+                           "UPDATE meldung SET KatCode = 1, Rang = ?2, IstZielRicht = 0, DispRang = 0, Reuegeld = 0 "
+                           "WHERE rowid = ?1",
+                           -1, &up, nullptr);
         std::vector<sqlite3_int64> ids;
         while (sqlite3_step(sel) == SQLITE_ROW)
             ids.push_back(sqlite3_column_int64(sel, 0));
@@ -134,7 +136,7 @@ void BM_HeatsRerankAfterNewResults(benchmark::State& state) {
     Meet& m = meet();
     m.unrank();
     {
-        meet::TRanking first(*m.store);
+        meet::Ranking first(*m.store);
         if (!first.heatsRanking(""))
             std::abort();
     }
@@ -146,7 +148,7 @@ void BM_HeatsRerankAfterNewResults(benchmark::State& state) {
                          {{"", ++round}}))
             std::abort();
         state.ResumeTiming();
-        meet::TRanking ranking(*m.store);
+        meet::Ranking ranking(*m.store);
         auto r = ranking.heatsRanking("");
         if (!r || !*r)
             std::abort();
@@ -157,7 +159,7 @@ void BM_HeatsRerankAfterNewResults(benchmark::State& state) {
 void BM_RankedReadingAllEvents(benchmark::State& state) {
     Meet& m = meet();
     m.unrank();
-    meet::TRanking ranking(*m.store);
+    meet::Ranking ranking(*m.store);
     if (!ranking.heatsRanking(""))
         std::abort();
     auto events = m.db().select("SELECT Nummer FROM rennen ORDER BY Nummer");

@@ -29,14 +29,14 @@ namespace {
 
 struct Meet {
     QTemporaryDir dir;
-    std::unique_ptr<store::TMeetStore> store;
+    std::unique_ptr<store::MeetStore> store;
     Meet() {
-        store = std::make_unique<store::TMeetStore>(dir.path().toStdString());
+        store = std::make_unique<store::MeetStore>(dir.path().toStdString());
         meet::SyntheticOptions o;
         o.results = true;
         if (!store->startUp() || !store->openMeet(-1) || !meet::fillSyntheticMeet(*store, o).ok())
             std::abort();
-        meet::TRanking ranking(*store);
+        meet::Ranking ranking(*store);
         if (!ranking.heatsRanking("").ok())
             std::abort();
     }
@@ -72,7 +72,9 @@ public:
         return {};
     }
     void text(const reports::TextRun& r) override { pages.back().runs.push_back(r); }
-    void line(double x1, double y1, double x2, double y2, double t) override { pages.back().lines.push_back({x1, y1, x2, y2, t}); }
+    void line(double x1, double y1, double x2, double y2, double t) override {
+        pages.back().lines.push_back({x1, y1, x2, y2, t});
+    }
     Status endPage() override { return {}; }
     Status finish() override { return {}; }
 };
@@ -129,8 +131,8 @@ void BM_RawQPainterSameRuns(benchmark::State& state) {
             if (i > 0)
                 writer.newPage();
             for (const auto& r : rec.pages[i].runs) {
-                const std::string key = r.font.name + std::to_string(r.font.size) + (r.font.bold ? "b" : "") +
-                                        (r.font.italic ? "i" : "");
+                const std::string key =
+                    r.font.name + std::to_string(r.font.size) + (r.font.bold ? "b" : "") + (r.font.italic ? "i" : "");
                 auto it = fonts.find(key);
                 if (it == fonts.end()) {
                     QFont f(QString::fromStdString(reports::platformFontName(r.font.name)));

@@ -22,9 +22,9 @@ namespace {
 
 struct Meet {
     QTemporaryDir dir;
-    std::unique_ptr<store::TMeetStore> store;
+    std::unique_ptr<store::MeetStore> store;
     Meet() {
-        store = std::make_unique<store::TMeetStore>(dir.path().toStdString());
+        store = std::make_unique<store::MeetStore>(dir.path().toStdString());
         if (!store->startUp() || !store->openMeet(-1) || !meet::fillSyntheticMeet(*store).ok())
             std::abort();
     }
@@ -39,7 +39,8 @@ void bareUpdate(store::Database& db) {
     sqlite3_prepare_v2(h, "SELECT \"SW-ID\", Nummer FROM meldung WHERE RecType = 99 ORDER BY Nummer, RiZeit", -1, &sel,
                        nullptr);
     sqlite3_stmt* up = nullptr;
-    sqlite3_prepare_v2(h, "UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE \"SW-ID\" = ?3 AND Nummer = ?4 AND RecType = 99",
+    sqlite3_prepare_v2(h,
+                       "UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE \"SW-ID\" = ?3 AND Nummer = ?4 AND RecType = 99",
                        -1, &up, nullptr);
     int i = 0;
     while (sqlite3_step(sel) == SQLITE_ROW) {
@@ -68,7 +69,7 @@ void BM_BareLaneUpdate(benchmark::State& state) {
 // transaction.
 void BM_SeedAllEvents(benchmark::State& state) {
     Meet m;
-    meet::TCalcStartList calc(*m.store);
+    meet::Seeding calc(*m.store);
     std::int64_t entries = 0;
     for (auto _ : state) {
         auto r = calc.run("1-60", {});
@@ -81,7 +82,7 @@ void BM_SeedAllEvents(benchmark::State& state) {
 
 void BM_ScheduleAllPeriods(benchmark::State& state) {
     Meet m;
-    meet::TCalcStartList calc(*m.store);
+    meet::Seeding calc(*m.store);
     if (!calc.run("1-60", {}))
         std::abort();
     meet::ScheduleOptions o;

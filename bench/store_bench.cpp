@@ -51,9 +51,9 @@ void rawInsert(Database& db) {
     sqlite3* h = db.handle();
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h,
-                       "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (?,?,?,?,?,?,?)",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        h, "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (?,?,?,?,?,?,?)", -1,
+        &st, nullptr);
     for (int i = 0; i < kRows; ++i) {
         sqlite3_bind_int(st, 1, i + 1);
         sqlite3_bind_int(st, 2, i % 50 + 1);

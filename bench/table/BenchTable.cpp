@@ -68,9 +68,12 @@ std::string baseName(const QString& name) {
 }
 
 double toMs(double v, const QString& unit) {
-    if (unit == "ns") return v / 1e6;
-    if (unit == "us") return v / 1e3;
-    if (unit == "s") return v * 1e3;
+    if (unit == "ns")
+        return v / 1e6;
+    if (unit == "us")
+        return v / 1e3;
+    if (unit == "s")
+        return v * 1e3;
     return v;
 }
 
@@ -171,9 +174,12 @@ int main(int argc, char** argv) {
         } else if (ours == run.ms.end()) {
             result = "not run";
         }
-        md << "| " << r.operation << " | " << oursText << " | " << (*r.peerName ? r.peerName : "—") << " | "
-           << peerText << " | " << ratioText << " | " << (r.target > 0 ? fixed(r.target, 0) + "×" : r.limitMs > 0 ? "< " + fixed(r.limitMs, 0) + " ms" : "—") << " | "
-           << result << " | " << fixed(run.peakKb / 1024.0, 0) << " |\n";
+        md << "| " << r.operation << " | " << oursText << " | " << (*r.peerName ? r.peerName : "—") << " | " << peerText
+           << " | " << ratioText << " | "
+           << (r.target > 0    ? fixed(r.target, 0) + "×"
+               : r.limitMs > 0 ? "< " + fixed(r.limitMs, 0) + " ms"
+                               : "—")
+           << " | " << result << " | " << fixed(run.peakKb / 1024.0, 0) << " |\n";
     }
     std::cout << md.str();
     if (argc > 2) {

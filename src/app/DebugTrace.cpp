@@ -11,7 +11,7 @@ DebugTrace::DebugTrace(std::string path, Clock clock) : m_path(std::move(path)),
         m_clock = [] { return QTime::currentTime(); };
 }
 
-DebugTrace DebugTrace::fromSettings(const TVelIniBase& settings, Clock clock) {
+DebugTrace DebugTrace::fromSettings(const IniFileBase& settings, Clock clock) {
     return DebugTrace(settings.readString("Special", "DebugFile", "$"), std::move(clock));
 }
 

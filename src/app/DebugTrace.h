@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-namespace wavelo::store {
-class TVelIniBase;
-}
+namespace wavelo::core {
+class IniFileBase;
+} // namespace wavelo::core
 
 namespace wavelo::app {
 
-using store::TVelIniBase;
+using core::IniFileBase;
 
 class DebugTrace {
 public:
     using Clock = std::function<QTime()>;
     explicit DebugTrace(std::string path = {}, Clock clock = {});
     // From the program settings; "$" or empty means no trace.
-    static DebugTrace fromSettings(const TVelIniBase& settings, Clock clock = {});
+    static DebugTrace fromSettings(const core::IniFileBase& settings, Clock clock = {});
 
     bool enabled() const { return !m_path.empty(); }
     void trace(const std::string& text);

@@ -103,7 +103,8 @@ std::string actionListTexts(const std::vector<ActionDescription>& actions) {
     for (const auto& a : actions) {
         if (a.caption.empty() && a.hint.empty())
             continue;
-        t += "@" + a.name + "\n" + (a.caption.empty() ? "." : a.caption) + "\n" + (a.hint.empty() ? "." : a.hint) + "\n";
+        t +=
+            "@" + a.name + "\n" + (a.caption.empty() ? "." : a.caption) + "\n" + (a.hint.empty() ? "." : a.hint) + "\n";
     }
     while (!t.empty() && (t.back() == '\n' || t.back() == ' '))
         t.pop_back();

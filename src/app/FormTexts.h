@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-namespace wavelo::store {
+namespace wavelo::core {
 class Prompter;
-}
+} // namespace wavelo::core
 
 namespace wavelo::app {
 
-using store::Prompter;
+using core::Prompter;
 
 struct FormBlock {
     std::string name;               // component name, a trailing "$" removed
@@ -45,16 +45,27 @@ struct ActionText {
 std::vector<ActionText> parseActionTexts(const std::vector<std::string>& lines);
 
 // What the template dump needs to know of a window; the GUI fills it from its widgets.
-enum class ComponentKind { Label, Button, GroupBox, MenuItem, TabSheet, ComboBox, ListBox, Memo, Control, Translatable };
+enum class ComponentKind {
+    Label,
+    Button,
+    GroupBox,
+    MenuItem,
+    TabSheet,
+    ComboBox,
+    ListBox,
+    Memo,
+    Control,
+    Translatable
+};
 
 struct ComponentDescription {
     std::string name;
     ComponentKind kind = ComponentKind::Control;
     std::string caption;
     std::string hint;
-    std::vector<std::string> items;   // combo and list boxes; memo lines
+    std::vector<std::string> items; // combo and list boxes; memo lines
     bool boundToAction = false;
-    std::string translatableTexts;    // GetTexts of a control that translates itself
+    std::string translatableTexts; // GetTexts of a control that translates itself
 };
 
 struct FormDescription {
@@ -73,6 +84,6 @@ std::string actionListTexts(const std::vector<ActionDescription>& actions);
 std::string formTemplate(const FormDescription& form);
 // Writes <dir>/<class name>.txt unless it exists; tells the user through `prompter` when it wrote
 // one. Returns true when a file was written.
-bool dumpFormTexts(const std::string& dir, const FormDescription& form, Prompter* prompter = nullptr);
+bool dumpFormTexts(const std::string& dir, const FormDescription& form, core::Prompter* prompter = nullptr);
 
 } // namespace wavelo::app

@@ -18,7 +18,7 @@ bool digits(const std::string& s, size_t from, size_t n, int& out) {
 }
 } // namespace
 
-Status saveControls(const std::vector<IPersistable*>& controls, TVelIniBase& settings, const std::string& section,
+Status saveControls(const std::vector<IPersistable*>& controls, IniFileBase& settings, const std::string& section,
                     int tag) {
     for (const IPersistable* c : controls)
         if (c && c->persistTag() == tag)
@@ -27,14 +27,16 @@ Status saveControls(const std::vector<IPersistable*>& controls, TVelIniBase& set
     return Status::success();
 }
 
-void loadControls(const std::vector<IPersistable*>& controls, const TVelIniBase& settings, const std::string& section,
+void loadControls(const std::vector<IPersistable*>& controls, const IniFileBase& settings, const std::string& section,
                   int tag) {
     for (IPersistable* c : controls)
         if (c && c->persistTag() == tag)
             c->loadFrom(settings, section);
 }
 
-std::string encodeTimeOfDay(const QTime& t) { return t.isValid() ? t.toString(QStringLiteral("HHmm")).toStdString() : ""; }
+std::string encodeTimeOfDay(const QTime& t) {
+    return t.isValid() ? t.toString(QStringLiteral("HHmm")).toStdString() : "";
+}
 
 std::optional<QTime> decodeTimeOfDay(const std::string& s) {
     int h = 0, m = 0;
@@ -43,7 +45,9 @@ std::optional<QTime> decodeTimeOfDay(const std::string& s) {
     return QTime(h, m);
 }
 
-std::string encodeDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toStdString() : ""; }
+std::string encodeDate(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toStdString() : "";
+}
 
 std::optional<QDate> decodeDate(const std::string& s) {
     int y = 0, m = 0, d = 0;

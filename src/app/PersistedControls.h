@@ -25,14 +25,14 @@ public:
     virtual std::string persistName() const = 0; // the component name, used as the key
     virtual int persistTag() const = 0;          // 1 for ordinary dialogs; other numbers select groups
     // Reads the value with the control's current value as the default.
-    virtual void loadFrom(const TVelIniBase& settings, const std::string& section) = 0;
-    virtual Status saveTo(TVelIniBase& settings, const std::string& section) const = 0;
+    virtual void loadFrom(const IniFileBase& settings, const std::string& section) = 0;
+    virtual Status saveTo(IniFileBase& settings, const std::string& section) const = 0;
 };
 
 // Saves or loads every control whose tag equals `tag`.
-Status saveControls(const std::vector<IPersistable*>& controls, TVelIniBase& settings, const std::string& section,
+Status saveControls(const std::vector<IPersistable*>& controls, IniFileBase& settings, const std::string& section,
                     int tag);
-void loadControls(const std::vector<IPersistable*>& controls, const TVelIniBase& settings, const std::string& section,
+void loadControls(const std::vector<IPersistable*>& controls, const IniFileBase& settings, const std::string& section,
                   int tag);
 
 std::string encodeTimeOfDay(const QTime& t);

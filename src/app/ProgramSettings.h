@@ -42,7 +42,7 @@ TVelIniFile& programSettings();
 // Typed reads of the table's keys with their defaults.
 class Configuration {
 public:
-    explicit Configuration(const TVelIniBase& settings) : m_settings(settings) {}
+    explicit Configuration(const IniFileBase& settings) : m_settings(settings) {}
 
     std::string string(std::string_view section, std::string_view key) const;
     int integer(std::string_view section, std::string_view key) const;
@@ -57,7 +57,7 @@ public:
     std::string swimmerTableIndexName() const;
 
 private:
-    const TVelIniBase& m_settings;
+    const IniFileBase& m_settings;
 };
 
 // The meet's own settings file in its directory.

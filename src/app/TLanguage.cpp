@@ -1,7 +1,7 @@
 #include "app/TLanguage.h"
 
 #include "app/SettingsTypes.h"
-#include "store/values/TextLists.h"
+#include "core/values/TextLists.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,13 +15,13 @@ namespace wavelo::app {
 
 namespace {
 
-constexpr std::array<const char*, kLanguageCount> kCodes = {
-    "ch", "de", "fr", "us", "it", "nl", "es", "ru", "dk", "pl", "pt", "fi", "is",
-    "se", "no", "at", "ca", "hu", "cz", "si", "hr", "tr", "mx", "uk", "xx"};
+constexpr std::array<const char*, kLanguageCount> kCodes = {"ch", "de", "fr", "us", "it", "nl", "es", "ru", "dk",
+                                                            "pl", "pt", "fi", "is", "se", "no", "at", "ca", "hu",
+                                                            "cz", "si", "hr", "tr", "mx", "uk", "xx"};
 
 constexpr size_t kMaxTextChars = 999;
 
-std::vector<std::string> split(std::string_view text, char sep) { return store::splitList(text, sep); }
+std::vector<std::string> split(std::string_view text, char sep) { return core::splitList(text, sep); }
 
 // Converts the file to UTF-8 lines; a file that is not valid UTF-8 is taken as Latin-1.
 std::vector<std::string> fileLines(const std::string& bytes) {
@@ -103,20 +103,21 @@ int languageIndex(std::string_view code) {
 int languageFromLocale(std::string_view locale) {
     // "de_CH.UTF-8@euro": language before '_', region up to '.' or '@'.
     std::string l(locale.substr(0, locale.find_first_of(".@")));
-    std::string lang = store::toLowerUtf8(l.substr(0, l.find('_')));
-    std::string region = l.find('_') == std::string::npos ? std::string() : store::toUpperUtf8(l.substr(l.find('_') + 1));
+    std::string lang = core::toLowerUtf8(l.substr(0, l.find('_')));
+    std::string region =
+        l.find('_') == std::string::npos ? std::string() : core::toUpperUtf8(l.substr(l.find('_') + 1));
     struct Map {
         const char* lang;
         const char* region; // nullptr: any other region
         int index;
     };
-    static const Map table[] = {
-        {"de", "CH", 0},  {"de", "AT", 15}, {"de", nullptr, 1},  {"en", "GB", 23}, {"en", nullptr, 3},
-        {"es", "MX", 22}, {"es", nullptr, 6}, {"fr", "CA", 16},  {"fr", nullptr, 2}, {"cs", nullptr, 18},
-        {"da", nullptr, 8}, {"fi", nullptr, 11}, {"hu", nullptr, 17}, {"is", nullptr, 12}, {"it", nullptr, 4},
-        {"nl", nullptr, 5}, {"nb", nullptr, 14}, {"nn", nullptr, 14}, {"no", nullptr, 14}, {"pl", nullptr, 9},
-        {"pt", nullptr, 10}, {"ru", nullptr, 7}, {"hr", nullptr, 20}, {"sv", nullptr, 13}, {"tr", nullptr, 21},
-        {"sl", nullptr, 19}};
+    static const Map table[] = {{"de", "CH", 0},     {"de", "AT", 15},    {"de", nullptr, 1},  {"en", "GB", 23},
+                                {"en", nullptr, 3},  {"es", "MX", 22},    {"es", nullptr, 6},  {"fr", "CA", 16},
+                                {"fr", nullptr, 2},  {"cs", nullptr, 18}, {"da", nullptr, 8},  {"fi", nullptr, 11},
+                                {"hu", nullptr, 17}, {"is", nullptr, 12}, {"it", nullptr, 4},  {"nl", nullptr, 5},
+                                {"nb", nullptr, 14}, {"nn", nullptr, 14}, {"no", nullptr, 14}, {"pl", nullptr, 9},
+                                {"pt", nullptr, 10}, {"ru", nullptr, 7},  {"hr", nullptr, 20}, {"sv", nullptr, 13},
+                                {"tr", nullptr, 21}, {"sl", nullptr, 19}};
     for (const auto& m : table)
         if (lang == m.lang && (!m.region || region == m.region))
             return m.index;
@@ -217,7 +218,7 @@ bool TLanguage::loadLanguage(int index, bool applyToOpenForms) {
     return true;
 }
 
-void TLanguage::initialise(const TVelIniBase& settings, std::string_view locale) {
+void TLanguage::initialise(const IniFileBase& settings, std::string_view locale) {
     int index = settings.readInteger("Config", "lbxLanguage", -1);
     if (index < 0 || index >= kLanguageCount)
         index = kNoLanguage;
@@ -260,9 +261,7 @@ std::string TLanguage::textOf(std::string_view id, int token) const {
     return text(id.substr(0, 1), n, token);
 }
 
-void TLanguage::setPrintLanguage(int index) {
-    m_print = index >= 0 && index < kLanguageCount ? index : m_current;
-}
+void TLanguage::setPrintLanguage(int index) { m_print = index >= 0 && index < kLanguageCount ? index : m_current; }
 
 void TLanguage::beginPrintLanguage() {
     if (m_print == m_current)
@@ -318,8 +317,8 @@ bool TLanguage::dumpFormTexts(const FormDescription& form, Prompter* prompter) c
 
 // --- labels
 
-store::SwimLabels swimLabelsFromLanguage(const TLanguage& lang) {
-    store::SwimLabels l;
+core::SwimLabels swimLabelsFromLanguage(const TLanguage& lang) {
+    core::SwimLabels l;
     auto parts = [&](int index, size_t min) {
         auto p = split(lang.text("S", index, 0), ';');
         if (p.size() < min)
@@ -344,7 +343,8 @@ store::SwimLabels swimLabelsFromLanguage(const TLanguage& lang) {
         l.stageLong = std::vector<std::string>{p[5], p[0], p[1], p[2], p[3], p[4], p[5], p[5]};
     if (auto p = parts(12, 5); !p.empty())
         l.stageShort = std::vector<std::string>{"%d", p[0], p[1], p[2], p[3], p[4], "X%d", "Y%d"};
-    std::vector<std::string> pool = {lang.text("S", 21, 0), lang.text("S", 22, 0), lang.text("S", 23, 0), lang.text("S", 58, 0)};
+    std::vector<std::string> pool = {lang.text("S", 21, 0), lang.text("S", 22, 0), lang.text("S", 23, 0),
+                                     lang.text("S", 58, 0)};
     bool poolComplete = true;
     for (const auto& p : pool)
         poolComplete = poolComplete && !p.empty();
@@ -358,8 +358,8 @@ TLanguage& Lang() {
     static TLanguage* instance = [] {
         auto* lang = new TLanguage();
         lang->addLanguageChangedHandler([](TLanguage& l) {
-            store::resetSwimLabels();
-            store::setSwimLabels(swimLabelsFromLanguage(l));
+            core::resetSwimLabels();
+            core::setSwimLabels(swimLabelsFromLanguage(l));
         });
         return lang;
     }();

@@ -9,8 +9,8 @@
 // report is produced) and the help language.
 
 #include "app/FormTexts.h"
-#include "store/values/Labels.h"
-#include "store/values/TextFormat.h"
+#include "core/values/Labels.h"
+#include "core/values/TextFormat.h"
 
 #include <functional>
 #include <map>
@@ -20,20 +20,20 @@
 #include <utility>
 #include <vector>
 
-namespace wavelo::store {
-class TVelIniBase;
-}
+namespace wavelo::core {
+class IniFileBase;
+} // namespace wavelo::core
 
 namespace wavelo::app {
 
-using store::TVelIniBase;
+using core::IniFileBase;
 
 inline constexpr int kLanguageCount = 25;   // indexes 0..24
 inline constexpr int kNoLanguage = 24;      // "xx": take the locale, or "nothing saved"
 inline constexpr int kFallbackLanguage = 3; // "us"
 
-std::string languageCode(int index);          // "ch", "de", ...; empty when out of range
-int languageIndex(std::string_view code);     // -1 when unknown (case is ignored)
+std::string languageCode(int index);      // "ch", "de", ...; empty when out of range
+int languageIndex(std::string_view code); // -1 when unknown (case is ignored)
 // "de_CH.UTF-8" -> 0 ("ch"), "en_GB" -> 23 ("uk"), anything unknown -> the fallback.
 int languageFromLocale(std::string_view locale);
 // LC_ALL, else LC_MESSAGES, else LANG.
@@ -57,15 +57,14 @@ public:
     bool loadLanguage(int index, bool applyToOpenForms = false);
     // The start-up choice: the settings' screen language, else the locale, else the fallback; then
     // the print and help languages.
-    void initialise(const TVelIniBase& settings, std::string_view locale);
+    void initialise(const core::IniFileBase& settings, std::string_view locale);
 
     // `index` counts from 1; `token` 0 is the whole text, n the n-th ";"-part (empty when missing).
     std::string text(std::string_view section, int index, int token = 0) const;
     // "M51", "G70"; empty for an id that is not a section letter and a number.
     std::string textOf(std::string_view id, int token = 0) const;
     // The text used as a format string, filled by the checked formatter.
-    template <typename... A>
-    std::string format(std::string_view id, A&&... args) const {
+    template <typename... A> std::string format(std::string_view id, A&&... args) const {
         return wavelo::fmt(textOf(id), std::forward<A>(args)...);
     }
 
@@ -102,7 +101,7 @@ public:
     // The directory templates are written to (empty: none), for the translator's aid.
     void setTextDumpDirectory(std::string dir) { m_dumpDir = std::move(dir); }
     const std::string& textDumpDirectory() const { return m_dumpDir; }
-    bool dumpFormTexts(const FormDescription& form, Prompter* prompter = nullptr) const;
+    bool dumpFormTexts(const FormDescription& form, core::Prompter* prompter = nullptr) const;
 
 private:
     std::string findFile(const std::string& name) const;
@@ -124,7 +123,7 @@ private:
 
 // The swim value labels of a loaded language (section S); lists whose text is missing or has too
 // few parts stay empty, so the built-in defaults remain.
-store::SwimLabels swimLabelsFromLanguage(const TLanguage& lang);
+core::SwimLabels swimLabelsFromLanguage(const TLanguage& lang);
 
 // The program's one provider. It installs the swim value labels of every language it loads.
 TLanguage& Lang();
@@ -132,8 +131,7 @@ TLanguage& Lang();
 // A text of the program's language for messages: from Lang() when a language was loaded, else
 // from the fallback (English) file, so the command line has texts without choosing a language.
 std::string tr(std::string_view id, int token = 0);
-template <typename... A>
-std::string trf(std::string_view id, A&&... args) {
+template <typename... A> std::string trf(std::string_view id, A&&... args) {
     return wavelo::fmt(tr(id), std::forward<A>(args)...);
 }
 

@@ -2,7 +2,7 @@
 // The operation log an import or check fills while it runs and shows at its end: heading lines
 // are stored as "> text", detail lines as three blanks and the text.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "app/WindowPlacement.h"
 
-#include "store/values/TextLists.h"
+#include "core/values/TextLists.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,12 +13,12 @@ std::string encodePlacement(const WindowPlacement& p) {
 }
 
 std::optional<WindowPlacement> decodePlacement(const std::string& text) {
-    auto parts = store::splitList(text, ',');
+    auto parts = core::splitList(text, ',');
     if (parts.size() != 5)
         return std::nullopt;
     int v[5];
     for (size_t i = 0; i < 5; ++i) {
-        std::string s = store::trim(parts[i]);
+        std::string s = core::trim(parts[i]);
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v[i]);
         if (s.empty() || ec != std::errc() || p != s.data() + s.size())
             return std::nullopt;
@@ -54,13 +54,13 @@ RestoredPlacement restorePlacement(const std::optional<WindowPlacement>& saved, 
     return r;
 }
 
-std::optional<WindowPlacement> loadPlacement(const TVelIniBase& settings, const std::string& windowName) {
+std::optional<WindowPlacement> loadPlacement(const IniFileBase& settings, const std::string& windowName) {
     if (!settings.valueExists("Windows", windowName))
         return std::nullopt;
     return decodePlacement(settings.readString("Windows", windowName, ""));
 }
 
-Status savePlacement(TVelIniBase& settings, const std::string& windowName, const WindowPlacement& p,
+Status savePlacement(IniFileBase& settings, const std::string& windowName, const WindowPlacement& p,
                      WindowSaveMode mode, bool autoSave) {
     if (mode == WindowSaveMode::None || (mode == WindowSaveMode::AutoSaveOnly && !autoSave))
         return Status::success();

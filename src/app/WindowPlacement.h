@@ -25,8 +25,8 @@ struct ScreenSize {
 };
 
 struct RestoredPlacement {
-    bool centred = false;       // centre the window (nothing usable was saved)
-    WindowPlacement placement;  // left/top always; width/height only for sizeable windows
+    bool centred = false;      // centre the window (nothing usable was saved)
+    WindowPlacement placement; // left/top always; width/height only for sizeable windows
 };
 
 // The rule for putting a window back: left and top are clamped into the screen, the size is taken
@@ -34,8 +34,8 @@ struct RestoredPlacement {
 RestoredPlacement restorePlacement(const std::optional<WindowPlacement>& saved, ScreenSize screen, bool sizeable,
                                    int currentWidth, int currentHeight);
 
-std::optional<WindowPlacement> loadPlacement(const TVelIniBase& settings, const std::string& windowName);
-Status savePlacement(TVelIniBase& settings, const std::string& windowName, const WindowPlacement& p,
+std::optional<WindowPlacement> loadPlacement(const IniFileBase& settings, const std::string& windowName);
+Status savePlacement(IniFileBase& settings, const std::string& windowName, const WindowPlacement& p,
                      WindowSaveMode mode, bool autoSave);
 
 } // namespace wavelo::app

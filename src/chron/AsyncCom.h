@@ -3,7 +3,7 @@
 // out every 50 ms, one by one, in arrival order.
 
 #include "chron/NetDevices.h"
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <cstdint>
 #include <deque>

@@ -2,7 +2,7 @@
 // What carries the bytes of a timing link: a serial port, a UDP port, a local datagram socket, or
 // bytes held in memory (captures, tests). The link above it does the look-ahead and time-outs.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <cstdint>
 #include <memory>
@@ -79,6 +79,6 @@ constexpr std::size_t kDatagramBufferCap = 64 * 1024;
 std::unique_ptr<ByteDevice> makeDevice(const std::string& portName);
 
 // Serial ports present on the system, sorted by device path.
-Result<std::vector<std::string>> listSerialPorts();
+Outcome<std::vector<std::string>> listSerialPorts();
 
 } // namespace wavelo::chron

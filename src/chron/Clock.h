@@ -63,9 +63,9 @@ private:
 };
 
 struct TimingOptions {
-    bool chkConfDelClock = true;                // ask before timing data is thrown away
-    std::map<std::string, std::string> ports;   // section "Ports": port name -> settings text
-    std::string replayFile;                     // empty: none
+    bool chkConfDelClock = true;              // ask before timing data is thrown away
+    std::map<std::string, std::string> ports; // section "Ports": port name -> settings text
+    std::string replayFile;                   // empty: none
 };
 
 enum ClockMode { ModeOff = 0, ModeHeat = 1, ModeSplit = 2, ModeTest = 3 };

@@ -9,14 +9,14 @@ namespace wavelo::chron {
 
 namespace {
 
-const std::array<const char*, 16> kBaudTexts = {"Custom", "110",   "300",   "600",    "1200",   "2400",
-                                                "4800",   "9600",  "14400", "19200",  "38400",  "56000",
+const std::array<const char*, 16> kBaudTexts = {"Custom", "110",    "300",    "600",   "1200",  "2400",
+                                                "4800",   "9600",   "14400",  "19200", "38400", "56000",
                                                 "57600",  "115200", "128000", "256000"};
 const std::array<const char*, 5> kParityTexts = {"None", "Odd", "Even", "Mark", "Space"};
 const std::array<const char*, 3> kStopTexts = {"1", "1.5", "2"};
 
 const std::array<const char*, 33> kControlNames = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "TAB", "LF",  "VT",  "FF",  "CR",  "SO",  "SI", "DLE",
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "TAB", "LF",  "VT", "FF", "CR", "SO", "SI", "DLE",
     "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US", "DEL"};
 
 } // namespace
@@ -27,7 +27,7 @@ std::string settingsText(const LineSettings& line) {
            kStopTexts[static_cast<int>(line.stopBits)];
 }
 
-Result<LineSettings> parseSettingsText(std::string_view text) {
+Outcome<LineSettings> parseSettingsText(std::string_view text) {
     std::vector<std::string> parts;
     std::string cur;
     for (char c : text) {

@@ -19,7 +19,7 @@ constexpr int kLookAheadCap = 3000;
 
 std::string settingsText(const LineSettings& line);
 // Reads "baud,data bits,parity,stop bits" with the texts of the setup window; error names the part.
-Result<LineSettings> parseSettingsText(std::string_view text);
+Outcome<LineSettings> parseSettingsText(std::string_view text);
 // Replay text: names such as "[SOH]" stand for control characters; line breaks are no data.
 std::string decodeReplayText(std::string_view text);
 
@@ -60,7 +60,7 @@ public:
     // settings as they were.
     Status ApplySettingsText(std::string_view text);
 
-    static Result<std::vector<std::string>> ListPorts() { return listSerialPorts(); }
+    static Outcome<std::vector<std::string>> ListPorts() { return listSerialPorts(); }
 
     // Waits up to `ms` for more bytes; false at once on a carrier that can get no more.
     bool waitForInput(int ms);

@@ -2,7 +2,7 @@
 
 #include "chron/OmegaClocks.h"
 #include "chron/Simulator.h"
-#include "store/values/SwimTime.h"
+#include "core/values/SwimTime.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,8 +30,8 @@ char maskChar(const std::string& mask, size_t i) {
     return static_cast<char>(0x40u | bits);
 }
 
-std::string timeText8(store::SwimTime t) {
-    std::string s = store::formatTime(t);
+std::string timeText8(core::SwimTime t) {
+    std::string s = core::formatTime(t);
     if (s.empty())
         s = "    0.00";
     if (s.size() < 8)
@@ -41,7 +41,10 @@ std::string timeText8(store::SwimTime t) {
 
 std::string encodeOsm6(const TLineRec& r) {
     if (r.Kind == kind::KeepAlive)
-        return std::string("\x01\x12" "9" "\x14" "TP\x04");
+        return std::string("\x01\x12"
+                           "9"
+                           "\x14"
+                           "TP\x04");
     std::string h;
     h += '0';
     h += '0';
@@ -83,15 +86,16 @@ std::string encodeOsm6NM(const TLineRec& r) {
 
 std::string encodePowerTime(const TLineRec& r) {
     if (r.Kind == kind::Start)
-        return "\x02" "F             1 \r";
+        return "\x02"
+               "F             1 \r";
     if (r.Kind != kind::Arrival && r.Kind != kind::Split)
         return {};
-    int h = store::toHundredths(r.Time);
+    int h = core::toHundredths(r.Time);
     int minutes = std::min(h / 6000, 99);
     char digits[16];
     std::snprintf(digits, sizeof digits, "%02d%02d%02d", minutes, (h / 100) % 60, h % 100);
-    std::string m = "G   " + fmtInt("%3d", std::clamp(r.Lane, 0, 999)) + "  " + digits + ' ' +
-                    (r.isManual() ? '1' : '0') + "   ";
+    std::string m =
+        "G   " + fmtInt("%3d", std::clamp(r.Lane, 0, 999)) + "  " + digits + ' ' + (r.isManual() ? '1' : '0') + "   ";
     return "\x02" + m + "\r";
 }
 
@@ -139,7 +143,7 @@ std::unique_ptr<TClock> createDriver(const DriverInfo& info, IChronHost& host, T
     return c;
 }
 
-Result<std::vector<TLineRec>> decodeBytes(const std::string& system, std::string_view bytes) {
+Outcome<std::vector<TLineRec>> decodeBytes(const std::string& system, std::string_view bytes) {
     const DriverInfo* info = findDriver(system);
     if (!info || !info->available || info->position == 11)
         return makeError("no line decoder for timing system '" + system + "'");
@@ -164,7 +168,7 @@ Result<std::vector<TLineRec>> decodeBytes(const std::string& system, std::string
     return out;
 }
 
-Result<std::string> encodeRecords(const std::string& system, const std::vector<TLineRec>& records) {
+Outcome<std::string> encodeRecords(const std::string& system, const std::vector<TLineRec>& records) {
     const DriverInfo* info = findDriver(system);
     if (!info || !info->available || info->position == 11)
         return makeError("no line encoder for timing system '" + system + "'");

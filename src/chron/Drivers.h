@@ -12,10 +12,10 @@ namespace wavelo::chron {
 
 struct DriverInfo {
     int position;
-    const char* shownName;  // "Omega OSM 6"
-    const char* className;  // "TClockOsm6"
-    const char* shortName;  // "osm6", for the command line
-    bool available;         // built in this module
+    const char* shownName; // "Omega OSM 6"
+    const char* className; // "TClockOsm6"
+    const char* shortName; // "osm6", for the command line
+    bool available;        // built in this module
 };
 
 const std::vector<DriverInfo>& driverTable();
@@ -27,10 +27,10 @@ std::unique_ptr<TClock> createDriver(const DriverInfo& info, IChronHost& host, T
                                      TimingPrompter& prompter, TimingOptions options = {});
 
 // Every record the system's decoder finds in a capture, unfiltered, in order.
-Result<std::vector<TLineRec>> decodeBytes(const std::string& system, std::string_view bytes);
+Outcome<std::vector<TLineRec>> decodeBytes(const std::string& system, std::string_view bytes);
 
 // The bytes the system would send for these records. Kinds the protocol cannot express are left
 // out (OSM 6 without module knows only new heats and arrivals, PowerTime only starts and finishes).
-Result<std::string> encodeRecords(const std::string& system, const std::vector<TLineRec>& records);
+Outcome<std::string> encodeRecords(const std::string& system, const std::vector<TLineRec>& records);
 
 } // namespace wavelo::chron

@@ -1,6 +1,6 @@
 #include "chron/LineRec.h"
 
-#include "store/values/SwimCodes.h"
+#include "core/values/SwimCodes.h"
 
 #include <charconv>
 #include <vector>
@@ -61,14 +61,14 @@ HeatKey heatKeyOf(int eventNo, std::string_view heatText) {
     key.eventNo = eventNo;
     auto parts = splitHeatText(heatText);
     if (parts.empty()) {
-        key.stageCode = store::stage::Prelim;
+        key.stageCode = core::stage::Prelim;
         key.heat = 0;
         return key;
     }
-    store::StageRef ref = store::parseStage(parts[0]);
+    core::StageRef ref = core::parseStage(parts[0]);
     key.stageCode = ref.code;
     key.heat = ref.number;
-    if (ref.code != store::stage::Prelim && parts.size() > 1) {
+    if (ref.code != core::stage::Prelim && parts.size() > 1) {
         if (auto v = readInt(parts[1]))
             key.katCode = *v;
     }
@@ -78,7 +78,9 @@ HeatKey heatKeyOf(int eventNo, std::string_view heatText) {
 bool laneActive(std::string_view laneMask, int lane) {
     if (lane < 0 || lane > 10)
         return true;
-    auto byteAt = [&](size_t i) -> unsigned { return i < laneMask.size() ? static_cast<unsigned char>(laneMask[i]) : 0xFFu; };
+    auto byteAt = [&](size_t i) -> unsigned {
+        return i < laneMask.size() ? static_cast<unsigned char>(laneMask[i]) : 0xFFu;
+    };
     unsigned c;
     int bit;
     if (lane == 0) {
@@ -115,7 +117,7 @@ std::string TLineRec::toText() const {
     return s;
 }
 
-Result<TLineRec> TLineRec::fromText(std::string_view text) {
+Outcome<TLineRec> TLineRec::fromText(std::string_view text) {
     std::vector<std::string_view> f;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
@@ -126,8 +128,8 @@ Result<TLineRec> TLineRec::fromText(std::string_view text) {
     }
     if (f.size() != 11)
         return makeError("timing record: expected 11 tab-separated fields, found " + std::to_string(f.size()));
-    static const char* names[] = {"Kind", "Flag", "EventNo", "Lane", "LapCount", "Place",
-                                  "LaneIdle", "LaneMask", "Remark", "HeatText", "Time"};
+    static const char* names[] = {"Kind",     "Flag",     "EventNo", "Lane",     "LapCount", "Place",
+                                  "LaneIdle", "LaneMask", "Remark",  "HeatText", "Time"};
     TLineRec r;
     r.Kind = f[0].empty() ? ' ' : f[0][0];
     r.Flag = f[1].empty() ? ' ' : f[1][0];

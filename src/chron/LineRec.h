@@ -1,8 +1,8 @@
 #pragma once
 // The one record every timing driver produces, whatever the timing system.
 
-#include "store/Result.h"
-#include "store/values/SwimTime.h"
+#include "core/Outcome.h"
+#include "core/values/SwimTime.h"
 
 #include <cstdint>
 #include <string>
@@ -12,8 +12,8 @@ namespace wavelo::chron {
 
 // Record kinds. A blank kind starts a new heat.
 namespace kind {
-constexpr char NewHeat = ' ', Summary = 'Z', Start = 'S', Arrival = 'A', Split = 'I', Reaction = 'R',
-               TakeOver = 'D', KeepAlive = 'X';
+constexpr char NewHeat = ' ', Summary = 'Z', Start = 'S', Arrival = 'A', Split = 'I', Reaction = 'R', TakeOver = 'D',
+               KeepAlive = 'X';
 }
 
 constexpr int kLaneCount = 11; // lanes 0 to 10
@@ -45,7 +45,7 @@ struct TLineRec {
     std::string LaneMask;
     std::string Remark;
     std::string HeatText;
-    store::SwimTime Time = 0;
+    core::SwimTime Time = 0;
 
     bool operator==(const TLineRec&) const = default;
 
@@ -53,7 +53,7 @@ struct TLineRec {
     // `Remark` and `HeatText` they become blanks; in `LaneMask` bit 5 is set instead, which keeps
     // the lane bits (0..4) unchanged.
     std::string toText() const;
-    static Result<TLineRec> fromText(std::string_view text);
+    static Outcome<TLineRec> fromText(std::string_view text);
 
     HeatKey heatKey() const { return heatKeyOf(EventNo, HeatText); }
     bool isManual() const { return Flag == 'M'; }

@@ -143,8 +143,8 @@ std::optional<std::pair<std::uint16_t, std::string>> LocalDatagramSocket::receiv
     ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n < 2)
         return n < 0 ? std::nullopt : std::optional(std::pair<std::uint16_t, std::string>{0xFFFF, {}});
-    std::uint16_t channel = static_cast<std::uint16_t>((static_cast<unsigned char>(buf[0]) << 8) |
-                                                       static_cast<unsigned char>(buf[1]));
+    std::uint16_t channel =
+        static_cast<std::uint16_t>((static_cast<unsigned char>(buf[0]) << 8) | static_cast<unsigned char>(buf[1]));
     return std::pair<std::uint16_t, std::string>{channel, std::string(buf + 2, static_cast<size_t>(n - 2))};
 }
 

@@ -48,7 +48,10 @@ std::optional<TLineRec> TClockOsm6::ReadRecord() {
     if (!frame)
         return std::nullopt; // no message at all: a pending header stays pending
     const std::string& m = *frame;
-    if (m == std::string("\x12" "9" "\x14" "TP")) {
+    if (m == std::string("\x12"
+                         "9"
+                         "\x14"
+                         "TP")) {
         TLineRec r;
         r.Kind = kind::KeepAlive;
         return r;
@@ -73,7 +76,7 @@ std::optional<TLineRec> TClockOsm6::ReadRecord() {
         r.Lane = omegaNumber(part(m, 4, 4));
         r.LapCount = omegaNumber(part(m, 5, 6));
         if (r.Kind == kind::Arrival || r.Kind == kind::Split)
-            r.Time = store::parseTime(part(m, 11, 18));
+            r.Time = core::parseTime(part(m, 11, 18));
         else if (r.Kind == kind::TakeOver || r.Kind == kind::Reaction)
             r.Remark = std::string{at(m, 13), at(m, 15)} + std::string(part(m, 17, 18));
         out = r;
@@ -161,7 +164,7 @@ std::optional<TLineRec> TClockOsm6NM::ReadRecord() {
     r.Kind = kind::Arrival;
     r.Place = p;
     r.Lane = omegaNumber(part(t, 2, 3));
-    r.Time = store::parseTime(part(t, 5, 12));
+    r.Time = core::parseTime(part(t, 5, 12));
     if (r.Lane >= 0 && r.Lane < kLaneCount)
         r.LapCount = ++m_laps[static_cast<size_t>(r.Lane)];
     return r;
@@ -207,9 +210,9 @@ std::optional<TLineRec> TClockPowerTime::ReadRecord() {
         TLineRec r;
         r.Kind = kind::Arrival;
         r.Lane = omegaNumber(part(m, 5, 7));
-        std::string text = std::string(part(m, 10, 11)) + ":" + std::string(part(m, 12, 13)) + "." +
-                           std::string(part(m, 14, 15));
-        r.Time = store::parseTime(text);
+        std::string text =
+            std::string(part(m, 10, 11)) + ":" + std::string(part(m, 12, 13)) + "." + std::string(part(m, 14, 15));
+        r.Time = core::parseTime(text);
         if (m[16] == '1')
             r.Flag = 'M';
         r.LapCount = kFinalLap;

@@ -103,7 +103,7 @@ bool SerialDevice::write(std::string_view bytes) {
 
 bool SerialDevice::waitForInput(int ms) { return m_port->isOpen() && m_port->waitForReadyRead(std::max(ms, 0)); }
 
-Result<std::vector<std::string>> listSerialPorts() {
+Outcome<std::vector<std::string>> listSerialPorts() {
     std::vector<std::string> names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         names.push_back(info.systemLocation().toStdString());

@@ -1,6 +1,6 @@
 #include "chron/Simulator.h"
 
-#include "store/values/SwimTime.h"
+#include "core/values/SwimTime.h"
 
 #include <QTimer>
 
@@ -68,13 +68,13 @@ bool TimingSimulator::lane(int n, bool startBlock) {
         int lap = ++m_lapsDone[idx];
         int place = ++m_placeOfLap[lap];
         r.Kind = lap == laps ? kind::Arrival : kind::Split;
-        r.Time = store::fromHundredths(elapsedHundredths());
+        r.Time = core::fromHundredths(elapsedHundredths());
         r.LapCount = lap;
         r.Place = place;
         if (r.Kind == kind::Arrival)
             m_laneEnabled[idx] = false;
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%d:%.2d. (%.2d) %s", n, place, lap, store::formatTime(r.Time).c_str());
+        std::snprintf(buf, sizeof buf, "%d:%.2d. (%.2d) %s", n, place, lap, core::formatTime(r.Time).c_str());
         m_summary[idx] = buf;
     }
     enqueue(r);
@@ -154,7 +154,8 @@ void TClockTesten::ModeChanged() {
 std::vector<TLineRec> simulateHeat(const HeatScript& script) {
     ManualTickClock clock(0);
     std::mt19937 engine(script.seed);
-    TimingSimulator sim(clock, [&engine](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); });
+    TimingSimulator sim(clock,
+                        [&engine](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); });
     sim.event = script.event;
     sim.heat = script.heat;
     sim.laps = std::max(1, script.laps);

@@ -28,18 +28,18 @@ public:
     int heat = 3;
     int laps = 1;
 
-    bool start();                          // false when Start is not enabled
-    bool lane(int n, bool startBlock);     // false when the lane button is not enabled
+    bool start();                      // false when Start is not enabled
+    bool lane(int n, bool startBlock); // false when the lane button is not enabled
     void summary();
     void newRace();
     void keepAlive();
-    void reset();                          // what hiding the window does
+    void reset(); // what hiding the window does
 
     TLineRecQueue& queue() { return m_queue; }
     bool running() const { return m_start.has_value(); }
     bool startEnabled() const { return m_startEnabled; }
     bool laneEnabled(int n) const { return n >= 0 && n < kLanes && m_laneEnabled[static_cast<size_t>(n)]; }
-    std::string clockText() const;         // "0:00.0"
+    std::string clockText() const; // "0:00.0"
     const std::array<std::string, kLanes>& summaryLines() const { return m_summary; }
 
 private:

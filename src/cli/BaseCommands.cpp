@@ -14,10 +14,10 @@ namespace wavelo::cli {
 
 namespace {
 
-std::unique_ptr<store::TMeetStore> openBase(const Context& ctx, std::unique_ptr<store::TVelIniFile>& settings) {
+std::unique_ptr<store::MeetStore> openBase(const Context& ctx, std::unique_ptr<core::TVelIniFile>& settings) {
     const std::string dir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    settings = std::make_unique<store::TVelIniFile>(app::programSettingsPath());
-    auto s = std::make_unique<store::TMeetStore>(dir, settings.get());
+    settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
+    auto s = std::make_unique<store::MeetStore>(dir, settings.get());
     if (auto st = s->startUp(); !st)
         throw CliError(ExitBadInput, st.error().text());
     return s;
@@ -47,7 +47,7 @@ void printQuery(std::ostream& out, store::Database& db, const std::string& sql) 
 
 int clubs(Args& args, Context& ctx) {
     args.positional(0, 0);
-    std::unique_ptr<store::TVelIniFile> settings;
+    std::unique_ptr<core::TVelIniFile> settings;
     auto s = openBase(ctx, settings);
     printQuery(*ctx.out, *s->base().dbStamm(),
                "SELECT k.KlubAbk AS code, k.Name60 AS name, k.Name30 AS short, k.Region AS region, k.Nation AS nation, "
@@ -57,7 +57,7 @@ int clubs(Args& args, Context& ctx) {
 
 int swimmers(Args& args, Context& ctx) {
     args.positional(0, 0);
-    std::unique_ptr<store::TVelIniFile> settings;
+    std::unique_ptr<core::TVelIniFile> settings;
     auto s = openBase(ctx, settings);
     printQuery(*ctx.out, *s->base().dbStamm(),
                "SELECT \"SW-ID\" AS id, Name AS name, Vorname AS first, Birthdate AS birth, Geschlecht AS gender, "
@@ -68,7 +68,7 @@ int swimmers(Args& args, Context& ctx) {
 
 int disciplines(Args& args, Context& ctx) {
     args.positional(0, 0);
-    std::unique_ptr<store::TVelIniFile> settings;
+    std::unique_ptr<core::TVelIniFile> settings;
     auto s = openBase(ctx, settings);
     auto r = s->base().dbStamm()->select("SELECT ID, Faktor, Distanz, Lage, SSCHV FROM disziplin ORDER BY ID");
     if (!r)
@@ -77,7 +77,8 @@ int disciplines(Args& args, Context& ctx) {
     for (const auto& row : r->rows)
         *ctx.out << row[0].toInt() << "\t"
                  << store::disciplineTextById(s->base().dbStamm(), static_cast<int>(row[0].toInt()), 'm') << "\t"
-                 << row[1].toInt() << "\t" << row[2].toInt() << "\t" << row[3].toInt() << "\t" << row[4].toInt() << "\n";
+                 << row[1].toInt() << "\t" << row[2].toInt() << "\t" << row[3].toInt() << "\t" << row[4].toInt()
+                 << "\n";
     return ExitOk;
 }
 
@@ -88,7 +89,7 @@ int import(Args& args, Context& ctx) {
     const std::string& kind = pos[0];
     if (kind != "clubs" && kind != "swimmers" && kind != "quebec")
         throw CliError(ExitUsage, "base import: KIND is clubs, swimmers or quebec, not '" + kind + "'");
-    std::unique_ptr<store::TVelIniFile> settings;
+    std::unique_ptr<core::TVelIniFile> settings;
     auto s = openBase(ctx, settings);
     store::BaseImportOptions opt;
     if (female)
@@ -114,11 +115,12 @@ int import(Args& args, Context& ctx) {
 
 void registerBaseCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>("base clubs", "", "clubs of the base data", clubs));
-    r.add(std::make_unique<SimpleCommand>("base swimmers", "", "swimmers and relay teams of the base register", swimmers));
+    r.add(std::make_unique<SimpleCommand>("base swimmers", "", "swimmers and relay teams of the base register",
+                                          swimmers));
     r.add(std::make_unique<SimpleCommand>("base disciplines", "", "the discipline catalogue", disciplines));
-    r.add(std::make_unique<SimpleCommand>("base import", "clubs|swimmers|quebec FILE [--female-code C] [--year-only]",
-                                          "replaces base clubs or swimmers from a tab-separated file (quebec: a folder)",
-                                          import));
+    r.add(std::make_unique<SimpleCommand>(
+        "base import", "clubs|swimmers|quebec FILE [--female-code C] [--year-only]",
+        "replaces base clubs or swimmers from a tab-separated file (quebec: a folder)", import));
 }
 
 } // namespace wavelo::cli

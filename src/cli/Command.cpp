@@ -1,7 +1,7 @@
 #include "cli/Command.h"
 
 #include "app/TLanguage.h"
-#include "store/values/Texts.h"
+#include "core/values/Texts.h"
 
 #include <charconv>
 #include <iostream>
@@ -221,7 +221,7 @@ void registerAllCommands(Registry& registry) {
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     // Messages of the data layer come from the loaded language (English without --lang).
-    store::setTextLookup([](std::string_view id) { return app::tr(id); });
+    core::setTextLookup([](std::string_view id) { return app::tr(id); });
     Registry registry;
     registerAllCommands(registry);
     return registry.main(argv, out, err);

@@ -26,9 +26,9 @@ private:
 
 // Global options and the streams a command writes to.
 struct Context {
-    std::string dataDir;       // empty: the configured data directory
-    std::optional<int> meet;   // --meet N
-    std::string lang;          // --lang CODE
+    std::string dataDir;     // empty: the configured data directory
+    std::optional<int> meet; // --meet N
+    std::string lang;        // --lang CODE
     bool json = false;
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
@@ -77,8 +77,8 @@ class SimpleCommand : public Command {
 public:
     using Fn = std::function<int(Args&, Context&)>;
     SimpleCommand(std::string path, std::string synopsis, std::string summary, Fn fn)
-        : m_path(std::move(path)), m_synopsis(std::move(synopsis)), m_summary(std::move(summary)),
-          m_fn(std::move(fn)) {}
+        : m_path(std::move(path)), m_synopsis(std::move(synopsis)), m_summary(std::move(summary)), m_fn(std::move(fn)) {
+    }
     std::string path() const override { return m_path; }
     std::string synopsis() const override { return m_synopsis; }
     std::string summary() const override { return m_summary; }

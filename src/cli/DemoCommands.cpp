@@ -2,6 +2,10 @@
 // into OUTDIR. It drives the same modules the desktop program uses, on a data directory of its own.
 
 #include "cli/Command.h"
+#include "core/Prompter.h"
+#include "core/settings/TVelIniFile.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
 #include "exchange/Lenex.h"
 #include "exchange/LenexExport.h"
 #include "exchange/LenexImport.h"
@@ -14,10 +18,6 @@
 #include "reports/lists/StartList.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/settings/Prompter.h"
-#include "store/settings/TVelIniFile.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,19 +34,16 @@ namespace {
 
 // The demo answers every question of the calculations the way an organiser would on meet day:
 // swimmers without a time did not start, later rounds are rebuilt.
-class DemoPrompter : public store::Prompter {
+class DemoPrompter : public core::Prompter {
 public:
     bool askYesNo(const std::string&) override { return true; }
-    store::Answer askYesNoCancel(const std::string&) override { return store::Answer::Yes; }
+    core::Answer askYesNoCancel(const std::string&) override { return core::Answer::Yes; }
     bool showNotice(const std::string&, bool, bool) override { return true; }
     int askChoice(const std::string&, const std::vector<std::string>&, int, int) override { return 1; }
     void setStatusText(const std::string&) override {}
 };
 
-template <typename T>
-Status statusOf(const Result<T>& r) {
-    return r ? Status() : Status(r.error());
-}
+template <typename T> Status statusOf(const Outcome<T>& r) { return r ? Status() : Status(r.error()); }
 
 struct Step {
     std::string what;
@@ -61,8 +58,7 @@ public:
     const std::vector<Step>& steps() const { return m_steps; }
 
 private:
-    template <typename Fn>
-    void step(const std::string& what, Fn fn) {
+    template <typename Fn> void step(const std::string& what, Fn fn) {
         QElapsedTimer t;
         t.start();
         std::string detail = fn();
@@ -85,8 +81,8 @@ private:
     QString m_out;
     std::ostream& m_log;
     std::vector<Step> m_steps;
-    store::TVelMemIniFile m_settings;
-    std::unique_ptr<store::TMeetStore> m_store;
+    core::TVelMemIniFile m_settings;
+    std::unique_ptr<store::MeetStore> m_store;
     DemoPrompter m_ask;
     std::mt19937 m_rng{20261213};
     int m_events = 0;
@@ -101,7 +97,7 @@ void Demo::run() {
 
     step("club entries file generated", [&] {
         // A club program's side: a synthetic meet whose entries leave as Lenex 3.0.
-        store::TMeetStore club(scratchDir.toStdString(), &m_settings);
+        store::MeetStore club(scratchDir.toStdString(), &m_settings);
         check(club.startUp(), "club data");
         check(statusOf(club.openMeet(-1)), "club meet");
         meet::SyntheticOptions o;
@@ -128,13 +124,17 @@ void Demo::run() {
     });
 
     step("meet created", [&] {
-        m_store = std::make_unique<store::TMeetStore>(dataDir.toStdString(), &m_settings);
+        m_store = std::make_unique<store::MeetStore>(dataDir.toStdString(), &m_settings);
         check(m_store->startUp(), "data directory");
         check(statusOf(m_store->openMeet(-1)), "new meet");
-        store::TMainData d = m_store->mainData();
+        store::MainData d = m_store->mainData();
         const std::pair<const char*, std::string> values[] = {
-            {"edtBez", "Wavelo Demo Meet"}, {"edtOrt", "Bern"},      {"ENation", "SUI"},
-            {"RgrBahnLaenge", "1"},         {"edtBahnVon", "1"},     {"edtBahnBis", "8"},
+            {"edtBez", "Wavelo Demo Meet"},
+            {"edtOrt", "Bern"},
+            {"ENation", "SUI"},
+            {"RgrBahnLaenge", "1"},
+            {"edtBahnVon", "1"},
+            {"edtBahnBis", "8"},
             {"edtDatum", QDate::currentDate().toString(Qt::ISODate).toStdString()}};
         for (const auto& [key, value] : values)
             check(d.set(key, value), std::string("setting ") + key);
@@ -149,7 +149,7 @@ void Demo::run() {
         doc.selectCompetition(0);
         exchange::LenexImportOptions o;
         o.createEvents = true;
-        auto r = exchange::TLenexImport(*m_store).run(doc, o);
+        auto r = exchange::LenexImport(*m_store).run(doc, o);
         check(statusOf(r), "events from the invitation");
         m_events = static_cast<int>(count("SELECT MAX(Nummer) FROM rennen"));
         // Finals: A final for events 1-4, A and B finals for 5-6, semi-finals and a final for 7;
@@ -167,12 +167,14 @@ void Demo::run() {
         check(db.exec("UPDATE kategorie SET MinJahr = 0, MaxJahr = 14 WHERE \"RN-ID\" IN (SELECT \"RN-ID\" FROM rennen "
                       "WHERE Nummer BETWEEN 11 AND 14)"),
               "junior age groups");
-        check(db.exec("INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, ForceFinal, "
-                      "FinalOrder) SELECT \"RN-ID\", 2, Geschlecht, 15, 99, 0, 0, 0 FROM rennen WHERE Nummer BETWEEN 11 "
-                      "AND 14"),
-              "senior age groups");
-        return std::to_string(r->eventsCreated) + " events in " + std::to_string(count("SELECT COUNT(*) FROM abschnitte")) +
-               " sessions, " + std::to_string(count("SELECT COUNT(*) FROM kategorie")) + " age groups";
+        check(
+            db.exec("INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, ForceFinal, "
+                    "FinalOrder) SELECT \"RN-ID\", 2, Geschlecht, 15, 99, 0, 0, 0 FROM rennen WHERE Nummer BETWEEN 11 "
+                    "AND 14"),
+            "senior age groups");
+        return std::to_string(r->eventsCreated) + " events in " +
+               std::to_string(count("SELECT COUNT(*) FROM abschnitte")) + " sessions, " +
+               std::to_string(count("SELECT COUNT(*) FROM kategorie")) + " age groups";
     });
 
     step("entries imported (Lenex 3.0)", [&] {
@@ -182,14 +184,14 @@ void Demo::run() {
         doc.selectCompetition(0);
         exchange::LenexImportOptions o;
         o.assignMissingCodes = true;
-        auto r = exchange::TLenexImport(*m_store).run(doc, o);
+        auto r = exchange::LenexImport(*m_store).run(doc, o);
         check(statusOf(r), "entries import");
         return std::to_string(r->clubsNew) + " clubs, " + std::to_string(r->swimmersNew) + " swimmers, " +
                std::to_string(r->relaysNew) + " relays, " + std::to_string(r->entriesNew) + " entries";
     });
 
     step("heats seeded", [&] {
-        meet::TCalcStartList seed(*m_store);
+        meet::Seeding seed(*m_store);
         auto r = seed.run(selection(), meet::SeedOptions{});
         check(statusOf(r), "seeding");
         return std::to_string(r->entries) + " swimmers in " +
@@ -199,21 +201,21 @@ void Demo::run() {
     });
 
     step("heats swum", [&] {
-        enterResults(store::stage::Prelim);
+        enterResults(core::stage::Prelim);
         return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = 99 AND Zeit > 10")) + " times, " +
                std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = 99 AND SortCode <> 0")) +
                " with a status";
     });
 
     step("heats ranked, finals built", [&] {
-        meet::TRanking rank(*m_store, &m_ask);
+        meet::Ranking rank(*m_store, &m_ask);
         check(statusOf(rank.heatsRanking(selection())), "heats ranking");
         return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType IN (9, 10, 20, 30, 50)")) +
                " places in semi-finals and finals";
     });
 
     step("semi-finals swum and ranked", [&] {
-        enterResults(store::stage::Semi);
+        enterResults(core::stage::Semi);
         // Only the events that hold semi-finals: the others' finals stay as the heats built them.
         std::string semis;
         if (auto r = m_store->meet().dbMeeting()->select(
@@ -221,16 +223,17 @@ void Demo::run() {
                 "WHERE k.Finals = 4 ORDER BY r.Nummer"))
             for (const auto& row : r->rows)
                 semis += (semis.empty() ? "" : ",") + row[0].toText();
-        meet::TRanking rank(*m_store, &m_ask);
+        meet::Ranking rank(*m_store, &m_ask);
         if (!semis.empty())
             check(statusOf(rank.semiFinalRanking(semis)), "semi-final ranking");
-        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = 50 AND Zeit > 10")) + " semi-final times";
+        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = 50 AND Zeit > 10")) +
+               " semi-final times";
     });
 
     step("finals swum and ranked", [&] {
         for (int round : {9, 10, 20, 30})
             enterResults(round);
-        meet::TRanking rank(*m_store, &m_ask);
+        meet::Ranking rank(*m_store, &m_ask);
         check(statusOf(rank.finalsRanking(selection())), "finals ranking");
         return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType IN (9, 10, 20, 30) AND Zeit > 10")) +
                " final times";
@@ -256,7 +259,7 @@ void Demo::run() {
 // Times around the entry time (a swimmer without one swims about 1.3 s per metre of the event),
 // about one swim in fifty disqualified and one in sixty not started.
 void Demo::enterResults(int round) {
-    meet::TResults results(*m_store, &m_ask);
+    meet::Results results(*m_store, &m_ask);
     store::Database& db = *m_store->meet().dbMeeting();
     std::uniform_real_distribution<double> pace(0.96, 1.05);
     std::uniform_int_distribution<int> fate(0, 299);
@@ -267,8 +270,8 @@ void Demo::enterResults(int round) {
     std::set<int> done;
     for (const auto& row : events->rows) {
         const int event = static_cast<int>(row[0].toInt());
-        const int kat = round == store::stage::Prelim ? 0 : static_cast<int>(row[1].toInt());
-        if (round == store::stage::Prelim && !done.insert(event).second)
+        const int kat = round == core::stage::Prelim ? 0 : static_cast<int>(row[1].toInt());
+        if (round == core::stage::Prelim && !done.insert(event).second)
             continue;
         for (int heat : results.heats(event, round, kat)) {
             meet::HeatRef ref{event, round, heat, kat};
@@ -279,14 +282,14 @@ void Demo::enterResults(int round) {
                 meet::LaneResult r;
                 r.lane = lane.lane;
                 const int f = fate(m_rng);
-                std::int32_t base = lane.entryTime > 10 ? store::toHundredths(lane.entryTime) : 0;
+                std::int32_t base = lane.entryTime > 10 ? core::toHundredths(lane.entryTime) : 0;
                 if (base == 0)
                     base = 9000;
                 const auto h = static_cast<std::int32_t>(base * pace(m_rng));
-                r.time = store::makeTime(h / 6000, (h % 6000) / 100, (h % 100) / 10, h % 10);
+                r.time = core::makeTime(h / 6000, (h % 6000) / 100, (h % 100) / 10, h % 10);
                 if (f < 6)
                     r.sortCode = 2; // disqualified
-                else if (f < 11 && round == store::stage::Prelim) {
+                else if (f < 11 && round == core::stage::Prelim) {
                     r.sortCode = 3; // did not start
                     r.time = 0;
                 }
@@ -332,7 +335,8 @@ std::string summaryText(const std::vector<Step>& steps, qint64 totalMs) {
     os << "Wavelo Meet demonstration\n\nstep\tms\twhat was done\n";
     for (const auto& s : steps)
         os << s.what << "\t" << s.ms << "\t" << s.detail << "\n";
-    os << "total\t" << totalMs << "\t\n\nfiles: invitation.lef, entries.lxf (the clubs' entries), startlist.pdf, "
+    os << "total\t" << totalMs
+       << "\t\n\nfiles: invitation.lef, entries.lxf (the clubs' entries), startlist.pdf, "
           "startlist.html, resultlist.pdf, resultlist.html, resultlist.txt, results.lxf (Lenex 3.0), summary.txt\n";
     return os.str();
 }

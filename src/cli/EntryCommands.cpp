@@ -3,13 +3,13 @@
 #include "cli/CliUtil.h"
 #include "cli/Command.h"
 #include "cli/EventSession.h"
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "meet/EntryRules.h"
 #include "store/base/SwimmerRegister.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 #include <ostream>
 
@@ -20,7 +20,7 @@ namespace {
 int entryAdd(Args& args, Context& ctx) {
     const std::string eventText = args.required("--event");
     const std::string name = args.required("--name");
-    const std::string club = store::toUpperUtf8(store::trim(args.required("--club")));
+    const std::string club = core::toUpperUtf8(core::trim(args.required("--club")));
     const bool relay = args.flag("--relay");
     auto birthText = args.option("--birth");
     const std::string genderText = args.required("--gender");
@@ -34,28 +34,29 @@ int entryAdd(Args& args, Context& ctx) {
     if (club.empty() || club.size() > 6)
         throw CliError(ExitBadInput, "--club: a club code has 1 to 6 characters");
     if (relay) {
-        key.name = store::trim(name);
+        key.name = core::trim(name);
     } else {
         const auto comma = name.find(',');
         if (comma == std::string::npos)
             throw CliError(ExitUsage, "--name: '" + name + "' is not \"Family, First\"");
-        key.name = store::trim(name.substr(0, comma));
-        key.vorname = store::trim(name.substr(comma + 1));
+        key.name = core::trim(name.substr(0, comma));
+        key.vorname = core::trim(name.substr(comma + 1));
     }
     if (key.name.empty())
         throw CliError(ExitBadInput, "--name: the name is empty");
-    const std::string g = store::toUpperUtf8(genderText);
+    const std::string g = core::toUpperUtf8(genderText);
     key.gender = g == "M" ? 0 : (g == "W" || g == "F") ? 1 : (g == "X" && relay) ? 2 : -1;
     if (key.gender < 0)
-        throw CliError(ExitUsage, std::string("--gender: '") + genderText + "' must be M or W" + (relay ? " or X" : ""));
+        throw CliError(ExitUsage,
+                       std::string("--gender: '") + genderText + "' must be M or W" + (relay ? " or X" : ""));
     if (birthText)
         key.birthdate = dateArgument(*birthText, "--birth", true);
     else if (!relay)
         throw CliError(ExitUsage, "option --birth is required");
-    store::SwimTime riZeit = store::kMaxTime;
-    if (timeText && !store::trim(*timeText).empty()) {
-        riZeit = store::parseTime(*timeText);
-        if (riZeit <= 0 || riZeit > store::kMaxTime)
+    core::SwimTime riZeit = core::kMaxTime;
+    if (timeText && !core::trim(*timeText).empty()) {
+        riZeit = core::parseTime(*timeText);
+        if (riZeit <= 0 || riZeit > core::kMaxTime)
             throw CliError(ExitBadInput, "--time: '" + *timeText + "' is not a swim time (like 1:02.34)");
     }
 
@@ -66,19 +67,19 @@ int entryAdd(Args& args, Context& ctx) {
         throw CliError(ExitBadInput, st.error().text());
     store::FindOrAddCounters counters;
     // Only a swimmer who could be entered joins the register: check the event first.
-    meet::TEntries probe(*s->store);
+    meet::Entries probe(*s->store);
     const auto swimmerFacts = [&] {
         meet::EntryFacts f;
         f.swimmerRelay = relay;
         f.swimmerGender = key.gender;
-        f.swimmerAge = relay ? (key.birthdate.isValid() ? store::relayAge(key.birthdate.year(), s->store->mainData().ageDate())
-                                                        : store::kNoBirthAge)
-                             : store::swimmerAge(key.birthdate, s->store->mainData().ageDate(),
-                                                 s->store->mainData().ageRule());
+        f.swimmerAge =
+            relay ? (key.birthdate.isValid() ? core::relayAge(key.birthdate.year(), s->store->mainData().ageDate())
+                                             : core::kNoBirthAge)
+                  : core::swimmerAge(key.birthdate, s->store->mainData().ageDate(), s->store->mainData().ageRule());
         return f;
     }();
     if (probe.eventFromText(eventText, swimmerFacts.swimmerGender, swimmerFacts.swimmerAge) < 1)
-        throw CliError(ExitBadInput, "--event: " + eventText + ": " + store::text("M113"));
+        throw CliError(ExitBadInput, "--event: " + eventText + ": " + core::text("M113"));
 
     store::Transaction tx(*s->store->meet().dbMeeting());
     auto swId = store::findOrAddSwimmer(swimmers, key, counters);
@@ -86,7 +87,7 @@ int entryAdd(Args& args, Context& ctx) {
     if (!swId)
         throw CliError(ExitBadInput, swId.error().text());
     FlagPrompter prompter(answer);
-    meet::TEntries entries(*s->store, &prompter);
+    meet::Entries entries(*s->store, &prompter);
     auto r = entries.enter(*swId, eventText, riZeit);
     if (!r) {
         const bool rule = r.error().textId != "M113" && r.error().textId != "M136";
@@ -106,12 +107,13 @@ int entryList(Args& args, Context& ctx) {
     auto event = args.intOption("--event");
     args.positional(0, 0);
     auto s = openEventSession(ctx);
-    meet::TEntries entries(*s->store);
+    meet::Entries entries(*s->store);
     *ctx.out << "event\tsw_id\tname\tclub\tentry_time\tstatus\theat\tlane\n";
     for (const auto& e : entries.entries(std::nullopt, event))
         *ctx.out << e.event << "\t" << e.swId << "\t" << e.name << "\t" << e.club << "\t"
-                 << meet::entryTimeText(e.riZeit) << "\t" << e.sortCode << "\t" << (e.lauf >= 0 ? std::to_string(e.lauf) : "")
-                 << "\t" << (e.lauf >= 0 ? std::to_string(e.bahn) : "") << "\n";
+                 << meet::entryTimeText(e.riZeit) << "\t" << e.sortCode << "\t"
+                 << (e.lauf >= 0 ? std::to_string(e.lauf) : "") << "\t" << (e.lauf >= 0 ? std::to_string(e.bahn) : "")
+                 << "\n";
     return ExitOk;
 }
 
@@ -123,7 +125,8 @@ void registerEntryCommands(Registry& r) {
         "--event N|\"100 BR\" --name \"Family, First\" --club CODE --birth YYYY[-MM-DD] --gender M|W [--time T] "
         "[--relay] [--yes|--no]",
         "enter a swimmer (or with --relay a team) into an event; --yes enters out of competition", entryAdd));
-    r.add(std::make_unique<SimpleCommand>("entry list", "[--event N]", "entries of the preliminaries (TSV)", entryList));
+    r.add(
+        std::make_unique<SimpleCommand>("entry list", "[--event N]", "entries of the preliminaries (TSV)", entryList));
 }
 
 } // namespace wavelo::cli

@@ -2,13 +2,13 @@
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
 #include "meet/EventStructure.h"
 #include "meet/TRennTable.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
 
 #include <charconv>
 #include <ostream>
@@ -27,26 +27,27 @@ int number(const std::string& text, const std::string& what) {
 
 // "100 FR", "4x100 FR", "100m BR" or a discipline id.
 int disciplineArgument(const store::Database& base, const std::string& textIn) {
-    const std::string text = store::toUpperUtf8(store::trim(textIn));
+    const std::string text = core::toUpperUtf8(core::trim(textIn));
     if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
         return number(text, "--discipline");
     const auto blank = text.find(' ');
     if (blank == std::string::npos)
-        throw CliError(ExitUsage, "--discipline: '" + textIn + "' is not a discipline (like \"100 FR\" or \"4x50 FR\")");
+        throw CliError(ExitUsage,
+                       "--discipline: '" + textIn + "' is not a discipline (like \"100 FR\" or \"4x50 FR\")");
     std::string dist = text.substr(0, blank);
-    const int stroke = store::parseStroke(text.substr(blank + 1));
+    const int stroke = core::parseStroke(text.substr(blank + 1));
     int factor = 0;
     if (auto x = dist.find('X'); x != std::string::npos) {
         const int swimmers = number(dist.substr(0, x), "--discipline");
         factor = -1;
-        for (int i = 1; i < store::kFactorCount; ++i)
-            if (store::relaySwimmers(i) == swimmers)
+        for (int i = 1; i < core::kFactorCount; ++i)
+            if (core::relaySwimmers(i) == swimmers)
                 factor = i;
         dist = dist.substr(x + 1);
     }
     if (!dist.empty() && dist.back() == 'M')
         dist.pop_back();
-    const int distance = store::distanceIndexOf(number(dist, "--discipline"));
+    const int distance = core::distanceIndexOf(number(dist, "--discipline"));
     if (stroke < 0 || distance < 0 || factor < 0)
         throw CliError(ExitBadInput, "--discipline: '" + textIn + "' names no known distance and stroke");
     auto r = base.select("SELECT ID FROM disziplin WHERE Faktor = ?1 AND Distanz = ?2 AND Lage = ?3 ORDER BY ID",
@@ -57,7 +58,7 @@ int disciplineArgument(const store::Database& base, const std::string& textIn) {
 }
 
 int genderArgument(const std::string& text, bool mixedAllowed) {
-    const std::string g = store::toUpperUtf8(text);
+    const std::string g = core::toUpperUtf8(text);
     if (g == "M")
         return 0;
     if (g == "W" || g == "F")
@@ -70,12 +71,12 @@ int genderArgument(const std::string& text, bool mixedAllowed) {
 // "11-12" or "9-10,11-12,13-14".
 std::vector<std::pair<int, int>> agesArgument(const std::string& text) {
     std::vector<std::pair<int, int>> out;
-    for (const auto& item : store::splitList(text, ',')) {
+    for (const auto& item : core::splitList(text, ',')) {
         const auto dash = item.find('-');
         if (dash == std::string::npos)
             throw CliError(ExitUsage, "--ages: '" + item + "' is not MIN-MAX");
-        const int lo = number(store::trim(item.substr(0, dash)), "--ages");
-        const int hi = number(store::trim(item.substr(dash + 1)), "--ages");
+        const int lo = number(core::trim(item.substr(0, dash)), "--ages");
+        const int hi = number(core::trim(item.substr(dash + 1)), "--ages");
         if (lo < 0 || hi > 99 || lo > hi)
             throw CliError(ExitBadInput, "--ages: '" + item + "' is not an age range within 0-99");
         out.push_back({lo, hi});
@@ -91,11 +92,14 @@ int eventDefault(Args& args, Context& ctx) {
         throw CliError(ExitUsage, "--type: only 0 (the standard structure: 18 men's and 18 women's events) is known");
     auto s = openEventSession(ctx);
     store::Database& db = *s->store->meet().dbMeeting();
-    auto count = [&](const char* t) { auto n = db.recordCount(t); return n ? *n : 0; };
+    auto count = [&](const char* t) {
+        auto n = db.recordCount(t);
+        return n ? *n : 0;
+    };
     // The question guards what is replaced; on a meet without events or entries there is nothing to lose.
     const bool ask = count("rennen") > 0 || count("meldung") > 0;
     FlagPrompter prompter(ask ? answer : std::optional<bool>(true));
-    meet::TEventStructure es(*s->store, &prompter);
+    meet::EventStructure es(*s->store, &prompter);
     if (auto st = es.createStandardStructure(); !st)
         failWith(st.error(), &prompter, st.error().textId == "M91");
     *ctx.out << "events\n" << count("rennen") << "\n";
@@ -118,7 +122,7 @@ int eventAdd(Args& args, Context& ctx) {
         throw CliError(ExitUsage, "--period: periods are numbered from 1");
     auto s = openEventSession(ctx);
     e.disciplineId = disciplineArgument(*s->store->base().dbStamm(), discipline);
-    meet::TEventStructure es(*s->store);
+    meet::EventStructure es(*s->store);
     auto r = es.addEvent(e);
     if (!r)
         failWith(r.error(), nullptr, false);
@@ -146,7 +150,7 @@ int eventList(Args& args, Context& ctx) {
                         (g[2].toInt() > 0 ? "/F" + g[2].toText() : "");
         *ctx.out << row[0].toText() << "\t" << row[2].toText() << "\t" << row[3].toText() << "\t"
                  << store::disciplineTextById(base, static_cast<int>(row[4].toInt()), store::ruleContext().distanceUnit)
-                 << "\t" << store::genderLetter(static_cast<int>(row[5].toInt())) << "\t" << row[6].toText() << "\t"
+                 << "\t" << core::genderLetter(static_cast<int>(row[5].toInt())) << "\t" << row[6].toText() << "\t"
                  << row[7].toText() << "\t" << ages << "\n";
     }
     return ExitOk;

@@ -4,8 +4,8 @@
 
 #include "app/ProgramSettings.h"
 #include "cli/Command.h"
+#include "core/Prompter.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/settings/Prompter.h"
 
 #include <memory>
 #include <optional>
@@ -15,22 +15,23 @@ namespace wavelo::cli {
 
 struct EventSession {
     std::string dataDir;
-    std::unique_ptr<store::TVelIniFile> settings;
-    std::unique_ptr<store::TMeetStore> store;
+    std::unique_ptr<core::TVelIniFile> settings;
+    std::unique_ptr<store::MeetStore> store;
 };
 
 inline std::unique_ptr<EventSession> openEventSession(const Context& ctx) {
     auto s = std::make_unique<EventSession>();
     s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    s->settings = std::make_unique<store::TVelIniFile>(app::programSettingsPath());
-    s->store = std::make_unique<store::TMeetStore>(s->dataDir, s->settings.get());
+    s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
+    s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
     if (auto st = s->store->startUp(); !st)
         throw CliError(ExitBadInput, st.error().text());
     int n = ctx.meet ? *ctx.meet : s->settings->readInteger("Meeting", "LastMT-ID", -1);
     if (n <= 0)
         throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
     if (!store::isMeetDirectory(s->dataDir, store::meetDirectoryName(n)))
-        throw CliError(ExitBadInput, "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s->dataDir, n));
+        throw CliError(ExitBadInput,
+                       "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s->dataDir, n));
     auto r = s->store->openMeet(n);
     if (!r)
         throw CliError(ExitBadInput, r.error().text());
@@ -39,7 +40,7 @@ inline std::unique_ptr<EventSession> openEventSession(const Context& ctx) {
 
 // Answers yes/no questions from the command line; without an answer it says no and keeps the
 // question, so the command can refuse with its text.
-class FlagPrompter : public store::Prompter {
+class FlagPrompter : public core::Prompter {
 public:
     explicit FlagPrompter(std::optional<bool> answer) : m_answer(answer) {}
     bool askYesNo(const std::string& text) override {
@@ -47,8 +48,8 @@ public:
             m_unanswered = text;
         return m_answer.value_or(false);
     }
-    store::Answer askYesNoCancel(const std::string& text) override {
-        return askYesNo(text) ? store::Answer::Yes : m_answer ? store::Answer::No : store::Answer::Cancel;
+    core::Answer askYesNoCancel(const std::string& text) override {
+        return askYesNo(text) ? core::Answer::Yes : m_answer ? core::Answer::No : core::Answer::Cancel;
     }
     bool showNotice(const std::string&, bool, bool) override { return true; }
     int askChoice(const std::string& text, const std::vector<std::string>&, int cancelPos, int) override {

@@ -2,8 +2,8 @@
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
+#include "core/values/Texts.h"
 #include "exchange/LenexExport.h"
-#include "store/values/Texts.h"
 
 #include <ostream>
 
@@ -26,7 +26,7 @@ int exportLenexCmd(Args& args, Context& ctx) {
     o.finalResultsOnly = args.flag("--final-only");
     args.positional(0, 0);
     if (!out)
-        throw CliError(ExitUsage, store::textFmt("C2", "--out"));
+        throw CliError(ExitUsage, core::textFmt("C2", "--out"));
     if (kindText == "invitation")
         o.kind = LenexExportKind::Invitation;
     else if (kindText == "entries")

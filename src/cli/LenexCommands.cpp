@@ -2,12 +2,12 @@
 
 #include "app/ProgramSettings.h"
 #include "cli/Command.h"
+#include "core/Prompter.h"
+#include "core/values/Texts.h"
 #include "exchange/Lenex.h"
 #include "exchange/LenexImport.h"
 #include "exchange/RegistrationService.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/settings/Prompter.h"
-#include "store/values/Texts.h"
 
 #include <QTemporaryDir>
 
@@ -23,50 +23,62 @@ using namespace wavelo::exchange;
 
 struct LenexSession {
     std::string dataDir;
-    std::unique_ptr<store::TVelIniFile> settings;
-    std::unique_ptr<store::TMeetStore> store;
+    std::unique_ptr<core::TVelIniFile> settings;
+    std::unique_ptr<store::MeetStore> store;
 };
 
 std::unique_ptr<LenexSession> openMeetSession(const Context& ctx) {
     auto s = std::make_unique<LenexSession>();
     s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    s->settings = std::make_unique<store::TVelIniFile>(app::programSettingsPath());
-    s->store = std::make_unique<store::TMeetStore>(s->dataDir, s->settings.get());
-    if (auto st = s->store->startUp(); !st) throw CliError(ExitBadInput, st.error().text());
+    s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
+    s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
+    if (auto st = s->store->startUp(); !st)
+        throw CliError(ExitBadInput, st.error().text());
     int n = ctx.meet ? *ctx.meet : s->settings->readInteger("Meeting", "LastMT-ID", -1);
-    if (n <= 0) throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
+    if (n <= 0)
+        throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
     if (!store::isMeetDirectory(s->dataDir, store::meetDirectoryName(n)))
-        throw CliError(ExitBadInput, "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s->dataDir, n));
-    if (auto r = s->store->openMeet(n); !r) throw CliError(ExitBadInput, r.error().text());
+        throw CliError(ExitBadInput,
+                       "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s->dataDir, n));
+    if (auto r = s->store->openMeet(n); !r)
+        throw CliError(ExitBadInput, r.error().text());
     return s;
 }
 
 void loadOrThrow(TLenex& doc, const std::string& file) {
-    if (doc.loadFromFile(file)) return;
+    if (doc.loadFromFile(file))
+        return;
     std::string lines;
-    for (const auto& e : doc.errors()) lines += "\n" + e;
-    throw CliError(ExitBadInput, file + ": " + store::text("S43") + lines);
+    for (const auto& e : doc.errors())
+        lines += "\n" + e;
+    throw CliError(ExitBadInput, file + ": " + core::text("S43") + lines);
 }
 
 void dumpElement(std::ostream& os, const TLnxAbstractElement& e, int depth) {
     os << e.line() << "\t" << std::string(static_cast<std::size_t>(depth) * 2, ' ') << e.tag();
-    for (const auto& [k, v] : e.attributes()) os << " " << lnxAttributeName(k) << "=\"" << v << "\"";
-    if (e.errorLevel()) os << " [level " << int(e.errorLevel()) << "]";
+    for (const auto& [k, v] : e.attributes())
+        os << " " << lnxAttributeName(k) << "=\"" << v << "\"";
+    if (e.errorLevel())
+        os << " [level " << int(e.errorLevel()) << "]";
     if (e.isData()) {
         os << " = " << static_cast<const TLnxDataElement&>(e).value() << "\n";
         return;
     }
     os << "\n";
-    for (const auto& c : static_cast<const TLnxAbstractObject&>(e).children()) dumpElement(os, *c, depth + 1);
+    for (const auto& c : static_cast<const TLnxAbstractObject&>(e).children())
+        dumpElement(os, *c, depth + 1);
 }
 
 int dump(Args& args, Context& ctx) {
     auto pos = args.positional(1, 1);
     TLenex doc;
     doc.loadFromFile(pos[0]);
-    for (const auto& e : doc.errors()) *ctx.err << "error: " << e << "\n";
-    for (const auto& w : doc.warnings()) *ctx.err << "warning: " << w << "\n";
-    if (!doc.root()) return ExitBadInput;
+    for (const auto& e : doc.errors())
+        *ctx.err << "error: " << e << "\n";
+    for (const auto& w : doc.warnings())
+        *ctx.err << "warning: " << w << "\n";
+    if (!doc.root())
+        return ExitBadInput;
     *ctx.out << "line\telement\n";
     dumpElement(*ctx.out, *doc.root(), 0);
     return doc.errors().empty() ? ExitOk : ExitBadInput;
@@ -80,13 +92,14 @@ int importLenex(Args& args, Context& ctx) {
     auto pos = args.positional(1, 1);
     TLenex doc;
     loadOrThrow(doc, pos[0]);
-    if (!doc.hasCompetitions()) throw CliError(ExitBadInput, pos[0] + ": no competition in the file");
+    if (!doc.hasCompetitions())
+        throw CliError(ExitBadInput, pos[0] + ": no competition in the file");
     doc.selectCompetition(0);
     auto s = openMeetSession(ctx);
-    store::StreamPrompter prompter(*ctx.err, yes);
+    core::StreamPrompter prompter(*ctx.err, yes);
     options.ask = &prompter;
     options.assignMissingCodes = yes;
-    TLenexImport import(*s->store);
+    LenexImport import(*s->store);
     auto r = import.run(doc, options);
     if (!r) {
         const auto& id = r.error().textId;
@@ -99,10 +112,14 @@ int importLenex(Args& args, Context& ctx) {
     out << "swimmers\t" << rep.swimmersNew << "\t" << rep.swimmersExisting << "\n";
     out << "relays\t" << rep.relaysNew << "\t" << rep.relaysExisting << "\n";
     out << "entries\t" << rep.entriesNew << "\t" << rep.entriesExisting << "\n";
-    if (rep.eventsCreated) out << "events\t" << rep.eventsCreated << "\t0\n";
-    if (rep.skippedEntries) *ctx.err << "skipped entries: " << rep.skippedEntries << "\n";
-    for (const auto& w : rep.warnings) *ctx.err << "warning: " << w << "\n";
-    for (const auto& l : rep.log) *ctx.err << l << "\n";
+    if (rep.eventsCreated)
+        out << "events\t" << rep.eventsCreated << "\t0\n";
+    if (rep.skippedEntries)
+        *ctx.err << "skipped entries: " << rep.skippedEntries << "\n";
+    for (const auto& w : rep.warnings)
+        *ctx.err << "warning: " << w << "\n";
+    for (const auto& l : rep.log)
+        *ctx.err << l << "\n";
     return ExitOk;
 }
 
@@ -117,18 +134,22 @@ int importRegistrationCmd(Args& args, Context& ctx) {
     args.positional(0, 0);
     auto s = std::make_unique<LenexSession>();
     s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    s->settings = std::make_unique<store::TVelIniFile>(app::programSettingsPath());
-    s->store = std::make_unique<store::TMeetStore>(s->dataDir, s->settings.get());
-    if (auto st = s->store->startUp(); !st) throw CliError(ExitBadInput, st.error().text());
+    s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
+    s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
+    if (auto st = s->store->startUp(); !st)
+        throw CliError(ExitBadInput, st.error().text());
 
     QTemporaryDir tmp; // private to this user, removed with everything in it when done
     std::string path;
     if (file) {
         path = *file;
     } else {
-        if (!url) url = s->settings->readString("Registration", "Address", "");
-        if (!user) user = s->settings->readString("Registration", "User", "");
-        if (url->empty()) throw CliError(ExitUsage, "option --url is required (or [Registration] Address in the settings)");
+        if (!url)
+            url = s->settings->readString("Registration", "Address", "");
+        if (!user)
+            user = s->settings->readString("Registration", "User", "");
+        if (url->empty())
+            throw CliError(ExitUsage, "option --url is required (or [Registration] Address in the settings)");
         RegistrationRequest req;
         req.address = *url;
         req.user = *user;
@@ -137,21 +158,26 @@ int importRegistrationCmd(Args& args, Context& ctx) {
         } else if (const char* env = std::getenv("WAVELO_REGISTRATION_PASSWORD")) {
             req.password = env;
         }
-        if (!tmp.isValid()) throw CliError(ExitBadInput, "no temporary directory");
+        if (!tmp.isValid())
+            throw CliError(ExitBadInput, "no temporary directory");
         auto got = downloadRegistrationFile(req, tmp.path().toStdString());
-        if (!got) throw CliError(ExitBadInput, got.error().text());
+        if (!got)
+            throw CliError(ExitBadInput, got.error().text());
         path = got.value();
     }
     TLenex doc;
     loadOrThrow(doc, path);
     auto r = importRegistration(*s->store, doc);
-    if (!r) throw CliError(ExitBadInput, r.error().text());
+    if (!r)
+        throw CliError(ExitBadInput, r.error().text());
     auto& out = *ctx.out;
     out << "what\tnew\texisting\n";
     out << "clubs\t" << r->clubsNew << "\t" << r->clubsExisting << "\n";
     out << "swimmers\t" << r->swimmersNew << "\t" << r->swimmersExisting << "\n";
-    if (r->personsSkipped) *ctx.err << "persons without a registered group: " << r->personsSkipped << "\n";
-    for (const auto& w : doc.warnings()) *ctx.err << "warning: " << w << "\n";
+    if (r->personsSkipped)
+        *ctx.err << "persons without a registered group: " << r->personsSkipped << "\n";
+    for (const auto& w : doc.warnings())
+        *ctx.err << "warning: " << w << "\n";
     return ExitOk;
 }
 

@@ -3,8 +3,8 @@
 #include "app/ProgramSettings.h"
 #include "cli/CliUtil.h"
 #include "cli/Command.h"
+#include "core/values/SwimCodes.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/values/SwimCodes.h"
 
 #include <QDir>
 
@@ -17,15 +17,15 @@ namespace {
 // The data directory and the program settings that remember the last opened meet.
 struct Session {
     std::string dataDir;
-    std::unique_ptr<store::TVelIniFile> settings;
-    std::unique_ptr<store::TMeetStore> store;
+    std::unique_ptr<core::TVelIniFile> settings;
+    std::unique_ptr<store::MeetStore> store;
 };
 
 std::unique_ptr<Session> openSession(const Context& ctx) {
     auto s = std::make_unique<Session>();
     s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    s->settings = std::make_unique<store::TVelIniFile>(app::programSettingsPath());
-    s->store = std::make_unique<store::TMeetStore>(s->dataDir, s->settings.get());
+    s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
+    s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
     if (auto st = s->store->startUp(); !st)
         throw CliError(ExitBadInput, st.error().text());
     return s;
@@ -37,7 +37,8 @@ int openChosenMeet(Session& s, const Context& ctx) {
     if (n <= 0)
         throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
     if (!store::isMeetDirectory(s.dataDir, store::meetDirectoryName(n)))
-        throw CliError(ExitBadInput, "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s.dataDir, n));
+        throw CliError(ExitBadInput,
+                       "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s.dataDir, n));
     auto r = s.store->openMeet(n);
     if (!r)
         throw CliError(ExitBadInput, r.error().text());
@@ -46,7 +47,7 @@ int openChosenMeet(Session& s, const Context& ctx) {
 
 std::string courseText(int pool) { return pool == 0 ? "25m" : pool == 2 ? "25y" : "50m"; }
 
-void applySetting(store::TMainData& d, const std::string& key, const std::string& value) {
+void applySetting(store::MainData& d, const std::string& key, const std::string& value) {
     auto st = d.set(key, value);
     if (!st)
         throw CliError(st.error().textId == "LOCK" ? ExitRefused : ExitBadInput, st.error().text());
@@ -72,7 +73,7 @@ int create(Args& args, Context& ctx) {
     auto nation = args.option("--nation");
     args.positional(0, 0);
     auto s = openSession(ctx);
-    store::TMainData d = store::TMainData::defaults(s->settings.get());
+    store::MainData d = store::MainData::defaults(s->settings.get());
     if (name)
         applySetting(d, "edtBez", *name);
     if (date) {
@@ -109,8 +110,9 @@ int show(Args& args, Context& ctx) {
     args.positional(0, 0);
     auto s = openSession(ctx);
     const int n = openChosenMeet(*s, ctx);
-    const store::TMainData& d = s->store->mainData();
-    *ctx.out << "key\tvalue\n" << "number\t" << n << "\n";
+    const store::MainData& d = s->store->mainData();
+    *ctx.out << "key\tvalue\n"
+             << "number\t" << n << "\n";
     for (const auto& k : store::mainKeys())
         *ctx.out << k.key << "\t" << d.get(k.key) << "\n";
     *ctx.out << "course\t" << courseText(d.poolIndex()) << "\n"
@@ -124,7 +126,7 @@ int set(Args& args, Context& ctx) {
     auto pairs = args.positional(1, 1000);
     auto s = openSession(ctx);
     openChosenMeet(*s, ctx);
-    store::TMainData d = s->store->mainData();
+    store::MainData d = s->store->mainData();
     for (const auto& p : pairs) {
         const auto eq = p.find('=');
         if (eq == std::string::npos || eq == 0)
@@ -183,10 +185,12 @@ void registerMeetCommands(Registry& r) {
         "[--name T] [--date YYYY-MM-DD] [--place T] [--course 25m|50m|25y] [--lanes N] [--first-lane N] [--nation NAT]",
         "creates a meet with the first free number and prints the number", create));
     r.add(std::make_unique<SimpleCommand>("meet show", "", "main data of the meet", show));
-    r.add(std::make_unique<SimpleCommand>("meet set", "KEY=VALUE ...", "changes main data (keys as meet show lists)", set));
+    r.add(std::make_unique<SimpleCommand>("meet set", "KEY=VALUE ...", "changes main data (keys as meet show lists)",
+                                          set));
     r.add(std::make_unique<SimpleCommand>("meet delete", "N --yes", "deletes a meet with all its files", remove));
     r.add(std::make_unique<SimpleCommand>("meet repair", "", "consistency repair of the meet", repair));
-    r.add(std::make_unique<SimpleCommand>("meet reorganise", "", "rebuilds, repairs and packs base and meet", reorganise));
+    r.add(std::make_unique<SimpleCommand>("meet reorganise", "", "rebuilds, repairs and packs base and meet",
+                                          reorganise));
 }
 
 } // namespace wavelo::cli

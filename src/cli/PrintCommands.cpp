@@ -2,11 +2,11 @@
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
+#include "core/values/SwimCodes.h"
 #include "meet/QueryRows.h"
 #include "reports/ReportOutput.h"
 #include "reports/lists/ResultList.h"
 #include "reports/lists/StartList.h"
-#include "store/values/SwimCodes.h"
 
 #include <QGuiApplication>
 #include <memory>
@@ -127,7 +127,7 @@ int printHeatResult(Args& args, Context& ctx) {
         throw CliError(ExitUsage, "--events: give the one event number of the heat");
     }
     const std::string designation = args.option("--heat").value_or("1");
-    const auto ref = store::parseStage(designation);
+    const auto ref = core::parseStage(designation);
     heat.round = ref.code;
     heat.heat = std::max(1, ref.number);
     const bool byLane = args.flag("--by-lane");
@@ -153,7 +153,8 @@ int printSchedule(Args& args, Context& ctx) {
     auto gui = guiForPdf(a.format);
     auto s = openEventSession(ctx);
     if (o.periods.empty())
-        for (const auto& row : meet::detail::rows(*s->store->meet().dbMeeting(), "SELECT Nummer FROM abschnitte ORDER BY Nummer"))
+        for (const auto& row :
+             meet::detail::rows(*s->store->meet().dbMeeting(), "SELECT Nummer FROM abschnitte ORDER BY Nummer"))
             o.periods += row[0].toText() + " ";
     reports::TVelReport report;
     reports::ScheduleList list(*s->store, o);
@@ -172,8 +173,9 @@ void registerPrintCommands(Registry& r) {
                                           "rank the heats and print the result lists per age group", printResultList));
     r.add(std::make_unique<SimpleCommand>("print heatresult", "--events N [--heat H|A|B|C|F|H1] [--by-lane] " + common,
                                           "print the result list of one heat", printHeatResult));
-    r.add(std::make_unique<SimpleCommand>("print schedule", "[--periods \"1,2\"] [--pause SEC] [--set-start] [--round M] " + common,
-                                          "estimate, store and print the time schedule of the periods (default all)", printSchedule));
+    r.add(std::make_unique<SimpleCommand>(
+        "print schedule", "[--periods \"1,2\"] [--pause SEC] [--set-start] [--round M] " + common,
+        "estimate, store and print the time schedule of the periods (default all)", printSchedule));
 }
 
 } // namespace wavelo::cli

@@ -2,14 +2,14 @@
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
+#include "core/values/TextLists.h"
 #include "meet/QueryRows.h"
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
 #include "meet/Results.h"
 #include "meet/TRennTable.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
-#include "store/values/TextLists.h"
 
 #include <ostream>
 
@@ -23,7 +23,7 @@ using meet::detail::rows;
 
 // A round given as its code (99, 50, 9, 10, 20, 30, 8, 49) or as the letter of the result screen.
 int roundArgument(const std::string& text) {
-    const std::string t = store::toUpperUtf8(store::trim(text));
+    const std::string t = core::toUpperUtf8(core::trim(text));
     if (t == "A")
         return 10;
     if (t == "B")
@@ -43,11 +43,12 @@ int roundArgument(const std::string& text) {
     try {
         size_t used = 0;
         const int code = std::stoi(t, &used);
-        if (used == t.size() && store::isKnownStage(code))
+        if (used == t.size() && core::isKnownStage(code))
             return code;
     } catch (...) {
     }
-    throw CliError(ExitUsage, "--round: '" + text + "' is not a round (99, 50, 9, 10, 20, 30, 8, 49 or A, B, C, F, H, X, Y)");
+    throw CliError(ExitUsage,
+                   "--round: '" + text + "' is not a round (99, 50, 9, 10, 20, 30, 8, 49 or A, B, C, F, H, X, Y)");
 }
 
 // The questions of a ranking answered from --yes / --no: yes marks every swimmer without time as
@@ -84,13 +85,13 @@ int resultSet(Args& args, Context& ctx) {
     if (!timeText && !status)
         throw CliError(ExitUsage, "give --time or --status");
     const int round = roundText ? roundArgument(*roundText) : 99;
-    store::SwimTime time = 0;
-    if (timeText && !store::trim(*timeText).empty()) {
-        time = store::parseTime(*timeText);
-        if (time <= 0 || time > store::kMaxTime)
+    core::SwimTime time = 0;
+    if (timeText && !core::trim(*timeText).empty()) {
+        time = core::parseTime(*timeText);
+        if (time <= 0 || time > core::kMaxTime)
             throw CliError(ExitBadInput, "--time: '" + *timeText + "' is not a swim time (like 1:02.34)");
     }
-    if (status && (*status < 0 || *status >= store::kStatusCount))
+    if (status && (*status < 0 || *status >= core::kStatusCount))
         throw CliError(ExitBadInput, "--status: " + std::to_string(*status) + " is not a result status (0 to 8)");
     if (judge && (*judge < 0 || *judge > 9))
         throw CliError(ExitBadInput, "--judge: the finish judge's place is 0 to 9");
@@ -98,7 +99,7 @@ int resultSet(Args& args, Context& ctx) {
         throw CliError(ExitBadInput, "--fee: the penalty-fee level is 0 to 3");
 
     auto s = openEventSession(ctx);
-    meet::TResults results(*s->store);
+    meet::Results results(*s->store);
     meet::HeatRef ref{*event, round, *heat, ageGroup.value_or(0)};
     const auto lanes = results.laneRows(ref);
     const meet::LaneRow* row = nullptr;
@@ -106,8 +107,8 @@ int resultSet(Args& args, Context& ctx) {
         if (l.lane == *lane && l.rowid != 0)
             row = &l;
     if (!row)
-        throw CliError(ExitBadInput, "event " + std::to_string(*event) + ", round " + std::to_string(round) + ", heat " +
-                                         std::to_string(*heat) + ", lane " + std::to_string(*lane) +
+        throw CliError(ExitBadInput, "event " + std::to_string(*event) + ", round " + std::to_string(round) +
+                                         ", heat " + std::to_string(*heat) + ", lane " + std::to_string(*lane) +
                                          ": no swimmer in this lane");
     // What is not given stays as it was.
     meet::LaneResult r;
@@ -120,11 +121,11 @@ int resultSet(Args& args, Context& ctx) {
         throw CliError(ExitBadInput, st.error().text());
     *ctx.out << "event\tround\theat\tlane\tname\ttime\tstatus\n";
     *ctx.out << *event << "\t" << round << "\t" << *heat << "\t" << *lane << "\t" << row->name << "\t"
-             << store::trim(meet::resultTimeText(meet::composeResult(r.time, r.judge))) << "\t" << r.sortCode << "\n";
+             << core::trim(meet::resultTimeText(meet::composeResult(r.time, r.judge))) << "\t" << r.sortCode << "\n";
     return ExitOk;
 }
 
-std::vector<int> selectedEvents(store::TMeetStore& st, const std::string& selection) {
+std::vector<int> selectedEvents(store::MeetStore& st, const std::string& selection) {
     meet::TRennTable cursor(*st.meet().dbMeeting(), st.base().dbStamm(), st.meetingIni());
     cursor.select(selection, true, true);
     std::vector<int> out;
@@ -141,7 +142,7 @@ struct Plan {
     bool heats = false, semis = false, finals = false;
 };
 
-Plan autoPlan(store::TMeetStore& st, int event) {
+Plan autoPlan(store::MeetStore& st, int event) {
     auto& db = *st.meet().dbMeeting();
     const auto count = [&](const std::string& where) {
         const auto r = rows(db, "SELECT count(*) FROM meldung WHERE Nummer = ?1 AND " + where, {p(event)});
@@ -163,7 +164,7 @@ Plan autoPlan(store::TMeetStore& st, int event) {
 
 int rankCommand(Args& args, Context& ctx) {
     const std::string selection = args.option("--events").value_or("");
-    const std::string mode = store::toLowerUtf8(args.option("--round").value_or("auto"));
+    const std::string mode = core::toLowerUtf8(args.option("--round").value_or("auto"));
     auto answer = yesNoFlags(args);
     args.positional(0, 0);
     if (mode != "auto" && mode != "heats" && mode != "semis" && mode != "finals")
@@ -176,10 +177,10 @@ int rankCommand(Args& args, Context& ctx) {
             plan = autoPlan(*s->store, event);
         else
             plan = Plan{mode == "heats", mode == "semis", mode == "finals"};
-        meet::TRanking ranking(*s->store, &prompter);
+        meet::Ranking ranking(*s->store, &prompter);
         // In auto mode the final rows a semi-final ranking replaces hold no result yet.
         ranking.replaceWithoutAsking = mode == "auto" && plan.semis;
-        const auto run = [&](Result<bool> r) {
+        const auto run = [&](Outcome<bool> r) {
             if (!r)
                 throw CliError(ExitBadInput, r.error().text());
             if (prompter.unanswered())
@@ -197,10 +198,11 @@ int rankCommand(Args& args, Context& ctx) {
     *ctx.out << "event\tage_group\ttotal\tfinals\n";
     auto& db = *s->store->meet().dbMeeting();
     for (int event : selectedEvents(*s->store, selection))
-        for (const auto& r : rows(db,
-                                  "SELECT k.Code, IFNULL(k.Total, 0), IFNULL(k.FinalsEff, 0) FROM kategorie k JOIN rennen r "
-                                  "ON r.\"RN-ID\" = k.\"RN-ID\" WHERE r.Nummer = ?1 ORDER BY k.Code",
-                                  {p(event)}))
+        for (const auto& r :
+             rows(db,
+                  "SELECT k.Code, IFNULL(k.Total, 0), IFNULL(k.FinalsEff, 0) FROM kategorie k JOIN rennen r "
+                  "ON r.\"RN-ID\" = k.\"RN-ID\" WHERE r.Nummer = ?1 ORDER BY k.Code",
+                  {p(event)}))
             *ctx.out << event << "\t" << intOf(r[0]) << "\t" << intOf(r[1]) << "\t" << intOf(r[2]) << "\n";
     return ExitOk;
 }
@@ -218,7 +220,7 @@ int resultsCommand(Args& args, Context& ctx) {
             const std::string age = g.ageText.empty() ? std::to_string(g.katCode) : g.ageText;
             for (const auto& r : g.rows)
                 *ctx.out << event << "\t" << age << "\t" << r.placeText << "\t" << r.name << "\t" << r.club << "\t"
-                         << store::trim(r.timeText) << "\t" << r.statusText << "\t"
+                         << core::trim(r.timeText) << "\t" << r.statusText << "\t"
                          << "\n";
         }
     }

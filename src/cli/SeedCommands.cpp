@@ -40,7 +40,7 @@ int seed(Args& args, Context& ctx) {
     if (o.mode == meet::SeedMode::ByResults && o.sourceEvent <= 0 && !o.remove)
         throw CliError(ExitUsage, "--mode 3 needs --source-event N");
     auto s = openEventSession(ctx);
-    meet::TCalcStartList calc(*s->store);
+    meet::Seeding calc(*s->store);
     auto r = calc.run(sel, o);
     if (!r)
         failWith(r.error(), nullptr, false);
@@ -74,9 +74,9 @@ int startlist(Args& args, Context& ctx) {
             throw CliError(ExitBadInput, r.error().text());
         for (const auto& row : r->rows) {
             const std::string first = row[4].toText();
-            *ctx.out << rt.number() << "\t" << row[0].toText() << "\t" << row[1].toText() << "\t" << row[2].toText() << "\t"
-                     << row[3].toText() << (first.empty() ? "" : ", " + first) << "\t" << row[5].toText() << "\t"
-                     << meet::entryTimeText(static_cast<store::SwimTime>(row[6].toInt())) << "\n";
+            *ctx.out << rt.number() << "\t" << row[0].toText() << "\t" << row[1].toText() << "\t" << row[2].toText()
+                     << "\t" << row[3].toText() << (first.empty() ? "" : ", " + first) << "\t" << row[5].toText()
+                     << "\t" << meet::entryTimeText(static_cast<core::SwimTime>(row[6].toInt())) << "\n";
         }
     }
     return ExitOk;
@@ -108,8 +108,8 @@ int schedule(Args& args, Context& ctx) {
     *ctx.out << "period\tevent\tstage\tdiscipline\theats\tstart\tduration\n";
     for (const auto& p : *r) {
         for (const auto& row : p.rows)
-            *ctx.out << p.number << "\t" << row.event << "\t" << row.stage << "\t" << row.discipline << "\t" << row.heats
-                     << "\t" << row.startText << "\t" << row.durationText << "\n";
+            *ctx.out << p.number << "\t" << row.event << "\t" << row.stage << "\t" << row.discipline << "\t"
+                     << row.heats << "\t" << row.startText << "\t" << row.durationText << "\n";
         *ctx.out << p.number << "\t\t\ttotal\t" << p.totalHeats << "\t" << p.startText << "\t" << p.totalText << "\n";
     }
     return ExitOk;
@@ -153,8 +153,9 @@ int finals(Args& args, Context& ctx) {
 
 void registerSeedCommands(Registry& registry) {
     registry.add(std::make_unique<SimpleCommand>(
-        "seed", "[--events SEL] [--mode 0-5] [--fast-first] [--oldest-first] [--main-heats-at-end] [--source-event N] "
-                "[--remove]",
+        "seed",
+        "[--events SEL] [--mode 0-5] [--fast-first] [--oldest-first] [--main-heats-at-end] [--source-event N] "
+        "[--remove]",
         "seed the heats of the selected events into heats and lanes (--remove takes the lanes off)", seed));
     registry.add(std::make_unique<SimpleCommand>("startlist", "[--events SEL]",
                                                  "start list: event, round, heat, lane, name, club, entry time (TSV)",
@@ -163,8 +164,8 @@ void registerSeedCommands(Registry& registry) {
         "schedule", "[--period \"1 2\"] [--pause S] [--set-start] [--round M]",
         "estimate and store heat counts, durations and start times per period (TSV)", schedule));
     registry.add(std::make_unique<SimpleCommand>(
-        "finals", "[--events SEL]",
-        "build the semi-finals and finals of every age group from the current ranks", finals));
+        "finals", "[--events SEL]", "build the semi-finals and finals of every age group from the current ranks",
+        finals));
 }
 
 } // namespace wavelo::cli

@@ -35,8 +35,8 @@ int settingsGet(Args& args, Context& ctx) {
     }
     if (auto err = ini.loadError())
         throw CliError(ExitBadInput, err->text());
-    throw CliError(ExitBadInput, "settings [" + pos[0] + "] " + pos[1] + ": no value and no default (" +
-                                     ini.fileName() + ")");
+    throw CliError(ExitBadInput,
+                   "settings [" + pos[0] + "] " + pos[1] + ": no value and no default (" + ini.fileName() + ")");
 }
 
 int settingsSet(Args& args, Context& ctx) {
@@ -108,14 +108,11 @@ void applyLanguageOption(const Context& ctx) {
 void registerSettingsCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>("settings get", "SECTION KEY",
                                           "value of a program setting (its default when not set)", settingsGet));
-    r.add(std::make_unique<SimpleCommand>("settings set", "SECTION KEY VALUE", "store a program setting",
-                                          settingsSet));
-    r.add(std::make_unique<SimpleCommand>("settings list", "[SECTION]", "stored program settings (TSV)",
-                                          settingsList));
+    r.add(std::make_unique<SimpleCommand>("settings set", "SECTION KEY VALUE", "store a program setting", settingsSet));
+    r.add(std::make_unique<SimpleCommand>("settings list", "[SECTION]", "stored program settings (TSV)", settingsList));
     r.add(std::make_unique<SimpleCommand>("settings keys", "", "every known setting with kind and default (TSV)",
                                           settingsKeys));
-    r.add(std::make_unique<SimpleCommand>("settings path", "", "where the program settings file is",
-                                          settingsPath));
+    r.add(std::make_unique<SimpleCommand>("settings path", "", "where the program settings file is", settingsPath));
 }
 
 } // namespace wavelo::cli

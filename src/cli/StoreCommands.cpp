@@ -28,8 +28,8 @@ std::string meetDirectory(const Context& ctx) {
     if (ctx.meet) {
         const QString name = QString("M%1").arg(*ctx.meet, 4, 10, QChar('0'));
         if (!data.exists(name))
-            throw CliError(ExitBadInput, "meet " + std::to_string(*ctx.meet) + ": no directory " +
-                                             data.filePath(name).toStdString());
+            throw CliError(ExitBadInput,
+                           "meet " + std::to_string(*ctx.meet) + ": no directory " + data.filePath(name).toStdString());
         return data.filePath(name).toStdString();
     }
     static const QRegularExpression meetName("^M(\\d{4})$");
@@ -48,7 +48,8 @@ std::unique_ptr<store::Database> openReadOnly(const Context& ctx, bool base) {
     const std::string dir = base ? dataDirectory(ctx) : meetDirectory(ctx);
     const char* file = base ? store::kBaseDbFile : store::kMeetDbFile;
     if (!QFileInfo::exists(QDir(QString::fromStdString(dir)).filePath(file)))
-        throw CliError(ExitBadInput, std::string("no ") + (base ? "base" : "meet") + " database " + file + " in " + dir);
+        throw CliError(ExitBadInput,
+                       std::string("no ") + (base ? "base" : "meet") + " database " + file + " in " + dir);
     auto db = store::Database::open(dir, file, store::Database::Mode::ReadOnly);
     if (!db)
         throw CliError(ExitBadInput, db.error().text());
@@ -108,8 +109,8 @@ int sql(Args& args, Context& ctx) {
 } // namespace
 
 void registerStoreCommands(Registry& registry) {
-    registry.add(std::make_unique<SimpleCommand>("tables", "[--base]",
-                                                 "tables of the meet (or base) database with their record counts", tables));
+    registry.add(std::make_unique<SimpleCommand>(
+        "tables", "[--base]", "tables of the meet (or base) database with their record counts", tables));
     registry.add(std::make_unique<SimpleCommand>("sql", "[--base] \"SELECT …\"",
                                                  "runs one read-only SELECT on the meet (or base) database", sql));
 }

@@ -39,7 +39,8 @@ int timingDecode(Args& args, Context& ctx) {
     if (!f.open(QIODevice::ReadOnly))
         throw CliError(ExitBadInput, pos[0] + ": cannot read: " + f.errorString().toStdString());
     QByteArray bytes = f.readAll();
-    auto recs = chron::decodeBytes(info.shortName, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    auto recs =
+        chron::decodeBytes(info.shortName, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (!recs)
         throw CliError(ExitBadInput, pos[0] + ": " + recs.error().text());
     for (const auto& r : *recs)

@@ -1,10 +1,10 @@
 // Swim-value commands: they print the value or text and nothing else, so scripts can use them.
 
 #include "app/TLanguage.h"
-#include "cli/Command.h"
 #include "cli/CliUtil.h"
-#include "store/values/Age.h"
-#include "store/values/SwimTime.h"
+#include "cli/Command.h"
+#include "core/values/Age.h"
+#include "core/values/SwimTime.h"
 
 #include <ostream>
 
@@ -38,11 +38,11 @@ bool isTimeText(const std::string& t) {
     return true;
 }
 
-store::SwimTime timeArgument(const std::string& text, const char* what) {
-    if (auto v = store::parseTimeValue(text))
+core::SwimTime timeArgument(const std::string& text, const char* what) {
+    if (auto v = core::parseTimeValue(text))
         return *v;
     if (isTimeText(text))
-        return store::parseTime(text);
+        return core::parseTime(text);
     throw CliError(ExitBadInput, app::trf("C11", app::tr(what), text));
 }
 
@@ -52,26 +52,26 @@ int timeParse(Args& args, Context& ctx) {
     bool digitsOnly = !t.empty() && t.find_first_not_of("0123456789 ") == std::string::npos;
     if (!digitsOnly && !isTimeText(t))
         throw CliError(ExitBadInput, app::trf("C10", t));
-    *ctx.out << store::parseTime(t) << "\n";
+    *ctx.out << core::parseTime(t) << "\n";
     return ExitOk;
 }
 
 int timeFormat(Args& args, Context& ctx) {
     bool tenths = args.flag("--tenths");
     auto pos = args.positional(1, 1);
-    auto v = store::parseTimeValue(pos[0]);
+    auto v = core::parseTimeValue(pos[0]);
     if (!v)
         throw CliError(ExitBadInput, app::trf("C9", pos[0]));
-    *ctx.out << store::formatTime(*v, !tenths) << "\n";
+    *ctx.out << core::formatTime(*v, !tenths) << "\n";
     return ExitOk;
 }
 
 int timeDiff(Args& args, Context& ctx) {
     bool text = args.flag("--text");
     auto pos = args.positional(2, 2);
-    store::SwimTime d = store::timeDiff(timeArgument(pos[0], "C15"), timeArgument(pos[1], "C16"));
+    core::SwimTime d = core::timeDiff(timeArgument(pos[0], "C15"), timeArgument(pos[1], "C16"));
     if (text)
-        *ctx.out << store::formatTime(d) << "\n";
+        *ctx.out << core::formatTime(d) << "\n";
     else
         *ctx.out << d << "\n";
     return ExitOk;
@@ -82,9 +82,9 @@ int age(Args& args, Context& ctx) {
     QDate ageDate = dateArgument(args.required("--age-date"), "--age-date", false);
     int rule = args.intOption("--rule").value_or(0);
     args.positional(0, 0);
-    if (rule < 0 || rule >= store::kAgeRuleCount)
+    if (rule < 0 || rule >= core::kAgeRuleCount)
         throw CliError(ExitBadInput, app::trf("C14", rule));
-    *ctx.out << store::swimmerAge(birth, ageDate, rule) << "\n";
+    *ctx.out << core::swimmerAge(birth, ageDate, rule) << "\n";
     return ExitOk;
 }
 
@@ -93,7 +93,7 @@ int range(Args& args, Context& ctx) {
     auto pos = args.positional(2, 2);
     int lo = intArgument(pos[0], "MIN");
     int hi = intArgument(pos[1], "MAX");
-    *ctx.out << store::ageRangeText(lo, hi, longForm) << "\n";
+    *ctx.out << core::ageRangeText(lo, hi, longForm) << "\n";
     return ExitOk;
 }
 
@@ -102,8 +102,8 @@ int range(Args& args, Context& ctx) {
 void registerValueCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>("time parse", "TEXT", "reads a swim time (1:23.45) and prints its value",
                                           timeParse));
-    r.add(std::make_unique<SimpleCommand>("time format", "VALUE [--tenths]",
-                                          "prints a swim-time value as text", timeFormat));
+    r.add(std::make_unique<SimpleCommand>("time format", "VALUE [--tenths]", "prints a swim-time value as text",
+                                          timeFormat));
     r.add(std::make_unique<SimpleCommand>("time diff", "A B [--text]",
                                           "difference A - B of two times (texts or values)", timeDiff));
     r.add(std::make_unique<SimpleCommand>("age", "--birth DATE --age-date DATE [--rule N]",

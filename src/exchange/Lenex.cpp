@@ -1,10 +1,10 @@
 #include "exchange/Lenex.h"
 
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
 #include "exchange/Lenex3Reader.h"
 #include "exchange/LnxParser.h"
 #include "exchange/SafeZip.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +18,8 @@ namespace wavelo::exchange {
 
 namespace {
 std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -29,7 +30,8 @@ bool isContainerExtension(const std::string& ext) {
 std::string extensionOf(const std::string& name) {
     auto slash = name.find_last_of("/\\");
     auto dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
     return lower(name.substr(dot));
 }
 
@@ -37,14 +39,17 @@ std::string extensionOf(const std::string& name) {
 std::size_t rootTagOffset(const std::string& b) {
     std::size_t p = 0;
     for (;;) {
-        while (p < b.size() && static_cast<unsigned char>(b[p]) <= 32) ++p;
+        while (p < b.size() && static_cast<unsigned char>(b[p]) <= 32)
+            ++p;
         if (b.compare(p, 2, "<?") == 0) {
             auto e = b.find("?>", p);
-            if (e == std::string::npos) return std::string::npos;
+            if (e == std::string::npos)
+                return std::string::npos;
             p = e + 2;
         } else if (b.compare(p, 4, "<!--") == 0) {
             auto e = b.find("-->", p);
-            if (e == std::string::npos) return std::string::npos;
+            if (e == std::string::npos)
+                return std::string::npos;
             p = e + 3;
         } else {
             return p;
@@ -55,21 +60,25 @@ std::size_t rootTagOffset(const std::string& b) {
 // Lenex 3.0 is told from the dialect by the attributes of its root: the dialect's root has none.
 bool looksLikeLenex3(const std::string& b) {
     std::size_t p = rootTagOffset(b);
-    if (p == std::string::npos || b.compare(p, 6, "<LENEX") != 0) return false;
+    if (p == std::string::npos || b.compare(p, 6, "<LENEX") != 0)
+        return false;
     auto end = b.find('>', p);
     std::string tag = b.substr(p, end == std::string::npos ? std::string::npos : end - p);
     return tag.find("version") != std::string::npos;
 }
 
 std::string declaredEncoding(const std::string& b) {
-    if (b.compare(0, 5, "<?xml") != 0) return {};
+    if (b.compare(0, 5, "<?xml") != 0)
+        return {};
     auto end = b.find("?>");
     std::string pi = b.substr(0, end);
     auto at = pi.find("encoding=");
-    if (at == std::string::npos || at + 10 > pi.size()) return {};
+    if (at == std::string::npos || at + 10 > pi.size())
+        return {};
     char q = pi[at + 9];
     auto close = pi.find(q, at + 10);
-    if (close == std::string::npos) return {};
+    if (close == std::string::npos)
+        return {};
     return pi.substr(at + 10, close - at - 10);
 }
 
@@ -81,7 +90,7 @@ bool isValidUtf8(const std::string& b) {
 
 std::string containerEntryName(const std::string& path) {
     QFileInfo fi(QString::fromStdString(path));
-    std::string base = store::foldName(fi.completeBaseName().toStdString());
+    std::string base = core::foldName(fi.completeBaseName().toStdString());
     base.erase(std::remove(base.begin(), base.end(), ' '), base.end());
     return base + ".lef";
 }
@@ -151,12 +160,14 @@ bool TLenex::loadFromBytes(std::string bytes, const std::string& fileName, const
         bytes = std::move(doc.value());
     }
     parseDocument(std::move(bytes), progress);
-    if (m_errors.empty()) buildIndex();
+    if (m_errors.empty())
+        buildIndex();
     return m_errors.empty();
 }
 
 void TLenex::parseDocument(std::string bytes, const Progress& progress) {
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes.erase(0, 3);
     if (looksLikeLenex3(bytes)) {
         m_lenex3 = true;
         m_root = Lenex3Reader(*this).read(bytes, m_pi);
@@ -167,7 +178,8 @@ void TLenex::parseDocument(std::string bytes, const Progress& progress) {
     std::string enc = lower(declaredEncoding(bytes));
     if (!enc.empty() && enc != "utf-8" && enc != "utf8" && !isValidUtf8(bytes)) {
         QStringDecoder dec(enc.c_str());
-        if (!dec.isValid()) dec = QStringDecoder(QStringDecoder::Latin1);
+        if (!dec.isValid())
+            dec = QStringDecoder(QStringDecoder::Latin1);
         QString text = dec(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
         bytes = text.toStdString();
     }
@@ -189,19 +201,22 @@ bool TLenex::hasRecordLists() const {
 std::vector<TLnxObject*> TLenex::competitions() const {
     std::vector<TLnxObject*> out;
     auto* c = m_root ? m_root->findCollection(lnx::COMPETITIONS) : nullptr;
-    if (!c) return out;
+    if (!c)
+        return out;
     for (std::size_t i = 0; i < c->count(); ++i)
-        if (auto* o = c->item(i); o && o->kind() == lnx::COMPETITION) out.push_back(o);
+        if (auto* o = c->item(i); o && o->kind() == lnx::COMPETITION)
+            out.push_back(o);
     return out;
 }
 
 namespace {
-template <typename Fn>
-void forEachItem(const TLnxAbstractObject* parent, int collectionKind, Fn fn) {
+template <typename Fn> void forEachItem(const TLnxAbstractObject* parent, int collectionKind, Fn fn) {
     auto* c = parent ? parent->findCollection(collectionKind) : nullptr;
-    if (!c) return;
+    if (!c)
+        return;
     for (std::size_t i = 0; i < c->count(); ++i)
-        if (auto* o = c->item(i); o && o->kind() == c->itemKind()) fn(o);
+        if (auto* o = c->item(i); o && o->kind() == c->itemKind())
+            fn(o);
 }
 
 bool nonEmpty(const TLnxAbstractObject* o, int kind) {
@@ -211,20 +226,27 @@ bool nonEmpty(const TLnxAbstractObject* o, int kind) {
 } // namespace
 
 void TLenex::buildIndex() {
-    if (m_indexed || !m_root) return;
+    if (m_indexed || !m_root)
+        return;
     m_indexed = true;
     for (TLnxObject* comp : competitions()) {
         CompIndex& idx = m_index[comp];
-        if (!comp->has(lnx::PL)) comp->setText(lnx::PL, "50");
-        if (!comp->has(lnx::PM)) comp->setText(lnx::PM, "m");
-        if (!comp->has(lnx::TI)) comp->setText(lnx::TI, "A");
+        if (!comp->has(lnx::PL))
+            comp->setText(lnx::PL, "50");
+        if (!comp->has(lnx::PM))
+            comp->setText(lnx::PM, "m");
+        if (!comp->has(lnx::TI))
+            comp->setText(lnx::TI, "A");
         std::uint8_t compFlags = 0;
         forEachItem(comp, lnx::PERIODS, [&](TLnxObject* period) {
             forEachItem(period, lnx::EVENTS, [&](TLnxObject* ev) {
                 ev->setFlags(0);
-                if (ev->integer(lnx::DISCNT) == 0) ev->setText(lnx::DISCNT, "1");
-                if (!ev->has(lnx::SEX)) ev->setText(lnx::SEX, "X");
-                if (!ev->has(lnx::TYPE)) ev->setText(lnx::TYPE, "TIM");
+                if (ev->integer(lnx::DISCNT) == 0)
+                    ev->setText(lnx::DISCNT, "1");
+                if (!ev->has(lnx::SEX))
+                    ev->setText(lnx::SEX, "X");
+                if (!ev->has(lnx::TYPE))
+                    ev->setText(lnx::TYPE, "TIM");
                 std::string key = std::to_string(ev->id());
                 if (!idx.events.emplace(key, ev).second) {
                     addError(ev->line(), "Duplicate EVENT id !");
@@ -241,7 +263,8 @@ void TLenex::buildIndex() {
         auto markEvents = [&](TLnxObject* owner, int coll, std::uint8_t flag) {
             forEachItem(owner, coll, [&](TLnxObject* item) {
                 auto it = idx.events.find(std::to_string(item->integer(lnx::EID)));
-                if (it != idx.events.end()) it->second->setFlags(it->second->flags() | flag);
+                if (it != idx.events.end())
+                    it->second->setFlags(it->second->flags() | flag);
             });
         };
         forEachItem(comp, lnx::CLUBS, [&](TLnxObject* club) {
@@ -252,14 +275,18 @@ void TLenex::buildIndex() {
                     addError(p->line(), "Duplicate PERSON id !");
                     p->markError(3);
                 }
-                if (nonEmpty(p, lnx::ENTRIES)) flags |= lnxflag::HasEntries | lnxflag::IndivEntries;
-                if (nonEmpty(p, lnx::RESULTS)) flags |= lnxflag::HasResults | lnxflag::IndivResults;
+                if (nonEmpty(p, lnx::ENTRIES))
+                    flags |= lnxflag::HasEntries | lnxflag::IndivEntries;
+                if (nonEmpty(p, lnx::RESULTS))
+                    flags |= lnxflag::HasResults | lnxflag::IndivResults;
                 markEvents(p, lnx::ENTRIES, lnxflag::HasEntries);
                 markEvents(p, lnx::RESULTS, lnxflag::HasResults);
             });
             forEachItem(club, lnx::RELAYS, [&](TLnxObject* r) {
-                if (nonEmpty(r, lnx::ENTRIES)) flags |= lnxflag::HasEntries | lnxflag::RelayEntries;
-                if (nonEmpty(r, lnx::RESULTS)) flags |= lnxflag::HasResults | lnxflag::RelayResults;
+                if (nonEmpty(r, lnx::ENTRIES))
+                    flags |= lnxflag::HasEntries | lnxflag::RelayEntries;
+                if (nonEmpty(r, lnx::RESULTS))
+                    flags |= lnxflag::HasResults | lnxflag::RelayResults;
                 markEvents(r, lnx::ENTRIES, lnxflag::HasEntries);
                 markEvents(r, lnx::RESULTS, lnxflag::HasResults);
             });
@@ -274,39 +301,47 @@ void TLenex::buildIndex() {
 
 bool TLenex::selectCompetition(int index) {
     auto comps = competitions();
-    if (index < 0 || index >= static_cast<int>(comps.size())) return false;
+    if (index < 0 || index >= static_cast<int>(comps.size()))
+        return false;
     m_competition = comps[static_cast<std::size_t>(index)];
     m_pointTable = m_competition->findObject(lnx::POINTTABLE);
     m_firstDate = m_lastDate = QDate();
     forEachItem(m_competition, lnx::PERIODS, [&](TLnxObject* p) {
         QDate d = p->date(lnx::DATE);
-        if (!d.isValid()) return;
-        if (!m_firstDate.isValid() || d < m_firstDate) m_firstDate = d;
-        if (!m_lastDate.isValid() || d > m_lastDate) m_lastDate = d;
+        if (!d.isValid())
+            return;
+        if (!m_firstDate.isValid() || d < m_firstDate)
+            m_firstDate = d;
+        if (!m_lastDate.isValid() || d > m_lastDate)
+            m_lastDate = d;
     });
     m_year = m_lastDate.isValid() ? m_lastDate.year() : 0;
     m_poolUnit = m_competition->text(lnx::PM);
-    if (m_poolUnit.empty()) m_poolUnit = "m";
+    if (m_poolUnit.empty())
+        m_poolUnit = "m";
     return true;
 }
 
 TLnxObject* TLenex::findPerson(int id) const {
     auto it = m_index.find(m_competition);
-    if (it == m_index.end()) return nullptr;
+    if (it == m_index.end())
+        return nullptr;
     auto p = it->second.persons.find(std::to_string(id));
     return p == it->second.persons.end() ? nullptr : p->second;
 }
 
 TLnxObject* TLenex::findEvent(int id) const {
     auto it = m_index.find(m_competition);
-    if (it == m_index.end()) return nullptr;
+    if (it == m_index.end())
+        return nullptr;
     auto e = it->second.events.find(std::to_string(id));
     return e == it->second.events.end() ? nullptr : e->second;
 }
 
 TLnxObject* TLenex::findCat(int eventId, int catId) const {
     auto it = m_index.find(m_competition);
-    if (it == m_index.end()) return nullptr;
+    if (it == m_index.end())
+        return nullptr;
     auto c = it->second.cats.find(std::to_string(eventId) + "=" + std::to_string(catId));
     return c == it->second.cats.end() ? nullptr : c->second;
 }
@@ -318,22 +353,25 @@ int TLenex::highestPersonId() const {
 
 std::string TLenex::genderText(const TLnxAbstractObject& e) {
     std::string sex = e.text(lnx::SEX);
-    return store::genderName(sex == "F" ? store::Women : sex == "M" ? store::Men : store::Mixed);
+    return core::genderName(sex == "F" ? core::Women : sex == "M" ? core::Men : core::Mixed);
 }
 
 std::string TLenex::displayName(const TLnxAbstractObject& e, bool withGender) {
     std::string s;
     if (e.kind() == lnx::PERSON) {
         int yob = e.integer(lnx::YOB);
-        if (!yob && e.date(lnx::BIRTHDATE).isValid()) yob = e.date(lnx::BIRTHDATE).year();
+        if (!yob && e.date(lnx::BIRTHDATE).isValid())
+            yob = e.date(lnx::BIRTHDATE).year();
         char yy[8];
         std::snprintf(yy, sizeof yy, "%.2d", yob % 100);
         s = e.text(lnx::NAME) + " " + e.text(lnx::FNAME) + ", " + yy;
     } else {
         s = e.text(lnx::NAME);
-        if (s.empty()) s = std::to_string(e.integer(lnx::NUM));
+        if (s.empty())
+            s = std::to_string(e.integer(lnx::NUM));
     }
-    if (withGender) s += ", " + genderText(e);
+    if (withGender)
+        s += ", " + genderText(e);
     return s;
 }
 
@@ -352,7 +390,8 @@ std::string TLenex::documentText(const TLnxObject& root) {
     lines.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     root.write(lines, 0);
     std::string out;
-    for (const auto& l : lines) out += l + "\r\n";
+    for (const auto& l : lines)
+        out += l + "\r\n";
     return out;
 }
 
@@ -368,13 +407,16 @@ Status TLenex::saveToFile(TLnxObject& root, const std::string& path, LnxContaine
         std::string ext = mode == LnxContainer::ScrambledRxf ? ".rxf" : mode == LnxContainer::Lxb ? ".lxb" : ".lxf";
         target = (fi.path() + "/" + fi.completeBaseName()).toStdString() + ext;
         auto packed = SafeZip::pack(containerEntryName(path), doc);
-        if (!packed) return packed.error();
+        if (!packed)
+            return packed.error();
         bytes = std::move(packed.value());
-        if (mode == LnxContainer::ScrambledRxf || mode == LnxContainer::ScrambledLxf) scrambleContainer(bytes);
+        if (mode == LnxContainer::ScrambledRxf || mode == LnxContainer::ScrambledLxf)
+            scrambleContainer(bytes);
     }
     QSaveFile out(QString::fromStdString(target));
     if (!out.open(QIODevice::WriteOnly) ||
-        out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !out.commit())
+        out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !out.commit())
         return makeError("Can not write file", target);
     return Status::success();
 }

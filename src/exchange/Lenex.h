@@ -5,8 +5,8 @@
 // element tree; Lenex 3.0 is mapped onto the dialect's elements by Lenex3Reader, so the importers
 // have one path.
 
+#include "core/Outcome.h"
 #include "exchange/LnxElement.h"
-#include "store/Result.h"
 
 #include <functional>
 #include <map>

@@ -18,13 +18,15 @@ class LineMap {
 public:
     explicit LineMap(const std::string& b) {
         for (std::size_t i = 0; i < b.size(); ++i)
-            if (b[i] == '\n') m_newlines.push_back(i);
+            if (b[i] == '\n')
+                m_newlines.push_back(i);
     }
     int line(std::ptrdiff_t offset) const {
-        if (offset < 0) return 0;
-        return 1 + static_cast<int>(std::lower_bound(m_newlines.begin(), m_newlines.end(),
-                                                     static_cast<std::size_t>(offset)) -
-                                    m_newlines.begin());
+        if (offset < 0)
+            return 0;
+        return 1 + static_cast<int>(
+                       std::lower_bound(m_newlines.begin(), m_newlines.end(), static_cast<std::size_t>(offset)) -
+                       m_newlines.begin());
     }
 
 private:
@@ -34,38 +36,49 @@ private:
 std::string dateText(const char* iso) {
     // "2025-12-08" or "2025-12-08T10:00:00" -> "20251208"
     std::string s(iso);
-    if (s.size() < 10 || s[4] != '-' || s[7] != '-') return {};
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-')
+        return {};
     return s.substr(0, 4) + s.substr(5, 2) + s.substr(8, 2);
 }
 
 std::string dayTime(const char* hhmm) {
     std::string s(hhmm);
-    if (s.size() < 5 || s[2] != ':') return {};
+    if (s.size() < 5 || s[2] != ':')
+        return {};
     return s.substr(0, 2) + s.substr(3, 2);
 }
 
 std::string sexOf(const char* g) {
     std::string s(g);
-    if (s == "M" || s == "F") return s;
+    if (s == "M" || s == "F")
+        return s;
     return "X";
 }
 
 std::string strokeOf(const char* s) {
     std::string v(s);
-    if (v == "FREE") return "FR";
-    if (v == "FLY") return "BU";
-    if (v == "BACK") return "BA";
-    if (v == "BREAST") return "BR";
-    if (v == "MEDLEY" || v == "IMRELAY") return "IM";
+    if (v == "FREE")
+        return "FR";
+    if (v == "FLY")
+        return "BU";
+    if (v == "BACK")
+        return "BA";
+    if (v == "BREAST")
+        return "BR";
+    if (v == "MEDLEY" || v == "IMRELAY")
+        return "IM";
     return "XX";
 }
 
 std::string roundOf(const char* r) {
     std::string v(r);
-    if (v == "PRE" || v == "SEM" || v == "FIN") return v;
+    if (v == "PRE" || v == "SEM" || v == "FIN")
+        return v;
     // The dialect calls the swim-off after the heats SOF and the one after the semi-finals SOS.
-    if (v == "SOP") return "SOF";
-    if (v == "SOS" || v == "SOQ") return "SOS";
+    if (v == "SOP")
+        return "SOF";
+    if (v == "SOS" || v == "SOQ")
+        return "SOS";
     return "TIM";
 }
 
@@ -79,7 +92,8 @@ public:
     // Copies attribute `attr` as the data element `kind` when present and not empty.
     void copy(TLnxAbstractObject* to, int kind, const pugi::xml_node& n, const char* attr) {
         const char* v = n.attribute(attr).value();
-        if (*v) to->setText(kind, v);
+        if (*v)
+            to->setText(kind, v);
     }
 
     TLnxObject* add(TLnxCollection* c, const pugi::xml_node& n, int id = 0) {
@@ -90,7 +104,8 @@ public:
 
     void contact(TLnxAbstractObject* to, const pugi::xml_node& n) {
         auto c = n.child("CONTACT");
-        if (!c) return;
+        if (!c)
+            return;
         TLnxObject* o = to->addObject(lnx::CONTACT);
         o->setLine(line(c));
         copy(o, lnx::NAME, c, "name");
@@ -108,7 +123,8 @@ public:
 
     void positions(TLnxObject* to, const pugi::xml_node& n) {
         auto rp = n.child("RELAYPOSITIONS");
-        if (!rp) return;
+        if (!rp)
+            return;
         TLnxCollection* c = to->addCollection(lnx::POSITIONS);
         for (auto p : rp.children("RELAYPOSITION")) {
             TLnxObject* o = add(c, p);
@@ -120,7 +136,8 @@ public:
 
     void entries(TLnxObject* to, const pugi::xml_node& n) {
         auto es = n.child("ENTRIES");
-        if (!es) return;
+        if (!es)
+            return;
         TLnxCollection* c = to->addCollection(lnx::ENTRIES);
         for (auto e : es.children("ENTRY")) {
             if (!*e.attribute("eventid").value()) {
@@ -139,7 +156,8 @@ public:
 
     void results(TLnxObject* to, const pugi::xml_node& n) {
         auto rs = n.child("RESULTS");
-        if (!rs) return;
+        if (!rs)
+            return;
         TLnxCollection* c = to->addCollection(lnx::RESULTS);
         for (auto r : rs.children("RESULT")) {
             if (!*r.attribute("eventid").value()) {
@@ -151,7 +169,8 @@ public:
             copy(o, lnx::CID, r, "agegroupid");
             copy(o, lnx::POINTS, r, "points");
             bool withStatus = *r.attribute("status").value() != 0;
-            if (withStatus) o->setText(lnx::CODE, r.attribute("status").value());
+            if (withStatus)
+                o->setText(lnx::CODE, r.attribute("status").value());
             o->setSwimTime(lnx::TIME, parseLenex3Time(r.attribute("swimtime").value()), withStatus ? 'I' : 'V');
             if (auto sp = r.child("SPLITS")) {
                 TLnxCollection* splits = o->addCollection(lnx::SPLITS);
@@ -171,14 +190,18 @@ public:
 
     void athlete(TLnxCollection* persons, const pugi::xml_node& a) {
         int id = parseLnxInt(a.attribute("athleteid").value());
-        if (!id) warn(a, "ATHLETE without athleteid !");
+        if (!id)
+            warn(a, "ATHLETE without athleteid !");
         TLnxObject* p = add(persons, a, id);
         std::string last = a.attribute("lastname").value();
         std::string prefix = a.attribute("nameprefix").value();
-        if (!prefix.empty()) last = prefix + " " + last;
-        if (!last.empty()) p->setText(lnx::NAME, last);
+        if (!prefix.empty())
+            last = prefix + " " + last;
+        if (!last.empty())
+            p->setText(lnx::NAME, last);
         copy(p, lnx::FNAME, a, "firstname");
-        if (*a.attribute("gender").value()) p->setText(lnx::SEX, sexOf(a.attribute("gender").value()));
+        if (*a.attribute("gender").value())
+            p->setText(lnx::SEX, sexOf(a.attribute("gender").value()));
         std::string bd = dateText(a.attribute("birthdate").value());
         if (!bd.empty()) {
             p->setText(lnx::BIRTHDATE, bd);
@@ -213,27 +236,34 @@ public:
         copy(o, lnx::NATION, c, "nation");
         copy(o, lnx::LSC, c, "region");
         std::string type = c.attribute("type").value();
-        if (type == "NATIONALTEAM") o->setText(lnx::TYPE, "NT");
-        else if (type == "REGIONALTEAM") o->setText(lnx::TYPE, "LT");
-        else o->setText(lnx::TYPE, "CL");
+        if (type == "NATIONALTEAM")
+            o->setText(lnx::TYPE, "NT");
+        else if (type == "REGIONALTEAM")
+            o->setText(lnx::TYPE, "LT");
+        else
+            o->setText(lnx::TYPE, "CL");
         contact(o, c);
         if (auto as = c.child("ATHLETES")) {
             TLnxCollection* persons = o->addCollection(lnx::PERSONS);
-            for (auto a : as.children("ATHLETE")) athlete(persons, a);
+            for (auto a : as.children("ATHLETE"))
+                athlete(persons, a);
         }
         if (auto rs = c.child("RELAYS")) {
             TLnxCollection* relays = o->addCollection(lnx::RELAYS);
-            for (auto r : rs.children("RELAY")) relay(relays, r);
+            for (auto r : rs.children("RELAY"))
+                relay(relays, r);
         }
     }
 
     void event(TLnxCollection* events, const pugi::xml_node& e) {
         int id = parseLnxInt(e.attribute("eventid").value());
-        if (!id) warn(e, "EVENT without eventid !");
+        if (!id)
+            warn(e, "EVENT without eventid !");
         TLnxObject* o = add(events, e, id);
         copy(o, lnx::NUM, e, "number");
         auto style = e.child("SWIMSTYLE");
-        if (!style) warn(e, "EVENT without SWIMSTYLE !");
+        if (!style)
+            warn(e, "EVENT without SWIMSTYLE !");
         copy(o, lnx::DIS, style, "distance");
         o->setText(lnx::STR, strokeOf(style.attribute("stroke").value()));
         copy(o, lnx::NAME, style, "name");
@@ -242,7 +272,8 @@ public:
         o->setText(lnx::SEX, sexOf(e.attribute("gender").value()));
         o->setText(lnx::TYPE, roundOf(e.attribute("round").value()));
         std::string t = dayTime(e.attribute("daytime").value());
-        if (!t.empty()) o->setText(lnx::TIME, t);
+        if (!t.empty())
+            o->setText(lnx::TIME, t);
         if (auto ags = e.child("AGEGROUPS")) {
             TLnxCollection* cats = o->addCollection(lnx::CATS);
             for (auto ag : ags.children("AGEGROUP")) {
@@ -251,7 +282,8 @@ public:
                 const int agemin = ag.attribute("agemin").as_int(-1), agemax = ag.attribute("agemax").as_int(-1);
                 cat->setInteger(lnx::MIN, agemax >= 0 && m_year ? m_year - agemax : -1);
                 cat->setInteger(lnx::MAX, agemin >= 0 && m_year ? m_year - agemin : -1);
-                if (*ag.attribute("gender").value()) cat->setText(lnx::SEX, sexOf(ag.attribute("gender").value()));
+                if (*ag.attribute("gender").value())
+                    cat->setText(lnx::SEX, sexOf(ag.attribute("gender").value()));
                 copy(cat, lnx::NAME, ag, "name");
             }
         }
@@ -266,15 +298,18 @@ public:
         std::string course = m.attribute("course").value();
         o->setText(lnx::PL, course.rfind("LC", 0) == 0 ? "50" : "25");
         o->setText(lnx::PM, course == "SCY" ? "y" : "m");
-        if (auto pool = m.child("POOL")) copy(o, lnx::POOLNAME, pool, "name");
+        if (auto pool = m.child("POOL"))
+            copy(o, lnx::POOLNAME, pool, "name");
         std::string timing = m.attribute("timing").value();
         o->setText(lnx::TI, timing.rfind("MANUAL1", 0) == 0 ? "M1" : timing.rfind("MANUAL", 0) == 0 ? "M3" : "A");
         contact(o, m);
         std::string deadline = dateText(m.attribute("deadline").value());
-        if (!deadline.empty()) o->setText(lnx::DEADLINE, deadline);
+        if (!deadline.empty())
+            o->setText(lnx::DEADLINE, deadline);
         m_year = 0;
         std::string ageDate = dateText(m.child("AGEDATE").attribute("value").value());
-        if (!ageDate.empty()) m_year = parseLnxInt(ageDate.substr(0, 4));
+        if (!ageDate.empty())
+            m_year = parseLnxInt(ageDate.substr(0, 4));
         TLnxCollection* periods = o->addCollection(lnx::PERIODS);
         for (auto s : m.child("SESSIONS").children("SESSION")) {
             TLnxObject* p = add(periods, s);
@@ -282,15 +317,19 @@ public:
             std::string d = dateText(s.attribute("date").value());
             if (!d.empty()) {
                 p->setText(lnx::DATE, d);
-                if (!m_year) m_year = parseLnxInt(d.substr(0, 4));
+                if (!m_year)
+                    m_year = parseLnxInt(d.substr(0, 4));
             }
             std::string t = dayTime(s.attribute("daytime").value());
-            if (!t.empty()) p->setText(lnx::TIME, t);
+            if (!t.empty())
+                p->setText(lnx::TIME, t);
             TLnxCollection* events = p->addCollection(lnx::EVENTS);
-            for (auto e : s.child("EVENTS").children("EVENT")) event(events, e);
+            for (auto e : s.child("EVENTS").children("EVENT"))
+                event(events, e);
         }
         TLnxCollection* clubs = o->addCollection(lnx::CLUBS);
-        for (auto c : m.child("CLUBS").children("CLUB")) club(clubs, c);
+        for (auto c : m.child("CLUBS").children("CLUB"))
+            club(clubs, c);
     }
 
 private:
@@ -317,28 +356,79 @@ std::string describe(pugi::xml_parse_status s) {
 // The element names of Lenex 3.0 (elements and their lists), plus those later revisions added
 // that real files carry; anything else is reported once, never fatal.
 bool knownLenex3Element(std::string_view name) {
-    static const char* const names[] = {
-        "AGEDATE", "AGEGROUP", "AGEGROUPS", "ATHLETE", "ATHLETES", "BANK", "CLUB", "CLUBS", "COACH", "COACHES",
-        "CONSTRUCTOR", "CONTACT", "ENTRIES", "ENTRY", "EVENT", "EVENTS", "FACILITY", "FEE", "FEES", "HANDICAP",
-        "HEAT", "HEATS", "JUDGE", "JUDGES", "LENEX", "MEET", "MEETINFO", "MEETS", "OFFICIAL", "OFFICIALS",
-        "POINTTABLE", "POOL", "QUALIFY", "RANKING", "RANKINGS", "RECORD", "RECORDLIST", "RECORDLISTS", "RECORDS",
-        "RELAY", "RELAYPOSITION", "RELAYPOSITIONS", "RELAYS", "RESULT", "RESULTS", "SESSION", "SESSIONS", "SPLIT",
-        "SPLITS", "SWIMSTYLE", "TIMESTANDARD", "TIMESTANDARDLIST", "TIMESTANDARDLISTS", "TIMESTANDARDREF",
-        "TIMESTANDARDREFS", "TIMESTANDARDS"};
+    static const char* const names[] = {"AGEDATE",
+                                        "AGEGROUP",
+                                        "AGEGROUPS",
+                                        "ATHLETE",
+                                        "ATHLETES",
+                                        "BANK",
+                                        "CLUB",
+                                        "CLUBS",
+                                        "COACH",
+                                        "COACHES",
+                                        "CONSTRUCTOR",
+                                        "CONTACT",
+                                        "ENTRIES",
+                                        "ENTRY",
+                                        "EVENT",
+                                        "EVENTS",
+                                        "FACILITY",
+                                        "FEE",
+                                        "FEES",
+                                        "HANDICAP",
+                                        "HEAT",
+                                        "HEATS",
+                                        "JUDGE",
+                                        "JUDGES",
+                                        "LENEX",
+                                        "MEET",
+                                        "MEETINFO",
+                                        "MEETS",
+                                        "OFFICIAL",
+                                        "OFFICIALS",
+                                        "POINTTABLE",
+                                        "POOL",
+                                        "QUALIFY",
+                                        "RANKING",
+                                        "RANKINGS",
+                                        "RECORD",
+                                        "RECORDLIST",
+                                        "RECORDLISTS",
+                                        "RECORDS",
+                                        "RELAY",
+                                        "RELAYPOSITION",
+                                        "RELAYPOSITIONS",
+                                        "RELAYS",
+                                        "RESULT",
+                                        "RESULTS",
+                                        "SESSION",
+                                        "SESSIONS",
+                                        "SPLIT",
+                                        "SPLITS",
+                                        "SWIMSTYLE",
+                                        "TIMESTANDARD",
+                                        "TIMESTANDARDLIST",
+                                        "TIMESTANDARDLISTS",
+                                        "TIMESTANDARDREF",
+                                        "TIMESTANDARDREFS",
+                                        "TIMESTANDARDS"};
     return std::binary_search(std::begin(names), std::end(names), name,
                               [](std::string_view a, std::string_view b) { return a < b; });
 }
 
 } // namespace
 
-store::SwimTime parseLenex3Time(const char* text) {
+core::SwimTime parseLenex3Time(const char* text) {
     // HH:MM:SS.hh
     int h = 0, m = 0, s = 0, hh = 0;
-    if (std::strlen(text) != 11 || std::sscanf(text, "%2d:%2d:%2d.%2d", &h, &m, &s, &hh) != 4) return store::kNoTime;
-    if (h < 0 || m < 0 || m > 59 || s < 0 || s > 59 || hh < 0 || hh > 99) return store::kNoTime;
+    if (std::strlen(text) != 11 || std::sscanf(text, "%2d:%2d:%2d.%2d", &h, &m, &s, &hh) != 4)
+        return core::kNoTime;
+    if (h < 0 || m < 0 || m > 59 || s < 0 || s > 59 || hh < 0 || hh > 99)
+        return core::kNoTime;
     int minutes = h * 60 + m;
-    if (minutes > 59) return store::kMaxTime;
-    return store::makeTime(minutes, s, hh / 10, hh % 10);
+    if (minutes > 59)
+        return core::kMaxTime;
+    return core::makeTime(minutes, s, hh / 10, hh % 10);
 }
 
 std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::string& declaration) {
@@ -349,7 +439,8 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::st
     const unsigned options = pugi::parse_default | pugi::parse_declaration;
     for (int attempt = 0;; ++attempt) {
         res = doc.load_buffer(bytes.data(), bytes.size(), options);
-        if (res || attempt >= 200) break;
+        if (res || attempt >= 200)
+            break;
         // Blank the broken tag (keeping line feeds) and parse again, so the rest of the file loads.
         auto off = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, res.offset));
         if (off >= bytes.size()) {
@@ -357,9 +448,11 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::st
             break;
         }
         std::size_t start = bytes.rfind('<', bytes[off] == '<' && off > 0 ? off - 1 : off);
-        if (start == std::string::npos) start = off;
+        if (start == std::string::npos)
+            start = off;
         std::size_t end;
-        if (bytes[off] == '<' && start < off) end = off; // the broken tag ends where the next begins
+        if (bytes[off] == '<' && start < off)
+            end = off; // the broken tag ends where the next begins
         else {
             end = bytes.find('>', off);
             end = end == std::string::npos ? bytes.size() : end + 1;
@@ -367,12 +460,14 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::st
         m_doc.addWarning(lines.line(static_cast<std::ptrdiff_t>(start)),
                          std::string(describe(res.status)) + " skipped !");
         for (std::size_t i = start; i < end; ++i)
-            if (bytes[i] != '\n') bytes[i] = ' ';
+            if (bytes[i] != '\n')
+                bytes[i] = ' ';
     }
     for (auto n : doc.children())
         if (n.type() == pugi::node_declaration) {
             declaration = "xml";
-            for (auto a : n.attributes()) declaration += std::string(" ") + a.name() + "=\"" + a.value() + "\"";
+            for (auto a : n.attributes())
+                declaration += std::string(" ") + a.name() + "=\"" + a.value() + "\"";
             break;
         }
     auto lenex = doc.child("LENEX");
@@ -390,7 +485,8 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::st
             }
         } walker;
         walker.fn = [&](pugi::xml_node& n) {
-            if (n.type() != pugi::node_element || knownLenex3Element(n.name())) return;
+            if (n.type() != pugi::node_element || knownLenex3Element(n.name()))
+                return;
             if (reported.insert(n.name()).second)
                 m_doc.addWarning(lines.line(n.offset_debug()),
                                  std::string("Element ") + n.name() + " is not part of Lenex 3.0 and is ignored");
@@ -407,7 +503,8 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::st
         map.contact(o, c);
     }
     TLnxCollection* comps = root->addCollection(lnx::COMPETITIONS);
-    for (auto m : lenex.child("MEETS").children("MEET")) map.meet(comps, m);
+    for (auto m : lenex.child("MEETS").children("MEET"))
+        map.meet(comps, m);
     return root;
 }
 

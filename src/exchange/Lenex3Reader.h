@@ -31,6 +31,6 @@ private:
 };
 
 // "00:01:02.34" -> swim time; "NT" and unreadable text -> 0. Hours fold into minutes (capped).
-store::SwimTime parseLenex3Time(const char* text);
+core::SwimTime parseLenex3Time(const char* text);
 
 } // namespace wavelo::exchange

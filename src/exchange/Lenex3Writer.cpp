@@ -13,8 +13,7 @@ namespace wavelo::exchange {
 
 namespace {
 
-template <typename Fn>
-void each(const TLnxAbstractObject* parent, int collectionKind, Fn fn) {
+template <typename Fn> void each(const TLnxAbstractObject* parent, int collectionKind, Fn fn) {
     auto* c = parent ? parent->findCollection(collectionKind) : nullptr;
     if (!c)
         return;
@@ -23,7 +22,7 @@ void each(const TLnxAbstractObject* parent, int collectionKind, Fn fn) {
             fn(o);
 }
 
-std::string swimTime3(store::SwimTime t) {
+std::string swimTime3(core::SwimTime t) {
     if (t <= 10)
         return "NT";
     const std::string v = formatLnxTime(t, 'V'); // "V00h01:02.34"
@@ -36,7 +35,9 @@ std::string date3(const std::string& yyyymmdd) {
     return yyyymmdd.substr(0, 4) + "-" + yyyymmdd.substr(4, 2) + "-" + yyyymmdd.substr(6, 2);
 }
 
-std::string daytime3(const std::string& hhnn) { return hhnn.size() == 4 ? hhnn.substr(0, 2) + ":" + hhnn.substr(2) : ""; }
+std::string daytime3(const std::string& hhnn) {
+    return hhnn.size() == 4 ? hhnn.substr(0, 2) + ":" + hhnn.substr(2) : "";
+}
 
 // "+00.12" -> "+12", "-00.03" -> "-3", zero -> "0".
 std::string reaction3(const std::string& rt) {
@@ -55,24 +56,34 @@ std::string reaction3(const std::string& rt) {
 }
 
 std::string stroke3(const std::string& s) {
-    if (s == "FR") return "FREE";
-    if (s == "BU") return "FLY";
-    if (s == "BA") return "BACK";
-    if (s == "BR") return "BREAST";
-    if (s == "IM") return "MEDLEY";
+    if (s == "FR")
+        return "FREE";
+    if (s == "BU")
+        return "FLY";
+    if (s == "BA")
+        return "BACK";
+    if (s == "BR")
+        return "BREAST";
+    if (s == "IM")
+        return "MEDLEY";
     return "UNKNOWN";
 }
 
 std::string round3(const std::string& t) {
-    if (t == "SOF") return "SOP"; // swim-off after the heats
-    if (t == "PRE" || t == "SEM" || t == "FIN" || t == "SOS") return t;
+    if (t == "SOF")
+        return "SOP"; // swim-off after the heats
+    if (t == "PRE" || t == "SEM" || t == "FIN" || t == "SOS")
+        return t;
     return "TIM";
 }
 
 std::string status3(const std::string& code) {
-    if (code == "EX") return "EXH";
-    if (code == "DNS" || code == "DNF") return code;
-    if (code.empty()) return {};
+    if (code == "EX")
+        return "EXH";
+    if (code == "DNS" || code == "DNF")
+        return code;
+    if (code.empty())
+        return {};
     return "DSQ";
 }
 
@@ -228,7 +239,8 @@ private:
         attr(style, "stroke", stroke);
         if (stroke == "UNKNOWN") {
             attr(style, "name", e->text(lnx::NAME).empty() ? "?" : e->text(lnx::NAME));
-            if (auto* d = dynamic_cast<const TLnxDataElement*>(e->find(lnx::STR)); d && d->hasAttribute(TLnxAttribute::lxaID))
+            if (auto* d = dynamic_cast<const TLnxDataElement*>(e->find(lnx::STR));
+                d && d->hasAttribute(TLnxAttribute::lxaID))
                 attr(style, "swimstyleid", d->attribute(TLnxAttribute::lxaID));
         }
         if (auto* fee = dynamic_cast<const TLnxDataElement*>(e->find(lnx::FEE))) {

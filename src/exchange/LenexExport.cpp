@@ -1,13 +1,13 @@
 #include "exchange/LenexExport.h"
 
+#include "core/values/SwimCodes.h"
+#include "core/values/TVelMask.h"
+#include "core/values/Texts.h"
 #include "exchange/Lenex.h"
 #include "exchange/SafeZip.h"
 #include "meet/TRennTable.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/lifecycle/VelMask.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/Texts.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -72,23 +72,18 @@ std::string upper(std::string s) {
 // The EVENT phase a round's rows belong to (EVENT id = number * 10 + phase offset).
 int phaseOffset(int recType) {
     switch (recType) {
-    case store::stage::SwimOffPrelim:
-        return 4;
-    case store::stage::Final:
-    case store::stage::FinalA:
-    case store::stage::FinalB:
-    case store::stage::FinalC:
-        return 2;
-    case store::stage::SwimOffSemi:
-        return 3;
-    case store::stage::Semi:
-        return 1;
-    default:
-        return 0;
+    case core::stage::SwimOffPrelim: return 4;
+    case core::stage::Final:
+    case core::stage::FinalA:
+    case core::stage::FinalB:
+    case core::stage::FinalC: return 2;
+    case core::stage::SwimOffSemi: return 3;
+    case core::stage::Semi: return 1;
+    default: return 0;
     }
 }
 
-const char* sexText(int gender) { return gender == store::Men ? "M" : gender == store::Women ? "F" : ""; }
+const char* sexText(int gender) { return gender == core::Men ? "M" : gender == core::Women ? "F" : ""; }
 
 struct EventInfo {
     int number = 0, rnId = 0, period = 0, gender = 0, legs = 1, legDistance = 0, stroke = 0, discId = 0;
@@ -101,7 +96,7 @@ struct EventInfo {
 // The result details of the meet, read once: key (SW-ID, event, round, age group).
 struct Details {
     std::string comment;
-    std::array<store::SwimTime, 30> splits{};
+    std::array<core::SwimTime, 30> splits{};
     std::array<std::int64_t, 10> legs{};
     std::array<std::string, 10> takeOvers;
 };
@@ -109,11 +104,11 @@ using DetailKey = std::tuple<std::int64_t, int, int, int>;
 
 class Builder {
 public:
-    Builder(store::TMeetStore& store, const LenexExportOptions& o, LenexExportReport& r)
+    Builder(store::MeetStore& store, const LenexExportOptions& o, LenexExportReport& r)
         : m_store(store), m_opt(o), m_report(r), m_meet(store.meet().dbMeeting()), m_base(store.base().dbStamm()),
           m_main(store.mainData()) {}
 
-    Result<std::unique_ptr<TLnxObject>> build();
+    Outcome<std::unique_ptr<TLnxObject>> build();
 
 private:
     void frame(TLnxObject* comp);
@@ -131,13 +126,13 @@ private:
         return m_opt.kind == LenexExportKind::Results || m_opt.kind == LenexExportKind::ResultsDatabase;
     }
 
-    store::TMeetStore& m_store;
+    store::MeetStore& m_store;
     const LenexExportOptions& m_opt;
     LenexExportReport& m_report;
     store::Database* m_meet;
     const store::Database* m_base;
-    store::TMainData m_main;
-    std::map<int, EventInfo> m_events; // by number
+    store::MainData m_main;
+    std::map<int, EventInfo> m_events;    // by number
     std::set<std::int64_t> m_withResults; // number * 10000 + RecType of stages with a result
     std::set<int> m_multiCat;             // EVENT ids with several CATs
     std::map<DetailKey, Details> m_details;
@@ -146,11 +141,11 @@ private:
     bool m_allEvents = true;
 };
 
-Result<std::unique_ptr<TLnxObject>> Builder::build() {
+Outcome<std::unique_ptr<TLnxObject>> Builder::build() {
     if (!m_meet)
         return makeError("no meet is open");
     if (m_opt.dialect == LenexDialect::Old && m_opt.contact.name.empty())
-        return makeError(store::text("M318"), "organiser contact", "M318");
+        return makeError(core::text("M318"), "organiser contact", "M318");
     if (!m_opt.events.empty()) {
         meet::TRennTable rn(*m_meet, m_base);
         rn.select(m_opt.events, true);
@@ -172,7 +167,8 @@ Result<std::unique_ptr<TLnxObject>> Builder::build() {
             Details d;
             d.comment = txt(r[4]);
             for (int i = 0; i < 30; ++i)
-                d.splits[static_cast<std::size_t>(i)] = static_cast<store::SwimTime>(num64(r[static_cast<std::size_t>(5 + i)]));
+                d.splits[static_cast<std::size_t>(i)] =
+                    static_cast<core::SwimTime>(num64(r[static_cast<std::size_t>(5 + i)]));
             for (int i = 0; i < 10; ++i)
                 d.legs[static_cast<std::size_t>(i)] = num64(r[static_cast<std::size_t>(35 + i)]);
             for (int i = 0; i < 10; ++i)
@@ -218,7 +214,7 @@ void Builder::frame(TLnxObject* comp) {
     const std::pair<store::FeeKind, const char*> fees[] = {
         {store::FeeKind::Club, "CLUB"}, {store::FeeKind::Swimmer, "PERSON"}, {store::FeeKind::Relay, "RELAY"}};
     for (const auto& [kind, type] : fees) {
-        const store::Money m = m_main.fee(kind);
+        const core::Money m = m_main.fee(kind);
         if (m.units <= 0)
             continue;
         auto* fee = comp->findByAttribute(lnx::FEE, TLnxAttribute::lxaTYPE, type, true);
@@ -282,8 +278,8 @@ TLnxCollection* Builder::cats(TLnxObject* ev, const EventInfo& e, int phase) {
         if (!g[3].isNull() && num(g[3]) != e.gender)
             cat->setText(lnx::SEX, sexText(num(g[3])));
         if (phase == 1) {
-            const auto l1 = static_cast<store::SwimTime>(num64(g[5]));
-            const auto lo = static_cast<store::SwimTime>(num64(g[6]));
+            const auto l1 = static_cast<core::SwimTime>(num64(g[5]));
+            const auto lo = static_cast<core::SwimTime>(num64(g[6]));
             if (l1 > 10)
                 cat->setSwimTime(evenCourse ? lnx::SCT : lnx::LCT, l1, 'L');
             if (lo > 10)
@@ -319,11 +315,12 @@ void Builder::periodsAndEvents(TLnxObject* comp) {
         return p;
     };
     const auto events = query(
-        m_meet, "SELECT r.Nummer, r.\"RN-ID\", IFNULL(r.ANummer, 0), IFNULL(r.Geschlecht, 0), IFNULL(r.DiszipID, 0), "
-                "r.Zeit, IFNULL(r.Startgeld, 0), "
-                "(SELECT MAX(IFNULL(Finals, 0)) FROM kategorie k WHERE k.\"RN-ID\" = r.\"RN-ID\" AND Finals BETWEEN 1 AND 4), "
-                "(SELECT COUNT(*) FROM kategorie k WHERE k.\"RN-ID\" = r.\"RN-ID\" AND Finals = 4) "
-                "FROM rennen r ORDER BY r.Datum, r.Zeit, r.Nummer");
+        m_meet,
+        "SELECT r.Nummer, r.\"RN-ID\", IFNULL(r.ANummer, 0), IFNULL(r.Geschlecht, 0), IFNULL(r.DiszipID, 0), "
+        "r.Zeit, IFNULL(r.Startgeld, 0), "
+        "(SELECT MAX(IFNULL(Finals, 0)) FROM kategorie k WHERE k.\"RN-ID\" = r.\"RN-ID\" AND Finals BETWEEN 1 AND 4), "
+        "(SELECT COUNT(*) FROM kategorie k WHERE k.\"RN-ID\" = r.\"RN-ID\" AND Finals = 4) "
+        "FROM rennen r ORDER BY r.Datum, r.Zeit, r.Nummer");
     for (const auto& r : events) {
         EventInfo e;
         e.number = num(r[0]);
@@ -337,12 +334,13 @@ void Builder::periodsAndEvents(TLnxObject* comp) {
         e.feeUnits = num64(r[6]);
         e.finals = num(r[7]) > 0;
         e.semis = num(r[8]) > 0;
-        auto d = query(m_base, "SELECT IFNULL(Faktor, 0), IFNULL(Distanz, 0), IFNULL(Lage, 0), Bezeichnung FROM disziplin "
-                               "WHERE ID = ?1",
+        auto d = query(m_base,
+                       "SELECT IFNULL(Faktor, 0), IFNULL(Distanz, 0), IFNULL(Lage, 0), Bezeichnung FROM disziplin "
+                       "WHERE ID = ?1",
                        {prm(e.discId)});
         if (!d.empty()) {
-            e.legs = store::relaySwimmers(num(d[0][0]));
-            e.legDistance = store::distanceMeters(num(d[0][1]));
+            e.legs = core::relaySwimmers(num(d[0][0]));
+            e.legDistance = core::distanceMeters(num(d[0][1]));
             e.stroke = num(d[0][2]);
             e.discName = txt(d[0][3]);
         }
@@ -350,7 +348,8 @@ void Builder::periodsAndEvents(TLnxObject* comp) {
         auto stageOf = [&](int recType) {
             auto x = query(m_meet, "SELECT IFNULL(ANummer, 0), Zeit FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = ?2",
                            {prm(e.rnId), prm(recType)});
-            return x.empty() ? std::pair<int, std::string>{-1, ""} : std::pair<int, std::string>{num(x[0][0]), hhnn(x[0][1])};
+            return x.empty() ? std::pair<int, std::string>{-1, ""}
+                             : std::pair<int, std::string>{num(x[0][0]), hhnn(x[0][1])};
         };
         auto hasRows = [&](int recType) {
             return !query(m_meet, "SELECT 1 FROM meldung WHERE Nummer = ?1 AND RecType = ?2 LIMIT 1",
@@ -363,9 +362,9 @@ void Builder::periodsAndEvents(TLnxObject* comp) {
                 continue;
             if (phase == 3 && !e.finals)
                 continue;
-            if (phase == 4 && !hasRows(store::stage::SwimOffSemi))
+            if (phase == 4 && !hasRows(core::stage::SwimOffSemi))
                 continue;
-            if (phase == 5 && !hasRows(store::stage::SwimOffPrelim))
+            if (phase == 5 && !hasRows(core::stage::SwimOffPrelim))
                 continue;
             int session = e.period;
             std::string time;
@@ -441,7 +440,7 @@ void Builder::periodsAndEvents(TLnxObject* comp) {
 
 void Builder::clubs(TLnxObject* comp) {
     TLnxCollection* clubs = comp->addCollection(lnx::CLUBS);
-    store::TVelMask mask(m_opt.kind == LenexExportKind::Entries ? m_opt.clubMask : std::string());
+    core::TVelMask mask(m_opt.kind == LenexExportKind::Entries ? m_opt.clubMask : std::string());
     std::map<std::string, Row> baseClubs;
     std::set<std::string> baseCodes; // upper case: codes are keys without regard to case
     std::vector<std::string> order;
@@ -473,15 +472,16 @@ void Builder::clubs(TLnxObject* comp) {
                                  "FROM meldung ORDER BY \"SW-ID\", Nummer, RecType DESC, KatCode"))
         m_rows[num64(m[9])].push_back(std::move(m));
     std::map<std::string, Row> contacts;
-    for (auto& a : query(m_meet, "SELECT s.KlubAbk, a.Name, a.Strasse, a.Strasse2, a.State, a.PLZ, a.Ort, a.TelefonP, "
-                                 "a.Telefax, a.\"E-Mail\" FROM statistik s JOIN adressen a ON a.\"AD-ID\" = s.KontaktAdr"))
+    for (auto& a :
+         query(m_meet, "SELECT s.KlubAbk, a.Name, a.Strasse, a.Strasse2, a.State, a.PLZ, a.Ort, a.TelefonP, "
+                       "a.Telefax, a.\"E-Mail\" FROM statistik s JOIN adressen a ON a.\"AD-ID\" = s.KontaktAdr"))
         contacts[upper(txt(a[0]))] = Row(a.begin() + 1, a.end());
     for (const auto& code : order) {
         const Row& k = baseClubs[code];
         const std::string nation = txt(k[3]), region = txt(k[4]);
         if (!mask.isEmpty() && !mask.matches(nation + "," + region + "," + code))
             continue;
-        if (m_opt.progress && !m_opt.progress(store::text("M64") + ": " + txt(k[2]))) {
+        if (m_opt.progress && !m_opt.progress(core::text("M64") + ": " + txt(k[2]))) {
             m_report.cancelled = true;
             return;
         }
@@ -591,7 +591,7 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
         if (lauf < -1)
             continue;
         if (!results()) {
-            if (recType != store::stage::Prelim || sortCode == 3)
+            if (recType != core::stage::Prelim || sortCode == 3)
                 continue;
             if (!entries)
                 entries = who->addCollection(lnx::ENTRIES);
@@ -603,11 +603,11 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
         }
         const int offset = phaseOffset(recType);
         const int eid = number * 10 + offset;
-        const auto zeit = static_cast<store::SwimTime>(num64(m[6]));
+        const auto zeit = static_cast<core::SwimTime>(num64(m[6]));
         // A row of a swum stage without time or status was not swum: it stays an entry rather
         // than a result with a zero time.
-        const bool swum = m_withResults.count(static_cast<std::int64_t>(number) * 10000 + recType) &&
-                          (zeit > 10 || sortCode != 0);
+        const bool swum =
+            m_withResults.count(static_cast<std::int64_t>(number) * 10000 + recType) && (zeit > 10 || sortCode != 0);
         const int katCode = num(m[2]);
         if (swum) {
             if (!resultsC)
@@ -618,7 +618,7 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
                 r->setInteger(lnx::CID, katCode);
             if (sortCode != 0) {
                 r->setInteger(lnx::RANK, -1);
-                r->setText(lnx::CODE, sortCode == 1                      ? "EX"
+                r->setText(lnx::CODE, sortCode == 1                    ? "EX"
                                       : sortCode == 3 || sortCode == 6 ? "DNS"
                                       : sortCode == 4                  ? "DNF"
                                                                        : "DQ");
@@ -633,12 +633,13 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
             if (sortCode <= 1 && d && slots > 1) {
                 TLnxCollection* splits = nullptr;
                 for (int i = 1; i <= slots && i <= 30; ++i) {
-                    const store::SwimTime t = d->splits[static_cast<std::size_t>(i - 1)];
+                    const core::SwimTime t = d->splits[static_cast<std::size_t>(i - 1)];
                     if (t <= 10)
                         continue;
                     if (!splits)
                         splits = r->addCollection(lnx::SPLITS);
-                    splits->addDataItem(formatLnxTime(t, 'V'))->setAttribute(TLnxAttribute::lxaDIS, std::to_string(i * 50));
+                    splits->addDataItem(formatLnxTime(t, 'V'))
+                        ->setAttribute(TLnxAttribute::lxaDIS, std::to_string(i * 50));
                 }
             }
             if (d) {
@@ -662,7 +663,7 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
         const int offset = phaseOffset(recType);
         TLnxObject* e = entries->addItem();
         e->setInteger(lnx::EID, number * 10 + offset);
-        if (recType != store::stage::Prelim && m_multiCat.count(number * 10 + offset))
+        if (recType != core::stage::Prelim && m_multiCat.count(number * 10 + offset))
             e->setInteger(lnx::CID, num((*m)[2]));
         entryBody(e, *m, isRelay, swId);
         ++m_report.entries;
@@ -671,7 +672,7 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
 
 void Builder::entryBody(TLnxObject* e, const Row& m, bool isRelay, std::int64_t swId) {
     const int number = num(m[0]), recType = num(m[1]), lauf = num(m[3], -1), bahn = num(m[4]);
-    e->setSwimTime(lnx::TIME, static_cast<store::SwimTime>(num64(m[5])), 'E');
+    e->setSwimTime(lnx::TIME, static_cast<core::SwimTime>(num64(m[5])), 'E');
     if (isRelay) {
         auto ev = m_events.find(number);
         positions(e, details(swId, number, recType, num(m[2])), ev == m_events.end() ? 4 : ev->second.legs, false);
@@ -714,24 +715,24 @@ const Details* Builder::details(std::int64_t swId, int event, int round, int kat
                    ? &it->second
                    : nullptr;
     };
-    if (round == store::stage::Prelim)
+    if (round == core::stage::Prelim)
         return anyCat(round);
     if (round == 9)
         if (const Details* d = anyCat(50))
             return d;
-    return anyCat(store::stage::Prelim);
+    return anyCat(core::stage::Prelim);
 }
 
 } // namespace
 
-Result<std::unique_ptr<TLnxObject>> buildLenexTree(store::TMeetStore& store, const LenexExportOptions& options,
-                                                   LenexExportReport& report) {
+Outcome<std::unique_ptr<TLnxObject>> buildLenexTree(store::MeetStore& store, const LenexExportOptions& options,
+                                                    LenexExportReport& report) {
     Builder b(store, options, report);
     return b.build();
 }
 
-Result<LenexExportReport> exportLenex(store::TMeetStore& store, const LenexExportOptions& options,
-                                      const std::string& path) {
+Outcome<LenexExportReport> exportLenex(store::MeetStore& store, const LenexExportOptions& options,
+                                       const std::string& path) {
     LenexExportReport report;
     auto tree = buildLenexTree(store, options, report);
     if (!tree)
@@ -742,20 +743,20 @@ Result<LenexExportReport> exportLenex(store::TMeetStore& store, const LenexExpor
     QFileInfo fi(QString::fromStdString(path));
     const std::string stem = (fi.path() + "/" + fi.completeBaseName()).toStdString();
     if (options.dialect == LenexDialect::Old) {
-        LnxContainer mode = options.kind == LenexExportKind::ResultsDatabase ? LnxContainer::ScrambledRxf
+        LnxContainer mode = options.kind == LenexExportKind::ResultsDatabase               ? LnxContainer::ScrambledRxf
                             : options.kind == LenexExportKind::Results && options.cryptLxf ? LnxContainer::ScrambledLxf
-                                                                                            : LnxContainer::Zip;
+                                                                                           : LnxContainer::Zip;
         if (auto st = TLenex::saveToFile(root, stem + ".lef", mode); !st)
             return st.error();
         report.path = stem + (mode == LnxContainer::ScrambledRxf ? ".rxf" : ".lxf");
         return report;
     }
     root.pruneEmpty();
-    const store::TMainData main = store.mainData();
+    const store::MainData main = store.mainData();
     const QDate ageDate = main.ageDate();
-    const std::string text = lenex3Text(root, ageDate.isValid() ? ageDate.year() : QDate::currentDate().year(),
-                                        ageDate.isValid() ? ageDate.toString(Qt::ISODate).toStdString() : std::string(),
-                                        main.ageRule());
+    const std::string text =
+        lenex3Text(root, ageDate.isValid() ? ageDate.year() : QDate::currentDate().year(),
+                   ageDate.isValid() ? ageDate.toString(Qt::ISODate).toStdString() : std::string(), main.ageRule());
     std::string bytes = text;
     report.path = stem + (options.zip ? ".lxf" : ".lef");
     if (options.zip) {
@@ -766,7 +767,8 @@ Result<LenexExportReport> exportLenex(store::TMeetStore& store, const LenexExpor
     }
     QSaveFile out(QString::fromStdString(report.path));
     if (!out.open(QIODevice::WriteOnly) ||
-        out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !out.commit())
+        out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !out.commit())
         return makeError("Can not write file", report.path);
     return report;
 }

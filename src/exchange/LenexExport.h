@@ -4,8 +4,8 @@
 // the remaining entries) and the results-database variant. The document is built once as an
 // element tree of the upper-case dialect and written either as that dialect or as Lenex 3.0.
 
+#include "core/Outcome.h"
 #include "exchange/LnxElement.h"
-#include "store/Result.h"
 
 #include <QDate>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace wavelo::store {
-class TMeetStore;
+class MeetStore;
 }
 
 namespace wavelo::exchange {
@@ -37,7 +37,7 @@ struct LenexExportOptions {
     bool cryptLxf = false;         // results in the scrambled ".lxf" (setting Special/CryptLXF)
     LenexContact contact;          // the organiser; the dialect needs its name (M318)
     std::string organizer, promoter;
-    QDate deadline;                // invitation
+    QDate deadline; // invitation
     // Called per club with M64 ": " and the club's short name; false cancels (nothing is written).
     std::function<bool(const std::string&)> progress;
 };
@@ -51,12 +51,12 @@ struct LenexExportReport {
 
 // The dialect tree of the export; `report` gets counts and warnings. Fails with M318 when the
 // dialect is asked for without an organiser contact name.
-Result<std::unique_ptr<TLnxObject>> buildLenexTree(store::TMeetStore& store, const LenexExportOptions& options,
-                                                   LenexExportReport& report);
+Outcome<std::unique_ptr<TLnxObject>> buildLenexTree(store::MeetStore& store, const LenexExportOptions& options,
+                                                    LenexExportReport& report);
 
 // Builds and writes (through a temporary file and a rename).
-Result<LenexExportReport> exportLenex(store::TMeetStore& store, const LenexExportOptions& options,
-                                      const std::string& path);
+Outcome<LenexExportReport> exportLenex(store::MeetStore& store, const LenexExportOptions& options,
+                                       const std::string& path);
 
 // The Lenex 3.0 text of a dialect tree (UTF-8). `ageYear` is the year of the age-reference date,
 // which turns the dialect's years of birth back into ages.

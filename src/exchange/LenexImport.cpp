@@ -2,20 +2,20 @@
 
 #include "exchange/ContactFields.h"
 
+#include "core/Prompter.h"
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TVelMask.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "meet/EventStructure.h"
-#include "store/data/DmoBase.h"
-#include "store/data/DmoMeet.h"
 #include "store/base/BaseData.h"
 #include "store/base/SwimmerRegister.h"
+#include "store/data/DmoBase.h"
+#include "store/data/DmoMeet.h"
 #include "store/engine/Database.h"
 #include "store/engine/Table.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/lifecycle/VelMask.h"
-#include "store/settings/Prompter.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/Texts.h"
-#include "store/values/TextLists.h"
 
 #include <QTime>
 
@@ -30,27 +30,30 @@ using store::Value;
 namespace {
 Param p(Value v) { return Param{"", std::move(v)}; }
 
-template <typename Fn>
-void forEachItem(const TLnxAbstractObject* parent, int collectionKind, Fn fn) {
+template <typename Fn> void forEachItem(const TLnxAbstractObject* parent, int collectionKind, Fn fn) {
     auto* c = parent ? parent->findCollection(collectionKind) : nullptr;
-    if (!c) return;
+    if (!c)
+        return;
     for (std::size_t i = 0; i < c->count(); ++i)
-        if (auto* o = c->item(i); o && o->kind() == c->itemKind()) fn(o);
+        if (auto* o = c->item(i); o && o->kind() == c->itemKind())
+            fn(o);
 }
 
-int genderOf(const std::string& sex) { return sex == "M" ? store::Men : sex == "F" ? store::Women : store::Mixed; }
+int genderOf(const std::string& sex) { return sex == "M" ? core::Men : sex == "F" ? core::Women : core::Mixed; }
 
 // "XX" (other) is the free discipline.
 int strokeOf(const std::string& str) {
     static const char* const codes[] = {"FR", "BU", "BA", "BR", "IM"};
     for (int i = 0; i < 5; ++i)
-        if (str == codes[i]) return i;
-    return store::FreeDiscipline;
+        if (str == codes[i])
+            return i;
+    return core::FreeDiscipline;
 }
 
 int factorOfLegs(int legs) {
-    for (int i = 0; i < store::kFactorCount; ++i)
-        if (store::relaySwimmers(i) == legs) return i;
+    for (int i = 0; i < core::kFactorCount; ++i)
+        if (core::relaySwimmers(i) == legs)
+            return i;
     return 0;
 }
 
@@ -68,27 +71,30 @@ struct Rollback {
         return db->commit();
     }
     ~Rollback() {
-        if (open) db->rollback();
+        if (open)
+            db->rollback();
     }
 };
 } // namespace
 
-std::string TLenexImport::properCase(const std::string& text) { return store::capitalizeName(text); }
+std::string LenexImport::properCase(const std::string& text) { return core::capitalizeName(text); }
 
-Status TLenexImport::checkEvents(TLenex& doc, const LenexImportOptions& options, std::vector<std::string>& log) {
+Status LenexImport::checkEvents(TLenex& doc, const LenexImportOptions& options, std::vector<std::string>& log) {
     m_skip.clear();
     store::Database& meet = *m_store.meet().dbMeeting();
     const store::Database* base = m_store.base().dbStamm();
     Status result;
     forEachItem(doc.competition(), lnx::PERIODS, [&](TLnxObject* period) {
         forEachItem(period, lnx::EVENTS, [&](TLnxObject* ev) {
-            if (!result.ok()) return;
+            if (!result.ok())
+                return;
             std::string type = ev->text(lnx::TYPE);
-            if (type != "TIM" && type != "PRE") return;
+            if (type != "TIM" && type != "PRE")
+                return;
             int num = ev->integer(lnx::NUM);
             auto rn = meet.select("SELECT DiszipID, Geschlecht FROM rennen WHERE Nummer = ?1", {p(num)});
             if (!rn || rn->rows.empty()) {
-                log.push_back(store::textFmt("M171", std::to_string(num)) + " " + store::text("M302"));
+                log.push_back(core::textFmt("M171", std::to_string(num)) + " " + core::text("M302"));
                 m_skip.insert(ev->id());
                 return;
             }
@@ -103,15 +109,17 @@ Status TLenexImport::checkEvents(TLenex& doc, const LenexImportOptions& options,
             }
             int fileFactor = factorOfLegs(std::max(1, ev->integer(lnx::DISCNT)));
             if ((factor == 0) != (fileFactor == 0)) {
-                result = makeError(store::textFmt("M299", std::to_string(num)), "event " + std::to_string(num), "M299");
+                result = makeError(core::textFmt("M299", std::to_string(num)), "event " + std::to_string(num), "M299");
                 return;
             }
             bool same = factor == fileFactor && gender == genderOf(ev->text(lnx::SEX)) &&
-                        store::distanceMeters(distance) == ev->integer(lnx::DIS) && stroke == strokeOf(ev->text(lnx::STR));
-            if (same) return;
-            store::DisciplineText dt{factor, std::max(distance, 0), std::max(stroke, 0), {}, 0};
-            std::string question = store::textFmt("M276", std::to_string(num),
-                                                  store::disciplineText(dt) + " " + store::genderName(gender));
+                        core::distanceMeters(distance) == ev->integer(lnx::DIS) &&
+                        stroke == strokeOf(ev->text(lnx::STR));
+            if (same)
+                return;
+            core::DisciplineText dt{factor, std::max(distance, 0), std::max(stroke, 0), {}, 0};
+            std::string question =
+                core::textFmt("M276", std::to_string(num), core::disciplineText(dt) + " " + core::genderName(gender));
             if (options.ask && !options.ask->askYesNo(question)) {
                 result = makeError(question, "event " + std::to_string(num), "M276");
                 return;
@@ -122,15 +130,16 @@ Status TLenexImport::checkEvents(TLenex& doc, const LenexImportOptions& options,
     return result;
 }
 
-std::vector<LenexClubChoice> TLenexImport::clubList(TLenex& doc, const LenexImportOptions& options) {
+std::vector<LenexClubChoice> LenexImport::clubList(TLenex& doc, const LenexImportOptions& options) {
     std::vector<LenexClubChoice> out;
     const std::uint8_t wanted = lnxflag::IndivEntries | lnxflag::RelayEntries |
                                 (options.resultsAsEntries ? lnxflag::IndivResults | lnxflag::RelayResults : 0);
-    store::TVelMask mask(options.clubMask);
+    core::TVelMask mask(options.clubMask);
     const store::Database* base = m_store.base().dbStamm();
     std::set<std::string> used;
     forEachItem(doc.competition(), lnx::CLUBS, [&](TLnxObject* club) {
-        if (!(club->flags() & wanted)) return;
+        if (!(club->flags() & wanted))
+            return;
         LenexClubChoice c;
         c.club = club;
         c.name = club->text(lnx::NAME);
@@ -138,7 +147,8 @@ std::vector<LenexClubChoice> TLenexImport::clubList(TLenex& doc, const LenexImpo
         c.code = c.fileCode;
         if (c.code.empty()) {
             auto r = base->select("SELECT KlubAbk FROM klub WHERE Name60 = ?1", {p(c.name)});
-            if (r && !r->rows.empty()) c.code = r->rows[0][0].toText();
+            if (r && !r->rows.empty())
+                c.code = r->rows[0][0].toText();
         }
         c.ticked = mask.isEmpty() || mask.matches(c.code) || mask.matches(c.name);
         out.push_back(std::move(c));
@@ -147,25 +157,31 @@ std::vector<LenexClubChoice> TLenexImport::clubList(TLenex& doc, const LenexImpo
     if (options.assignMissingCodes) {
         // A made code must not meet another club's code, whatever its case.
         auto upper = [](std::string v) {
-            for (char& ch : v) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            for (char& ch : v)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             return v;
         };
-        for (auto& c : out) used.insert(upper(c.code));
+        for (auto& c : out)
+            used.insert(upper(c.code));
         auto taken = [&](const std::string& code) {
-            if (used.count(upper(code))) return true;
+            if (used.count(upper(code)))
+                return true;
             auto r = base->select("SELECT 1 FROM klub WHERE upper(KlubAbk) = ?1", {p(upper(code))});
             return r && !r->rows.empty();
         };
         for (auto& c : out) {
-            if (!c.code.empty()) continue;
+            if (!c.code.empty())
+                continue;
             // Letters and digits of the name, upper case, made unique with a number.
             std::string stem;
-            for (char ch : store::foldName(c.name))
+            for (char ch : core::foldName(c.name))
                 if (std::isalnum(static_cast<unsigned char>(ch)) && stem.size() < 6)
                     stem += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            if (stem.empty()) stem = "CLUB";
+            if (stem.empty())
+                stem = "CLUB";
             std::string code = stem;
-            for (int n = 2; taken(code); ++n) code = stem.substr(0, 6 - std::to_string(n).size()) + std::to_string(n);
+            for (int n = 2; taken(code); ++n)
+                code = stem.substr(0, 6 - std::to_string(n).size()) + std::to_string(n);
             used.insert(upper(code));
             c.code = code;
         }
@@ -173,25 +189,29 @@ std::vector<LenexClubChoice> TLenexImport::clubList(TLenex& doc, const LenexImpo
     return out;
 }
 
-Status TLenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
+Status LenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
     store::Database& meet = *m_store.meet().dbMeeting();
     auto any = meet.select("SELECT COUNT(*) FROM rennen");
-    if (!any || any->rows.empty() || any->rows[0][0].toInt() > 0) return Status::success();
-    meet::TEventStructure structure(m_store);
+    if (!any || any->rows.empty() || any->rows[0][0].toInt() > 0)
+        return Status::success();
+    meet::EventStructure structure(m_store);
     store::Database& base = *m_store.base().dbStamm();
     Status result;
     int periodNo = 0;
     forEachItem(doc.competition(), lnx::PERIODS, [&](TLnxObject* period) {
-        if (!result.ok()) return;
+        if (!result.ok())
+            return;
         ++periodNo;
         int number = period->integer(lnx::NUM) > 0 ? period->integer(lnx::NUM) : periodNo;
         std::string t = period->text(lnx::TIME);
         QTime time = t.size() == 4 ? QTime(parseLnxInt(t.substr(0, 2)), parseLnxInt(t.substr(2, 2))) : QTime();
         auto exists = meet.select("SELECT 1 FROM abschnitte WHERE Nummer = ?1", {p(number)});
         if (exists && exists->rows.empty())
-            if (auto st = structure.addPeriod(number, period->date(lnx::DATE), time); !st) result = st;
+            if (auto st = structure.addPeriod(number, period->date(lnx::DATE), time); !st)
+                result = st;
         forEachItem(period, lnx::EVENTS, [&](TLnxObject* ev) {
-            if (!result.ok()) return;
+            if (!result.ok())
+                return;
             int num = ev->integer(lnx::NUM);
             auto dup = meet.select("SELECT 1 FROM rennen WHERE Nummer = ?1", {p(num)});
             if (num < 1 || (dup && !dup->rows.empty())) {
@@ -200,17 +220,19 @@ Status TLenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
                 return;
             }
             int factor = factorOfLegs(std::max(1, ev->integer(lnx::DISCNT)));
-            int distance = store::distanceIndexOf(ev->integer(lnx::DIS));
+            int distance = core::distanceIndexOf(ev->integer(lnx::DIS));
             int stroke = strokeOf(ev->text(lnx::STR));
             if (distance < 0) {
                 report.warnings.push_back("Line " + std::to_string(ev->line()) + ": event " + std::to_string(num) +
                                           ": distance " + ev->text(lnx::DIS) + " not known, event not created");
                 return;
             }
-            auto d = base.select("SELECT ID FROM disziplin WHERE Faktor = ?1 AND Distanz = ?2 AND Lage = ?3 ORDER BY ID",
-                                 {p(factor), p(distance), p(stroke)});
+            auto d =
+                base.select("SELECT ID FROM disziplin WHERE Faktor = ?1 AND Distanz = ?2 AND Lage = ?3 ORDER BY ID",
+                            {p(factor), p(distance), p(stroke)});
             int disc = 0;
-            if (d && !d->rows.empty()) disc = static_cast<int>(d->rows[0][0].toInt());
+            if (d && !d->rows.empty())
+                disc = static_cast<int>(d->rows[0][0].toInt());
             else {
                 m_store.base().tblDiszip().refresh();
                 auto added = store::addUserDiscipline(m_store.base(), factor, distance, stroke);
@@ -226,49 +248,63 @@ Status TLenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
             ne.gender = genderOf(ev->text(lnx::SEX));
             ne.period = number;
             auto r = structure.addEvent(ne);
-            if (!r) result = r.error();
-            else ++report.eventsCreated;
+            if (!r)
+                result = r.error();
+            else
+                ++report.eventsCreated;
         });
     });
     return result;
 }
 
-Result<LenexImportReport> TLenexImport::run(TLenex& doc, const LenexImportOptions& options) {
+Outcome<LenexImportReport> LenexImport::run(TLenex& doc, const LenexImportOptions& options) {
     LenexImportReport report;
-    if (!doc.errors().empty()) return makeError(store::text("S43"), doc.fileName(), "S43");
-    if (!doc.competition() && !doc.selectCompetition(0)) return makeError("No competition in the file", doc.fileName());
+    if (!doc.errors().empty())
+        return makeError(core::text("S43"), doc.fileName(), "S43");
+    if (!doc.competition() && !doc.selectCompetition(0))
+        return makeError("No competition in the file", doc.fileName());
     report.warnings = doc.warnings();
     store::Database* meetDb = m_store.meet().dbMeeting();
     store::Database* baseDb = m_store.base().dbStamm();
-    if (!meetDb || !baseDb) return makeError("No meet is open");
+    if (!meetDb || !baseDb)
+        return makeError("No meet is open");
 
     Rollback meetTx(meetDb), baseTx(baseDb);
-    if (auto st = baseTx.begin(); !st) return st.error();
-    if (auto st = meetTx.begin(); !st) return st.error();
+    if (auto st = baseTx.begin(); !st)
+        return st.error();
+    if (auto st = meetTx.begin(); !st)
+        return st.error();
 
     if (options.createEvents)
-        if (auto st = createEvents(doc, report); !st) return st.error();
-    if (auto st = checkEvents(doc, options, report.log); !st) return st.error();
+        if (auto st = createEvents(doc, report); !st)
+            return st.error();
+    if (auto st = checkEvents(doc, options, report.log); !st)
+        return st.error();
     const auto clubs = options.clubs ? *options.clubs : clubList(doc, options);
     for (const auto& c : clubs)
         if (c.ticked && c.code.empty())
-            return makeError(c.name + "\n" + store::text("M300"), "club " + c.name, "M300");
+            return makeError(c.name + "\n" + core::text("M300"), "club " + c.name, "M300");
     m_persons.clear();
     for (const auto& c : clubs) {
-        if (!c.ticked) continue;
-        if (auto st = importClub(doc, c, options, report); !st) return st.error();
+        if (!c.ticked)
+            continue;
+        if (auto st = importClub(doc, c, options, report); !st)
+            return st.error();
     }
-    if (auto st = meetTx.commit(); !st) return st.error();
-    if (auto st = baseTx.commit(); !st) return st.error();
+    if (auto st = meetTx.commit(); !st)
+        return st.error();
+    if (auto st = baseTx.commit(); !st)
+        return st.error();
     m_store.meet().tblSwim().refresh();
     m_store.meet().tblMeld().refresh();
     return report;
 }
 
-Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const LenexImportOptions& options,
-                                LenexImportReport& report) {
+Status LenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const LenexImportOptions& options,
+                               LenexImportReport& report) {
     std::string code = cutChars(c.code, 6);
-    if (code != c.code) report.warnings.push_back("club code " + c.code + " shortened to " + code);
+    if (code != c.code)
+        report.warnings.push_back("club code " + c.code + " shortened to " + code);
     store::Table& klub = m_store.base().tblKlub();
     // Codes are keys without regard to case; the stored spelling wins.
     if (klub.locate("KlubAbk", {Value(code)}, true)) {
@@ -276,15 +312,18 @@ Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const Len
         code = klub.asString("KlubAbk");
     } else {
         ++report.clubsNew;
-        if (auto st = klub.insert(); !st) return st;
+        if (auto st = klub.insert(); !st)
+            return st;
         klub.setString("KlubAbk", code);
         std::string name = cutChars(c.name, 60);
         klub.setString("Name60", name);
         klub.setString("Name30", trimBlanks(cutChars(name, 30)));
         std::string nation = c.club->text(lnx::NATION);
-        if (!nation.empty()) klub.setString("Nation", cutChars(nation, 3));
+        if (!nation.empty())
+            klub.setString("Nation", cutChars(nation, 3));
         std::string lsc = c.club->text(lnx::LSC);
-        if (!lsc.empty()) klub.setString("Region", cutChars(lsc, 6));
+        if (!lsc.empty())
+            klub.setString("Region", cutChars(lsc, 6));
         // The club's official address was started with it and is posted together with it.
         if (const TLnxObject* contact = c.club->findObject(lnx::CONTACT))
             if (store::Table& adr = m_store.base().tblAdr(); adr.state() == store::Table::State::Insert)
@@ -297,38 +336,46 @@ Status TLenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const Len
     }
     m_clubNation = klub.asString("Nation");
     if (const TLnxObject* contact = c.club->findObject(lnx::CONTACT))
-        if (auto st = importContact(code, contact); !st) return st;
+        if (auto st = importContact(code, contact); !st)
+            return st;
     LenexClubChoice current = c;
     current.code = code;
     Status result;
     forEachItem(c.club, lnx::PERSONS, [&](TLnxObject* person) {
-        if (result.ok()) result = importSwimmer(doc, person, current, report);
+        if (result.ok())
+            result = importSwimmer(doc, person, current, report);
     });
     forEachItem(c.club, lnx::RELAYS, [&](TLnxObject* relay) {
-        if (result.ok()) result = importSwimmer(doc, relay, current, report);
+        if (result.ok())
+            result = importSwimmer(doc, relay, current, report);
     });
     (void)options;
     return result;
 }
 
 // The club's contact for this meet: its figures record and the address it points to.
-Status TLenexImport::importContact(const std::string& code, const TLnxObject* contact) {
+Status LenexImport::importContact(const std::string& code, const TLnxObject* contact) {
     store::DmoMeet& meet = m_store.meet();
-    if (auto st = store::ensureClubFigures(meet, code); !st) return st;
+    if (auto st = store::ensureClubFigures(meet, code); !st)
+        return st;
     store::Table& stat = meet.tblStat();
     store::Table& adr = meet.tblMeAdr();
     const bool known = !stat.isNull("KontaktAdr") && adr.locate("AD-ID", {stat.value("KontaktAdr")});
-    if (auto st = known ? adr.edit() : adr.insert(); !st) return st;
+    if (auto st = known ? adr.edit() : adr.insert(); !st)
+        return st;
     fillAddress(adr, contact);
     // The address cursor keeps its changes until they are applied.
     Status posted = adr.post();
-    if (posted.ok()) posted = adr.applyUpdates();
+    if (posted.ok())
+        posted = adr.applyUpdates();
     if (!posted.ok()) {
         adr.cancelUpdates();
         return Error{posted.error().message, "contact of club " + code, posted.error().textId};
     }
-    if (known) return Status::success();
-    if (auto st = stat.edit(); !st) return st;
+    if (known)
+        return Status::success();
+    if (auto st = stat.edit(); !st)
+        return st;
     stat.setValue("KontaktAdr", adr.value("AD-ID"));
     if (auto st = stat.post(); !st) {
         stat.cancel();
@@ -337,7 +384,7 @@ Status TLenexImport::importContact(const std::string& code, const TLnxObject* co
     return Status::success();
 }
 
-Status TLenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubChoice& club, LenexImportReport& report) {
+Status LenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubChoice& club, LenexImportReport& report) {
     const bool relay = e->kind() == lnx::RELAY;
     store::SwimmerKey key;
     key.klubAbk = club.code;
@@ -345,18 +392,21 @@ Status TLenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCh
     key.gender = genderOf(e->text(lnx::SEX));
     key.lizNum = cutChars(e->text(lnx::LICENSE), 15);
     const QDate ageDate = m_store.mainData().ageDate();
-    const int refYear = ageDate.isValid() ? ageDate.year() : (doc.meetYear() ? doc.meetYear() : QDate::currentDate().year());
+    const int refYear =
+        ageDate.isValid() ? ageDate.year() : (doc.meetYear() ? doc.meetYear() : QDate::currentDate().year());
     if (!relay) {
         key.name = cutChars(properCase(e->text(lnx::NAME)), 60);
         key.vorname = cutChars(properCase(e->text(lnx::FNAME)), 30);
         QDate b = e->date(lnx::BIRTHDATE);
-        if (!b.isValid() && e->integer(lnx::YOB) > 0) b = QDate(e->integer(lnx::YOB), 1, 1);
+        if (!b.isValid() && e->integer(lnx::YOB) > 0)
+            b = QDate(e->integer(lnx::YOB), 1, 1);
         key.birthdate = b;
         std::string nation = e->text(lnx::NATION);
         key.nation = cutChars(nation.empty() ? m_clubNation : nation, 3);
     } else {
         std::string name = e->text(lnx::NAME);
-        if (name.empty()) name = club.name + " " + std::to_string(e->integer(lnx::NUM));
+        if (name.empty())
+            name = club.name + " " + std::to_string(e->integer(lnx::NUM));
         key.name = cutChars(name, 60);
         int year = refYear - 99;
         if (auto* cat = e->findObject(lnx::CAT)) {
@@ -364,14 +414,16 @@ Status TLenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCh
             int mn = years(cat->integer(lnx::MIN)), mx = years(cat->integer(lnx::MAX));
             year = mn == -1 ? std::min(mx, refYear - 99) : mn;
             // Both bounds open: the relay is open to every age.
-            if (year < 1000) year = refYear - 99;
+            if (year < 1000)
+                year = refYear - 99;
         }
         key.birthdate = QDate(year, 1, 1);
         key.nation = cutChars(m_clubNation, 3);
     }
     store::Table& sw = m_store.meet().tblSwim();
     if (!store::equalsNoCase(sw.activeIndex().name, "Vereine"))
-        if (auto st = sw.setIndex("Vereine"); !st) return st;
+        if (auto st = sw.setIndex("Vereine"); !st)
+            return st;
     // A posted insert sits in the cursor's walk order right after the row it was made on, not at
     // its key; re-read the order so that the walk over equal names sees every earlier insert.
     // Only needed when a namesake exists at all, which a first import rarely meets.
@@ -387,26 +439,30 @@ Status TLenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCh
     store::FindOrAddCounters counters;
     auto id = store::findOrAddSwimmer(sw, key, counters);
     m_swimmerInserted = m_swimmerInserted || counters.newIndividuals + counters.newRelays > 0;
-    if (!id) return Error{id.error().message, "swimmer " + key.name, id.error().textId};
+    if (!id)
+        return Error{id.error().message, "swimmer " + key.name, id.error().textId};
     report.swimmersNew += counters.newIndividuals;
     report.swimmersExisting += counters.updatedIndividuals;
     report.relaysNew += counters.newRelays;
     report.relaysExisting += counters.updatedRelays;
-    if (!relay) m_persons[e->id()] = id.value();
+    if (!relay)
+        m_persons[e->id()] = id.value();
     std::string who = relay ? key.name : key.name + ", " + key.vorname;
     std::set<int> seen;
     Status result;
     forEachItem(e, lnx::ENTRIES, [&](TLnxObject* entry) {
-        if (result.ok()) result = importEntry(doc, entry, id.value(), key.gender, key.birthdate, who, seen, report);
+        if (result.ok())
+            result = importEntry(doc, entry, id.value(), key.gender, key.birthdate, who, seen, report);
     });
     forEachItem(e, lnx::RESULTS, [&](TLnxObject* res) {
-        if (result.ok()) result = importEntry(doc, res, id.value(), key.gender, key.birthdate, who, seen, report);
+        if (result.ok())
+            result = importEntry(doc, res, id.value(), key.gender, key.birthdate, who, seen, report);
     });
     return result;
 }
 
-Status TLenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swId, int gender, const QDate& birth,
-                                 const std::string& who, std::set<int>& seen, LenexImportReport& report) {
+Status LenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swId, int gender, const QDate& birth,
+                                const std::string& who, std::set<int>& seen, LenexImportReport& report) {
     const bool isResult = entry->kind() == lnx::RESULT;
     int eid = entry->integer(lnx::EID);
     if (m_skip.count(eid)) {
@@ -415,12 +471,14 @@ Status TLenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t sw
     }
     TLnxObject* ev = doc.findEvent(eid);
     if (!ev) {
-        report.warnings.push_back("Line " + std::to_string(entry->line()) + ": no EVENT with id " + std::to_string(eid));
+        report.warnings.push_back("Line " + std::to_string(entry->line()) + ": no EVENT with id " +
+                                  std::to_string(eid));
         ++report.skippedEntries;
         return Status::success();
     }
     int number = ev->integer(lnx::NUM);
-    if (isResult && seen.count(number)) return Status::success(); // the ENTRY of this event came first
+    if (isResult && seen.count(number))
+        return Status::success(); // the ENTRY of this event came first
     seen.insert(number);
     store::Database& meet = *m_store.meet().dbMeeting();
     auto rn = meet.select("SELECT Geschlecht, MinAlter, MaxAlter FROM rennen WHERE Nummer = ?1", {p(number)});
@@ -431,11 +489,12 @@ Status TLenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t sw
         return Status::success();
     }
     store::Table& meld = m_store.meet().tblMeld();
-    const store::SwimTime riZeit = isResult ? store::kNoTime : entry->swimTime(lnx::TIME, 'E');
-    if (meld.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(store::stage::Prelim)})) {
+    const core::SwimTime riZeit = isResult ? core::kNoTime : entry->swimTime(lnx::TIME, 'E');
+    if (meld.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(core::stage::Prelim)})) {
         ++report.entriesExisting;
         if (!isResult) {
-            if (auto st = meld.edit(); !st) return st;
+            if (auto st = meld.edit(); !st)
+                return st;
             meld.setInt("RiZeit", riZeit);
             if (auto st = meld.post(); !st) {
                 meld.cancel();
@@ -444,10 +503,11 @@ Status TLenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t sw
         }
     } else {
         ++report.entriesNew;
-        if (auto st = meld.insert(); !st) return st;
+        if (auto st = meld.insert(); !st)
+            return st;
         meld.setInt("SW-ID", swId);
         meld.setInt("Nummer", number);
-        meld.setInt("RecType", store::stage::Prelim);
+        meld.setInt("RecType", core::stage::Prelim);
         meld.setInt("KatCode", 0);
         meld.setInt("RiZeit", riZeit);
         if (auto st = meld.post(); !st) {
@@ -458,36 +518,43 @@ Status TLenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t sw
     // Checks for the log; they never stop the import.
     std::vector<std::string> problems;
     int evGender = static_cast<int>(rn->rows[0][0].toInt());
-    if (!store::genderFits(gender, evGender)) problems.push_back(store::text("M311"));
+    if (!core::genderFits(gender, evGender))
+        problems.push_back(core::text("M311"));
     int minAge = static_cast<int>(rn->rows[0][1].toInt()), maxAge = static_cast<int>(rn->rows[0][2].toInt());
-    if (birth.isValid() && (minAge > 0 || maxAge > 0) && entry->parent() &&
-        entry->parent()->parent() && entry->parent()->parent()->kind() == lnx::PERSON) {
-        int age = store::ageFromYear(birth.year(), m_store.mainData().ageDate());
-        if ((minAge > 0 && age < minAge) || (maxAge > 0 && age > maxAge)) problems.push_back(store::text("M312"));
+    if (birth.isValid() && (minAge > 0 || maxAge > 0) && entry->parent() && entry->parent()->parent() &&
+        entry->parent()->parent()->kind() == lnx::PERSON) {
+        int age = core::ageFromYear(birth.year(), m_store.mainData().ageDate());
+        if ((minAge > 0 && age < minAge) || (maxAge > 0 && age > maxAge))
+            problems.push_back(core::text("M312"));
     }
     if (!problems.empty()) {
-        report.log.push_back(who + ", " + store::text("M28") + " " + std::to_string(number) + " " +
-                             store::formatTime(riZeit));
-        for (auto& pr : problems) report.log.push_back("  " + pr);
+        report.log.push_back(who + ", " + core::text("M28") + " " + std::to_string(number) + " " +
+                             core::formatTime(riZeit));
+        for (auto& pr : problems)
+            report.log.push_back("  " + pr);
     }
     // Relay legs live in the positions record of the entry.
     auto* positions = entry->findCollection(lnx::POSITIONS);
-    if (!positions || positions->count() == 0) return Status::success();
+    if (!positions || positions->count() == 0)
+        return Status::success();
     store::Table& res = m_store.meet().tblRes();
-    bool found = res.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(store::stage::Prelim)});
+    bool found = res.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(core::stage::Prelim)});
     if (found) {
-        if (auto st = res.edit(); !st) return st;
+        if (auto st = res.edit(); !st)
+            return st;
     } else {
-        if (auto st = res.insert(); !st) return st;
+        if (auto st = res.insert(); !st)
+            return st;
         res.setInt("SW-ID", swId);
         res.setInt("Nummer", number);
-        res.setInt("RecType", store::stage::Prelim);
+        res.setInt("RecType", core::stage::Prelim);
         res.setInt("KatCode", 0);
     }
     std::map<int, std::int64_t> legs;
     forEachItem(entry, lnx::POSITIONS, [&](TLnxObject* pos) {
         int leg = pos->integer(lnx::NUM), pid = pos->integer(lnx::PID);
-        if (leg < 1 || leg > 10 || pid == 0) return;
+        if (leg < 1 || leg > 10 || pid == 0)
+            return;
         auto it = m_persons.find(pid);
         char field[8];
         std::snprintf(field, sizeof field, "SwID%.2d", leg);
@@ -498,37 +565,49 @@ Status TLenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t sw
         res.cancel();
         return st;
     }
-    if (!legs.empty()) checkLegs(legs, gender, birth, who, number, riZeit, report);
+    if (!legs.empty())
+        checkLegs(legs, gender, birth, who, number, riZeit, report);
     return Status::success();
 }
 
 // The log lines for the legs of a relay entry; they never stop the import.
-void TLenexImport::checkLegs(const std::map<int, std::int64_t>& legs, int relayGender, const QDate& relayBirth,
-                             const std::string& who, int number, store::SwimTime riZeit, LenexImportReport& report) {
+void LenexImport::checkLegs(const std::map<int, std::int64_t>& legs, int relayGender, const QDate& relayBirth,
+                            const std::string& who, int number, core::SwimTime riZeit, LenexImportReport& report) {
     store::Database& meet = *m_store.meet().dbMeeting();
     const QDate ageDate = m_store.mainData().ageDate();
     const int rule = m_store.mainData().ageRule();
-    const int relayAge = relayBirth.isValid() ? store::relayAge(relayBirth.year(), ageDate) : store::kNoBirthAge;
+    const int relayAge = relayBirth.isValid() ? core::relayAge(relayBirth.year(), ageDate) : core::kNoBirthAge;
     std::vector<std::string> problems;
     std::set<std::int64_t> used;
     int ageSum = 0;
     for (const auto& [leg, swId] : legs) {
-        if (swId == 0) continue;
-        auto r = meet.select("SELECT Name, Vorname, Geschlecht, Birthdate FROM schwimmer WHERE \"SW-ID\" = ?1", {p(swId)});
-        if (!r || r->rows.empty()) continue;
+        if (swId == 0)
+            continue;
+        auto r =
+            meet.select("SELECT Name, Vorname, Geschlecht, Birthdate FROM schwimmer WHERE \"SW-ID\" = ?1", {p(swId)});
+        if (!r || r->rows.empty())
+            continue;
         const auto& row = r->rows[0];
         const std::string name = trimBlanks(row[0].toText() + " " + row[1].toText());
-        const int g = row[2].isNull() ? store::Mixed : static_cast<int>(row[2].toInt());
-        const int age = store::swimmerAge(QDate::fromString(QString::fromStdString(row[3].toText()), Qt::ISODate), ageDate, rule);
-        if (relayGender != store::Mixed && g != relayGender) problems.push_back(store::textFmt("M307", name));
-        if (!used.insert(swId).second) problems.push_back(store::textFmt("M308", name));
-        if (relayAge < 100 && age > relayAge) problems.push_back(store::textFmt("M309", name));
+        const int g = row[2].isNull() ? core::Mixed : static_cast<int>(row[2].toInt());
+        const int age =
+            core::swimmerAge(QDate::fromString(QString::fromStdString(row[3].toText()), Qt::ISODate), ageDate, rule);
+        if (relayGender != core::Mixed && g != relayGender)
+            problems.push_back(core::textFmt("M307", name));
+        if (!used.insert(swId).second)
+            problems.push_back(core::textFmt("M308", name));
+        if (relayAge < 100 && age > relayAge)
+            problems.push_back(core::textFmt("M309", name));
         ageSum += age;
     }
-    if (relayAge >= 100 && relayAge != store::kNoBirthAge && ageSum < relayAge) problems.push_back(store::text("M310"));
-    if (problems.empty()) return;
-    report.log.push_back(who + ", " + store::text("M28") + " " + std::to_string(number) + " " + store::formatTime(riZeit));
-    for (auto& pr : problems) report.log.push_back("  " + pr);
+    if (relayAge >= 100 && relayAge != core::kNoBirthAge && ageSum < relayAge)
+        problems.push_back(core::text("M310"));
+    if (problems.empty())
+        return;
+    report.log.push_back(who + ", " + core::text("M28") + " " + std::to_string(number) + " " +
+                         core::formatTime(riZeit));
+    for (auto& pr : problems)
+        report.log.push_back("  " + pr);
 }
 
 } // namespace wavelo::exchange

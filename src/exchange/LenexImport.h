@@ -3,9 +3,9 @@
 // codes, find-or-create of clubs, swimmers, relays and entries, relay legs, and the operation log.
 // The import runs in one transaction per database: a failure leaves meet and base as they were.
 
+#include "core/Outcome.h"
+#include "core/values/SwimTime.h"
 #include "exchange/Lenex.h"
-#include "store/Result.h"
-#include "store/values/SwimTime.h"
 
 #include <QDate>
 
@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-namespace wavelo::store {
-class TMeetStore;
+namespace wavelo::core {
 class Prompter;
+} // namespace wavelo::core
+namespace wavelo::store {
+class MeetStore;
 } // namespace wavelo::store
 
 namespace wavelo::exchange {
@@ -30,11 +32,11 @@ struct LenexClubChoice {
 };
 
 struct LenexImportOptions {
-    std::string clubMask;          // club code or name mask ("*", "?", "!"); empty: all clubs
-    bool createEvents = false;     // a meet without events gets the document's events first
+    std::string clubMask;            // club code or name mask ("*", "?", "!"); empty: all clubs
+    bool createEvents = false;       // a meet without events gets the document's events first
     bool assignMissingCodes = false; // clubs without code or base match get a code made from the name
-    bool resultsAsEntries = true;  // a RESULT of an event the swimmer has no ENTRY for counts as an entry
-    store::Prompter* ask = nullptr; // questions (M276); null accepts
+    bool resultsAsEntries = true;    // a RESULT of an event the swimmer has no ENTRY for counts as an entry
+    core::Prompter* ask = nullptr;   // questions (M276); null accepts
     // The club list as the user left it (ticks, assigned codes), taken from clubList() of the same
     // document; null: every club of clubList() as it comes.
     const std::vector<LenexClubChoice>* clubs = nullptr;
@@ -51,10 +53,9 @@ struct LenexImportReport {
     std::vector<std::string> warnings; // document warnings with their lines
 };
 
-
-class TLenexImport {
+class LenexImport {
 public:
-    explicit TLenexImport(store::TMeetStore& store) : m_store(store) {}
+    explicit LenexImport(store::MeetStore& store) : m_store(store) {}
 
     // Checks the document's events against the meet; fills the skip list. Fails on M299 and on a
     // declined difference (M276).
@@ -62,7 +63,7 @@ public:
     // The clubs with entries (or results), sorted by name, with their assigned codes.
     std::vector<LenexClubChoice> clubList(TLenex& doc, const LenexImportOptions& options);
     // The whole import: events (created when asked), check, clubs, import.
-    Result<LenexImportReport> run(TLenex& doc, const LenexImportOptions& options);
+    Outcome<LenexImportReport> run(TLenex& doc, const LenexImportOptions& options);
 
     // Lower case, then upper case at the start and after a blank or hyphen.
     static std::string properCase(const std::string& text);
@@ -72,14 +73,14 @@ private:
     Status importClub(TLenex& doc, const LenexClubChoice& club, const LenexImportOptions& options,
                       LenexImportReport& report);
     void checkLegs(const std::map<int, std::int64_t>& legs, int relayGender, const QDate& relayBirth,
-                   const std::string& who, int number, store::SwimTime riZeit, LenexImportReport& report);
+                   const std::string& who, int number, core::SwimTime riZeit, LenexImportReport& report);
     Status importContact(const std::string& code, const TLnxObject* contact);
     Status importSwimmer(TLenex& doc, TLnxObject* element, const LenexClubChoice& club, LenexImportReport& report);
     Status importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swId, int gender, const QDate& birth,
                        const std::string& who, std::set<int>& seenEvents, LenexImportReport& report);
 
-    store::TMeetStore& m_store;
-    std::set<int> m_skip;                 // EVENT ids whose entries are not imported
+    store::MeetStore& m_store;
+    std::set<int> m_skip;                  // EVENT ids whose entries are not imported
     std::map<int, std::int64_t> m_persons; // PERSON id -> SW-ID
     std::string m_clubNation;
     bool m_swimmerInserted = false;

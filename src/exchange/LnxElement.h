@@ -9,7 +9,7 @@
 // Swim times are written with a role prefix: "E" entry, "I" invalid (result with a status),
 // "L" limit, "V" valid, then "00h" and "mm:ss.th": 1:02.34 valid is "V00h01:02.34".
 
-#include "store/values/SwimTime.h"
+#include "core/values/SwimTime.h"
 
 #include <QDate>
 
@@ -25,15 +25,116 @@ namespace wavelo::exchange {
 
 namespace lnx {
 enum Kind : std::uint8_t {
-    LENEX = 0, CONTACT, CONSTRUCTOR, MEETINFO, POINTTABLE, CAT, CLUB, COMPETITION, ENTRY, EVENT, JUDGE, PERIOD,
-    PERSON, POSITION, RECORD, RECORDLIST, RELAY, RESULT, TEAM, SPLIT, GROUP, CATS, CLUBS, COMPETITIONS, ENTRIES,
-    EVENTS, JUDGES, PERIODS, PERSONS, POSITIONS, RECORDS, RECORDLISTS, RELAYS, RESULTS, TEAMS, SPLITS, GROUPS,
-    BIRTHDATE, CID, CODE, COMMENT, DATE, DEADLINE, DIS, DISCNT, EID, EMAIL, FAX, FEE, FNAME, HEAT, INTERNET, LANE,
-    LANEMAX, LANEMIN, LCT, LICENSE, LSC, MAX, MAXAGE, MIN, MINAGE, MOBILE, NAME, NATION, NUM, ORGANIZER, PEID,
-    PHONE, PID, PLACE, PL, PM, POINTS, POOLNAME, PROMOTER, RANK, REGISTRATION, RT, DBID, SCT, SEX, SID, STR, STATE,
-    STREET, STREET2, TI, TIME, TYPE, UPDATED, VERSION, YOB, ZIP, GENDER, PHONE2, MEDICAL_EXPIRY, SIN, SHORTNAME,
-    LONGCODE, MAXIENTRIES, MAXRENTRIES, MAXIRENTRIES, ETMFROM, ETMCORRECTTO, STDSFROM, STDSTO, STDSREACHED,
-    CALCAGETYPE, UNKNOWN
+    LENEX = 0,
+    CONTACT,
+    CONSTRUCTOR,
+    MEETINFO,
+    POINTTABLE,
+    CAT,
+    CLUB,
+    COMPETITION,
+    ENTRY,
+    EVENT,
+    JUDGE,
+    PERIOD,
+    PERSON,
+    POSITION,
+    RECORD,
+    RECORDLIST,
+    RELAY,
+    RESULT,
+    TEAM,
+    SPLIT,
+    GROUP,
+    CATS,
+    CLUBS,
+    COMPETITIONS,
+    ENTRIES,
+    EVENTS,
+    JUDGES,
+    PERIODS,
+    PERSONS,
+    POSITIONS,
+    RECORDS,
+    RECORDLISTS,
+    RELAYS,
+    RESULTS,
+    TEAMS,
+    SPLITS,
+    GROUPS,
+    BIRTHDATE,
+    CID,
+    CODE,
+    COMMENT,
+    DATE,
+    DEADLINE,
+    DIS,
+    DISCNT,
+    EID,
+    EMAIL,
+    FAX,
+    FEE,
+    FNAME,
+    HEAT,
+    INTERNET,
+    LANE,
+    LANEMAX,
+    LANEMIN,
+    LCT,
+    LICENSE,
+    LSC,
+    MAX,
+    MAXAGE,
+    MIN,
+    MINAGE,
+    MOBILE,
+    NAME,
+    NATION,
+    NUM,
+    ORGANIZER,
+    PEID,
+    PHONE,
+    PID,
+    PLACE,
+    PL,
+    PM,
+    POINTS,
+    POOLNAME,
+    PROMOTER,
+    RANK,
+    REGISTRATION,
+    RT,
+    DBID,
+    SCT,
+    SEX,
+    SID,
+    STR,
+    STATE,
+    STREET,
+    STREET2,
+    TI,
+    TIME,
+    TYPE,
+    UPDATED,
+    VERSION,
+    YOB,
+    ZIP,
+    GENDER,
+    PHONE2,
+    MEDICAL_EXPIRY,
+    SIN,
+    SHORTNAME,
+    LONGCODE,
+    MAXIENTRIES,
+    MAXRENTRIES,
+    MAXIRENTRIES,
+    ETMFROM,
+    ETMCORRECTTO,
+    STDSFROM,
+    STDSTO,
+    STDSREACHED,
+    CALCAGETYPE,
+    UNKNOWN
 };
 } // namespace lnx
 
@@ -61,9 +162,9 @@ constexpr std::uint8_t HasEntries = 1, HasResults = 2, IndivEntries = 4, RelayEn
 }
 
 // Swim time forms.
-std::string formatLnxTime(store::SwimTime t, char prefix);
+std::string formatLnxTime(core::SwimTime t, char prefix);
 // `prefix` 'A' accepts every prefix; another letter gives 0 for values with a different prefix.
-store::SwimTime parseLnxTime(std::string_view text, char prefix);
+core::SwimTime parseLnxTime(std::string_view text, char prefix);
 std::string formatLnxDate(const QDate& d); // "yyyymmdd", empty for the zero date
 QDate parseLnxDate(std::string_view text);
 int parseLnxInt(std::string_view text); // 0 when not a number
@@ -143,13 +244,13 @@ public:
     std::string text(int kind) const;
     int integer(int kind) const;
     QDate date(int kind) const;
-    store::SwimTime swimTime(int kind, char prefix) const;
+    core::SwimTime swimTime(int kind, char prefix) const;
 
     void setText(int kind, const std::string& v);
     void setInteger(int kind, std::int64_t v);
     void setMoney(int kind, double amount); // hundredths, half to even
     void setDate(int kind, const QDate& d);
-    void setSwimTime(int kind, store::SwimTime t, char prefix);
+    void setSwimTime(int kind, core::SwimTime t, char prefix);
 
     virtual TLnxAbstractElement* append(std::unique_ptr<TLnxAbstractElement> e);
     void remove(std::size_t i);

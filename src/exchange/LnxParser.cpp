@@ -9,14 +9,14 @@
 namespace wavelo::exchange {
 
 namespace {
-bool isNameChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '-' || c == '_';
-}
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '-' || c == '_'; }
 bool isWhite(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isWhite(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isWhite(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isWhite(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isWhite(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -27,8 +27,10 @@ bool iequals(std::string_view a, std::string_view b) {
 }
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) out += static_cast<char>(cp);
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = 0xFFFD;
+    if (cp < 0x80)
+        out += static_cast<char>(cp);
     else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
@@ -46,7 +48,8 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
 } // namespace
 
 std::string lnxDecodeEntities(std::string_view text) {
-    if (text.find('&') == std::string_view::npos) return std::string(text);
+    if (text.find('&') == std::string_view::npos)
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -61,23 +64,32 @@ std::string lnxDecodeEntities(std::string_view text) {
         }
         std::string_view ref = text.substr(i + 1, semi - i - 1);
         bool done = true;
-        if (ref == "amp") out += '&';
-        else if (ref == "lt") out += '<';
-        else if (ref == "gt") out += '>';
-        else if (ref == "quot") out += '"';
-        else if (ref == "apos") out += '\'';
+        if (ref == "amp")
+            out += '&';
+        else if (ref == "lt")
+            out += '<';
+        else if (ref == "gt")
+            out += '>';
+        else if (ref == "quot")
+            out += '"';
+        else if (ref == "apos")
+            out += '\'';
         else if (ref.size() > 1 && ref[0] == '#') {
             bool hex = ref[1] == 'x' || ref[1] == 'X';
             std::string_view digits = ref.substr(hex ? 2 : 1);
             std::uint32_t cp = 0;
             auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-            if (digits.empty() || ec != std::errc() || p != digits.data() + digits.size()) done = false;
-            else appendUtf8(out, cp);
+            if (digits.empty() || ec != std::errc() || p != digits.data() + digits.size())
+                done = false;
+            else
+                appendUtf8(out, cp);
         } else {
             done = false;
         }
-        if (done) i = semi;
-        else out += '&';
+        if (done)
+            i = semi;
+        else
+            out += '&';
     }
     return out;
 }
@@ -103,21 +115,25 @@ int TLnxParser::position() {
 
 void TLnxParser::error(const std::string& msg, std::uint8_t level) {
     m_doc.addError(position(), msg);
-    if (!m_stack.empty() && level) m_stack.back().element->markError(level);
+    if (!m_stack.empty() && level)
+        m_stack.back().element->markError(level);
 }
 
 void TLnxParser::warning(const std::string& msg, std::uint8_t level) {
     m_doc.addWarning(position(), msg);
-    if (!m_stack.empty() && level) m_stack.back().element->markError(level);
+    if (!m_stack.empty() && level)
+        m_stack.back().element->markError(level);
 }
 
 void TLnxParser::skipWhite() {
-    while (m_pos < m_data.size() && isWhite(m_data[m_pos])) ++m_pos;
+    while (m_pos < m_data.size() && isWhite(m_data[m_pos]))
+        ++m_pos;
 }
 
 std::string TLnxParser::readName() {
     std::size_t start = m_pos;
-    while (m_pos < m_data.size() && isNameChar(m_data[m_pos])) ++m_pos;
+    while (m_pos < m_data.size() && isNameChar(m_data[m_pos]))
+        ++m_pos;
     return std::string(m_data.substr(start, m_pos - start));
 }
 
@@ -139,10 +155,12 @@ TLnxParser::Token TLnxParser::next() {
         case State::Content: {
             if (c != '<') {
                 std::size_t end = m_data.find('<', m_pos);
-                if (end == std::string_view::npos) end = m_data.size();
+                if (end == std::string_view::npos)
+                    end = m_data.size();
                 std::string_view text = trimmed(m_data.substr(m_pos, end - m_pos));
                 m_pos = end;
-                if (text.empty()) continue;
+                if (text.empty())
+                    continue;
                 t.type = Tok::Data;
                 t.text = lnxDecodeEntities(text);
                 return t;
@@ -189,7 +207,8 @@ TLnxParser::Token TLnxParser::next() {
             }
             // A lone "<" that starts no tag: keep it as text up to the next "<".
             std::size_t end = m_data.find('<', m_pos + 1);
-            if (end == std::string_view::npos) end = m_data.size();
+            if (end == std::string_view::npos)
+                end = m_data.size();
             t.text = lnxDecodeEntities(trimmed(m_data.substr(m_pos, end - m_pos)));
             m_pos = end;
             t.type = Tok::Data;
@@ -205,8 +224,10 @@ TLnxParser::Token TLnxParser::next() {
             if (c == '/') {
                 ++m_pos;
                 skipWhite();
-                if (m_pos < m_data.size() && m_data[m_pos] == '>') ++m_pos;
-                else error("> expected !", 2);
+                if (m_pos < m_data.size() && m_data[m_pos] == '>')
+                    ++m_pos;
+                else
+                    error("> expected !", 2);
                 m_state = State::Content;
                 t.type = Tok::EmptyClose;
                 return t;
@@ -265,8 +286,10 @@ TLnxParser::Token TLnxParser::next() {
             continue;
         case State::ExpectEndGt:
             m_state = State::Content;
-            if (c == '>') ++m_pos;
-            else error("> expected !", 2);
+            if (c == '>')
+                ++m_pos;
+            else
+                error("> expected !", 2);
             continue;
         }
     }
@@ -281,18 +304,22 @@ void TLnxParser::skipSubtree(const std::string& name) {
         case Tok::Eof: return;
         case Tok::StartTag:
             lastStartIsName = iequals(t.text, name);
-            if (lastStartIsName) ++depth;
+            if (lastStartIsName)
+                ++depth;
             break;
         case Tok::EmptyClose:
-            if (lastStartIsName) --depth;
+            if (lastStartIsName)
+                --depth;
             lastStartIsName = false;
             break;
         case Tok::EndTag:
-            if (iequals(t.text, name)) --depth;
+            if (iequals(t.text, name))
+                --depth;
             break;
         default: break;
         }
-        if (depth == 0) return;
+        if (depth == 0)
+            return;
     }
 }
 
@@ -336,10 +363,12 @@ std::unique_ptr<TLnxObject> TLnxParser::parse(std::string_view data, const Progr
     for (;;) {
         t = next();
         if (t.type == Tok::PI) {
-            if (!havePI) m_pi = t.text, havePI = true;
+            if (!havePI)
+                m_pi = t.text, havePI = true;
             continue;
         }
-        if (t.type == Tok::Comment) continue;
+        if (t.type == Tok::Comment)
+            continue;
         break;
     }
     if (t.type != Tok::StartTag || t.text != "LENEX") {
@@ -352,16 +381,20 @@ std::unique_ptr<TLnxObject> TLnxParser::parse(std::string_view data, const Progr
     TLnxAttribute pendingKind = TLnxAttribute::lxaUnknown;
     while (!m_stack.empty()) {
         t = next();
-        if (t.type != Tok::AttrValue && pendingName && t.type != Tok::AttrName) pendingName = false;
+        if (t.type != Tok::AttrValue && pendingName && t.type != Tok::AttrName)
+            pendingName = false;
         switch (t.type) {
         case Tok::Eof:
-            if (pendingName) error("Value expected !", 3);
+            if (pendingName)
+                error("Value expected !", 3);
             m_stack.clear(); // open elements are accepted as closed
             break;
         case Tok::Data: {
             TLnxAbstractElement* top = m_stack.back().element;
-            if (top->isData()) static_cast<TLnxDataElement*>(top)->setValue(t.text);
-            else warning("Unexpected Data !", 2);
+            if (top->isData())
+                static_cast<TLnxDataElement*>(top)->setValue(t.text);
+            else
+                warning("Unexpected Data !", 2);
             break;
         }
         case Tok::StartTag: handleStart(t); break;
@@ -372,7 +405,8 @@ std::unique_ptr<TLnxObject> TLnxParser::parse(std::string_view data, const Progr
             break;
         }
         case Tok::AttrName:
-            if (pendingName) error("Value expected !", 3);
+            if (pendingName)
+                error("Value expected !", 3);
             pendingName = true;
             pendingKind = lnxAttributeOf(t.text);
             break;
@@ -391,7 +425,8 @@ std::unique_ptr<TLnxObject> TLnxParser::parse(std::string_view data, const Progr
         default: break; // comments, instructions and declarations inside the root
         }
     }
-    if (root->text(lnx::VERSION) < "01.02.0004") m_doc.addWarning(0, "Expired LENEX - Version !");
+    if (root->text(lnx::VERSION) < "01.02.0004")
+        m_doc.addWarning(0, "Expired LENEX - Version !");
     return root;
 }
 

@@ -2,14 +2,14 @@
 
 #include "exchange/ContactFields.h"
 
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/base/SwimmerRegister.h"
 #include "store/data/DmoBase.h"
 #include "store/engine/Database.h"
 #include "store/engine/Table.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -35,11 +35,11 @@ bool isLoopback(const QUrl& url) {
 }
 
 Error downloadError(const std::string& address, const std::string& reason) {
-    return Error{store::text("G140") + " " + reason, address, "G140"};
+    return Error{core::text("G140") + " " + reason, address, "G140"};
 }
 
 int genderOf(const std::string& code) {
-    return code == "M" ? store::Men : code == "F" || code == "W" ? store::Women : store::Mixed;
+    return code == "M" ? core::Men : code == "F" || code == "W" ? core::Women : core::Mixed;
 }
 
 bool inRegisteredGroup(const TLnxObject* person) {
@@ -70,7 +70,7 @@ Status checkRegistrationAddress(const std::string& address) {
     return makeError("only https addresses are accepted (the password travels with the request)", address);
 }
 
-Result<std::string> downloadRegistrationFile(const RegistrationRequest& request, const std::string& directory) {
+Outcome<std::string> downloadRegistrationFile(const RegistrationRequest& request, const std::string& directory) {
     if (auto st = checkRegistrationAddress(request.address); !st)
         return st.error();
     QUrl url(QString::fromStdString(request.address));
@@ -120,10 +120,10 @@ Result<std::string> downloadRegistrationFile(const RegistrationRequest& request,
     return path.toStdString();
 }
 
-Result<RegistrationReport> importRegistration(store::TMeetStore& store, TLenex& doc,
-                                              const std::function<void(const std::string&)>& progress) {
+Outcome<RegistrationReport> importRegistration(store::MeetStore& store, TLenex& doc,
+                                               const std::function<void(const std::string&)>& progress) {
     if (!doc.errors().empty())
-        return makeError(store::text("S43"), doc.fileName(), "S43");
+        return makeError(core::text("S43"), doc.fileName(), "S43");
     if (!doc.competition() && !doc.selectCompetition(0))
         return makeError("No club list in the file", doc.fileName());
     store::Database* base = store.base().dbStamm();
@@ -196,11 +196,11 @@ Result<RegistrationReport> importRegistration(store::TMeetStore& store, TLenex& 
                 continue;
             }
             if (progress)
-                progress(store::textFmt("M22", ++swimmerNo));
+                progress(core::textFmt("M22", ++swimmerNo));
             store::SwimmerKey key;
             key.klubAbk = storedCode;
             int gender = genderOf(person->text(lnx::GENDER));
-            if (gender == store::Mixed)
+            if (gender == core::Mixed)
                 gender = genderOf(person->text(lnx::SEX));
             key.gender = gender;
             const std::string family = person->text(lnx::NAME);
@@ -209,8 +209,8 @@ Result<RegistrationReport> importRegistration(store::TMeetStore& store, TLenex& 
                 first = person->text(lnx::FNAME);
             else if (auto at = first.find(family); !family.empty() && at != std::string::npos)
                 first = trimBlanks(first.substr(0, at));
-            key.name = cutChars(store::capitalizeName(family), 60);
-            key.vorname = cutChars(store::capitalizeName(first), 30);
+            key.name = cutChars(core::capitalizeName(family), 60);
+            key.vorname = cutChars(core::capitalizeName(first), 30);
             key.birthdate = person->date(lnx::BIRTHDATE);
             key.nation = cutChars(person->text(lnx::NATION), 3);
             key.lizNum = cutChars(person->text(lnx::LICENSE), 15);

@@ -6,14 +6,14 @@
 // a secret: it is only ever put on the wire, never into a message, a log or a setting. The
 // password is not stored; callers get it from the user (or the environment) each time.
 
+#include "core/Outcome.h"
 #include "exchange/Lenex.h"
-#include "store/Result.h"
 
 #include <functional>
 #include <string>
 
 namespace wavelo::store {
-class TMeetStore;
+class MeetStore;
 }
 
 namespace wavelo::exchange {
@@ -32,7 +32,7 @@ Status checkRegistrationAddress(const std::string& address);
 
 // Downloads into `directory` as "swimreg.lxf"; returns the file's path. Failure: text G140 with
 // the reason.
-Result<std::string> downloadRegistrationFile(const RegistrationRequest& request, const std::string& directory);
+Outcome<std::string> downloadRegistrationFile(const RegistrationRequest& request, const std::string& directory);
 
 struct RegistrationReport {
     int clubsNew = 0, clubsExisting = 0;
@@ -42,7 +42,7 @@ struct RegistrationReport {
 
 // Every CLUB of the document into the base `klub` table keyed by CODE, and every PERSON with the
 // group "NPA" or "WPA" into the base swimmer register; one transaction.
-Result<RegistrationReport> importRegistration(store::TMeetStore& store, TLenex& doc,
-                                              const std::function<void(const std::string&)>& progress = {});
+Outcome<RegistrationReport> importRegistration(store::MeetStore& store, TLenex& doc,
+                                               const std::function<void(const std::string&)>& progress = {});
 
 } // namespace wavelo::exchange

@@ -35,41 +35,49 @@ ZipPtr openBuffer(const std::string& bytes, std::string& err) {
 }
 
 bool endsWithNoCase(const std::string& s, const std::string& suffix) {
-    if (s.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), s.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                      });
+    if (s.size() < suffix.size())
+        return false;
+    return std::equal(
+        suffix.begin(), suffix.end(), s.end() - static_cast<std::ptrdiff_t>(suffix.size()), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
 }
 } // namespace
 
 bool isSafeZipName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
-    if (name.size() > 1 && name[1] == ':') return false;
-    if (name.find('\0') != std::string::npos) return false;
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos)
+        return false;
+    if (name.size() > 1 && name[1] == ':')
+        return false;
+    if (name.find('\0') != std::string::npos)
+        return false;
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
         start = end + 1;
     }
     return true;
 }
 
-Result<SafeZip> SafeZip::open(std::string bytes) {
+Outcome<SafeZip> SafeZip::open(std::string bytes) {
     SafeZip zip;
     zip.m_bytes = std::move(bytes);
     std::string err;
     ZipPtr z = openBuffer(zip.m_bytes, err);
-    if (!z) return makeError("Not a zip archive: " + err);
+    if (!z)
+        return makeError("Not a zip archive: " + err);
     zip_int64_t n = zip_get_num_entries(z.get(), 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             return makeError("Unreadable zip entry " + std::to_string(i));
         std::string name = st.name;
-        if (!isSafeZipName(name)) return makeError("Unsafe zip entry name refused: " + name);
+        if (!isSafeZipName(name))
+            return makeError("Unsafe zip entry name refused: " + name);
         zip_uint8_t opsys = 0;
         zip_uint32_t attr = 0;
         if (zip_file_get_external_attributes(z.get(), static_cast<zip_uint64_t>(i), 0, &opsys, &attr) == 0 &&
@@ -83,22 +91,26 @@ Result<SafeZip> SafeZip::open(std::string bytes) {
 std::vector<ZipEntry> SafeZip::entriesWithSuffix(const std::string& suffix) const {
     std::vector<ZipEntry> out;
     for (const auto& e : m_entries)
-        if (!e.name.empty() && e.name.back() != '/' && endsWithNoCase(e.name, suffix)) out.push_back(e);
+        if (!e.name.empty() && e.name.back() != '/' && endsWithNoCase(e.name, suffix))
+            out.push_back(e);
     return out;
 }
 
-Result<std::string> SafeZip::read(const std::string& name, std::uint64_t cap) const {
+Outcome<std::string> SafeZip::read(const std::string& name, std::uint64_t cap) const {
     std::string err;
     ZipPtr z = openBuffer(m_bytes, err);
-    if (!z) return makeError("Not a zip archive: " + err);
+    if (!z)
+        return makeError("Not a zip archive: " + err);
     zip_int64_t idx = zip_name_locate(z.get(), name.c_str(), 0);
-    if (idx < 0) return makeError("Zip entry not found: " + name);
+    if (idx < 0)
+        return makeError("Zip entry not found: " + name);
     zip_stat_t st;
     if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(idx), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
         st.size > cap)
         return makeError("Zip entry too large: " + name);
     zip_file_t* f = zip_fopen_index(z.get(), static_cast<zip_uint64_t>(idx), 0);
-    if (!f) return makeError("Can not read zip entry " + name + ": " + zip_strerror(z.get()));
+    if (!f)
+        return makeError("Can not read zip entry " + name + ": " + zip_strerror(z.get()));
     std::string out;
     char buf[65536];
     for (;;) {
@@ -108,7 +120,8 @@ Result<std::string> SafeZip::read(const std::string& name, std::uint64_t cap) co
             zip_fclose(f);
             return makeError("Can not read zip entry " + name + ": " + msg);
         }
-        if (got == 0) break;
+        if (got == 0)
+            break;
         // Declared sizes can lie; the cap holds for what actually comes out.
         if (out.size() + static_cast<std::uint64_t>(got) > cap) {
             zip_fclose(f);
@@ -120,11 +133,12 @@ Result<std::string> SafeZip::read(const std::string& name, std::uint64_t cap) co
     return out;
 }
 
-Result<std::string> SafeZip::pack(const std::string& entryName, const std::string& data) {
+Outcome<std::string> SafeZip::pack(const std::string& entryName, const std::string& data) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    if (!mem) return makeError("Can not create zip archive");
+    if (!mem)
+        return makeError("Can not create zip archive");
     zip_source_keep(mem);
     zip_t* z = zip_open_from_source(mem, ZIP_TRUNCATE, &ze);
     if (!z) {
@@ -134,7 +148,8 @@ Result<std::string> SafeZip::pack(const std::string& entryName, const std::strin
     zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
     zip_int64_t idx = src ? zip_file_add(z, entryName.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
     if (idx < 0) {
-        if (src) zip_source_free(src);
+        if (src)
+            zip_source_free(src);
         zip_discard(z);
         zip_source_free(mem);
         return makeError("Can not add zip entry " + entryName);
@@ -150,12 +165,14 @@ Result<std::string> SafeZip::pack(const std::string& entryName, const std::strin
     if (zip_source_open(mem) == 0) {
         char buf[65536];
         zip_int64_t got;
-        while ((got = zip_source_read(mem, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(got));
+        while ((got = zip_source_read(mem, buf, sizeof buf)) > 0)
+            out.append(buf, static_cast<std::size_t>(got));
         zip_source_close(mem);
     }
     zip_source_free(mem);
     zip_error_fini(&ze);
-    if (out.empty()) return makeError("Can not write zip archive");
+    if (out.empty())
+        return makeError("Can not write zip archive");
     return out;
 }
 
@@ -166,11 +183,13 @@ void scrambleContainer(std::string& bytes) {
     };
     window(0);
     // A container of at most 1024 bytes has one window; a second pass would undo the first.
-    if (bytes.size() > 1024) window(bytes.size() - 1024);
+    if (bytes.size() > 1024)
+        window(bytes.size() - 1024);
 }
 
 bool isScrambledContainer(const std::string& bytes) {
-    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xAF && static_cast<unsigned char>(bytes[1]) == 0xB5;
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xAF &&
+           static_cast<unsigned char>(bytes[1]) == 0xB5;
 }
 
 } // namespace wavelo::exchange

@@ -3,7 +3,7 @@
 // escape a target directory or are links ("..", absolute paths, backslashes, drive letters,
 // symbolic links), and caps what one entry may expand to.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <cstdint>
 #include <string>
@@ -24,15 +24,15 @@ bool isSafeZipName(const std::string& name);
 class SafeZip {
 public:
     // Opens an archive held in `bytes` (kept alive by the object).
-    static Result<SafeZip> open(std::string bytes);
+    static Outcome<SafeZip> open(std::string bytes);
 
     const std::vector<ZipEntry>& entries() const { return m_entries; }
     // Entries whose name ends in `suffix`, compared case-insensitively.
     std::vector<ZipEntry> entriesWithSuffix(const std::string& suffix) const;
-    Result<std::string> read(const std::string& name, std::uint64_t cap = kDefaultZipEntryCap) const;
+    Outcome<std::string> read(const std::string& name, std::uint64_t cap = kDefaultZipEntryCap) const;
 
     // An archive with one deflated entry (level 9).
-    static Result<std::string> pack(const std::string& entryName, const std::string& data);
+    static Outcome<std::string> pack(const std::string& entryName, const std::string& data);
 
 private:
     std::string m_bytes;

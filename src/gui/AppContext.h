@@ -13,10 +13,10 @@ namespace wavelo::gui {
 
 struct AppContext {
     // `dataDir` empty: the configured data directory.
-    explicit AppContext(store::TVelIniFile& programSettings, std::string dataDir = {});
+    explicit AppContext(core::TVelIniFile& programSettings, std::string dataDir = {});
 
-    store::TVelIniFile& settings;
-    std::unique_ptr<store::TMeetStore> store;
+    core::TVelIniFile& settings;
+    std::unique_ptr<store::MeetStore> store;
     QtPrompter prompter;
 
     app::Configuration config() const { return app::Configuration(settings); }

@@ -29,7 +29,9 @@ store::SwimmerQuestions questions(AppContext& ctx) {
     ask.yesNo = [&ctx](const std::string& t) { return ctx.prompter.askYesNo(t); };
     ask.yesNoCancel = [&ctx](const std::string& t) {
         auto a = ctx.prompter.askYesNoCancel(t);
-        return a == store::Answer::Yes ? store::Reply::Yes : a == store::Answer::No ? store::Reply::No : store::Reply::Cancel;
+        return a == core::Answer::Yes  ? store::Reply::Yes
+               : a == core::Answer::No ? store::Reply::No
+                                       : store::Reply::Cancel;
     };
     ask.status = [&ctx](const std::string& t) { ctx.prompter.setStatusText(t); };
     return ask;
@@ -220,7 +222,7 @@ void RecordBrowser::search(const QString& text) {
 
 namespace {
 const std::pair<const char*, const char*> kAddressFields[] = {
-    {"Name", "Address name"}, {"Strasse", "Street"}, {"Strasse2", "Street 2"}, {"PLZ", "Postcode"},
+    {"Name", "Address name"}, {"Strasse", "Street"}, {"Strasse2", "Street 2"},        {"PLZ", "Postcode"},
     {"Ort", "Place"},         {"State", "State"},    {"TelefonP", "Phone (private)"}, {"TelefonG", "Phone (work)"},
     {"Telefax", "Fax"},       {"E-Mail", "E-mail"},
 };
@@ -245,8 +247,8 @@ void ClubDialog::fillForm() {
     RecordBrowser::fillForm();
     auto addr = store::clubAddress(m_ctx.store->base().dbStamm(), nullptr, m_table->asString("KlubAbk"),
                                    store::AddressKind::Official);
-    const std::string values[] = {addr.name, addr.strasse, addr.strasse2, addr.plz, addr.ort, addr.state,
-                                  addr.telefonP, addr.telefonG, addr.telefax, addr.email};
+    const std::string values[] = {addr.name,  addr.strasse,  addr.strasse2, addr.plz,     addr.ort,
+                                  addr.state, addr.telefonP, addr.telefonG, addr.telefax, addr.email};
     int i = 0;
     for (const auto& [f, c] : kAddressFields)
         editor(std::string("adr.") + f)->setText(q(values[i++]));
@@ -264,7 +266,7 @@ Status ClubDialog::writeRecord(bool inserting) {
             return found.error();
         if (*found)
             return Error{code + ": " + app::tr("G45"), "KlubAbk", "G45"}; // the code is taken
-        found = store::findClub(base, code, true); // adds the club with its official address
+        found = store::findClub(base, code, true);                        // adds the club with its official address
         if (!found)
             return found.error();
     }
@@ -331,7 +333,8 @@ SwimmerDialog::SwimmerDialog(AppContext& ctx, bool base, QWidget* parent)
         cols = {{"Vorname", "First name"}, {"Name", "Name"}};
     else
         cols = {{"Name", "Name"}, {"Vorname", "First name"}};
-    for (Column c : {Column{"Jahrgang", "Year"}, Column{"KlubAbk", "Club"}, Column{"Nation", "Nation"}, Column{"LizNum", "Licence"}})
+    for (Column c : {Column{"Jahrgang", "Year"}, Column{"KlubAbk", "Club"}, Column{"Nation", "Nation"},
+                     Column{"LizNum", "Licence"}})
         cols.push_back(c);
     setTable(t, cols);
     translateForm(this);
@@ -416,15 +419,17 @@ DisciplineDialog::DisciplineDialog(AppContext& ctx, QWidget* parent) : RecordBro
         m_table->refresh();
         reload();
     });
-    setTable(&ctx.store->base().tblDiszip(), {{"ID", "Id"}, {"Bezeichnung", "Name"}, {"Faktor", "Factor"},
-                                               {"Distanz", "Distance"}, {"Lage", "Stroke"}});
+    setTable(
+        &ctx.store->base().tblDiszip(),
+        {{"ID", "Id"}, {"Bezeichnung", "Name"}, {"Faktor", "Factor"}, {"Distanz", "Distance"}, {"Lage", "Stroke"}});
     translateForm(this);
 }
 
 Status DisciplineDialog::writeRecord(bool inserting) {
     auto num = [this](const char* f) { return QString::fromStdString(s(editor(f))).toInt(); };
     if (inserting) {
-        auto r = store::addUserDiscipline(m_ctx.store->base(), num("Faktor"), num("Distanz"), num("Lage"), s(editor("Bezeichnung")));
+        auto r = store::addUserDiscipline(m_ctx.store->base(), num("Faktor"), num("Distanz"), num("Lage"),
+                                          s(editor("Bezeichnung")));
         if (!r)
             return r.error();
         m_table->refresh();

@@ -3,7 +3,7 @@
 // the open meet (with copying between them), and the discipline catalogue. Every change goes
 // through the cursors and the save and delete rules of the data layer.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <QDialog>
 

@@ -45,8 +45,8 @@ CalcDialog::CalcDialog(AppContext& ctx, const QString& formClass, QWidget* paren
             accept();
     });
     connect(m_cancel, &QPushButton::clicked, this, &CalcDialog::reject);
-    m_selection->setText(QString::fromStdString(
-        m_ctx.settings.readString(m_formClass.toStdString(), "edtSelection", "")));
+    m_selection->setText(
+        QString::fromStdString(m_ctx.settings.readString(m_formClass.toStdString(), "edtSelection", "")));
 }
 
 void CalcDialog::finishSetup() {

@@ -147,10 +147,12 @@ struct CategoryText {
     const char* caption;
 };
 const CategoryText kCategories[] = {
-    {"mnuFile", "&File"},       {"mnuMeet", "&Meet"},     {"mnuView", "&View"},
-    {"mnuClubs", "&Clubs"},     {"mnuSwimmers", "&Swimmers"}, {"mnuEvents", "E&vents"},
-    {"mnuEntries", "E&ntries"}, {"mnuResults", "&Results"}, {"mnuTiming", "&Timing"},
-    {"mnuAccreditation", "&Accreditation"}, {"mnuSwiss", "S&wiss"}, {"mnuSpecial", "S&pecial"},
+    {"mnuFile", "&File"},         {"mnuMeet", "&Meet"},
+    {"mnuView", "&View"},         {"mnuClubs", "&Clubs"},
+    {"mnuSwimmers", "&Swimmers"}, {"mnuEvents", "E&vents"},
+    {"mnuEntries", "E&ntries"},   {"mnuResults", "&Results"},
+    {"mnuTiming", "&Timing"},     {"mnuAccreditation", "&Accreditation"},
+    {"mnuSwiss", "S&wiss"},       {"mnuSpecial", "S&pecial"},
     {"mnuHelp", "&Help"},
 };
 

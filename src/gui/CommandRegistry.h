@@ -17,7 +17,21 @@ class QAction;
 
 namespace wavelo::gui {
 
-enum class Category { File, Meet, View, Clubs, Swimmers, Events, Entries, Results, Timing, Accreditation, Swiss, Special, Help };
+enum class Category {
+    File,
+    Meet,
+    View,
+    Clubs,
+    Swimmers,
+    Events,
+    Entries,
+    Results,
+    Timing,
+    Accreditation,
+    Swiss,
+    Special,
+    Help
+};
 
 // Tags: commands below 100 store and refresh the current page around their run; 100 marks
 // commands that do not touch the page; 100..103 are the page switches (page = tag - 100).
@@ -28,8 +42,8 @@ struct CommandDef {
     Category category;
     const char* shortcut; // "" none
     int tag;
-    bool needsMeet;       // disabled while no meet is open
-    bool built;           // false: a later release carries it out; shown disabled with a note
+    bool needsMeet; // disabled while no meet is open
+    bool built;     // false: a later release carries it out; shown disabled with a note
 };
 
 // Every command, in menu order.

@@ -34,16 +34,21 @@ struct KeyPlace {
     int page; // 0 general, 1 names and dates, 2 confirmations and relays, 3 special
 };
 const KeyPlace kPlaces[] = {
-    {"Config", "edtDataDir", 0},        {"Config", "edtDefDir", 0},          {"Config", "EQuickBackupDir", 0},
-    {"Config", "chkReopenMeeting", 0},  {"Config", "chkRestartClock", 0},    {"Config", "chkSaveWindows", 0},
-    {"Config", "ENationFeatures", 0},   {"Config", "edtHtmlDefaultFile", 0}, {"Config", "edtRzPktMax", 0},
-    {"Config", "cbxSwNameSort", 1},     {"Config", "CBSwSearchOrder", 1},    {"Config", "cbxKlubAdrType", 1},
-    {"Config", "chkUpCaseNamen", 1},    {"Config", "ChkSwEditOnlyYOB", 1},   {"Config", "ChkCommaInNames", 1},
-    {"Config", "edtLongDate", 1},       {"Config", "edtShortDate", 1},       {"Config", "chkConfDelKlub", 2},
-    {"Config", "chkConfDelSwimer", 2},  {"Config", "chkConfDelRenn", 2},     {"Config", "chkConfDelMeld", 2},
-    {"Config", "chkConfDelClock", 2},   {"Config", "chkSetKlubFilter", 2},   {"Config", "chkStCheckKlub", 2},
-    {"Config", "chkStCheckAgeSex", 2},  {"Special", "Beta", 3},              {"Special", "Lenex2Sschv", 3},
-    {"Special", "CanSwissTimingImport", 3}, {"Special", "CanInterRegionen", 3}, {"Special", "DebugFile", 3},
+    {"Config", "edtDataDir", 0},        {"Config", "edtDefDir", 0},
+    {"Config", "EQuickBackupDir", 0},   {"Config", "chkReopenMeeting", 0},
+    {"Config", "chkRestartClock", 0},   {"Config", "chkSaveWindows", 0},
+    {"Config", "ENationFeatures", 0},   {"Config", "edtHtmlDefaultFile", 0},
+    {"Config", "edtRzPktMax", 0},       {"Config", "cbxSwNameSort", 1},
+    {"Config", "CBSwSearchOrder", 1},   {"Config", "cbxKlubAdrType", 1},
+    {"Config", "chkUpCaseNamen", 1},    {"Config", "ChkSwEditOnlyYOB", 1},
+    {"Config", "ChkCommaInNames", 1},   {"Config", "edtLongDate", 1},
+    {"Config", "edtShortDate", 1},      {"Config", "chkConfDelKlub", 2},
+    {"Config", "chkConfDelSwimer", 2},  {"Config", "chkConfDelRenn", 2},
+    {"Config", "chkConfDelMeld", 2},    {"Config", "chkConfDelClock", 2},
+    {"Config", "chkSetKlubFilter", 2},  {"Config", "chkStCheckKlub", 2},
+    {"Config", "chkStCheckAgeSex", 2},  {"Special", "Beta", 3},
+    {"Special", "Lenex2Sschv", 3},      {"Special", "CanSwissTimingImport", 3},
+    {"Special", "CanInterRegionen", 3}, {"Special", "DebugFile", 3},
 };
 
 QStringList comboItems(const std::string& key) {
@@ -55,8 +60,8 @@ QStringList comboItems(const std::string& key) {
         return {QStringLiteral("d. mmmm yy"), QStringLiteral("d. mmmm yyyy"), QStringLiteral("dddd, d. mmmm yyyy"),
                 QStringLiteral("mmmm d, yyyy"), QStringLiteral("dddd, mmmm d, yyyy")};
     if (key == "edtShortDate")
-        return {QStringLiteral("d.m.yy"), QStringLiteral("d.m.yyyy"), QStringLiteral("dd.mm.yyyy"), QStringLiteral("m.d.yy"),
-                QStringLiteral("mm.dd.yyyy")};
+        return {QStringLiteral("d.m.yy"), QStringLiteral("d.m.yyyy"), QStringLiteral("dd.mm.yyyy"),
+                QStringLiteral("m.d.yy"), QStringLiteral("mm.dd.yyyy")};
     return {};
 }
 

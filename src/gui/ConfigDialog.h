@@ -37,8 +37,8 @@ private:
 
     AppContext& m_ctx;
     QTabWidget* m_tabs = nullptr;
-    std::vector<app::IPersistable*> m_controls;   // section "Config"
-    std::vector<app::IPersistable*> m_special;    // section "Special"
+    std::vector<app::IPersistable*> m_controls; // section "Config"
+    std::vector<app::IPersistable*> m_special;  // section "Special"
     std::string m_oldDataDir;
     bool m_dirChanged = false;
 };

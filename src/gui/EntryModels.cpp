@@ -1,13 +1,13 @@
 #include "gui/EntryModels.h"
 
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "meet/EntryRules.h"
 #include "store/engine/Database.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 namespace wavelo::gui {
 
@@ -84,7 +84,8 @@ QVariant SwimmerListModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
     case 0: return QString::number(r.id);
     case 1:
-        return r.relay || r.first.empty() ? q(r.name) : q(store::swimmerName(r.name, r.first, store::ruleContext().nameStyle));
+        return r.relay || r.first.empty() ? q(r.name)
+                                          : q(core::swimmerName(r.name, r.first, store::ruleContext().nameStyle));
     case 2: return r.relay ? QString() : q(r.birth.substr(0, 4));
     case 3: return q(r.club);
     case 4: return q(r.nation);
@@ -143,9 +144,9 @@ void EntryListModel::load(const store::Database& db, const store::Database* base
             e.lauf = intOf(v[9], -1);
             e.bahn = intOf(v[10]);
             m_rows.push_back(e);
-            m_disciplines.push_back(e.disciplineId < 0 ? QString::fromLatin1(store::unknownDisciplineText())
-                                                       : q(store::disciplineTextById(base, e.disciplineId,
-                                                                                     store::ruleContext().distanceUnit)));
+            m_disciplines.push_back(e.disciplineId < 0 ? QString::fromLatin1(core::unknownDisciplineText())
+                                                       : q(store::disciplineTextById(
+                                                             base, e.disciplineId, store::ruleContext().distanceUnit)));
         }
     }
     endResetModel();
@@ -192,10 +193,10 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
     case Number: return QString::number(e.event);
     case Discipline: return m_disciplines[static_cast<size_t>(index.row())];
-    case Team: return e.istVM ? q(store::text("S52")) : QString();
-    case AgeGroup: return e.katMin < 0 ? QString() : q(store::ageRangeText(e.katMin, e.katMax, false));
+    case Team: return e.istVM ? q(core::text("S52")) : QString();
+    case AgeGroup: return e.katMin < 0 ? QString() : q(core::ageRangeText(e.katMin, e.katMax, false));
     case Time: return q(m_results ? meet::entryTimeText(e.zeit) : meet::entryTimeText(e.riZeit));
-    case Status: return e.sortCode == 0 ? QString() : q(store::statusLabel(e.sortCode));
+    case Status: return e.sortCode == 0 ? QString() : q(core::statusLabel(e.sortCode));
     case HeatLane: return e.lauf >= 0 ? QStringLiteral("%1/%2").arg(e.lauf).arg(e.bahn) : QString();
     case Heats: return q(meet::entryTimeText(e.zeit));
     default: return {};
@@ -206,7 +207,7 @@ QVariant EntryListModel::headerData(int section, Qt::Orientation o, int role) co
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, o, role);
     if (section == Time)
-        return q(store::text(m_results ? "M247" : "S53"));
+        return q(core::text(m_results ? "M247" : "S53"));
     return section < m_headers.size() ? m_headers[section] : QString();
 }
 

@@ -3,7 +3,7 @@
 // relay teams (thousands of rows: only what a view asks for is turned into text), and the entries
 // of one swimmer.
 
-#include "store/values/SwimTime.h"
+#include "core/values/SwimTime.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -60,7 +60,7 @@ struct EntryLine {
     int disciplineId = -1;
     bool istVM = false;
     int katMin = -1, katMax = -1; // age range of the assigned age group; -1 none
-    store::SwimTime riZeit = 0, zeit = 0;
+    core::SwimTime riZeit = 0, zeit = 0;
     int sortCode = 0;
     int lauf = -1, bahn = 0;
 };

@@ -1,6 +1,8 @@
 #include "gui/EntryPage.h"
 
 #include "app/TLanguage.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
 #include "gui/AppContext.h"
 #include "gui/BaseDialogs.h"
 #include "gui/EntryModels.h"
@@ -13,8 +15,6 @@
 #include "meet/EntryRules.h"
 #include "meet/Results.h"
 #include "store/base/SwimmerRegister.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -47,7 +47,9 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 QString lt(const char* id) { return q(app::tr(id)); }
 
 // Answers declined by the user come back as errors of the question's text id; they need no notice.
-bool declined(const Error& e) { return e.message == "not confirmed" || e.message.find("(cancelled)") != std::string::npos; }
+bool declined(const Error& e) {
+    return e.message == "not confirmed" || e.message.find("(cancelled)") != std::string::npos;
+}
 
 // A language text is shown as it is; other errors say where they happened.
 std::string messageOf(const Error& e) { return e.textId.empty() || e.textId == "LOCK" ? e.text() : e.message; }
@@ -94,14 +96,17 @@ public:
             m_texts << q(lines[i]);
         m_apply(m_texts);
     }
-    std::string getTexts() const override { return (QStringLiteral(".\n") + m_texts.join(QLatin1Char('\n'))).toStdString(); }
+    std::string getTexts() const override {
+        return (QStringLiteral(".\n") + m_texts.join(QLatin1Char('\n'))).toStdString();
+    }
 
 private:
     QStringList m_texts;
     std::function<void(const QStringList&)> m_apply;
 };
 
-EntryPage::EntryPage(AppContext& ctx, MainWindow& window, QWidget* parent) : Page(parent), m_ctx(ctx), m_window(window) {
+EntryPage::EntryPage(AppContext& ctx, MainWindow& window, QWidget* parent)
+    : Page(parent), m_ctx(ctx), m_window(window) {
     setObjectName(QStringLiteral("pgEntries"));
     buildUi();
     m_window.setHandler("ActCalcStartlist", [this] {
@@ -153,7 +158,8 @@ void EntryPage::buildUi() {
     m_swimmerField = new QLineEdit;
     m_swimmerField->setObjectName(QStringLiteral("entEdtSwimmer"));
     m_swimmerField->setMaximumWidth(120);
-    m_swimmerField->setToolTip(QStringLiteral("Swimmer number, or '.' and the licence number; Enter shows the entries"));
+    m_swimmerField->setToolTip(
+        QStringLiteral("Swimmer number, or '.' and the licence number; Enter shows the entries"));
     choices->addWidget(buddyLabel("entLblSwimmer", "Swimmer no.", m_swimmerField));
     choices->addWidget(m_swimmerField);
     choices->addSpacing(12);
@@ -256,9 +262,15 @@ void EntryPage::buildUi() {
     m_codeMenu = new QMenu(m_code);
     m_codeGroup = new QActionGroup(m_codeMenu);
     m_codeGroup->setExclusive(true);
-    const char* codeTexts[] = {"valid time", "out of competition", "disqualified", "did not start", "did not finish",
-                               "disqualified (unsporting conduct)", "did not start without excuse",
-                               "disqualified (10% deduction)", "disqualified (20% deduction)"};
+    const char* codeTexts[] = {"valid time",
+                               "out of competition",
+                               "disqualified",
+                               "did not start",
+                               "did not finish",
+                               "disqualified (unsporting conduct)",
+                               "did not start without excuse",
+                               "disqualified (10% deduction)",
+                               "disqualified (20% deduction)"};
     for (int i = 0; i < 9; ++i) {
         QAction* a = m_codeMenu->addAction(QString::fromLatin1(codeTexts[i]));
         a->setObjectName(QStringLiteral("entActCode%1").arg(i));
@@ -352,8 +364,8 @@ QPushButton* EntryPage::button(const char* objectName) const {
     return findChild<QPushButton*>(QString::fromLatin1(objectName));
 }
 
-meet::TEntries EntryPage::entries() {
-    return meet::TEntries(*m_ctx.store, &m_ctx.prompter, m_ctx.config().boolean("Config", "chkConfDelMeld"));
+meet::Entries EntryPage::entries() {
+    return meet::Entries(*m_ctx.store, &m_ctx.prompter, m_ctx.config().boolean("Config", "chkConfDelMeld"));
 }
 
 std::int64_t EntryPage::currentEntry() const {
@@ -379,7 +391,7 @@ void EntryPage::refreshPage() {
     }
     if (!m_loaded.db || m_loaded.meet != m_ctx.store->openMeetNumber()) {
         // Another meet: its own choices.
-        store::TVelIniFile* ini = m_ctx.store->meetingIni();
+        core::TVelIniFile* ini = m_ctx.store->meetingIni();
         m_filter->setCurrentIndex(std::clamp(ini ? ini->readInteger("Grunddaten", "RgrSwFilter", 0) : 0, 0, 2));
         m_sort->setCurrentIndex(std::clamp(ini ? ini->readInteger("Grunddaten", "RgrSwSort", 0) : 0, 0, 5));
     }
@@ -394,8 +406,12 @@ void EntryPage::refreshPage() {
 
 void EntryPage::reloadSwimmers(bool force) {
     const store::Database* db = m_ctx.store->meet().dbMeeting();
-    LoadKey key{db, m_ctx.store->openMeetNumber(), db->changeSerial(), m_filter->currentIndex(),
-                m_sort->currentIndex(), m_ctx.config().integer("Config", "CBSwSearchOrder")};
+    LoadKey key{db,
+                m_ctx.store->openMeetNumber(),
+                db->changeSerial(),
+                m_filter->currentIndex(),
+                m_sort->currentIndex(),
+                m_ctx.config().integer("Config", "CBSwSearchOrder")};
     if (auto r = db->select("SELECT count(*), coalesce(max(rowid), 0) FROM schwimmer"); r && !r->rows.empty()) {
         key.swimmers = r->rows[0][0].toInt();
         key.lastRow = r->rows[0][1].toInt();
@@ -456,7 +472,7 @@ void EntryPage::updateHeading() {
 }
 
 void EntryPage::saveChoices() {
-    if (store::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr) {
+    if (core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr) {
         (void)ini->writeInteger("Grunddaten", "RgrSwFilter", m_filter->currentIndex());
         (void)ini->writeInteger("Grunddaten", "RgrSwSort", m_sort->currentIndex());
     }
@@ -650,7 +666,7 @@ bool EntryPage::commitEvent() {
     }
     QScopedValueRollback<bool> busy(m_busy, true);
     auto te = entries();
-    Result<std::int64_t> done = std::int64_t{0};
+    Outcome<std::int64_t> done = std::int64_t{0};
     int number = -1;
     if (m_newEntry) {
         done = te.enter(m_swId, typed.toStdString());
@@ -707,9 +723,9 @@ bool EntryPage::commitTime() {
     if (!rowid)
         return true;
     const QString typed = typedPart(m_timeField->text(), m_timeError && !m_timeField->isModified());
-    store::SwimTime t = 0;
+    core::SwimTime t = 0;
     if (!typed.isEmpty()) {
-        t = store::parseTime(typed.toStdString());
+        t = core::parseTime(typed.toStdString());
         if (t <= 0) {
             fieldError(m_timeField, typed, lt("M382"));
             return false;
@@ -778,7 +794,7 @@ bool EntryPage::commitHeatLane() {
     if (heat != e.lauf)
         lane = std::clamp(lane, md.firstLane(), md.lastLane());
     QScopedValueRollback<bool> busy(m_busy, true);
-    meet::TResults results(*m_ctx.store, &m_ctx.prompter);
+    meet::Results results(*m_ctx.store, &m_ctx.prompter);
     if (auto st = results.move(e.rowid, heat, lane); !st) {
         if (!declined(st.error()))
             showError(messageOf(st.error()));
@@ -977,7 +993,8 @@ bool EntryPage::eventFilter(QObject* o, QEvent* ev) {
             commitTime();
         } else if ((o == m_heatField || o == m_laneField) && m_heatLaneOpen) {
             // Moving between the two fields, or to the delete buttons, is not leaving them.
-            if (next == m_heatField || next == m_laneField || next == button("entBtnDel") || next == button("entBtnDelAll"))
+            if (next == m_heatField || next == m_laneField || next == button("entBtnDel") ||
+                next == button("entBtnDelAll"))
                 return false;
             commitHeatLane();
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The entries page: the meet's swimmers and relay teams above, the entries of the current one
 // below, typed in by keyboard: swimmer number, Enter, event, Enter, entry time, Enter, next event.
-// Every check and change goes through meet::TEntries (and meet::TResults for heat and lane by
+// Every check and change goes through meet::Entries (and meet::Results for heat and lane by
 // hand); the page only shows, asks and keeps the cursor where the user has to correct something.
 
 #include "gui/Page.h"
@@ -19,7 +19,7 @@ class QToolButton;
 class QActionGroup;
 
 namespace wavelo::meet {
-class TEntries;
+class Entries;
 }
 
 namespace wavelo::gui {
@@ -81,7 +81,7 @@ private:
     void updateHeading();
     void updateStates();
     void saveChoices();
-    meet::TEntries entries();
+    meet::Entries entries();
 
     // Field handlers; each returns false when the field keeps the cursor.
     bool swimmerEntered();
@@ -126,7 +126,7 @@ private:
     bool m_newEntry = false;
     bool m_eventError = false; // the event field shows a refusal and keeps the cursor
     bool m_timeError = false;
-    bool m_busy = false;       // a question or a commit is under way: focus changes are not commits
+    bool m_busy = false; // a question or a commit is under way: focus changes are not commits
     bool m_heatLaneOpen = false;
     // What the swimmer list was read for; a refresh with the same state reads nothing.
     struct LoadKey {

@@ -26,13 +26,13 @@ EventMeetDialog::EventMeetDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     for (const auto& e : store::meetList(ctx.store->dataDir())) {
         if (e.number == ctx.store->openMeetNumber())
             continue;
-        auto* it = new QListWidgetItem(QStringLiteral("M%1  %2  %3  %4")
-                                           .arg(e.number, 4, 10, QLatin1Char('0'))
-                                           .arg(QLocale().toString(e.date, QLocale::ShortFormat),
-                                                e.name.empty() ? QStringLiteral("New Meeting")
-                                                               : QString::fromStdString(e.name),
-                                                QString::fromStdString(e.place)),
-                                       m_list);
+        auto* it = new QListWidgetItem(
+            QStringLiteral("M%1  %2  %3  %4")
+                .arg(e.number, 4, 10, QLatin1Char('0'))
+                .arg(QLocale().toString(e.date, QLocale::ShortFormat),
+                     e.name.empty() ? QStringLiteral("New Meeting") : QString::fromStdString(e.name),
+                     QString::fromStdString(e.place)),
+            m_list);
         it->setData(Qt::UserRole, e.number);
     }
     if (m_list->count() > 0)

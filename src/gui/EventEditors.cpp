@@ -1,11 +1,11 @@
 #include "gui/EventEditors.h"
 
+#include "core/values/Age.h"
+#include "core/values/Money.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
 #include "gui/FormWidgets.h"
 #include "store/engine/Database.h"
-#include "store/values/Age.h"
-#include "store/values/Money.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +27,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString timeText(const QTime& t) { return t.isValid() ? t.toString(QStringLiteral("HH:mm")) : QString(); }
 QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
-QString swimTimeText(int v) { return v > 0 ? q(store::formatTime(v, true)).trimmed() : QString(); }
+QString swimTimeText(int v) { return v > 0 ? q(core::formatTime(v, true)).trimmed() : QString(); }
 // Shown as typed back: "12.50" (the list form "12.-" would not read back).
 QString moneyField(const store::Table& t, const char* field) {
     if (t.isNull(field))
@@ -37,13 +37,13 @@ QString moneyField(const store::Table& t, const char* field) {
 }
 
 // A further stage's place in the round choice.
-int stageIndex(int stage) { return stage == store::stage::Final ? 1 : stage == store::stage::Semi ? 2 : 0; }
+int stageIndex(int stage) { return stage == core::stage::Final ? 1 : stage == core::stage::Semi ? 2 : 0; }
 
 void fillGenders(QComboBox* c) {
     const int at = c->currentIndex();
     c->clear();
     for (int g = 0; g <= 2; ++g)
-        c->addItem(q(store::genderName(g)), g);
+        c->addItem(q(core::genderName(g)), g);
     c->setCurrentIndex(at);
 }
 
@@ -107,8 +107,7 @@ QLineEdit* NodeEditor::addLine(const char* name, const char* label, const char* 
     return addField(e, name, label, text);
 }
 
-template <typename W>
-W* NodeEditor::addField(W* w, const char* name, const char* label, const char* text) {
+template <typename W> W* NodeEditor::addField(W* w, const char* name, const char* label, const char* text) {
     w->setObjectName(QString::fromLatin1(name));
     m_form->addRow(caption(label, text, w), w);
     watch(w);
@@ -192,7 +191,7 @@ bool NodeEditor::readMoney(QLineEdit* e, store::Value* out, InputError* err) con
     *out = store::Value();
     if (s.isEmpty())
         return true;
-    const auto m = store::parseMoney(s.toStdString());
+    const auto m = core::parseMoney(s.toStdString());
     if (!m || m->units < 0) {
         *err = error(e, s, InputTexts::Amount);
         return false;
@@ -206,8 +205,8 @@ bool NodeEditor::readSwimTime(QLineEdit* e, int* out, InputError* err) const {
     *out = 0;
     if (s.isEmpty())
         return true;
-    const store::SwimTime v = store::parseTime(s.toStdString());
-    if (!store::hasTime(v) || v > store::kMaxTime) {
+    const core::SwimTime v = core::parseTime(s.toStdString());
+    if (!core::hasTime(v) || v > core::kMaxTime) {
         *err = error(e, s, InputTexts::SwimTime);
         return false;
     }
@@ -292,13 +291,13 @@ void EventEditor::fillDisciplines(const store::Database* base, char unit) {
         if (auto r = base->select("SELECT ID, Faktor, Distanz, Lage, Bezeichnung, SSCHV FROM disziplin "
                                   "ORDER BY Faktor, Lage, Distanz, ID"))
             for (const auto& row : r->rows) {
-                store::DisciplineText d;
+                core::DisciplineText d;
                 d.factor = static_cast<int>(row[1].toInt());
                 d.distance = static_cast<int>(row[2].toInt());
                 d.stroke = static_cast<int>(row[3].toInt());
                 d.bezeichnung = row[4].toText();
                 d.sschv = static_cast<int>(row[5].toInt());
-                m_discipline->addItem(q(store::disciplineText(d, unit)), static_cast<int>(row[0].toInt()));
+                m_discipline->addItem(q(core::disciplineText(d, unit)), static_cast<int>(row[0].toInt()));
             }
     m_discipline->setCurrentIndex(m_discipline->findData(at));
     m_loading = was;
@@ -317,7 +316,7 @@ void EventEditor::load(const store::Table& t) {
     int at = m_discipline->findData(t.asInt("DiszipID"));
     if (at < 0 && !t.isNull("DiszipID")) {
         // A discipline missing from the catalogue stays as it is.
-        m_discipline->addItem(QString::fromLatin1(store::unknownDisciplineText()), t.asInt("DiszipID"));
+        m_discipline->addItem(QString::fromLatin1(core::unknownDisciplineText()), t.asInt("DiszipID"));
         at = m_discipline->count() - 1;
     }
     m_discipline->setCurrentIndex(at);
@@ -329,7 +328,7 @@ void EventEditor::load(const store::Table& t) {
     m_fee3->setText(moneyField(t, "Reuegeld2"));
     m_fee4->setText(moneyField(t, "Reuegeld3"));
     m_sponsor->setText(t.asQString("Sponsor"));
-    m_ages->setText(q(store::ageRangeText(t.asInt("MinAlter"), t.isNull("MaxAlter") ? 99 : t.asInt("MaxAlter"), true)));
+    m_ages->setText(q(core::ageRangeText(t.asInt("MinAlter"), t.isNull("MaxAlter") ? 99 : t.asInt("MaxAlter"), true)));
     m_checkFinal->setChecked(t.asBool("CheckFinal"));
     m_loading = false;
 }
@@ -401,14 +400,14 @@ bool StageEditor::writeTo(store::Table& t, InputError* err) const {
     if (!readTime(m_time, &time, err))
         return false;
     t.setTime("Zeit", time);
-    if (m_stage == store::stage::Prelim)
+    if (m_stage == core::stage::Prelim)
         t.setInt("HHeatCount", m_heats->value());
     return true;
 }
 
 void StageEditor::setRights(const EditRights& r) {
     setLineEditable(m_time, r.editing);
-    m_heats->setEnabled(r.editing && m_stage == store::stage::Prelim);
+    m_heats->setEnabled(r.editing && m_stage == core::stage::Prelim);
 }
 
 // ---- age group -----------------------------------------------------------------------------
@@ -493,7 +492,9 @@ void AgeGroupEditor::load(const store::Table& t, int pool) {
     m_lim3->setText(swimTimeText(t.asInt("Limite3")));
     m_limOther->setText(swimTimeText(t.asInt("LimiteOther")));
     // The other course: 50m for a 25 m pool, 25m for a 50 m pool, 50y for a 25 yd pool.
-    m_otherCourse->setText(pool == 0 ? QStringLiteral("50m") : pool == 2 ? QStringLiteral("50y") : QStringLiteral("25m"));
+    m_otherCourse->setText(pool == 0   ? QStringLiteral("50m")
+                           : pool == 2 ? QStringLiteral("50y")
+                                       : QStringLiteral("25m"));
     m_loading = false;
     updateFinalsFields();
 }

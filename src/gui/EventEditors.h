@@ -64,8 +64,7 @@ Q_SIGNALS:
 
 protected:
     QLineEdit* addLine(const char* name, const char* label, const char* text, int maxLength = 0);
-    template <typename W>
-    W* addField(W* w, const char* name, const char* label, const char* text);
+    template <typename W> W* addField(W* w, const char* name, const char* label, const char* text);
     QLabel* caption(const char* name, const char* text, QWidget* buddy);
     void watch(QWidget* w);
     void setLineEditable(QLineEdit* e, bool on);

@@ -1,12 +1,12 @@
 #include "gui/EventPage.h"
 
 #include "app/TLanguage.h"
+#include "core/values/SwimCodes.h"
 #include "gui/AppContext.h"
 #include "gui/EventDialogs.h"
 #include "gui/EventEditors.h"
 #include "gui/MainWindow.h"
 #include "meet/EventStructure.h"
-#include "store/values/SwimCodes.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -43,7 +43,8 @@ bool notConfirmed(const Error& e) { return e.message == "not confirmed"; }
 
 } // namespace
 
-EventPage::EventPage(AppContext& ctx, MainWindow& window, QWidget* parent) : Page(parent), m_ctx(ctx), m_window(window) {
+EventPage::EventPage(AppContext& ctx, MainWindow& window, QWidget* parent)
+    : Page(parent), m_ctx(ctx), m_window(window) {
     setObjectName(QStringLiteral("pgEvents"));
     m_texts = new InputTexts(this);
 
@@ -101,8 +102,7 @@ EventPage::EventPage(AppContext& ctx, MainWindow& window, QWidget* parent) : Pag
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &EventPage::onCurrentChanged);
     connect(m_tree, &EventTree::moveRequested, this, &EventPage::moveNode);
-    connect(m_tree, &EventTree::periodDragged, this,
-            [this] { m_ctx.prompter.showNotice(app::tr("M343"), true); });
+    connect(m_tree, &EventTree::periodDragged, this, [this] { m_ctx.prompter.showNotice(app::tr("M343"), true); });
 
     // While editing, the page keys walk the tree, saving each node before leaving it.
     m_pageUp = new QShortcut(QKeySequence(Qt::Key_PageUp), this, [this] { moveSelection(-1); });
@@ -264,8 +264,8 @@ void EventPage::saveSplitter() {
 
 // ---- tree ------------------------------------------------------------------------------------
 
-meet::TEventStructure EventPage::structure() const {
-    return meet::TEventStructure(*m_ctx.store, &m_ctx.prompter, m_ctx.config().boolean("Config", "chkConfDelRenn"));
+meet::EventStructure EventPage::structure() const {
+    return meet::EventStructure(*m_ctx.store, &m_ctx.prompter, m_ctx.config().boolean("Config", "chkConfDelRenn"));
 }
 
 std::string EventPage::structureSignature() {
@@ -309,8 +309,8 @@ void EventPage::rebuildTree(const NodeRef& select, bool fresh) {
     m_pendingItem = nullptr;
     m_pending = Pending::None;
     const int meet = m_ctx.store->openMeetNumber();
-    const std::string discKey = std::to_string(meet) + m_ctx.store->mainData().distanceUnit() +
-                                std::to_string(app::Lang().currentLanguage());
+    const std::string discKey =
+        std::to_string(meet) + m_ctx.store->mainData().distanceUnit() + std::to_string(app::Lang().currentLanguage());
     if (discKey != m_disciplinesFor) {
         m_eventEd->fillDisciplines(m_ctx.store->base().dbStamm(), m_ctx.store->mainData().distanceUnit());
         m_disciplinesFor = discKey;
@@ -496,12 +496,12 @@ void EventPage::loadFacts(const NodeRef& n) {
                       {{"", v(n.rnId)}});
     if (r && !r->rows.empty()) {
         const auto& row = r->rows[0];
-        m_facts.mixed = row[0].toInt() == store::Mixed;
+        m_facts.mixed = row[0].toInt() == core::Mixed;
         m_facts.ageGroups = static_cast<int>(row[1].toInt());
         m_facts.oneOpenAgeGroup = m_facts.ageGroups == 1 && row[2].toInt() == 1;
     }
     if (m_pending == Pending::Event && m_pendingItem == m_tree->currentItem())
-        m_facts.mixed = m_eventEd->gender() == store::Mixed;
+        m_facts.mixed = m_eventEd->gender() == core::Mixed;
 }
 
 bool EventPage::structureLocked() const {
@@ -538,7 +538,7 @@ void EventPage::updateStates() {
     m_rnNew->setEnabled(structure && n.valid() && (n.period > 0 || !n.isPeriod()));
     m_rnDel->setEnabled(n.isStage() || (structure && (n.isEvent() || n.isAgeGroup())));
     m_final->setEnabled(titles && !teamCompetition &&
-                        (n.isEvent() || n.isAgeGroup() || (n.isStage() && n.stage == store::stage::Semi)));
+                        (n.isEvent() || n.isAgeGroup() || (n.isStage() && n.stage == core::stage::Semi)));
     m_katNew->setEnabled(structure && (n.isEvent() || n.isAgeGroup()));
     m_katDel->setEnabled(structure && n.isAgeGroup() && m_facts.ageGroups >= 2);
     m_katStd->setEnabled(structure && (n.isEvent() || n.isAgeGroup()) && !m_facts.oneOpenAgeGroup);
@@ -563,7 +563,7 @@ void EventPage::markDirty() {
     m_dirty = true;
     // A mixed event offers the gender of its age groups.
     if (m_editors->currentWidget() == m_eventEd)
-        m_facts.mixed = m_eventEd->gender() == store::Mixed;
+        m_facts.mixed = m_eventEd->gender() == core::Mixed;
 }
 
 void EventPage::retranslate() {
@@ -627,9 +627,9 @@ bool EventPage::savePeriodNode(const NodeRef& ref, NodeRef* after) {
     if (!m_periodEd->read(&e.number, &e.date, &e.time, &title, &err))
         return refuse(err.field, err.text);
     e.title = title.toStdString();
-    meet::TEventStructure es = structure();
-    const Status st = m_pending == Pending::Period ? es.addPeriod(e.number, e.date, e.time, e.title)
-                                                   : es.savePeriod(ref.period, e);
+    meet::EventStructure es = structure();
+    const Status st =
+        m_pending == Pending::Period ? es.addPeriod(e.number, e.date, e.time, e.title) : es.savePeriod(ref.period, e);
     if (!st) {
         const Error& x = st.error();
         return refuse(m_periodEd->numberField(), x.textId == "G4" ? q(app::tr("G4")) : q(x.text()));
@@ -819,8 +819,8 @@ void EventPage::deletePeriod() {
         tell(st.error());
         return;
     }
-    QTreeWidgetItem* next = m_tree->topLevelItem(index + 1) ? m_tree->topLevelItem(index + 1)
-                                                             : m_tree->topLevelItem(index - 1);
+    QTreeWidgetItem* next =
+        m_tree->topLevelItem(index + 1) ? m_tree->topLevelItem(index + 1) : m_tree->topLevelItem(index - 1);
     rebuildTree(NodeRef::of(next));
 }
 
@@ -883,7 +883,7 @@ void EventPage::deleteEvent() {
     if (!save(false))
         return;
     const NodeRef cur = currentNode();
-    meet::TEventStructure es = structure();
+    meet::EventStructure es = structure();
     if (cur.isStage()) {
         if (auto st = es.deleteFurtherStage(cur.rnId, cur.stage); !st) {
             tell(st.error());
@@ -912,7 +912,7 @@ void EventPage::addFurtherStage() {
     if (!m_ctx.meetOpen() || !save(false))
         return;
     const NodeRef n = currentNode();
-    if (!(n.isEvent() || n.isAgeGroup() || (n.isStage() && n.stage == store::stage::Semi)))
+    if (!(n.isEvent() || n.isAgeGroup() || (n.isStage() && n.stage == core::stage::Semi)))
         return;
     auto r = structure().addFurtherStage(n.rnId, n.isStage(), n.period);
     if (!r) {
@@ -1053,9 +1053,9 @@ void EventPage::moveNode(const NodeRef& item, const NodeRef& target) {
     }
     if (item.level != 1 || !target.valid() || target.isAgeGroup() || !save(false))
         return;
-    Status st = target.isPeriod()
-                    ? structure().moveItem(item.event, item.stage, target.period)
-                    : structure().moveItem(item.event, item.stage, target.period, std::pair{target.event, target.stage});
+    Status st = target.isPeriod() ? structure().moveItem(item.event, item.stage, target.period)
+                                  : structure().moveItem(item.event, item.stage, target.period,
+                                                         std::pair{target.event, target.stage});
     if (!st) {
         tell(st.error());
         return;

@@ -1,7 +1,7 @@
 #pragma once
 // The event structure page: the tree of periods, events, further stages and age groups on the
 // left, the editor of the selected node on the right. Every change goes through the meet's cursors
-// (their rules fill new records) and TEventStructure (checks, deletes, moves); the page keeps the
+// (their rules fill new records) and EventStructure (checks, deletes, moves); the page keeps the
 // tree in step and tells the user why a save or command was refused.
 
 #include "gui/EventTree.h"
@@ -19,7 +19,7 @@ class QStackedWidget;
 namespace wavelo {
 struct Error;
 namespace meet {
-class TEventStructure;
+class EventStructure;
 }
 } // namespace wavelo
 
@@ -118,7 +118,7 @@ private:
     QTreeWidgetItem* eventItem(const NodeRef& ref) const;
     void moveSelection(int step);
 
-    meet::TEventStructure structure() const;
+    meet::EventStructure structure() const;
     void tell(const Error& e);
 
     AppContext& m_ctx;
@@ -135,8 +135,7 @@ private:
     StageEditor* m_stageEd = nullptr;
     AgeGroupEditor* m_ageEd = nullptr;
     QPushButton *m_edit = nullptr, *m_save = nullptr;
-    QPushButton *m_perNew = nullptr, *m_perDel = nullptr, *m_rnNew = nullptr, *m_rnDel = nullptr,
-                *m_final = nullptr;
+    QPushButton *m_perNew = nullptr, *m_perDel = nullptr, *m_rnNew = nullptr, *m_rnDel = nullptr, *m_final = nullptr;
     QPushButton *m_katNew = nullptr, *m_katDel = nullptr, *m_katStd = nullptr, *m_records = nullptr;
     QPushButton* m_nav[8] = {};
     QShortcut *m_pageUp = nullptr, *m_pageDown = nullptr;

@@ -178,7 +178,8 @@ void EventTree::dropEvent(QDropEvent* e) {
     e->accept();
     const NodeRef item = m_dragged, to = NodeRef::of(target);
     m_dragged = {};
-    QMetaObject::invokeMethod(this, [this, item, to] { Q_EMIT moveRequested(item, to); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, item, to] { Q_EMIT moveRequested(item, to); }, Qt::QueuedConnection);
 }
 
 } // namespace wavelo::gui

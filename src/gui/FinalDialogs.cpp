@@ -1,15 +1,15 @@
 #include "gui/FinalDialogs.h"
 
 #include "app/TLanguage.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
+#include "core/values/TextLists.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
 #include "meet/Ranking.h"
 #include "meet/TRennTable.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
-#include "store/values/TextLists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -209,9 +209,9 @@ QString FinalEditsDialog::lineText(const meet::FinalsLine& l) const {
     QString s = QStringLiteral("%1.  %2").arg(l.rank, 3).arg(q(l.name));
     if (l.year > 0)
         s += QStringLiteral("  %1").arg(l.year % 100, 2, 10, QLatin1Char('0'));
-    s += QStringLiteral("  %1  %2").arg(q(l.club), q(store::trim(store::formatTime(l.time - l.time % 10))));
+    s += QStringLiteral("  %1  %2").arg(q(l.club), q(core::trim(core::formatTime(l.time - l.time % 10))));
     if (l.swimOffTime > 10)
-        s += QStringLiteral("  (%1)").arg(q(store::trim(store::formatTime(l.swimOffTime - l.swimOffTime % 10))));
+        s += QStringLiteral("  (%1)").arg(q(core::trim(core::formatTime(l.swimOffTime - l.swimOffTime % 10))));
     return s;
 }
 
@@ -244,7 +244,8 @@ FinalDispensDialog::FinalDispensDialog(AppContext& ctx, QWidget* parent)
     grid->addWidget(m_reserves, 3, 2);
     body()->addLayout(grid);
 
-    connect(withdraw, &QPushButton::clicked, this, [this] { apply(m_model.withdraw(static_cast<size_t>(m_finalists->currentRow()))); });
+    connect(withdraw, &QPushButton::clicked, this,
+            [this] { apply(m_model.withdraw(static_cast<size_t>(m_finalists->currentRow()))); });
     connect(reinstate, &QPushButton::clicked, this, [this] {
         if (m_withdrawn->currentRow() >= 0 && m_withdrawn->hasFocus())
             apply(m_model.reinstateWithdrawn(static_cast<size_t>(m_withdrawn->currentRow())));
@@ -253,13 +254,15 @@ FinalDispensDialog::FinalDispensDialog(AppContext& ctx, QWidget* parent)
         else if (m_withdrawn->currentRow() >= 0)
             apply(m_model.reinstateWithdrawn(static_cast<size_t>(m_withdrawn->currentRow())));
     });
-    connect(next, &QPushButton::clicked, this, [this] { apply(m_model.moveToNextFinal(static_cast<size_t>(m_finalists->currentRow()))); });
-    connect(prev, &QPushButton::clicked, this, [this] { apply(m_model.moveToPreviousFinal(static_cast<size_t>(m_finalists->currentRow()))); });
+    connect(next, &QPushButton::clicked, this,
+            [this] { apply(m_model.moveToNextFinal(static_cast<size_t>(m_finalists->currentRow()))); });
+    connect(prev, &QPushButton::clicked, this,
+            [this] { apply(m_model.moveToPreviousFinal(static_cast<size_t>(m_finalists->currentRow()))); });
     connect(m_reset, &QPushButton::clicked, this, [this] { apply(m_model.reset()); });
     connect(calc, &QPushButton::clicked, this, [this] {
         if (event() <= 0)
             return;
-        meet::TRanking ranking(*m_ctx.store, &m_ctx.prompter);
+        meet::Ranking ranking(*m_ctx.store, &m_ctx.prompter);
         const auto r = afterSemisCheck()->isChecked() ? ranking.rankSemis(event()) : ranking.rankHeats(event());
         if (!r)
             showError(r.error().text());
@@ -336,7 +339,8 @@ FinalSwimOffDialog::FinalSwimOffDialog(AppContext& ctx, QWidget* parent)
             fillLists();
     });
     connect(remove, &QPushButton::clicked, this, [this] {
-        if (m_model.removeSwimmer(static_cast<size_t>(currentHeat()), static_cast<size_t>(m_heatSwimmers->currentRow())))
+        if (m_model.removeSwimmer(static_cast<size_t>(currentHeat()),
+                                  static_cast<size_t>(m_heatSwimmers->currentRow())))
             fillLists();
     });
     connect(newHeat, &QPushButton::clicked, this, [this] {
@@ -366,7 +370,7 @@ void FinalSwimOffDialog::fillLists() {
         m_remaining->addItem(lineText(l));
     m_heats->clear();
     for (size_t h = 0; h < m_model.heats().size(); ++h)
-        m_heats->addItem(q(store::stageLongText(99, static_cast<int>(h) + 1)));
+        m_heats->addItem(q(core::stageLongText(99, static_cast<int>(h) + 1)));
     m_heats->setCurrentRow(std::min(keep, m_heats->count() - 1));
     if (m_heats->count() == 0)
         m_heatSwimmers->clear();

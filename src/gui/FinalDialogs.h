@@ -2,7 +2,7 @@
 // The two dialogs of the finals: withdrawals and reserves ("TFFinalDispens") and swim-off heats
 // ("TFFinalSwimOffs"). Both choose an event, an age group and whether they work after the
 // semi-finals; leaving an age group, switching that choice or cancelling with unsaved changes asks
-// whether to save them (M116, M347). The list logic lives in meet::TFinalDispens/TFinalSwimOffs.
+// whether to save them (M116, M347). The list logic lives in meet::FinalWithdrawals/SwimOffs.
 
 #include "meet/Finals.h"
 
@@ -81,20 +81,22 @@ class FinalDispensDialog : public FinalEditsDialog {
     Q_OBJECT
 public:
     explicit FinalDispensDialog(AppContext& ctx, QWidget* parent = nullptr);
-    meet::TFinalDispens& model() { return m_model; }
+    meet::FinalWithdrawals& model() { return m_model; }
     QListWidget* finalistList() const { return m_finalists; }
     QListWidget* withdrawnList() const { return m_withdrawn; }
     QListWidget* reserveList() const { return m_reserves; }
 
 protected:
-    Status loadModel(int event, int katCode, bool afterSemis) override { return m_model.load(event, katCode, afterSemis); }
+    Status loadModel(int event, int katCode, bool afterSemis) override {
+        return m_model.load(event, katCode, afterSemis);
+    }
     bool modelChanged() const override { return m_model.changed(); }
     Status saveModel() override { return m_model.save(); }
     void fillLists() override;
 
 private:
     void apply(bool ok);
-    meet::TFinalDispens m_model;
+    meet::FinalWithdrawals m_model;
     QListWidget *m_finalists, *m_withdrawn, *m_reserves;
     QPushButton* m_reset = nullptr;
 };
@@ -103,13 +105,15 @@ class FinalSwimOffDialog : public FinalEditsDialog {
     Q_OBJECT
 public:
     explicit FinalSwimOffDialog(AppContext& ctx, QWidget* parent = nullptr);
-    meet::TFinalSwimOffs& model() { return m_model; }
+    meet::SwimOffs& model() { return m_model; }
     QListWidget* remainingList() const { return m_remaining; }
     QListWidget* heatList() const { return m_heats; }
     QListWidget* heatSwimmerList() const { return m_heatSwimmers; }
 
 protected:
-    Status loadModel(int event, int katCode, bool afterSemis) override { return m_model.load(event, katCode, afterSemis); }
+    Status loadModel(int event, int katCode, bool afterSemis) override {
+        return m_model.load(event, katCode, afterSemis);
+    }
     bool modelChanged() const override { return m_model.changed(); }
     Status saveModel() override { return m_model.save(); }
     void fillLists() override;
@@ -117,7 +121,7 @@ protected:
 
 private:
     int currentHeat() const;
-    meet::TFinalSwimOffs m_model;
+    meet::SwimOffs m_model;
     QListWidget *m_remaining, *m_heats, *m_heatSwimmers;
 };
 

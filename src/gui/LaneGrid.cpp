@@ -1,7 +1,7 @@
 #include "gui/LaneGrid.h"
 
-#include "store/values/SwimTime.h"
-#include "store/values/TextLists.h"
+#include "core/values/SwimTime.h"
+#include "core/values/TextLists.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,19 +21,19 @@ enum Column { ColLane, ColName, ColYear, ColClub, ColEntry, ColTime, ColStatus, 
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QString timeText(store::SwimTime t) {
-    return meet::isValidResult(t) ? q(store::trim(store::formatTime(meet::withoutJudge(t)))) : QString();
+QString timeText(core::SwimTime t) {
+    return meet::isValidResult(t) ? q(core::trim(core::formatTime(meet::withoutJudge(t)))) : QString();
 }
 
 // A typed time: empty is no time; anything else must read as a time of the swim-time format.
-bool readTime(const QString& text, store::SwimTime& out) {
+bool readTime(const QString& text, core::SwimTime& out) {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         out = 0;
         return true;
     }
-    const store::SwimTime v = store::parseTime(t.toStdString());
-    if (v <= 0 || v > store::kMaxTime)
+    const core::SwimTime v = core::parseTime(t.toStdString());
+    if (v <= 0 || v > core::kMaxTime)
         return false;
     out = v;
     return true;
@@ -49,10 +49,10 @@ LaneGrid::LaneGrid(QWidget* parent) : QWidget(parent) {
     const struct {
         const char* name;
         const char* text;
-    } heads[] = {{"resHdrLane", "Lane"},       {"resHdrName", "Name"},     {"resHdrYear", "Year"},
-                 {"resHdrClub", "Club"},       {"resHdrEntry", "Entry"},   {"resHdrTime", "Time"},
-                 {"resHdrStatus", "Status"},   {"resHdrJudge", "Judge"},   {"resHdrFee", "Penalty fee"},
-                 {"resHdrMarks", "Details"},   {"resHdrPlace", "Place"}};
+    } heads[] = {{"resHdrLane", "Lane"},     {"resHdrName", "Name"},   {"resHdrYear", "Year"},
+                 {"resHdrClub", "Club"},     {"resHdrEntry", "Entry"}, {"resHdrTime", "Time"},
+                 {"resHdrStatus", "Status"}, {"resHdrJudge", "Judge"}, {"resHdrFee", "Penalty fee"},
+                 {"resHdrMarks", "Details"}, {"resHdrPlace", "Place"}};
     for (int c = 0; c < static_cast<int>(std::size(heads)); ++c) {
         auto* l = new QLabel(QString::fromLatin1(heads[c].text), this);
         l->setObjectName(QString::fromLatin1(heads[c].name));
@@ -188,10 +188,11 @@ void LaneGrid::setRows(const std::vector<meet::LaneRow>& rows, bool relay) {
         r.rowid = d ? d->rowid : 0;
         r.dirty = false;
         r.name->setText(d ? q(d->name) : QString());
-        r.year->setText(d && !relay && d->birthYear > 0 ? QStringLiteral("%1").arg(d->birthYear % 100, 2, 10, QLatin1Char('0'))
-                                                        : QString());
+        r.year->setText(d && !relay && d->birthYear > 0
+                            ? QStringLiteral("%1").arg(d->birthYear % 100, 2, 10, QLatin1Char('0'))
+                            : QString());
         r.club->setText(d ? q(d->club) : QString());
-        r.entry->setText(d && d->entryTime > 0 && d->entryTime < store::kMaxTime ? timeText(d->entryTime) : QString());
+        r.entry->setText(d && d->entryTime > 0 && d->entryTime < core::kMaxTime ? timeText(d->entryTime) : QString());
         r.time->setText(d ? timeText(d->zeit) : QString());
         r.status->setCurrentIndex(d ? std::clamp(d->sortCode, 0, std::max(0, r.status->count() - 1)) : 0);
         r.judge->setValue(d ? meet::judgePlace(d->zeit) : 0);
@@ -274,7 +275,7 @@ void LaneGrid::updatePlaces() {
     for (const Row& r : m_rows) {
         meet::ScreenLane s;
         s.occupied = r.rowid != 0;
-        store::SwimTime t = 0;
+        core::SwimTime t = 0;
         if (s.occupied && readTime(r.time->text(), t)) {
             s.time = meet::withoutJudge(t);
             s.sortCode = std::max(0, r.status->currentIndex());
@@ -295,7 +296,8 @@ bool LaneGrid::eventFilter(QObject* watched, QEvent* e) {
         int i = rowOf(w);
         for (int k = 0; i < 0 && k < count(); ++k) {
             const Row& r = row(k);
-            for (const QWidget* x : std::initializer_list<const QWidget*>{r.lane, r.name, r.year, r.club, r.entry, r.marks, r.place})
+            for (const QWidget* x :
+                 std::initializer_list<const QWidget*>{r.lane, r.name, r.year, r.club, r.entry, r.marks, r.place})
                 if (x == w)
                     i = k;
         }

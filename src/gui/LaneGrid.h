@@ -62,8 +62,8 @@ public:
     void updatePlaces();
 
 Q_SIGNALS:
-    void laneLeft(int row);   // the cursor left the row
-    void laneEnter(int row);  // Enter in the row
+    void laneLeft(int row);  // the cursor left the row
+    void laneEnter(int row); // Enter in the row
     void laneMenu(int row, const QPoint& globalPos);
 
 protected:

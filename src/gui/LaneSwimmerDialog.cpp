@@ -1,11 +1,11 @@
 #include "gui/LaneSwimmerDialog.h"
 
+#include "core/values/TextLists.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "meet/QueryRows.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/RuleContext.h"
-#include "store/values/TextLists.h"
 
 #include <QDate>
 #include <QDialogButtonBox>
@@ -23,9 +23,10 @@ namespace wavelo::gui {
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
-}
+} // namespace
 
-LaneSwimmerDialog::LaneSwimmerDialog(AppContext& ctx, const QString& title, bool relays, QWidget* parent) : QDialog(parent) {
+LaneSwimmerDialog::LaneSwimmerDialog(AppContext& ctx, const QString& title, bool relays, QWidget* parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("dlgLaneSwimmer"));
     setProperty("formClasses", QStringList{QStringLiteral("TdlgLaneSwimmer")});
     auto* lay = new QVBoxLayout(this);
@@ -44,7 +45,7 @@ LaneSwimmerDialog::LaneSwimmerDialog(AppContext& ctx, const QString& title, bool
                               {meet::detail::p(relays ? 1 : 0)})) {
         const std::string first = r[2].toText();
         const std::string name =
-            first.empty() ? r[1].toText() : store::swimmerName(r[1].toText(), first, store::ruleContext().nameStyle);
+            first.empty() ? r[1].toText() : core::swimmerName(r[1].toText(), first, store::ruleContext().nameStyle);
         const QDate birth = QDate::fromString(q(r[3].toText()), Qt::ISODate);
         auto* n = new QStandardItem(q(name));
         n->setData(QVariant::fromValue<qlonglong>(r[0].toInt()), Qt::UserRole);

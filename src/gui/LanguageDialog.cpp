@@ -1,8 +1,8 @@
 #include "gui/LanguageDialog.h"
 
 #include "app/TLanguage.h"
+#include "core/settings/SafeFile.h"
 #include "gui/FormTranslator.h"
-#include "store/settings/SafeFile.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -20,7 +20,7 @@ void fill(QListWidget* list, bool help, int current) {
     auto& lang = app::Lang();
     std::vector<std::pair<QString, int>> items;
     for (int i = 0; i < app::kNoLanguage; ++i) {
-        const bool exists = help ? store::fileExists(lang.helpFileName(i)) : lang.languageFileExists(i);
+        const bool exists = help ? core::fileExists(lang.helpFileName(i)) : lang.languageFileExists(i);
         if (!exists)
             continue;
         QString name = QString::fromStdString(lang.text("G", 149, i + 1));
@@ -28,7 +28,8 @@ void fill(QListWidget* list, bool help, int current) {
             name = QString::fromStdString(app::languageCode(i));
         items.emplace_back(name, i);
     }
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first.localeAwareCompare(b.first) < 0; });
+    std::sort(items.begin(), items.end(),
+              [](const auto& a, const auto& b) { return a.first.localeAwareCompare(b.first) < 0; });
     for (const auto& [name, index] : items) {
         auto* it = new QListWidgetItem(name, list);
         it->setData(Qt::UserRole, index);
@@ -36,16 +37,19 @@ void fill(QListWidget* list, bool help, int current) {
     LanguageDialog::select(list, current);
 }
 
-int chosen(const QListWidget* list) { return list->currentItem() ? list->currentItem()->data(Qt::UserRole).toInt() : -1; }
+int chosen(const QListWidget* list) {
+    return list->currentItem() ? list->currentItem()->data(Qt::UserRole).toInt() : -1;
+}
 
 } // namespace
 
-LanguageDialog::LanguageDialog(store::TVelIniBase& settings, QWidget* parent) : QDialog(parent), m_settings(settings) {
+LanguageDialog::LanguageDialog(core::IniFileBase& settings, QWidget* parent) : QDialog(parent), m_settings(settings) {
     setObjectName(QStringLiteral("TvelFLangSelect"));
     setProperty("formClasses", QStringList{QStringLiteral("TvelFLangSelect")});
     setWindowTitle(QStringLiteral("Language"));
     auto* grid = new QGridLayout(this);
-    const char* names[][2] = {{"lbxLanguage", "lblLanguage"}, {"lbxPrnLanguage", "lblPrnLanguage"}, {"lbxHlpLanguage", "lblHlpLanguage"}};
+    const char* names[][2] = {
+        {"lbxLanguage", "lblLanguage"}, {"lbxPrnLanguage", "lblPrnLanguage"}, {"lbxHlpLanguage", "lblHlpLanguage"}};
     const char* captions[] = {"Screen", "Print", "Help"};
     QListWidget** lists[] = {&m_screen, &m_print, &m_help};
     for (int i = 0; i < 3; ++i) {
@@ -104,7 +108,7 @@ void LanguageDialog::apply() {
         lang.loadLanguage(screen, true);
 }
 
-bool LanguageDialog::needsFirstChoice(const store::TVelIniBase& settings) {
+bool LanguageDialog::needsFirstChoice(const core::IniFileBase& settings) {
     return settings.readInteger("Config", "lbxLanguage", -1) < 0;
 }
 

@@ -2,7 +2,7 @@
 // Choosing the screen, print and help languages. A changed screen language is loaded at once and
 // every open window is translated again.
 
-#include "store/settings/TVelIniFile.h"
+#include "core/settings/TVelIniFile.h"
 
 #include <QDialog>
 
@@ -13,7 +13,7 @@ namespace wavelo::gui {
 class LanguageDialog : public QDialog {
     Q_OBJECT
 public:
-    LanguageDialog(store::TVelIniBase& settings, QWidget* parent = nullptr);
+    LanguageDialog(core::IniFileBase& settings, QWidget* parent = nullptr);
 
     QListWidget* screenList() const { return m_screen; }
     // Selects a language by index in a list (false when it is not offered).
@@ -22,10 +22,10 @@ public:
     void apply();
 
     // At first start (no language saved yet) the dialog comes before any other window.
-    static bool needsFirstChoice(const store::TVelIniBase& settings);
+    static bool needsFirstChoice(const core::IniFileBase& settings);
 
 private:
-    store::TVelIniBase& m_settings;
+    core::IniFileBase& m_settings;
     QListWidget *m_screen, *m_print, *m_help;
 };
 

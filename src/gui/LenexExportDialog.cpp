@@ -87,7 +87,8 @@ LenexExportDialog::LenexExportDialog(AppContext& ctx, exchange::LenexExportKind 
     close->setObjectName(QStringLiteral("btnClose"));
     lay->addWidget(buttons);
     // Texts of the log, translated like any label.
-    m_countsText = new QLabel(QStringLiteral("events %1, clubs %2, swimmers %3, relays %4, entries %5, results %6"), this);
+    m_countsText =
+        new QLabel(QStringLiteral("events %1, clubs %2, swimmers %3, relays %4, entries %5, results %6"), this);
     m_countsText->setObjectName(QStringLiteral("lblCounts"));
     m_countsText->hide();
     m_noFileText = new QLabel(QStringLiteral("Please name the file to write."), this);
@@ -106,8 +107,8 @@ LenexExportDialog::LenexExportDialog(AppContext& ctx, exchange::LenexExportKind 
     m_file->setText(q(s.readString(kSection, key + "File", "")));
 
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QString(), m_file->text(),
-                                                       QStringLiteral("Lenex (*.lxf *.lef)"));
+        const QString f =
+            QFileDialog::getSaveFileName(this, QString(), m_file->text(), QStringLiteral("Lenex (*.lxf *.lef)"));
         if (!f.isEmpty())
             m_file->setText(f);
     });

@@ -94,7 +94,8 @@ LenexImportDialog::LenexImportDialog(AppContext& ctx, QWidget* parent) : QDialog
 
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString dir = q(m_ctx.settings.readString(kSection, "Dir", ""));
-        const QString f = QFileDialog::getOpenFileName(this, QString(), dir, QStringLiteral("Lenex (*.lef *.lxf *.xml)"));
+        const QString f =
+            QFileDialog::getOpenFileName(this, QString(), dir, QStringLiteral("Lenex (*.lef *.lxf *.xml)"));
         if (f.isEmpty())
             return;
         m_ctx.settings.writeString(kSection, "Dir", QFileInfo(f).absolutePath().toStdString());
@@ -178,7 +179,7 @@ bool LenexImportDialog::readFile(const QString& path) {
         updateState();
         return false;
     }
-    exchange::TLenexImport import(*m_ctx.store);
+    exchange::LenexImport import(*m_ctx.store);
     exchange::LenexImportOptions options;
     options.ask = &m_ctx.prompter;
     // A meet that takes the file's events has nothing to check them against yet.
@@ -220,7 +221,7 @@ void LenexImportDialog::updateClubRow(int row) {
     QString known = q(app::tr("M298"));
     if (!c.code.empty())
         if (auto r = m_ctx.store->base().dbStamm()->select("SELECT Name30 FROM klub WHERE KlubAbk = ?1 COLLATE NOCASE",
-                                                          {{"", store::Value(c.code)}});
+                                                           {{"", store::Value(c.code)}});
             r && !r->rows.empty())
             known = q(r->rows[0][0].toText());
     if (QListWidgetItem* it = m_clubs->item(row))
@@ -228,7 +229,8 @@ void LenexImportDialog::updateClubRow(int row) {
 }
 
 void LenexImportDialog::updateState() {
-    const int ticked = static_cast<int>(std::count_if(m_choices.begin(), m_choices.end(), [](const auto& c) { return c.ticked; }));
+    const int ticked =
+        static_cast<int>(std::count_if(m_choices.begin(), m_choices.end(), [](const auto& c) { return c.ticked; }));
     m_ticked->setText(q(app::trf("M21", ticked)));
     m_import->setEnabled(m_doc && ticked > 0 && m_ctx.meetOpen());
     m_code->setEnabled(!m_choices.empty());
@@ -237,7 +239,7 @@ void LenexImportDialog::updateState() {
 bool LenexImportDialog::runImport() {
     if (!m_doc)
         return false;
-    exchange::TLenexImport import(*m_ctx.store);
+    exchange::LenexImport import(*m_ctx.store);
     exchange::LenexImportOptions options;
     options.createEvents = m_createEvents->isChecked() && !meetHasEvents(m_ctx);
     options.clubs = &m_choices; // the events were checked (and any difference answered) on reading

@@ -6,15 +6,13 @@
 #include "gui/FormWidgets.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <algorithm>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -23,6 +21,8 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace wavelo::gui {
 
@@ -40,7 +40,9 @@ QComboBox* combo(const QStringList& items) {
     return c;
 }
 
-QString poolText(int pool) { return pool == 0 ? QStringLiteral("25 m") : pool == 2 ? QStringLiteral("25 y") : QStringLiteral("50 m"); }
+QString poolText(int pool) {
+    return pool == 0 ? QStringLiteral("25 m") : pool == 2 ? QStringLiteral("25 y") : QStringLiteral("50 m");
+}
 
 } // namespace
 
@@ -70,7 +72,8 @@ MainDataPage::MainDataPage(AppContext& ctx, QWidget* parent) : Page(parent), m_c
     f.setPointSizeF(f.pointSizeF() * 1.2);
     m_meetLabel->setFont(f);
     rightLay->addWidget(m_meetLabel);
-    m_noMeet = new QLabel(QStringLiteral("No meet is open. Create one with \"New meet\" or double-click a meet in the list."));
+    m_noMeet =
+        new QLabel(QStringLiteral("No meet is open. Create one with \"New meet\" or double-click a meet in the list."));
     m_noMeet->setObjectName(QStringLiteral("lblNoMeet"));
     m_noMeet->setWordWrap(true);
     rightLay->addWidget(m_noMeet);
@@ -160,9 +163,9 @@ QWidget* MainDataPage::buildForm() {
     auto* meetType = combo({"FINA Veranstaltung", "Masters Meet", "US High School Meet", "College Meet"});
     addField("CBMeetType", meetType);
     ml->addRow(buddyLabel("lblMeetType", "Meet type", meetType), meetType);
-    auto* ageRule = combo({"Year of birth only", "Age on the exact date", "POR: year of birth, end of season (30.9.)",
-                          "CAN/Quebec: age on 31.12. of the season (1.9.-31.8.)",
-                          "LUX: year of birth, start of season (16.9.)"});
+    auto* ageRule =
+        combo({"Year of birth only", "Age on the exact date", "POR: year of birth, end of season (30.9.)",
+               "CAN/Quebec: age on 31.12. of the season (1.9.-31.8.)", "LUX: year of birth, start of season (16.9.)"});
     addField("CBCalcAgeType", ageRule);
     ml->addRow(buddyLabel("lblCalcAgeType", "Age rule", ageRule), ageRule);
     auto* ageInfo = combo({"Year of birth", "Age"});
@@ -250,7 +253,8 @@ QWidget* MainDataPage::buildForm() {
     line("edtMaxIEntries", "lblMaxIEntries", "Max. individual entries");
     line("edtMaxREntries", "lblMaxREntries", "Max. relay entries");
     line("edtMaxIREntries", "lblMaxIREntries", "Max. entries together");
-    line("edtEntryTimesFrom", "lblEntryTimesFrom", "Entry times from")->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
+    line("edtEntryTimesFrom", "lblEntryTimesFrom", "Entry times from")
+        ->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
     line("edtCorrectTo", "lblCorrectTo", "Entry time correction %");
     line("edtStandardsFrom", "lblStandardsFrom", "Standards from")->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
     line("edtStandardsTo", "lblStandardsTo", "Standards to")->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
@@ -301,13 +305,14 @@ QString MainDataPage::valueOf(const std::string& key) const {
     return {};
 }
 
-void MainDataPage::show(const store::TMainData& d) {
+void MainDataPage::show(const store::MainData& d) {
     m_loading = true;
     for (auto& [key, w] : m_fields) {
         const QString v = q(d.get(key));
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             const auto* k = store::findMainKey(key);
-            QDate date = k && k->kind == store::MainKeyKind::Date ? QDate::fromString(v, QStringLiteral("yyyyMMdd")) : QDate();
+            QDate date =
+                k && k->kind == store::MainKeyKind::Date ? QDate::fromString(v, QStringLiteral("yyyyMMdd")) : QDate();
             e->setText(date.isValid() ? date.toString(Qt::ISODate) : v);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             c->setCurrentIndex(v.isEmpty() ? 0 : v.toInt());
@@ -327,8 +332,9 @@ void MainDataPage::show(const store::TMainData& d) {
     m_dirty = false;
 }
 
-std::optional<store::TMainData> MainDataPage::collect(std::string* failedKey, std::string* message) const {
-    store::TMainData d = m_ctx.meetOpen() && !m_newMeet ? m_ctx.store->mainData() : store::TMainData::defaults(&m_ctx.settings);
+std::optional<store::MainData> MainDataPage::collect(std::string* failedKey, std::string* message) const {
+    store::MainData d =
+        m_ctx.meetOpen() && !m_newMeet ? m_ctx.store->mainData() : store::MainData::defaults(&m_ctx.settings);
     // Locks are cleared in chain order from the top, so an implied lock is never cleared before
     // the one that implies it; set them last so the other values are in place.
     std::vector<std::string> order;
@@ -424,7 +430,7 @@ void MainDataPage::beginNewMeet() {
     setEditable(true);
     m_noMeet->hide();
     m_meetLabel->show();
-    show(store::TMainData::defaults(&m_ctx.settings));
+    show(store::MainData::defaults(&m_ctx.settings));
     m_meetLabel->setText(QStringLiteral("M???\?/"));
     m_dirty = true;
     field("edtBez")->setFocus();
@@ -493,7 +499,7 @@ void MainDataPage::refreshPage() {
         m_meetLabel->setText(q(store::meetDirectoryName(m_ctx.store->openMeetNumber())) + QStringLiteral("/ ") +
                              q(m_ctx.store->mainData().name()));
     } else {
-        show(store::TMainData::defaults(&m_ctx.settings));
+        show(store::MainData::defaults(&m_ctx.settings));
         m_meetLabel->setText(QString());
     }
     m_noMeet->setVisible(!open);
@@ -509,7 +515,9 @@ void MainDataPage::rebuildMeetList() {
     const QString pattern = q(m_ctx.config().string("Config", "edtShortDate"));
     for (const auto& e : store::meetList(m_ctx.store->dataDir())) {
         const QString name = e.name.empty() ? QStringLiteral("New Meeting") : q(e.name);
-        auto* it = new QListWidgetItem(QStringLiteral("%1  %2\n      %3, %4").arg(e.number, 4, 10, QLatin1Char('0')).arg(name)
+        auto* it = new QListWidgetItem(QStringLiteral("%1  %2\n      %3, %4")
+                                           .arg(e.number, 4, 10, QLatin1Char('0'))
+                                           .arg(name)
                                            .arg(poolText(e.pool), ConfigDialog::previewDate(pattern, e.date)));
         it->setData(Qt::UserRole, e.number);
         m_meetList->addItem(it);

@@ -1,6 +1,6 @@
 #pragma once
 // The main-data page: the meet list on the left, the open meet's main data on the right. Values
-// are edited by key and stored through TMainData::set, so every check and lock of the data layer
+// are edited by key and stored through MainData::set, so every check and lock of the data layer
 // applies; nothing is written until the page stores its edits (Save, or leaving the page).
 
 #include "gui/Page.h"
@@ -52,9 +52,9 @@ private:
     QWidget* buildForm();
     void addField(const std::string& key, QWidget* w);
     QString valueOf(const std::string& key) const;
-    void show(const store::TMainData& d);
+    void show(const store::MainData& d);
     // The form's values put through the data layer's checks; the key of the refused value on failure.
-    std::optional<store::TMainData> collect(std::string* failedKey, std::string* message) const;
+    std::optional<store::MainData> collect(std::string* failedKey, std::string* message) const;
     void updateLaneFields();
     void updateLocks();
     void setEditable(bool on);

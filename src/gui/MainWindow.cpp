@@ -40,9 +40,9 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
     setObjectName(QStringLiteral("FMain"));
     // Sections applied, base first: the window's own, then those of its pages. Object names are
     // unique across the pages, so each section finds its own controls.
-    setProperty("formClasses", QStringList{QStringLiteral("TFMain"), QStringLiteral("TfraMainData"),
-                                           QStringLiteral("TFEvent"), QStringLiteral("TFMeldung"),
-                                           QStringLiteral("TFResult")});
+    setProperty("formClasses",
+                QStringList{QStringLiteral("TFMain"), QStringLiteral("TfraMainData"), QStringLiteral("TFEvent"),
+                            QStringLiteral("TFMeldung"), QStringLiteral("TFResult")});
     resize(1100, 760);
     m_ctx.prompter.setParent(this);
     m_ctx.prompter.setStatusSink([this](const std::string& t) { setStatusText(q(t)); });
@@ -295,7 +295,7 @@ void MainWindow::updateCommandStates() {
     // Commands that replace the whole event structure wait while it is locked, and seeding while
     // the start lists are.
     if (open) {
-        const store::TMainData& main = m_ctx.store->mainData();
+        const store::MainData& main = m_ctx.store->mainData();
         const bool structure = !main.isLocked(store::MeetLock::RnStruct);
         action("ActEventCreateDefault")->setEnabled(structure);
         action("ActEventGetOld")->setEnabled(structure);
@@ -450,8 +450,8 @@ void MainWindow::cmdDisciplines() {
 
 void MainWindow::cmdVersionInfo() {
     QMessageBox::about(this, m_programTitle,
-                       m_programTitle + QStringLiteral("\n") + QStringLiteral(WAVELO_VERSION) + QStringLiteral("\nQt ") +
-                           QString::fromLatin1(qVersion()));
+                       m_programTitle + QStringLiteral("\n") + QStringLiteral(WAVELO_VERSION) +
+                           QStringLiteral("\nQt ") + QString::fromLatin1(qVersion()));
 }
 
 } // namespace wavelo::gui

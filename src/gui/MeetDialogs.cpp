@@ -7,12 +7,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -128,9 +128,9 @@ bool DeleteMeetDialog::runDelete() {
     parts.eventStructure = m_events->isChecked();
     if (!parts.entries && !parts.swimmers && !parts.eventStructure)
         return false;
-    parts.clubMask = store::TVelMask(m_club->text().toStdString());
-    parts.regionMask = store::TVelMask(m_region->text().toStdString());
-    parts.nationMask = store::TVelMask(m_nation->text().toStdString());
+    parts.clubMask = core::TVelMask(m_club->text().toStdString());
+    parts.regionMask = core::TVelMask(m_region->text().toStdString());
+    parts.nationMask = core::TVelMask(m_nation->text().toStdString());
     auto st = m_ctx.store->deleteParts(parts);
     if (!st) {
         m_ctx.prompter.showNotice(st.error().text(), true);

@@ -1,9 +1,9 @@
 #include "gui/PrintDialog.h"
 
+#include "core/settings/TVelIniFile.h"
+#include "core/values/Texts.h"
 #include "gui/PrintPreview.h"
 #include "reports/HtmlTarget.h"
-#include "store/settings/TVelIniFile.h"
-#include "store/values/Texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,7 +51,7 @@ PrintSetupDialog::PrintSetupDialog(reports::TVelDocument& doc, QWidget* parent) 
     setWindowTitle(tr("Page setup"));
     auto* form = new QFormLayout;
     m_orientation = new QComboBox(this);
-    m_orientation->addItems({QString::fromStdString(store::text("G52")), QString::fromStdString(store::text("G53"))});
+    m_orientation->addItems({QString::fromStdString(core::text("G52")), QString::fromStdString(core::text("G53"))});
     m_left = spin(this, 0, 100, 0), m_right = spin(this, 0, 100, 0), m_top = spin(this, 0, 100, 0),
     m_bottom = spin(this, 0, 100, 0);
     m_gap = spin(this, 0, 100, 0), m_columns = spin(this, 1, 9, 1);
@@ -155,7 +155,7 @@ void PrintSetupDialog::applyTo(reports::TVelDocument& d) const {
 
 // ---- print dialog ----
 
-PrintDialog::PrintDialog(reports::TVelReport& report, store::TVelIniBase& settings, QWidget* parent)
+PrintDialog::PrintDialog(reports::TVelReport& report, core::IniFileBase& settings, QWidget* parent)
     : QDialog(parent), m_report(report), m_settings(settings) {
     setObjectName("TvelPrintDlg");
     m_report.document().load(m_settings, m_report.iniVarSection);
@@ -181,8 +181,8 @@ PrintDialog::PrintDialog(reports::TVelReport& report, store::TVelIniBase& settin
     connect(print, &QPushButton::clicked, this, [this] { showResult(this->print()); });
     buttons->addWidget(print);
     const bool testPage = m_report.options & reports::pdCanTestPage;
-    auto* previewButton = new QPushButton(QString::fromStdString(store::text(testPage ? "G56" : "G58")), this);
-    previewButton->setToolTip(QString::fromStdString(store::text(testPage ? "G57" : "G59")));
+    auto* previewButton = new QPushButton(QString::fromStdString(core::text(testPage ? "G56" : "G58")), this);
+    previewButton->setToolTip(QString::fromStdString(core::text(testPage ? "G57" : "G59")));
     previewButton->setObjectName("btnPreview");
     previewButton->setEnabled(testPage || (m_report.options & reports::pdCanPreview));
     connect(previewButton, &QPushButton::clicked, this, [this] { showResult(preview()); });
@@ -192,7 +192,8 @@ PrintDialog::PrintDialog(reports::TVelReport& report, store::TVelIniBase& settin
         html->setObjectName("btnHtml");
         html->setEnabled(m_report.options & reports::pdCanHTML);
         connect(html, &QPushButton::clicked, this, [this] {
-            const QString dir = QString::fromStdString(m_settings.readString("Printer", "HtmlDir", QDir::homePath().toStdString()));
+            const QString dir =
+                QString::fromStdString(m_settings.readString("Printer", "HtmlDir", QDir::homePath().toStdString()));
             QString file = QFileDialog::getSaveFileName(this, QString(), dir, "HTML (*.htm *.html)");
             if (file.isEmpty())
                 return;

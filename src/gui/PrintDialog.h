@@ -14,9 +14,9 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-namespace wavelo::store {
-class TVelIniBase;
-}
+namespace wavelo::core {
+class IniFileBase;
+} // namespace wavelo::core
 
 namespace wavelo::gui {
 
@@ -40,7 +40,7 @@ private:
 class PrintDialog : public QDialog {
     Q_OBJECT
 public:
-    PrintDialog(reports::TVelReport& report, store::TVelIniBase& settings, QWidget* parent = nullptr);
+    PrintDialog(reports::TVelReport& report, core::IniFileBase& settings, QWidget* parent = nullptr);
 
     // The targets; each returns the run's error text, empty when it went well.
     std::string print();
@@ -56,7 +56,7 @@ private:
     void showResult(const std::string& error);
 
     reports::TVelReport& m_report;
-    store::TVelIniBase& m_settings;
+    core::IniFileBase& m_settings;
     QComboBox* m_printer;
     QSpinBox* m_copies;
     QPushButton* m_setupText;

@@ -1,7 +1,7 @@
 #include "gui/PrintPreview.h"
 
-#include "store/settings/TVelIniFile.h"
-#include "store/values/Texts.h"
+#include "core/settings/TVelIniFile.h"
+#include "core/values/Texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +15,8 @@ namespace wavelo::gui {
 
 PrinterTarget::PrinterTarget(QPrinter* printer) : PaintTarget(printer), m_printer(printer) {}
 
-Status PrinterTarget::begin(const reports::TVelDocument& doc, const reports::PageGeometry& g, const std::string& title) {
+Status PrinterTarget::begin(const reports::TVelDocument& doc, const reports::PageGeometry& g,
+                            const std::string& title) {
     m_printer->setFullPage(true);
     reports::applyPageLayout(*m_printer, doc);
     m_printer->setDocName(QString::fromStdString(title));
@@ -31,9 +32,9 @@ namespace {
 constexpr int kMaxZoomPixels = 23000;
 }
 
-PrintPreview::PrintPreview(reports::TVelReport& report, store::TVelIniBase* settings, QWidget* parent)
+PrintPreview::PrintPreview(reports::TVelReport& report, core::IniFileBase* settings, QWidget* parent)
     : QDialog(parent), m_report(report), m_settings(settings) {
-    setWindowTitle(QString::fromStdString(store::text("G58")));
+    setWindowTitle(QString::fromStdString(core::text("G58")));
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto button = [&](const QString& text, const QString& name, auto fn) {
@@ -85,7 +86,7 @@ int PrintPreview::currentPage() const { return m_preview->currentPage(); }
 QString PrintPreview::positionText() const { return m_position->text(); }
 
 void PrintPreview::updatePosition() {
-    m_position->setText(QString::fromStdString(store::textFmt("G61", currentPage(), pageCount())));
+    m_position->setText(QString::fromStdString(core::textFmt("G61", currentPage(), pageCount())));
 }
 
 void PrintPreview::setZoom(int percent) {

@@ -12,9 +12,9 @@ class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
 
-namespace wavelo::store {
-class TVelIniBase;
-}
+namespace wavelo::core {
+class IniFileBase;
+} // namespace wavelo::core
 
 namespace wavelo::gui {
 
@@ -34,7 +34,7 @@ Status printReport(reports::TVelReport& report, QPrinter& printer);
 class PrintPreview : public QDialog {
     Q_OBJECT
 public:
-    PrintPreview(reports::TVelReport& report, store::TVelIniBase* settings, QWidget* parent = nullptr);
+    PrintPreview(reports::TVelReport& report, core::IniFileBase* settings, QWidget* parent = nullptr);
 
     int pageCount() const;
     int currentPage() const;
@@ -53,7 +53,7 @@ private:
     void setZoom(int percent);
 
     reports::TVelReport& m_report;
-    store::TVelIniBase* m_settings;
+    core::IniFileBase* m_settings;
     QPrintPreviewWidget* m_preview = nullptr;
     QLabel* m_position = nullptr;
     std::string m_error;

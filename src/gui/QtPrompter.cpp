@@ -16,10 +16,10 @@ bool QtPrompter::askYesNo(const std::string& text) {
            QMessageBox::Yes;
 }
 
-store::Answer QtPrompter::askYesNoCancel(const std::string& text) {
+core::Answer QtPrompter::askYesNoCancel(const std::string& text) {
     auto r = QMessageBox::question(m_parent, title(), q(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                    QMessageBox::Yes);
-    return r == QMessageBox::Yes ? store::Answer::Yes : r == QMessageBox::No ? store::Answer::No : store::Answer::Cancel;
+    return r == QMessageBox::Yes ? core::Answer::Yes : r == QMessageBox::No ? core::Answer::No : core::Answer::Cancel;
 }
 
 bool QtPrompter::showNotice(const std::string& text, bool warning, bool withCancel) {

@@ -1,7 +1,7 @@
 #pragma once
 // Questions and notices as modal message boxes; status texts go to the main window's status bar.
 
-#include "store/settings/Prompter.h"
+#include "core/Prompter.h"
 
 #include <functional>
 
@@ -9,14 +9,14 @@ class QWidget;
 
 namespace wavelo::gui {
 
-class QtPrompter : public store::Prompter {
+class QtPrompter : public core::Prompter {
 public:
     explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     void setStatusSink(std::function<void(const std::string&)> sink) { m_status = std::move(sink); }
 
     bool askYesNo(const std::string& text) override;
-    store::Answer askYesNoCancel(const std::string& text) override;
+    core::Answer askYesNoCancel(const std::string& text) override;
     bool showNotice(const std::string& text, bool warning = false, bool withCancel = false) override;
     int askChoice(const std::string& text, const std::vector<std::string>& captions, int cancelPos,
                   int defaultPos) override;

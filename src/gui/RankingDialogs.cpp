@@ -19,11 +19,11 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The program's prompter for questions; status lines go to the dialog.
-class DialogPrompter : public store::Prompter {
+class DialogPrompter : public core::Prompter {
 public:
-    DialogPrompter(store::Prompter& inner, CalcDialog& dialog) : m_inner(inner), m_dialog(dialog) {}
+    DialogPrompter(core::Prompter& inner, CalcDialog& dialog) : m_inner(inner), m_dialog(dialog) {}
     bool askYesNo(const std::string& text) override { return m_inner.askYesNo(text); }
-    store::Answer askYesNoCancel(const std::string& text) override { return m_inner.askYesNoCancel(text); }
+    core::Answer askYesNoCancel(const std::string& text) override { return m_inner.askYesNoCancel(text); }
     bool showNotice(const std::string& text, bool warning, bool withCancel) override {
         return m_inner.showNotice(text, warning, withCancel);
     }
@@ -34,7 +34,7 @@ public:
     void setStatusText(const std::string& text) override { m_dialog.setStatus(q(text)); }
 
 private:
-    store::Prompter& m_inner;
+    core::Prompter& m_inner;
     CalcDialog& m_dialog;
 };
 
@@ -55,11 +55,11 @@ QCheckBox* check(const char* name, const char* text, bool on, QWidget* parent) {
 
 bool runRanking(AppContext& ctx, CalcDialog& dialog, RankingKind kind, const std::string& selection) {
     DialogPrompter prompter(ctx.prompter, dialog);
-    meet::TRanking ranking(*ctx.store, &prompter);
+    meet::Ranking ranking(*ctx.store, &prompter);
     ranking.cancelled = [&dialog] { return dialog.cancelled(); };
-    const Result<bool> r = kind == RankingKind::Heats   ? ranking.heatsRanking(selection)
-                           : kind == RankingKind::Semis ? ranking.semiFinalRanking(selection)
-                                                        : ranking.finalsRanking(selection);
+    const Outcome<bool> r = kind == RankingKind::Heats   ? ranking.heatsRanking(selection)
+                            : kind == RankingKind::Semis ? ranking.semiFinalRanking(selection)
+                                                         : ranking.finalsRanking(selection);
     if (!r) {
         ctx.prompter.showNotice(r.error().text(), true);
         return false;
@@ -91,7 +91,8 @@ ResultListDialog::ResultListDialog(AppContext& ctx, RankingKind kind, ReportSink
     lbl->setBuddy(m_rankCount);
     form->addRow(lbl, m_rankCount);
     optionsArea()->addLayout(form);
-    m_forfeits = check("chkDoForfait", "Print swimmers who did not start", m_ctx.settings.readBool(section, "chkDoForfait", false), this);
+    m_forfeits = check("chkDoForfait", "Print swimmers who did not start",
+                       m_ctx.settings.readBool(section, "chkDoForfait", false), this);
     m_disqTimes = check("ChkDisqPrintTime", "Print the times of disqualified swimmers",
                         m_ctx.settings.readBool(section, "ChkDisqPrintTime", true), this);
     m_limitTimes = check("ChkNoLimitPrintTime", "Print times over the qualifying limit",
@@ -126,7 +127,8 @@ bool ResultListDialog::calculate(const std::string& selection) {
 
 FinalStartListDialog::FinalStartListDialog(AppContext& ctx, bool semis, ReportSink sink, QWidget* parent)
     : CalcDialog(ctx, QStringLiteral("TdlgFStartList"), parent), m_semis(semis), m_sink(std::move(sink)) {
-    setWindowTitle(semis ? QStringLiteral("Start list of the semi-finals") : QStringLiteral("Start list of the finals"));
+    setWindowTitle(semis ? QStringLiteral("Start list of the semi-finals")
+                         : QStringLiteral("Start list of the finals"));
     finishSetup();
 }
 

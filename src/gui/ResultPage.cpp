@@ -1,6 +1,8 @@
 #include "gui/ResultPage.h"
 
 #include "app/TLanguage.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
 #include "gui/AppContext.h"
 #include "gui/FinalDialogs.h"
 #include "gui/FormWidgets.h"
@@ -12,8 +14,6 @@
 #include "meet/TRennTable.h"
 #include "reports/lists/ResultList.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -39,7 +39,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QStringList parts(const std::string& text) {
     QStringList out;
-    for (const auto& p : store::splitList(text, ';'))
+    for (const auto& p : core::splitList(text, ';'))
         out << q(p);
     return out;
 }
@@ -49,7 +49,8 @@ constexpr int kKindHeats = 0, kKindFinals = 1, kKindSemis = 2, kKindSwimOffFinal
 
 } // namespace
 
-ResultPage::ResultPage(AppContext& ctx, MainWindow& window, QWidget* parent) : Page(parent), m_ctx(ctx), m_window(window) {
+ResultPage::ResultPage(AppContext& ctx, MainWindow& window, QWidget* parent)
+    : Page(parent), m_ctx(ctx), m_window(window) {
     setObjectName(QStringLiteral("pgResults"));
     auto* lay = new QVBoxLayout(this);
 
@@ -64,7 +65,8 @@ ResultPage::ResultPage(AppContext& ctx, MainWindow& window, QWidget* parent) : P
     m_round = new QComboBox(this);
     m_round->setObjectName(QStringLiteral("resCBRound"));
     m_round->addItems({QStringLiteral("Heats / timed final"), QStringLiteral("Finals"), QStringLiteral("Semi-finals"),
-                       QStringLiteral("Swim-off before the finals"), QStringLiteral("Swim-off before the semi-finals")});
+                       QStringLiteral("Swim-off before the finals"),
+                       QStringLiteral("Swim-off before the semi-finals")});
     top->addSpacing(12);
     top->addWidget(buddyLabel("resLblRound", "&Round", m_round, this));
     top->addWidget(m_round);
@@ -174,7 +176,8 @@ void ResultPage::buildCommands() {
         return a;
     };
     m_actLate = laneAction("resActLateEntry", "Late entry", QKeySequence(Qt::Key_F8));
-    m_actLateNew = laneAction("resActLateEntryNewHeat", "Late entry in a new heat", QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    m_actLateNew =
+        laneAction("resActLateEntryNewHeat", "Late entry in a new heat", QKeySequence(Qt::SHIFT | Qt::Key_F8));
     m_actMoveHeat = laneAction("resActMoveHeat", "Move to heat ...", QKeySequence(Qt::Key_F9));
     m_actMoveLane = laneAction("resActMoveLane", "Move to lane ...", QKeySequence(Qt::SHIFT | Qt::Key_F9));
     const auto current = [this] { return std::max(0, m_grid->focusRow()); };
@@ -192,8 +195,11 @@ void ResultPage::buildCommands() {
         dlg.exec();
     });
     const auto resultList = [this, selection](K kind) {
-        ResultListDialog dlg(m_ctx, kind, [this](reports::TVelReport& r) { showReport(r); }, this);
-        if (QAction* a = m_window.action(kind == K::Heats ? "ActVRanglist" : kind == K::Semis ? "ActHRanglist" : "ActFRanglist"))
+        ResultListDialog dlg(
+            m_ctx, kind, [this](reports::TVelReport& r) { showReport(r); }, this);
+        if (QAction* a = m_window.action(kind == K::Heats   ? "ActVRanglist"
+                                         : kind == K::Semis ? "ActHRanglist"
+                                                            : "ActFRanglist"))
             dlg.setWindowTitle(a->text().remove(QLatin1Char('&')));
         if (dlg.selectionText().isEmpty())
             dlg.setSelectionText(selection());
@@ -203,7 +209,8 @@ void ResultPage::buildCommands() {
     m_window.setHandler("ActHRanglist", [resultList] { resultList(K::Semis); });
     m_window.setHandler("ActFRanglist", [resultList] { resultList(K::Finals); });
     const auto startList = [this, selection](bool semis) {
-        FinalStartListDialog dlg(m_ctx, semis, [this](reports::TVelReport& r) { showReport(r); }, this);
+        FinalStartListDialog dlg(
+            m_ctx, semis, [this](reports::TVelReport& r) { showReport(r); }, this);
         if (QAction* a = m_window.action(semis ? "ActHStartlist" : "ActFStartlist"))
             dlg.setWindowTitle(a->text().remove(QLatin1Char('&')));
         if (dlg.selectionText().isEmpty())
@@ -307,7 +314,9 @@ void ResultPage::refreshPage() {
 
 // ---- choosing the heat ----
 
-std::unique_ptr<meet::TResults> ResultPage::results() { return std::make_unique<meet::TResults>(*m_ctx.store, &m_ctx.prompter); }
+std::unique_ptr<meet::Results> ResultPage::results() {
+    return std::make_unique<meet::Results>(*m_ctx.store, &m_ctx.prompter);
+}
 
 void ResultPage::notice(const std::string& text) { m_ctx.prompter.showNotice(text, true); }
 
@@ -423,16 +432,11 @@ int ResultPage::roundKindOf(int round) const {
     case 9:
     case 10:
     case 20:
-    case 30:
-        return kKindFinals;
-    case 50:
-        return kKindSemis;
-    case 8:
-        return kKindSwimOffFinals;
-    case 49:
-        return kKindSwimOffSemis;
-    default:
-        return kKindHeats;
+    case 30: return kKindFinals;
+    case 50: return kKindSemis;
+    case 8: return kKindSwimOffFinals;
+    case 49: return kKindSwimOffSemis;
+    default: return kKindHeats;
     }
 }
 
@@ -510,7 +514,7 @@ void ResultPage::showNoHeat() {
 
 QString ResultPage::heatTitle() const {
     const bool later = m_heat.round != 99;
-    return q(store::stageLongText(m_heat.round, m_heat.heat)) +
+    return q(core::stageLongText(m_heat.round, m_heat.heat)) +
            (later && m_groups.size() > 1 ? QStringLiteral("  (%1)").arg(m_ageGroup->currentText()) : QString());
 }
 

@@ -99,7 +99,7 @@ private:
     void notice(const std::string& text);
     std::string badTimeText(int row) const;
     bool laneCommandAllowed(int row, bool needsSwimmer);
-    std::unique_ptr<meet::TResults> results();
+    std::unique_ptr<meet::Results> results();
 
     AppContext& m_ctx;
     MainWindow& m_window;

@@ -68,14 +68,15 @@ ScheduleDialog::ScheduleDialog(AppContext& ctx, QWidget* parent) : QDialog(paren
     connect(m_setStart, &QCheckBox::toggled, this, &ScheduleDialog::updateEnabled);
 
     // Last values of this meet; the periods default to all of them.
-    store::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr;
+    core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr;
     m_pause->setValue(ini ? ini->readInteger(kSection, "edtBreak", 30) : 30);
     m_round->setValue(std::max(1, ini ? ini->readInteger(kSection, "edtRoundTime", 5) : 5));
     m_setStart->setChecked(ini && ini->readBool(kSection, "chkSetEventStart", false));
     QString periods = ini ? QString::fromStdString(ini->readString(kSection, "EAbsNumbs", "")) : QString();
     if (periods.isEmpty() && m_ctx.meetOpen()) {
         QStringList all;
-        for (const auto& r : meet::detail::rows(*m_ctx.store->meet().dbMeeting(), "SELECT Nummer FROM abschnitte ORDER BY Nummer"))
+        for (const auto& r :
+             meet::detail::rows(*m_ctx.store->meet().dbMeeting(), "SELECT Nummer FROM abschnitte ORDER BY Nummer"))
             all << QString::number(r[0].toInt());
         periods = all.join(QStringLiteral(", "));
     }
@@ -99,7 +100,7 @@ meet::ScheduleOptions ScheduleDialog::options() const {
 }
 
 void ScheduleDialog::saveOptions() {
-    if (store::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr) {
+    if (core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr) {
         (void)ini->writeInteger(kSection, "edtBreak", m_pause->value());
         (void)ini->writeInteger(kSection, "edtRoundTime", m_round->value());
         (void)ini->writeBool(kSection, "chkSetEventStart", m_setStart->isChecked());

@@ -72,7 +72,7 @@ SeedDialog::SeedDialog(AppContext& ctx, QWidget* parent) : CalcDialog(ctx, QStri
     if (!m_ctx.meetOpen() || m_ctx.store->mainData().meetType() == 0)
         while (m_mode->count() > 5)
             m_mode->removeItem(m_mode->count() - 1);
-    if (store::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr)
+    if (core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr)
         app::loadControls(m_persisted, *ini, kSection, 1);
     if (m_mode->currentIndex() < 0)
         m_mode->setCurrentIndex(0);
@@ -101,7 +101,7 @@ meet::SeedOptions SeedDialog::options() const {
 }
 
 void SeedDialog::saveOptions() {
-    if (store::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr)
+    if (core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr)
         (void)app::saveControls(m_persisted, *ini, kSection, 1);
 }
 
@@ -123,9 +123,10 @@ bool SeedDialog::calculate(const std::string& selection) {
         return false;
     }
     const store::Database& db = *m_ctx.store->meet().dbMeeting();
-    meet::TCalcStartList calc(*m_ctx.store);
+    meet::Seeding calc(*m_ctx.store);
     auto r = calc.run(selection, o, [&](int event) {
-        const auto ev = meet::detail::rows(db, "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {meet::detail::p(event)});
+        const auto ev =
+            meet::detail::rows(db, "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {meet::detail::p(event)});
         const std::string discipline =
             ev.empty() ? std::string()
                        : store::disciplineTextById(m_ctx.store->base().dbStamm(), meet::detail::intOf(ev[0][0]),

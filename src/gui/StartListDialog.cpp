@@ -8,12 +8,12 @@
 #include "gui/SeedDialog.h"
 #include "reports/lists/StartList.h"
 
-#include <QDialogButtonBox>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -85,7 +85,8 @@ StartListDialog::StartListDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     auto* clubText = new PComboBox(more);
     clubText->setObjectName(QStringLiteral("rgrAbkType"));
     clubText->addItems({QStringLiteral("club code"), QStringLiteral("long club abbreviation"), QStringLiteral("region"),
-                        QStringLiteral("nation"), QStringLiteral("nation and club"), QStringLiteral("region and club")});
+                        QStringLiteral("nation"), QStringLiteral("nation and club"),
+                        QStringLiteral("region and club")});
     m_clubText = clubText;
     m_common.push_back(clubText);
     auto* clubRow = new QHBoxLayout;
@@ -116,7 +117,7 @@ StartListDialog::StartListDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     m_own = {events, type, bold};
     dumpFormTexts(this);
     translateForm(this);
-    if (store::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr) {
+    if (core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr) {
         app::loadControls(m_own, *ini, kSection, 1);
         app::loadControls(m_common, *ini, kCommonSection, 1);
         m_firstPage->setValue(std::max(1, ini->readInteger(kSection, "edtFirstPage", 1)));
@@ -150,7 +151,7 @@ reports::EventListOptions StartListDialog::listOptions() const {
 }
 
 void StartListDialog::saveOptions() {
-    if (store::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr) {
+    if (core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr) {
         (void)app::saveControls(m_own, *ini, kSection, 1);
         (void)app::saveControls(m_common, *ini, kCommonSection, 1);
         (void)ini->writeInteger(kSection, "edtFirstPage", m_firstPage->value());

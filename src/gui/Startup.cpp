@@ -55,7 +55,8 @@ int runProgram(const StartOptions& options) {
                                   QString::fromStdString(ctx.store->dataDir() + "\n" + app::tr("G2")));
             return 1;
         }
-        QMessageBox::warning(nullptr, QStringLiteral("BaseData: launch error"), QString::fromStdString(st.error().text()));
+        QMessageBox::warning(nullptr, QStringLiteral("BaseData: launch error"),
+                             QString::fromStdString(st.error().text()));
     }
     MainWindow window(ctx);
     window.show();

@@ -1,7 +1,7 @@
 #include "meet/Comments.h"
 
-#include "store/settings/SafeFile.h"
-#include "store/values/TextLists.h"
+#include "core/settings/SafeFile.h"
+#include "core/values/TextLists.h"
 
 namespace wavelo::meet {
 
@@ -10,17 +10,17 @@ std::vector<std::string> commentPresets(const std::string& meetDir, const std::s
         if (dir.empty())
             continue;
         const std::string path = dir + (dir.back() == '/' ? "" : "/") + kCommentPresetsFile;
-        if (!store::fileExists(path))
+        if (!core::fileExists(path))
             continue;
-        auto bytes = store::readWholeFile(path);
+        auto bytes = core::readWholeFile(path);
         if (!bytes)
             return {};
         std::vector<std::string> out;
-        for (const std::string& line : store::splitList(*bytes, '\n')) {
+        for (const std::string& line : core::splitList(*bytes, '\n')) {
             std::string l = line;
             if (!l.empty() && l.back() == '\r')
                 l.pop_back();
-            if (!store::trim(l).empty())
+            if (!core::trim(l).empty())
                 out.push_back(l);
         }
         return out;

@@ -1,16 +1,16 @@
 #include "meet/EntryRules.h"
 #include "meet/QueryRows.h"
 
+#include "core/Prompter.h"
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/data/DmoMeet.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
 #include "store/rules/TableRules.h"
-#include "store/settings/Prompter.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,12 +23,12 @@ using store::Value;
 
 namespace {
 
+using detail::intOf;
 using detail::p;
 using detail::rows;
 using detail::Rows;
-using detail::intOf;
 
-Error notValid(const char* id, const std::string& where) { return Error{store::text(id), where, id}; }
+Error notValid(const char* id, const std::string& where) { return Error{core::text(id), where, id}; }
 
 } // namespace
 
@@ -41,7 +41,7 @@ EntryFault entryFault(const Error& e) {
 }
 
 bool swimmerFitsEvent(const EntryFacts& f) {
-    return store::genderFits(f.swimmerGender, f.eventGender) && f.minAge <= f.swimmerAge && f.swimmerAge <= f.maxAge;
+    return core::genderFits(f.swimmerGender, f.eventGender) && f.minAge <= f.swimmerAge && f.swimmerAge <= f.maxAge;
 }
 
 Status checkEntryFacts(const EntryFacts& f) {
@@ -51,29 +51,29 @@ Status checkEntryFacts(const EntryFacts& f) {
     if (f.swimmerRelay != f.eventRelay)
         return notValid("M114", where);
     if (f.sortCode == 0 && !swimmerFitsEvent(f))
-        return Error{store::text("M162"), where, kErrRnNrMustBeHC};
+        return Error{core::text("M162"), where, kErrRnNrMustBeHC};
     return {};
 }
 
-std::string entryTimeText(store::SwimTime t) {
-    if (t <= 0 || t >= store::kMaxTime)
+std::string entryTimeText(core::SwimTime t) {
+    if (t <= 0 || t >= core::kMaxTime)
         return {};
-    return store::trim(store::formatTime(t, true));
+    return core::trim(core::formatTime(t, true));
 }
 
 bool twoDigitMinutesAllowed(int factorIndex, int distanceIndex) {
-    return store::totalDistance(factorIndex, distanceIndex) >= 800 ||
-           (factorIndex > 0 && store::distanceMeters(distanceIndex) >= 400);
+    return core::totalDistance(factorIndex, distanceIndex) >= 800 ||
+           (factorIndex > 0 && core::distanceMeters(distanceIndex) >= 400);
 }
 
-TEntries::TEntries(store::TMeetStore& store, store::Prompter* ask, bool confirmDeletes)
+Entries::Entries(store::MeetStore& store, core::Prompter* ask, bool confirmDeletes)
     : m_store(store), m_ask(ask), m_confirmDeletes(confirmDeletes) {}
 
-Database& TEntries::db() { return *m_store.meet().dbMeeting(); }
-const Database* TEntries::base() { return m_store.base().dbStamm(); }
-bool TEntries::ask(const std::string& text) { return m_ask && m_ask->askYesNo(text); }
+Database& Entries::db() { return *m_store.meet().dbMeeting(); }
+const Database* Entries::base() { return m_store.base().dbStamm(); }
+bool Entries::ask(const std::string& text) { return m_ask && m_ask->askYesNo(text); }
 
-Status TEntries::refuseWhenLocked(store::MeetLock lock) const {
+Status Entries::refuseWhenLocked(store::MeetLock lock) const {
     if (m_store.openMeetNumber() < 0)
         return makeError("no meet is open");
     if (m_store.mainData().isLocked(lock)) {
@@ -85,25 +85,26 @@ Status TEntries::refuseWhenLocked(store::MeetLock lock) const {
     return {};
 }
 
-Result<EntryFacts> TEntries::facts(std::int64_t swId, int nummer, int sortCode) {
+Outcome<EntryFacts> Entries::facts(std::int64_t swId, int nummer, int sortCode) {
     EntryFacts f;
     f.nummer = nummer;
     f.sortCode = sortCode;
-    const auto sw = rows(db(), "SELECT IstStaffel, Geschlecht, Birthdate FROM schwimmer WHERE \"SW-ID\" = ?1", {p(swId)});
+    const auto sw =
+        rows(db(), "SELECT IstStaffel, Geschlecht, Birthdate FROM schwimmer WHERE \"SW-ID\" = ?1", {p(swId)});
     if (sw.empty())
-        return Error{store::text("M136"), "swimmer " + std::to_string(swId), "M136"};
+        return Error{core::text("M136"), "swimmer " + std::to_string(swId), "M136"};
     f.swimmerRelay = intOf(sw[0][0]) != 0;
     f.swimmerGender = intOf(sw[0][1]);
     const QDate birth = QDate::fromString(QString::fromStdString(sw[0][2].toText()), Qt::ISODate);
     const auto& ctx = store::ruleContext();
     const QDate ageDate = m_store.mainData().ageDate();
     if (f.swimmerRelay)
-        f.swimmerAge = birth.isValid() ? store::relayAge(birth.year(), ageDate) : store::kNoBirthAge;
+        f.swimmerAge = birth.isValid() ? core::relayAge(birth.year(), ageDate) : core::kNoBirthAge;
     else
-        f.swimmerAge = store::swimmerAge(birth, ageDate, m_store.mainData().ageRule());
+        f.swimmerAge = core::swimmerAge(birth, ageDate, m_store.mainData().ageRule());
     (void)ctx;
-    const auto ev = rows(db(), "SELECT Geschlecht, MinAlter, MaxAlter, DiszipID FROM rennen WHERE Nummer = ?1",
-                         {p(nummer)});
+    const auto ev =
+        rows(db(), "SELECT Geschlecht, MinAlter, MaxAlter, DiszipID FROM rennen WHERE Nummer = ?1", {p(nummer)});
     if (!ev.empty()) {
         f.eventExists = true;
         f.eventGender = intOf(ev[0][0]);
@@ -114,7 +115,7 @@ Result<EntryFacts> TEntries::facts(std::int64_t swId, int nummer, int sortCode) 
     return f;
 }
 
-Status TEntries::checkEntry(std::int64_t swId, int nummer, int sortCode, std::optional<std::int64_t> self) {
+Status Entries::checkEntry(std::int64_t swId, int nummer, int sortCode, std::optional<std::int64_t> self) {
     auto f = facts(swId, nummer, sortCode);
     if (!f)
         return f.error();
@@ -129,8 +130,8 @@ Status TEntries::checkEntry(std::int64_t swId, int nummer, int sortCode, std::op
     return {};
 }
 
-int TEntries::eventFromText(std::string_view textIn, int swimmerGender, int swimmerAge) {
-    const std::string text = store::toUpperUtf8(store::trim(textIn));
+int Entries::eventFromText(std::string_view textIn, int swimmerGender, int swimmerAge) {
+    const std::string text = core::toUpperUtf8(core::trim(textIn));
     std::vector<std::string> words;
     std::string cur;
     for (char c : text) {
@@ -144,21 +145,23 @@ int TEntries::eventFromText(std::string_view textIn, int swimmerGender, int swim
     }
     if (!cur.empty())
         words.push_back(cur);
-    if (words.size() >= 2 && store::parseStroke(words[1]) >= 0) {
+    if (words.size() >= 2 && core::parseStroke(words[1]) >= 0) {
         int metres = 0;
         std::from_chars(words[0].data(), words[0].data() + words[0].size(), metres);
-        const int distance = store::distanceIndexOf(metres);
-        const int stroke = store::parseStroke(words[1]);
+        const int distance = core::distanceIndexOf(metres);
+        const int stroke = core::parseStroke(words[1]);
         if (distance < 0 || !base())
             return -1;
-        const auto disc = rows(*base(), "SELECT ID FROM disziplin WHERE Faktor = 0 AND Distanz = ?1 AND Lage = ?2 "
-                                        "ORDER BY ID",
+        const auto disc = rows(*base(),
+                               "SELECT ID FROM disziplin WHERE Faktor = 0 AND Distanz = ?1 AND Lage = ?2 "
+                               "ORDER BY ID",
                                {p(distance), p(stroke)});
         for (const auto& d : disc)
-            for (const auto& e : rows(db(), "SELECT Nummer, Geschlecht, MinAlter, MaxAlter FROM rennen WHERE "
-                                            "DiszipID = ?1 ORDER BY DiszipID, MinAlter, Nummer",
+            for (const auto& e : rows(db(),
+                                      "SELECT Nummer, Geschlecht, MinAlter, MaxAlter FROM rennen WHERE "
+                                      "DiszipID = ?1 ORDER BY DiszipID, MinAlter, Nummer",
                                       {p(d[0])}))
-                if (store::genderFits(swimmerGender, intOf(e[1])) && intOf(e[2]) <= swimmerAge &&
+                if (core::genderFits(swimmerGender, intOf(e[1])) && intOf(e[2]) <= swimmerAge &&
                     swimmerAge <= intOf(e[3], 99))
                     return intOf(e[0]);
         return -1;
@@ -174,28 +177,28 @@ int TEntries::eventFromText(std::string_view textIn, int swimmerGender, int swim
     return static_cast<int>(std::min<long long>(n, 32000));
 }
 
-int TEntries::eventFromText(std::string_view text, std::int64_t swId) {
+int Entries::eventFromText(std::string_view text, std::int64_t swId) {
     auto f = facts(swId, 0, 0);
     return f ? eventFromText(text, f->swimmerGender, f->swimmerAge) : -1;
 }
 
-std::string TEntries::eventFieldText(std::string_view typed, int number) {
+std::string Entries::eventFieldText(std::string_view typed, int number) {
     const auto ev = rows(db(), "SELECT DiszipID, Geschlecht FROM rennen WHERE Nummer = ?1", {p(number)});
-    std::string out = store::text("S18") + std::string(typed) + "  ";
+    std::string out = core::text("S18") + std::string(typed) + "  ";
     if (!ev.empty())
         out += store::disciplineTextById(base(), intOf(ev[0][0]), store::ruleContext().distanceUnit) + " " +
-               store::genderName(intOf(ev[0][1]));
+               core::genderName(intOf(ev[0][1]));
     return out;
 }
 
-Result<std::int64_t> TEntries::enter(std::int64_t swId, std::string_view eventText, store::SwimTime riZeit) {
+Outcome<std::int64_t> Entries::enter(std::int64_t swId, std::string_view eventText, core::SwimTime riZeit) {
     if (auto st = refuseWhenLocked(store::MeetLock::Meld); !st)
         return st.error();
     const int nummer = eventFromText(eventText, swId);
     int sortCode = 0;
     Status checked = checkEntry(swId, nummer, sortCode);
     if (!checked && entryFault(checked.error()) == EntryFault::RnNrMustBeHC) {
-        if (!ask(eventFieldText(eventText, nummer) + "\n" + store::text("M162")))
+        if (!ask(eventFieldText(eventText, nummer) + "\n" + core::text("M162")))
             return checked.error();
         sortCode = 1;
         checked = checkEntry(swId, nummer, sortCode);
@@ -216,7 +219,7 @@ Result<std::int64_t> TEntries::enter(std::int64_t swId, std::string_view eventTe
     return meld.bookmark();
 }
 
-Result<int> TEntries::changeEvent(std::int64_t rowid, std::string_view eventText) {
+Outcome<int> Entries::changeEvent(std::int64_t rowid, std::string_view eventText) {
     if (auto st = refuseWhenLocked(store::MeetLock::Meld); !st)
         return st.error();
     const auto row = rows(db(), "SELECT \"SW-ID\", Nummer, RecType, KatCode FROM meldung WHERE rowid = ?1", {p(rowid)});
@@ -229,7 +232,7 @@ Result<int> TEntries::changeEvent(std::int64_t rowid, std::string_view eventText
     int sortCode = 0;
     Status checked = checkEntry(swId, nummer, sortCode, rowid);
     if (!checked && entryFault(checked.error()) == EntryFault::RnNrMustBeHC) {
-        if (!ask(eventFieldText(eventText, nummer) + "\n" + store::text("M162")))
+        if (!ask(eventFieldText(eventText, nummer) + "\n" + core::text("M162")))
             return checked.error();
         sortCode = 1;
         checked = checkEntry(swId, nummer, sortCode, rowid);
@@ -240,8 +243,9 @@ Result<int> TEntries::changeEvent(std::int64_t rowid, std::string_view eventText
     if (!tx.status())
         return tx.status().error();
     // Splits and comments belong to the race of the old event.
-    if (auto st = db().exec("DELETE FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3 AND KatCode = ?4",
-                            {p(swId), p(row[0][1]), p(row[0][2]), p(row[0][3])});
+    if (auto st =
+            db().exec("DELETE FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3 AND KatCode = ?4",
+                      {p(swId), p(row[0][1]), p(row[0][2]), p(row[0][3])});
         !st)
         return st.error();
     if (auto st = db().exec("UPDATE meldung SET Nummer = ?1, RecType = 99, KatCode = 0, SortCode = ?2, Lauf = -1, "
@@ -255,23 +259,24 @@ Result<int> TEntries::changeEvent(std::int64_t rowid, std::string_view eventText
     return nummer;
 }
 
-Status TEntries::setEntryTime(std::int64_t rowid, store::SwimTime time, bool resultTime) {
+Status Entries::setEntryTime(std::int64_t rowid, core::SwimTime time, bool resultTime) {
     if (auto st = refuseWhenLocked(resultTime ? store::MeetLock::Vorlauf : store::MeetLock::Meld); !st)
         return st;
-    const auto r = rows(db(), "SELECT r.DiszipID FROM meldung m LEFT JOIN rennen r ON r.Nummer = m.Nummer "
-                              "WHERE m.rowid = ?1",
+    const auto r = rows(db(),
+                        "SELECT r.DiszipID FROM meldung m LEFT JOIN rennen r ON r.Nummer = m.Nummer "
+                        "WHERE m.rowid = ?1",
                         {p(rowid)});
     if (r.empty())
         return makeError("no such entry", "meldung");
-    if (time < 0 || time > store::kMaxTime)
+    if (time < 0 || time > core::kMaxTime)
         return makeError("not a swim time", "RiZeit");
-    if (time >= store::makeTime(10, 0, 0, 0) && time < store::kMaxTime) {
+    if (time >= core::makeTime(10, 0, 0, 0) && time < core::kMaxTime) {
         const auto codes = store::disciplineCodes(base(), intOf(r[0][0], -1));
         if (!twoDigitMinutesAllowed(codes.factor, codes.distance))
-            return Error{store::text("M381"), "RiZeit", "MINUTES"};
+            return Error{core::text("M381"), "RiZeit", "MINUTES"};
     }
     if (!resultTime && time == 0)
-        time = store::kMaxTime;
+        time = core::kMaxTime;
     auto st = db().exec(resultTime ? "UPDATE meldung SET Zeit = ?1 WHERE rowid = ?2"
                                    : "UPDATE meldung SET RiZeit = ?1 WHERE rowid = ?2",
                         {p(time), p(rowid)});
@@ -279,22 +284,22 @@ Status TEntries::setEntryTime(std::int64_t rowid, store::SwimTime time, bool res
     return st;
 }
 
-Status TEntries::setStatus(std::int64_t rowid, int sortCode) {
+Status Entries::setStatus(std::int64_t rowid, int sortCode) {
     if (auto st = refuseWhenLocked(store::MeetLock::Vorlauf); !st)
         return st;
-    if (sortCode < 0 || sortCode >= store::kStatusCount)
+    if (sortCode < 0 || sortCode >= core::kStatusCount)
         return makeError("status must be 0 to 8", "SortCode");
     const auto r = rows(db(), "SELECT Zeit FROM meldung WHERE rowid = ?1", {p(rowid)});
     if (r.empty())
         return makeError("no such entry", "meldung");
-    if ((sortCode == 3 || sortCode == 6) && store::hasTime(intOf(r[0][0])) && !ask(store::text("M197")))
+    if ((sortCode == 3 || sortCode == 6) && core::hasTime(intOf(r[0][0])) && !ask(core::text("M197")))
         return Error{"not confirmed", "meldung", "M197"};
     auto st = db().exec("UPDATE meldung SET SortCode = ?1 WHERE rowid = ?2", {p(sortCode), p(rowid)});
     m_store.meet().tblMeld().refresh();
     return st;
 }
 
-Status TEntries::deleteEntry(std::int64_t rowid) {
+Status Entries::deleteEntry(std::int64_t rowid) {
     if (auto st = refuseWhenLocked(store::MeetLock::Meld); !st)
         return st;
     store::Table& meld = m_store.meet().tblMeld();
@@ -302,31 +307,32 @@ Status TEntries::deleteEntry(std::int64_t rowid) {
     if (!meld.gotoBookmark(rowid))
         return makeError("no such entry", "meldung");
     if (meld.asBool("IstVM"))
-        return Error{store::text("M338"), "meldung", "M338"};
-    if (m_confirmDeletes && !ask(store::textFmt("M288", meld.asString("RennAsText"))))
+        return Error{core::text("M338"), "meldung", "M338"};
+    if (m_confirmDeletes && !ask(core::textFmt("M288", meld.asString("RennAsText"))))
         return Error{"not confirmed", "meldung", "M288"};
-    if (store::hasTime(meld.asInt("Zeit")) && !ask(store::text("M159")))
+    if (core::hasTime(meld.asInt("Zeit")) && !ask(core::text("M159")))
         return Error{"not confirmed", "meldung", "M159"};
     return meld.remove(); // the result details go with it
 }
 
-Result<std::vector<std::string>> TEntries::deleteAllEntries(std::int64_t swId) {
+Outcome<std::vector<std::string>> Entries::deleteAllEntries(std::int64_t swId) {
     if (auto st = refuseWhenLocked(store::MeetLock::Meld); !st)
         return st.error();
-    if (!ask(store::text("M160")))
+    if (!ask(core::text("M160")))
         return Error{"not confirmed", "meldung", "M160"};
     std::vector<std::string> notices;
     store::Transaction tx(db());
     if (!tx.status())
         return tx.status().error();
-    for (const auto& r : rows(db(), "SELECT rowid, IstVM, Nummer FROM meldung WHERE \"SW-ID\" = ?1 AND RecType = 99 "
-                                    "AND Lauf <> -2",
+    for (const auto& r : rows(db(),
+                              "SELECT rowid, IstVM, Nummer FROM meldung WHERE \"SW-ID\" = ?1 AND RecType = 99 "
+                              "AND Lauf <> -2",
                               {p(swId)})) {
         if (intOf(r[1]) != 0) {
             const auto ev = rows(db(), "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {p(r[2])});
-            notices.push_back(store::disciplineTextById(base(), ev.empty() ? 0 : intOf(ev[0][0]),
-                                                        store::ruleContext().distanceUnit) +
-                              "\n" + store::text("M338"));
+            notices.push_back(
+                store::disciplineTextById(base(), ev.empty() ? 0 : intOf(ev[0][0]), store::ruleContext().distanceUnit) +
+                "\n" + core::text("M338"));
             continue;
         }
         store::Table& meld = m_store.meet().tblMeld();
@@ -341,18 +347,18 @@ Result<std::vector<std::string>> TEntries::deleteAllEntries(std::int64_t swId) {
     return notices;
 }
 
-Status TEntries::forfeitAll(std::int64_t swId) {
+Status Entries::forfeitAll(std::int64_t swId) {
     if (auto st = refuseWhenLocked(store::MeetLock::Startlist); !st)
         return st;
-    if (!ask(store::text("M350")))
+    if (!ask(core::text("M350")))
         return Error{"not confirmed", "meldung", "M350"};
-    auto st = db().exec("UPDATE meldung SET SortCode = 3, Zeit = 0 WHERE \"SW-ID\" = ?1 AND RecType = 99 AND Lauf <> -2",
-                        {p(swId)});
+    auto st = db().exec(
+        "UPDATE meldung SET SortCode = 3, Zeit = 0 WHERE \"SW-ID\" = ?1 AND RecType = 99 AND Lauf <> -2", {p(swId)});
     m_store.meet().tblMeld().refresh();
     return st;
 }
 
-std::vector<EntryRow> TEntries::entries(std::optional<std::int64_t> swId, std::optional<int> event) {
+std::vector<EntryRow> Entries::entries(std::optional<std::int64_t> swId, std::optional<int> event) {
     std::string sql = "SELECT m.\"SW-ID\", m.Nummer, m.RecType, m.KatCode, s.Name, s.Vorname, s.IstStaffel, s.KlubAbk, "
                       "r.DiszipID, m.RiZeit, m.SortCode, m.Lauf, m.Bahn, m.IstVM FROM meldung m "
                       "LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" LEFT JOIN rennen r ON r.Nummer = m.Nummer "
@@ -377,9 +383,9 @@ std::vector<EntryRow> TEntries::entries(std::optional<std::int64_t> swId, std::o
         e.katCode = intOf(r[3]);
         const bool relay = intOf(r[6]) != 0;
         e.name = relay || r[5].toText().empty() ? r[4].toText()
-                                                : store::swimmerName(r[4].toText(), r[5].toText(), ctx.nameStyle);
+                                                : core::swimmerName(r[4].toText(), r[5].toText(), ctx.nameStyle);
         e.club = r[7].toText();
-        e.discipline = r[8].isNull() ? store::unknownDisciplineText()
+        e.discipline = r[8].isNull() ? core::unknownDisciplineText()
                                      : store::disciplineTextById(base(), intOf(r[8]), ctx.distanceUnit);
         e.riZeit = intOf(r[9]);
         e.sortCode = intOf(r[10]);

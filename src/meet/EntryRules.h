@@ -8,10 +8,10 @@
 //   status 0 and the swimmer does not fit the event    ErrRnNrMustBeHC (asks M162)
 //   another row of the swimmer, event and stage        ErrRnNrNotValid, M112
 
-#include "store/Result.h"
+#include "core/Outcome.h"
+#include "core/values/SwimTime.h"
 #include "store/engine/Database.h"
 #include "store/maindata/MainData.h"
-#include "store/values/SwimTime.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,9 +19,11 @@
 #include <string_view>
 #include <vector>
 
-namespace wavelo::store {
-class TMeetStore;
+namespace wavelo::core {
 class Prompter;
+} // namespace wavelo::core
+namespace wavelo::store {
+class MeetStore;
 } // namespace wavelo::store
 
 namespace wavelo::meet {
@@ -48,7 +50,7 @@ Status checkEntryFacts(const EntryFacts& f);
 bool swimmerFitsEvent(const EntryFacts& f);
 
 // "1:02.34" trimmed; empty for no time (0, or 59:59.99 and above).
-std::string entryTimeText(store::SwimTime riZeit);
+std::string entryTimeText(core::SwimTime riZeit);
 
 // Times of ten minutes or more are typed only for long events: a total distance of 800 m or more,
 // or relay legs of 400 m or more. Anything shorter with two minute digits is a typing error.
@@ -62,19 +64,19 @@ struct EntryRow {
     std::string name; // swimmer name text or team name
     std::string club;
     std::string discipline;
-    store::SwimTime riZeit = 0;
+    core::SwimTime riZeit = 0;
     int sortCode = 0;
     int lauf = -1, bahn = 0;
     bool istVM = false;
 };
 
-class TEntries {
+class Entries {
 public:
     // `ask` answers the questions (may be null: every question is answered no); `confirmDeletes`
     // is the option "chkConfDelMeld".
-    explicit TEntries(store::TMeetStore& store, store::Prompter* ask = nullptr, bool confirmDeletes = false);
+    explicit Entries(store::MeetStore& store, core::Prompter* ask = nullptr, bool confirmDeletes = false);
 
-    Result<EntryFacts> facts(std::int64_t swId, int nummer, int sortCode);
+    Outcome<EntryFacts> facts(std::int64_t swId, int nummer, int sortCode);
     // Checks 1 to 4 for a row of the swimmer in the event (stage 99); `self` is the row's own
     // rowid when it is stored already.
     Status checkEntry(std::int64_t swId, int nummer, int sortCode, std::optional<std::int64_t> self = {});
@@ -90,16 +92,16 @@ public:
     // Enters the swimmer into the event named by `eventText`. A swimmer who does not fit is asked
     // about (field text, a line break and M162): yes enters out of competition (status 1), no
     // refuses with ErrRnNrMustBeHC. Returns the entry's rowid.
-    Result<std::int64_t> enter(std::int64_t swId, std::string_view eventText, store::SwimTime riZeit = store::kMaxTime);
+    Outcome<std::int64_t> enter(std::int64_t swId, std::string_view eventText, core::SwimTime riZeit = core::kMaxTime);
 
     // Moves an entry to the event named by `eventText`. The defaults of a new entry apply again
     // (stage 99, no age group, status 0, no heat, lane, result or fee level) and the checks run as
     // for a new entry, with the same out-of-competition question. Nothing changes unless every
     // check passes; the result details of the old event go with the change. Returns the event.
-    Result<int> changeEvent(std::int64_t rowid, std::string_view eventText);
+    Outcome<int> changeEvent(std::int64_t rowid, std::string_view eventText);
     // The entry time of an entry, or with `resultTime` its preliminary result (`Zeit`). Ten minutes
     // or more only for long events (see twoDigitMinutesAllowed); 0 or kMaxTime clear the time.
-    Status setEntryTime(std::int64_t rowid, store::SwimTime time, bool resultTime = false);
+    Status setEntryTime(std::int64_t rowid, core::SwimTime time, bool resultTime = false);
 
     // Status 0 to 8; 3 and 6 on an entry with a result time ask M197 first.
     Status setStatus(std::int64_t rowid, int sortCode);
@@ -108,7 +110,7 @@ public:
     Status deleteEntry(std::int64_t rowid);
     // Asks M160; deletes every entry of the swimmer but the team-scoring ones, which are reported
     // (discipline text, a line break and M338) in the returned notices.
-    Result<std::vector<std::string>> deleteAllEntries(std::int64_t swId);
+    Outcome<std::vector<std::string>> deleteAllEntries(std::int64_t swId);
     // Asks M350; every entry of the swimmer gets status 3 and no result time.
     Status forfeitAll(std::int64_t swId);
 
@@ -122,8 +124,8 @@ private:
     store::Database& db();
     const store::Database* base();
 
-    store::TMeetStore& m_store;
-    store::Prompter* m_ask;
+    store::MeetStore& m_store;
+    core::Prompter* m_ask;
     bool m_confirmDeletes;
 };
 

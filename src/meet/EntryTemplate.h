@@ -8,7 +8,7 @@
 namespace wavelo::meet {
 
 struct EntryTemplateValues {
-    std::string name;        // the relay legs' names when asked for them, else the swimmer's name text
+    std::string name; // the relay legs' names when asked for them, else the swimmer's name text
     std::string age;
     std::string clubShort, clubLong, clubName, clubFullName, clubRegion; // club texts of kinds 0 to 4
     std::string time, preTime, rank, points;

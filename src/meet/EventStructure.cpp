@@ -1,16 +1,16 @@
 #include "meet/EventStructure.h"
 #include "meet/QueryRows.h"
 
+#include "core/Prompter.h"
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/Texts.h"
 #include "store/base/BaseData.h"
 #include "store/data/DmoMeet.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
 #include "store/rules/TableRules.h"
-#include "store/settings/Prompter.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/Texts.h"
 
 #include <QLocale>
 
@@ -24,7 +24,7 @@ using store::Database;
 using store::Param;
 using store::Transaction;
 using store::Value;
-namespace stage = store::stage;
+namespace stage = core::stage;
 
 namespace {
 
@@ -34,7 +34,6 @@ using detail::Rows;
 
 using detail::intOf;
 
-
 std::string treeKey(int period, int position, int event, int code) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.3d_%.4d_%.4d_%.3d", period, position, event, code);
@@ -42,7 +41,7 @@ std::string treeKey(int period, int position, int event, int code) {
 }
 
 std::string label(int number, const std::string& text) {
-    return store::text("S18") + std::to_string(number) + " - " + text;
+    return core::text("S18") + std::to_string(number) + " - " + text;
 }
 
 Error lockedError(const char* what) { return Error{std::string(what) + " is locked", "meet", "LOCK"}; }
@@ -64,7 +63,7 @@ Status exec(Database& db, const std::string& sql, const std::vector<Param>& para
 
 std::string eventText(const Database* base, int disciplineId, int gender) {
     return store::disciplineTextById(base, disciplineId, store::ruleContext().distanceUnit) + " " +
-           store::genderName(gender);
+           core::genderName(gender);
 }
 
 EventStructureView readEventStructure(const Database& db, const Database* base) {
@@ -92,11 +91,11 @@ EventStructureView readEventStructure(const Database& db, const Database* base) 
 
 Status checkEventNumber(int number) {
     if (number < 1 || number > 32000)
-        return Error{store::text("M113"), "event " + std::to_string(number), "M113"};
+        return Error{core::text("M113"), "event " + std::to_string(number), "M113"};
     return {};
 }
 
-Result<AgeGroupSummary> checkAgeGroups(Database& db, int rnId) {
+Outcome<AgeGroupSummary> checkAgeGroups(Database& db, int rnId) {
     const auto ev = rows(db, "SELECT Geschlecht FROM rennen WHERE \"RN-ID\" = ?1", {p(rnId)});
     if (ev.empty())
         return makeError("no event with this RN-ID", "rennen " + std::to_string(rnId));
@@ -108,7 +107,8 @@ Result<AgeGroupSummary> checkAgeGroups(Database& db, int rnId) {
     int lowest = 999, highest = 0;
     int running = 0;
     for (const auto& r :
-         rows(db, "SELECT Code, MinJahr, MaxJahr, Finals FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code", {p(rnId)})) {
+         rows(db, "SELECT Code, MinJahr, MaxJahr, Finals FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code",
+              {p(rnId)})) {
         const int code = intOf(r[0]);
         ++running;
         if (code != running) {
@@ -159,15 +159,15 @@ bool eventHasEntries(const Database& db, int number) {
     return !r.empty() && intOf(r[0][0]) > 0;
 }
 
-// ---- TEventStructure ----
+// ---- EventStructure ----
 
-TEventStructure::TEventStructure(store::TMeetStore& store, store::Prompter* ask, bool confirmDeletes)
+EventStructure::EventStructure(store::MeetStore& store, core::Prompter* ask, bool confirmDeletes)
     : m_store(store), m_ask(ask), m_confirmDeletes(confirmDeletes) {}
 
-Database& TEventStructure::db() { return *m_store.meet().dbMeeting(); }
-const Database* TEventStructure::base() { return m_store.base().dbStamm(); }
+Database& EventStructure::db() { return *m_store.meet().dbMeeting(); }
+const Database* EventStructure::base() { return m_store.base().dbStamm(); }
 
-Status TEventStructure::refuseWhenLocked() const {
+Status EventStructure::refuseWhenLocked() const {
     if (m_store.openMeetNumber() < 0)
         return makeError("no meet is open");
     if (m_store.mainData().isLocked(store::MeetLock::RnStruct))
@@ -175,7 +175,7 @@ Status TEventStructure::refuseWhenLocked() const {
     return {};
 }
 
-Status TEventStructure::refuseWhenTitlesLocked() const {
+Status EventStructure::refuseWhenTitlesLocked() const {
     if (m_store.openMeetNumber() < 0)
         return makeError("no meet is open");
     if (m_store.mainData().isLocked(store::MeetLock::RnTexte))
@@ -183,22 +183,23 @@ Status TEventStructure::refuseWhenTitlesLocked() const {
     return {};
 }
 
-bool TEventStructure::confirm(const std::string& text) { return !m_ask || m_ask->askYesNo(text); }
+bool EventStructure::confirm(const std::string& text) { return !m_ask || m_ask->askYesNo(text); }
 
-void TEventStructure::refreshCursors() {
+void EventStructure::refreshCursors() {
     for (const char* c : {"TblAbschn", "TblRenn", "TblRennX", "TblKat", "TblRekord", "TblRSplit", "TblRennShow",
                           "TblMkStruc", "TblMeld", "TblRes"})
         if (auto* t = m_store.meet().table(c))
             t->refresh();
 }
 
-Result<std::vector<EventTreeNode>> TEventStructure::loadTree() {
+Outcome<std::vector<EventTreeNode>> EventStructure::loadTree() {
     Database& d = db();
     const auto periods = rows(d, "SELECT Nummer, Datum, Titel FROM abschnitte ORDER BY Nummer");
     if (!periods.empty()) {
         // An event whose period is missing joins the first period.
-        if (auto st = exec(d, "UPDATE rennen SET ANummer = ?1 WHERE ANummer IS NULL OR ANummer NOT IN "
-                              "(SELECT Nummer FROM abschnitte)",
+        if (auto st = exec(d,
+                           "UPDATE rennen SET ANummer = ?1 WHERE ANummer IS NULL OR ANummer NOT IN "
+                           "(SELECT Nummer FROM abschnitte)",
                            {p(periods[0][0])});
             !st)
             return st.error();
@@ -220,8 +221,9 @@ Result<std::vector<EventTreeNode>> TEventStructure::loadTree() {
         out.push_back(pn);
 
         std::vector<std::pair<EventTreeNode, std::vector<EventTreeNode>>> children;
-        for (const auto& r : rows(d, "SELECT Nummer, \"RN-ID\", Sort, DiszipID, Geschlecht FROM rennen WHERE ANummer = ?1",
-                                  {p(pn.period)})) {
+        for (const auto& r :
+             rows(d, "SELECT Nummer, \"RN-ID\", Sort, DiszipID, Geschlecht FROM rennen WHERE ANummer = ?1",
+                  {p(pn.period)})) {
             EventTreeNode en;
             en.level = 1;
             en.period = pn.period;
@@ -232,22 +234,24 @@ Result<std::vector<EventTreeNode>> TEventStructure::loadTree() {
             en.label = label(en.event, eventText(base(), intOf(r[3]), intOf(r[4])));
             en.key = treeKey(en.period, en.position, en.event, 0);
             std::vector<EventTreeNode> groups;
-            for (const auto& k : rows(d, "SELECT Code, MinJahr, MaxJahr, Geschlecht FROM kategorie WHERE \"RN-ID\" = ?1 "
-                                         "ORDER BY Code",
+            for (const auto& k : rows(d,
+                                      "SELECT Code, MinJahr, MaxJahr, Geschlecht FROM kategorie WHERE \"RN-ID\" = ?1 "
+                                      "ORDER BY Code",
                                       {p(en.rnId)})) {
                 EventTreeNode gn = en;
                 gn.level = 2;
                 gn.code = intOf(k[0]);
                 gn.image = 2;
-                gn.label = label(gn.code, store::ageRangeText(intOf(k[1]), intOf(k[2], 99), true, intOf(k[3]),
-                                                              intOf(r[4])));
+                gn.label =
+                    label(gn.code, core::ageRangeText(intOf(k[1]), intOf(k[2], 99), true, intOf(k[3]), intOf(r[4])));
                 gn.key = treeKey(0, 0, 0, gn.code);
                 groups.push_back(gn);
             }
             children.push_back({en, groups});
         }
-        for (const auto& r : rows(d, "SELECT x.\"RN-ID\", x.RecType, x.Sort, e.Nummer, e.DiszipID, e.Geschlecht FROM "
-                                     "rennenX x JOIN rennen e ON e.\"RN-ID\" = x.\"RN-ID\" WHERE x.ANummer = ?1",
+        for (const auto& r : rows(d,
+                                  "SELECT x.\"RN-ID\", x.RecType, x.Sort, e.Nummer, e.DiszipID, e.Geschlecht FROM "
+                                  "rennenX x JOIN rennen e ON e.\"RN-ID\" = x.\"RN-ID\" WHERE x.ANummer = ?1",
                                   {p(pn.period)})) {
             EventTreeNode sn;
             sn.level = 1;
@@ -273,13 +277,13 @@ Result<std::vector<EventTreeNode>> TEventStructure::loadTree() {
     return out;
 }
 
-Status TEventStructure::addPeriod(int number, const QDate& date, const QTime& time, const std::string& title) {
+Status EventStructure::addPeriod(int number, const QDate& date, const QTime& time, const std::string& title) {
     if (auto st = refuseWhenLocked(); !st)
         return st;
     if (number <= 0)
-        return Error{store::text("G4"), "abschnitte", "G4"};
+        return Error{core::text("G4"), "abschnitte", "G4"};
     if (!rows(db(), "SELECT 1 FROM abschnitte WHERE Nummer = ?1", {p(number)}).empty())
-        return Error{store::text("G4"), "abschnitte " + std::to_string(number), "G4"};
+        return Error{core::text("G4"), "abschnitte " + std::to_string(number), "G4"};
     auto st = exec(db(), "INSERT INTO abschnitte (Nummer, Datum, Zeit, Titel) VALUES (?1, ?2, ?3, ?4)",
                    {p(number), date.isValid() ? p(date.toString(Qt::ISODate).toStdString()) : p(Value()),
                     time.isValid() ? p(time.toString("HH:mm:ss").toStdString()) : p(Value()), p(title)});
@@ -287,7 +291,7 @@ Status TEventStructure::addPeriod(int number, const QDate& date, const QTime& ti
     return st;
 }
 
-Result<int> TEventStructure::addEvent(const NewEvent& e) {
+Outcome<int> EventStructure::addEvent(const NewEvent& e) {
     if (auto st = refuseWhenLocked(); !st)
         return st.error();
     Database& d = db();
@@ -335,7 +339,7 @@ Result<int> TEventStructure::addEvent(const NewEvent& e) {
     const int rnId = renn.asInt("RN-ID");
     if (auto st = renn.post(); !st) {
         renn.cancel();
-        return Error{store::text("M152") + " (" + st.error().text() + ")", where, "M152"};
+        return Error{core::text("M152") + " (" + st.error().text() + ")", where, "M152"};
     }
     {
         // The given ages replace the inherited age groups; without them the event has one open
@@ -345,8 +349,9 @@ Result<int> TEventStructure::addEvent(const NewEvent& e) {
         auto ages = e.ages.empty() ? std::vector<std::pair<int, int>>{{0, 99}} : e.ages;
         int code = 0;
         for (const auto& [lo, hi] : ages)
-            if (auto st = exec(d, "INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, "
-                                  "ForceFinal, FinalOrder, ByRgCount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, 0)",
+            if (auto st = exec(d,
+                               "INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, "
+                               "ForceFinal, FinalOrder, ByRgCount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, 0)",
                                {p(rnId), p(++code), p(e.gender), p(lo), p(hi), p(e.finals)});
                 !st)
                 return st.error();
@@ -359,14 +364,14 @@ Result<int> TEventStructure::addEvent(const NewEvent& e) {
     return rnId;
 }
 
-Status TEventStructure::saveEvent(int rnId) {
+Status EventStructure::saveEvent(int rnId) {
     Database& d = db();
     Transaction tx(d);
     if (!tx.status())
         return tx.status();
     auto checked = checkAgeGroups(d, rnId);
     if (!checked)
-        return Error{store::text("M152"), checked.error().text(), "M152"};
+        return Error{core::text("M152"), checked.error().text(), "M152"};
     std::vector<int> drop;
     switch (impliedStage(highestFinals(d, rnId), false)) {
     case stage::Final: drop = {stage::Prelim, stage::Semi}; break;
@@ -382,7 +387,7 @@ Status TEventStructure::saveEvent(int rnId) {
     return {};
 }
 
-Result<int> TEventStructure::addFurtherStage(int rnId, bool semiSelected, int period) {
+Outcome<int> EventStructure::addFurtherStage(int rnId, bool semiSelected, int period) {
     if (auto st = refuseWhenTitlesLocked(); !st)
         return st.error();
     if (m_store.mainData().teamCompetitionType() != 0)
@@ -392,10 +397,11 @@ Result<int> TEventStructure::addFurtherStage(int rnId, bool semiSelected, int pe
         return makeError("no event with this RN-ID", "rennen " + std::to_string(rnId));
     const int s = impliedStage(highestFinals(d, rnId), semiSelected);
     if (!rows(d, "SELECT 1 FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = ?2", {p(rnId), p(s)}).empty())
-        return Error{store::text("M342"), "rennenX", "M342"};
+        return Error{core::text("M342"), "rennenX", "M342"};
     const int position = childrenOfPeriod(d, period);
-    if (auto st = exec(d, "INSERT INTO rennenX (\"RN-ID\", RecType, ANummer, Sort, HHeatCount, Lauefe, ZeitSumme) "
-                          "VALUES (?1, ?2, ?3, ?4, 0, 0, 0)",
+    if (auto st = exec(d,
+                       "INSERT INTO rennenX (\"RN-ID\", RecType, ANummer, Sort, HHeatCount, Lauefe, ZeitSumme) "
+                       "VALUES (?1, ?2, ?3, ?4, 0, 0, 0)",
                        {p(rnId), p(s), p(period), p(position)});
         !st)
         return st.error();
@@ -403,13 +409,13 @@ Result<int> TEventStructure::addFurtherStage(int rnId, bool semiSelected, int pe
     return s;
 }
 
-Status TEventStructure::deleteFurtherStage(int rnId, int s) {
+Status EventStructure::deleteFurtherStage(int rnId, int s) {
     auto st = exec(db(), "DELETE FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = ?2", {p(rnId), p(s)});
     refreshCursors();
     return st;
 }
 
-Status TEventStructure::deleteEvent(int number) {
+Status EventStructure::deleteEvent(int number) {
     if (auto st = refuseWhenLocked(); !st)
         return st;
     Database& d = db();
@@ -418,9 +424,9 @@ Status TEventStructure::deleteEvent(int number) {
     if (ev.empty())
         return makeError("no such event", where);
     if (eventHasEntries(d, number))
-        return Error{store::text("M154"), where, "M154"};
-    if (m_confirmDeletes && !confirm(label(number, eventText(base(), intOf(ev[0][1]), intOf(ev[0][2]))) + "\n" +
-                                     store::text("M155")))
+        return Error{core::text("M154"), where, "M154"};
+    if (m_confirmDeletes &&
+        !confirm(label(number, eventText(base(), intOf(ev[0][1]), intOf(ev[0][2]))) + "\n" + core::text("M155")))
         return Error{"not confirmed", where, "M155"};
     const int rnId = intOf(ev[0][0]);
     Transaction tx(d);
@@ -438,7 +444,7 @@ Status TEventStructure::deleteEvent(int number) {
     return {};
 }
 
-Status TEventStructure::deletePeriod(int number) {
+Status EventStructure::deletePeriod(int number) {
     if (auto st = refuseWhenLocked(); !st)
         return st;
     if (childrenOfPeriod(db(), number) > 0)
@@ -448,7 +454,7 @@ Status TEventStructure::deletePeriod(int number) {
     return st;
 }
 
-Result<int> TEventStructure::deleteAgeGroup(int rnId, int code) {
+Outcome<int> EventStructure::deleteAgeGroup(int rnId, int code) {
     if (auto st = refuseWhenLocked(); !st)
         return st.error();
     Database& d = db();
@@ -458,7 +464,7 @@ Result<int> TEventStructure::deleteAgeGroup(int rnId, int code) {
         return makeError("an event keeps at least one age group", where);
     if (rows(d, "SELECT 1 FROM kategorie WHERE \"RN-ID\" = ?1 AND Code = ?2", {p(rnId), p(code)}).empty())
         return makeError("no such age group", where);
-    if (m_confirmDeletes && !confirm(store::text("M157")))
+    if (m_confirmDeletes && !confirm(core::text("M157")))
         return Error{"not confirmed", where, "M157"};
     Transaction tx(d);
     if (!tx.status())
@@ -476,26 +482,27 @@ Result<int> TEventStructure::deleteAgeGroup(int rnId, int code) {
     return std::min(code, checked->count);
 }
 
-Status TEventStructure::standardAgeGroup(int rnId) {
+Status EventStructure::standardAgeGroup(int rnId) {
     if (auto st = refuseWhenLocked(); !st)
         return st;
     Database& d = db();
     const auto ev = rows(d, "SELECT Geschlecht FROM rennen WHERE \"RN-ID\" = ?1", {p(rnId)});
     if (ev.empty())
         return makeError("no event with this RN-ID", "rennen " + std::to_string(rnId));
-    const auto groups = rows(d, "SELECT Code, MinJahr, MaxJahr FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code",
-                             {p(rnId)});
+    const auto groups =
+        rows(d, "SELECT Code, MinJahr, MaxJahr FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code", {p(rnId)});
     const bool alreadyOpen = groups.size() == 1 && intOf(groups[0][1]) == 0 && intOf(groups[0][2], 99) == 99;
     if (alreadyOpen)
         return {};
-    if (m_confirmDeletes && !confirm(store::text("M157")))
+    if (m_confirmDeletes && !confirm(core::text("M157")))
         return Error{"not confirmed", "rennen", "M157"};
     Transaction tx(d);
     if (!tx.status())
         return tx.status();
     if (groups.empty()) {
-        if (auto st = exec(d, "INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, ForceFinal, "
-                              "FinalOrder, ByRgCount) VALUES (?1, 1, ?2, 0, 99, 0, 0, 0, 0)",
+        if (auto st = exec(d,
+                           "INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, ForceFinal, "
+                           "FinalOrder, ByRgCount) VALUES (?1, 1, ?2, 0, 99, 0, 0, 0, 0)",
                            {p(rnId), p(ev[0][0])});
             !st)
             return st;
@@ -503,7 +510,8 @@ Status TEventStructure::standardAgeGroup(int rnId) {
         for (size_t i = 1; i < groups.size(); ++i)
             if (auto st = store::deleteRecordsOfAgeGroup(d, rnId, intOf(groups[i][0])); !st)
                 return st;
-        if (auto st = exec(d, "DELETE FROM kategorie WHERE \"RN-ID\" = ?1 AND Code <> ?2", {p(rnId), p(groups[0][0])}); !st)
+        if (auto st = exec(d, "DELETE FROM kategorie WHERE \"RN-ID\" = ?1 AND Code <> ?2", {p(rnId), p(groups[0][0])});
+            !st)
             return st;
         if (auto st = exec(d, "UPDATE kategorie SET MinJahr = 0, MaxJahr = 99, Geschlecht = ?1 WHERE \"RN-ID\" = ?2",
                            {p(ev[0][0]), p(rnId)});
@@ -518,7 +526,7 @@ Status TEventStructure::standardAgeGroup(int rnId) {
     return {};
 }
 
-Status TEventStructure::changePeriodNumber(int from, int to) {
+Status EventStructure::changePeriodNumber(int from, int to) {
     if (auto st = refuseWhenLocked(); !st)
         return st;
     if (from == to)
@@ -528,7 +536,7 @@ Status TEventStructure::changePeriodNumber(int from, int to) {
     if (pr.empty())
         return makeError("no such period", "period " + std::to_string(from));
     if (to <= 0 || !rows(d, "SELECT 1 FROM abschnitte WHERE Nummer = ?1", {p(to)}).empty())
-        return Error{store::text("G4"), "period " + std::to_string(to), "G4"};
+        return Error{core::text("G4"), "period " + std::to_string(to), "G4"};
     Transaction tx(d);
     if (!tx.status())
         return tx.status();
@@ -544,7 +552,7 @@ Status TEventStructure::changePeriodNumber(int from, int to) {
     return {};
 }
 
-Status TEventStructure::savePeriod(int number, const PeriodEdit& e) {
+Status EventStructure::savePeriod(int number, const PeriodEdit& e) {
     if (auto st = refuseWhenTitlesLocked(); !st)
         return st;
     Database& d = db();
@@ -557,7 +565,7 @@ Status TEventStructure::savePeriod(int number, const PeriodEdit& e) {
         if (auto st = refuseWhenLocked(); !st)
             return st;
         if (e.number <= 0 || !rows(d, "SELECT 1 FROM abschnitte WHERE Nummer = ?1", {p(e.number)}).empty())
-            return Error{store::text("G4"), "period " + std::to_string(e.number), "G4"};
+            return Error{core::text("G4"), "period " + std::to_string(e.number), "G4"};
     }
     const Value date = e.date.isValid() ? Value(e.date.toString(Qt::ISODate).toStdString()) : Value();
     const Value time = e.time.isValid() ? Value(e.time.toString("HH:mm:ss").toStdString()) : Value();
@@ -584,7 +592,7 @@ Status TEventStructure::savePeriod(int number, const PeriodEdit& e) {
     return {};
 }
 
-Status TEventStructure::moveItem(int event, int stg, int targetPeriod, std::optional<std::pair<int, int>> before) {
+Status EventStructure::moveItem(int event, int stg, int targetPeriod, std::optional<std::pair<int, int>> before) {
     if (auto st = refuseWhenLocked(); !st)
         return st;
     Database& d = db();
@@ -631,13 +639,13 @@ Status TEventStructure::moveItem(int event, int stg, int targetPeriod, std::opti
     return {};
 }
 
-Status TEventStructure::holdAgeDateWithinPeriods() {
+Status EventStructure::holdAgeDateWithinPeriods() {
     const auto r = rows(db(), "SELECT min(Datum), max(Datum) FROM abschnitte WHERE Datum IS NOT NULL");
     if (r.empty() || r[0][0].isNull())
         return {};
     const QDate first = QDate::fromString(QString::fromStdString(r[0][0].toText()), Qt::ISODate);
     const QDate last = QDate::fromString(QString::fromStdString(r[0][1].toText()), Qt::ISODate);
-    store::TMainData data = m_store.mainData();
+    store::MainData data = m_store.mainData();
     const QDate age = data.ageDate();
     QDate target = age;
     if (age < first)
@@ -651,13 +659,13 @@ Status TEventStructure::holdAgeDateWithinPeriods() {
     return m_store.saveMainData(data);
 }
 
-Status TEventStructure::createStandardStructure() {
+Status EventStructure::createStandardStructure() {
     if (auto st = refuseWhenLocked(); !st)
         return st;
-    if (m_ask && !m_ask->askYesNo(store::text("M91")))
+    if (m_ask && !m_ask->askYesNo(core::text("M91")))
         return Error{"not confirmed", "meet", "M91"};
     if (m_ask)
-        m_ask->setStatusText(store::text("M228"));
+        m_ask->setStatusText(core::text("M228"));
     static const int numbers[18] = {1, 2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 20, 18, 19};
     std::vector<int> ids;
     for (int n : numbers) {
@@ -681,13 +689,15 @@ Status TEventStructure::createStandardStructure() {
     for (int i = 1; i <= 18; ++i)
         for (int g = 0; g <= 1; ++g) {
             const int rnId = 2 * i + g - 1;
-            if (auto st = exec(d, "INSERT INTO rennen (Nummer, \"RN-ID\", ANummer, Sort, Datum, DiszipID, Geschlecht, "
-                                  "MinAlter, MaxAlter, CheckFinal) VALUES (?1, ?2, 1, ?2, ?3, ?4, ?5, 0, 99, 0)",
+            if (auto st = exec(d,
+                               "INSERT INTO rennen (Nummer, \"RN-ID\", ANummer, Sort, Datum, DiszipID, Geschlecht, "
+                               "MinAlter, MaxAlter, CheckFinal) VALUES (?1, ?2, 1, ?2, ?3, ?4, ?5, 0, 99, 0)",
                                {p(g * 100 + i), p(rnId), p(date), p(ids[static_cast<size_t>(i - 1)]), p(g)});
                 !st)
                 return st;
-            if (auto st = exec(d, "INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, "
-                                  "ForceFinal, FinalOrder, ByRgCount) VALUES (?1, 1, ?2, 0, 99, 0, 0, 0, 0)",
+            if (auto st = exec(d,
+                               "INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, "
+                               "ForceFinal, FinalOrder, ByRgCount) VALUES (?1, 1, ?2, 0, 99, 0, 0, 0, 0)",
                                {p(rnId), p(g)});
                 !st)
                 return st;
@@ -700,7 +710,7 @@ Status TEventStructure::createStandardStructure() {
     return {};
 }
 
-Status TEventStructure::copyStructureFrom(int n) {
+Status EventStructure::copyStructureFrom(int n) {
     if (auto st = refuseWhenLocked(); !st)
         return st;
     if (n == m_store.openMeetNumber())
@@ -714,8 +724,8 @@ Status TEventStructure::copyStructureFrom(int n) {
             source = e;
     if (!source)
         return makeError("no meet in this directory", dir);
-    if (m_ask && !m_ask->askYesNo(store::textFmt("M148", source->name,
-                                                 source->date.toString("dd.MM.yyyy").toStdString())))
+    if (m_ask &&
+        !m_ask->askYesNo(core::textFmt("M148", source->name, source->date.toString("dd.MM.yyyy").toStdString())))
         return Error{"not confirmed", dir, "M148"};
 
     // The source is only read: a table of an older structure is read by the fields both share.
@@ -775,7 +785,8 @@ Status TEventStructure::copyStructureFrom(int n) {
         const std::string shift = "date(Datum, '" + std::string(days > 0 ? "+" : "") + std::to_string(days) + " days')";
         // Event dates follow their periods, so both move.
         for (const char* t : {"abschnitte", "rennen"})
-            if (auto st = exec(d, std::string("UPDATE ") + t + " SET Datum = " + shift + " WHERE Datum IS NOT NULL"); !st)
+            if (auto st = exec(d, std::string("UPDATE ") + t + " SET Datum = " + shift + " WHERE Datum IS NOT NULL");
+                !st)
                 return st;
     }
     const auto maxId = rows(d, "SELECT max(ID) FROM rekord");

@@ -4,8 +4,8 @@
 // structure, the copy from another meet). Every change checks the meet's locks first; a change
 // that touches several rows runs in one transaction.
 
+#include "core/Outcome.h"
 #include "meet/SelectionText.h"
-#include "store/Result.h"
 #include "store/engine/Database.h"
 
 #include <QDate>
@@ -16,9 +16,11 @@
 #include <utility>
 #include <vector>
 
-namespace wavelo::store {
-class TMeetStore;
+namespace wavelo::core {
 class Prompter;
+} // namespace wavelo::core
+namespace wavelo::store {
+class MeetStore;
 } // namespace wavelo::store
 
 namespace wavelo::meet {
@@ -38,7 +40,7 @@ struct AgeGroupSummary {
 // Numbers the event's age groups 1, 2, 3, ... in code order (their records move with them), gives
 // them the event's gender unless the event is mixed, and writes CheckFinal, MinAlter and MaxAlter
 // to the event. One transaction.
-Result<AgeGroupSummary> checkAgeGroups(store::Database& meet, int rnId);
+Outcome<AgeGroupSummary> checkAgeGroups(store::Database& meet, int rnId);
 
 // The further stage the finals schemes imply: 99 without finals, 9 for schemes 1 to 3; scheme 4
 // gives 50, or 9 when the semi-final stage is the one selected.
@@ -81,32 +83,32 @@ struct NewEvent {
     int finals = 0; // finals scheme of every age group given
 };
 
-class TEventStructure {
+class EventStructure {
 public:
     // `ask` (may be null: no questions, the caller has confirmed) answers the confirmations;
     // `confirmDeletes` is the option "chkConfDelRenn".
-    explicit TEventStructure(store::TMeetStore& store, store::Prompter* ask = nullptr, bool confirmDeletes = false);
+    explicit EventStructure(store::MeetStore& store, core::Prompter* ask = nullptr, bool confirmDeletes = false);
 
     // The tree in display order (depth first). Events whose period does not exist are moved to
     // the first period first (ANummer written).
-    Result<std::vector<EventTreeNode>> loadTree();
+    Outcome<std::vector<EventTreeNode>> loadTree();
 
     Status addPeriod(int number, const QDate& date, const QTime& time = {}, const std::string& title = {});
     // Inserts through the event cursor, so the new event inherits the settings of the period's
     // first event (or the meet's last); a missing period is created with the meet's age date.
     // Returns the new event's RN-ID.
-    Result<int> addEvent(const NewEvent& e);
+    Outcome<int> addEvent(const NewEvent& e);
     // The save of an event node: checks the age groups and deletes the further stages that the
     // finals schemes no longer imply.
     Status saveEvent(int rnId);
     // "Final/Hauptlauf": adds the implied further stage at the end of `period`; M342 when it exists.
-    Result<int> addFurtherStage(int rnId, bool semiSelected, int period);
+    Outcome<int> addFurtherStage(int rnId, bool semiSelected, int period);
     Status deleteFurtherStage(int rnId, int stage);
     // M154 when the event has entries; asks M155 with the node label when deletes are confirmed.
     Status deleteEvent(int number);
     Status deletePeriod(int number);
     // Deletes the age group (with its records) and renumbers the rest; returns the code to select.
-    Result<int> deleteAgeGroup(int rnId, int code);
+    Outcome<int> deleteAgeGroup(int rnId, int code);
     // Reduces the event to one open age group of the event's gender.
     Status standardAgeGroup(int rnId);
     // Gives the period a new number; its events and further stages follow, events take its date.
@@ -134,8 +136,8 @@ private:
     store::Database& db();
     const store::Database* base();
 
-    store::TMeetStore& m_store;
-    store::Prompter* m_ask;
+    store::MeetStore& m_store;
+    core::Prompter* m_ask;
     bool m_confirmDeletes;
 };
 

@@ -24,7 +24,7 @@ struct AgeGroup {
     int finals = 0, finalsEff = 0, byRgCount = 0;
 };
 
-Result<AgeGroup> ageGroup(const store::Database& db, int event, int kat) {
+Outcome<AgeGroup> ageGroup(const store::Database& db, int event, int kat) {
     const auto r = rows(db,
                         "SELECT k.\"RN-ID\", k.Finals, k.FinalsEff, k.ByRgCount FROM kategorie k JOIN rennen r "
                         "ON r.\"RN-ID\" = k.\"RN-ID\" WHERE r.Nummer = ?1 AND k.Code = ?2",
@@ -34,14 +34,14 @@ Result<AgeGroup> ageGroup(const store::Database& db, int event, int kat) {
     return AgeGroup{intOf(r[0][0]), intOf(r[0][1]), intOf(r[0][2]), intOf(r[0][3])};
 }
 
-Status checkMeet(store::TMeetStore& store) {
+Status checkMeet(store::MeetStore& store) {
     if (store.openMeetNumber() < 0 || !store.meet().dbMeeting())
         return Error{"no meet is open", "finals", ""};
     return {};
 }
 
 // The age group the withdrawals and swim-off dialogs edit; an unknown event is refused with M62.
-Result<AgeGroup> editedAgeGroup(store::TMeetStore& store, int event, int katCode) {
+Outcome<AgeGroup> editedAgeGroup(store::MeetStore& store, int event, int katCode) {
     if (auto st = checkMeet(store); !st)
         return st.error();
     const store::Database& db = *store.meet().dbMeeting();
@@ -54,19 +54,20 @@ Result<AgeGroup> editedAgeGroup(store::TMeetStore& store, int event, int katCode
 // time as entry time and an empty result.
 Status createRow(store::Database& db, std::int64_t swId, int event, int sourceRound, int kat, int round, int heat,
                  int lane, int rankOverride = 0) {
-    return db.exec("INSERT OR REPLACE INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
-                   "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) "
-                   "SELECT \"SW-ID\", Nummer, ?5, KatCode, ?6, 0, COALESCE(Zeit, 0), ?7, 0, 0, IstZielRicht, "
-                   "CASE WHEN ?8 > 0 THEN ?8 ELSE Rang END, DispRang, 0, 0 FROM meldung "
-                   "WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3 AND KatCode = ?4",
-                   {p(swId), p(event), p(sourceRound), p(kat), p(round), p(heat), p(lane), p(rankOverride)});
+    return db.exec(
+        "INSERT OR REPLACE INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
+        "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) "
+        "SELECT \"SW-ID\", Nummer, ?5, KatCode, ?6, 0, COALESCE(Zeit, 0), ?7, 0, 0, IstZielRicht, "
+        "CASE WHEN ?8 > 0 THEN ?8 ELSE Rang END, DispRang, 0, 0 FROM meldung "
+        "WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3 AND KatCode = ?4",
+        {p(swId), p(event), p(sourceRound), p(kat), p(round), p(heat), p(lane), p(rankOverride)});
 }
 
 // Where qualifier q (from 0) of the heats goes.
 struct Placement {
     int round, heat, lane;
 };
-Placement placeFromHeats(const AgeGroup& g, const store::TMainData& md, int q) {
+Placement placeFromHeats(const AgeGroup& g, const store::MainData& md, int q) {
     const int n = md.laneCount();
     if (g.finals == 4 && g.finalsEff == 2)
         return {kSemi, 2 - q % 2, md.laneOfSeed(q / 2 + 1)};
@@ -75,11 +76,11 @@ Placement placeFromHeats(const AgeGroup& g, const store::TMainData& md, int q) {
     return {10 * (q / n + 1), 1, md.laneOfSeed(q % n + 1)};
 }
 
-bool noFinalFee(store::TMeetStore& store) {
+bool noFinalFee(store::MeetStore& store) {
     return store.meetingIni() && store.meetingIni()->readInteger("SSCHV", "noFinalReuegeld", 0) != 0;
 }
 
-Status qualifyHeatsInTx(store::TMeetStore& store, int event, int kat) {
+Status qualifyHeatsInTx(store::MeetStore& store, int event, int kat) {
     store::Database& db = *store.meet().dbMeeting();
     auto g = ageGroup(db, event, kat);
     if (!g)
@@ -113,7 +114,7 @@ Status qualifyHeatsInTx(store::TMeetStore& store, int event, int kat) {
     return {};
 }
 
-Status qualifySemisInTx(store::TMeetStore& store, int event, int kat) {
+Status qualifySemisInTx(store::MeetStore& store, int event, int kat) {
     store::Database& db = *store.meet().dbMeeting();
     auto g = ageGroup(db, event, kat);
     if (!g)
@@ -123,10 +124,11 @@ Status qualifySemisInTx(store::TMeetStore& store, int event, int kat) {
         return {};
     int c0 = n + 1;
     int c[3] = {0, g->byRgCount, g->byRgCount};
-    const auto semi = rows(db,
-                           "SELECT \"SW-ID\", SortCode, Zeit, Rang, Lauf FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 "
-                           "AND RecType = 50 ORDER BY CASE WHEN Rang > 0 THEN 0 ELSE 1 END, Rang, \"SW-ID\"",
-                           {p(event), p(kat)});
+    const auto semi =
+        rows(db,
+             "SELECT \"SW-ID\", SortCode, Zeit, Rang, Lauf FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 "
+             "AND RecType = 50 ORDER BY CASE WHEN Rang > 0 THEN 0 ELSE 1 END, Rang, \"SW-ID\"",
+             {p(event), p(kat)});
     int q = 0;
     bool anyOut = false;
     int lastOutRank = 0, lastNewRank = 0;
@@ -164,8 +166,7 @@ Status qualifySemisInTx(store::TMeetStore& store, int event, int kat) {
     return {};
 }
 
-template <typename F>
-Status inTransaction(store::TMeetStore& store, F&& work) {
+template <typename F> Status inTransaction(store::MeetStore& store, F&& work) {
     if (auto st = checkMeet(store); !st)
         return st;
     store::Database& db = *store.meet().dbMeeting();
@@ -179,8 +180,8 @@ Status inTransaction(store::TMeetStore& store, F&& work) {
 
 // The swimmer facts shown on a line.
 void fillPerson(const store::Database& db, FinalsLine& l) {
-    const auto r = rows(db, "SELECT Name, Vorname, KlubAbk, Birthdate, Jahrgang FROM schwimmer WHERE \"SW-ID\" = ?1",
-                        {p(l.swId)});
+    const auto r =
+        rows(db, "SELECT Name, Vorname, KlubAbk, Birthdate, Jahrgang FROM schwimmer WHERE \"SW-ID\" = ?1", {p(l.swId)});
     if (r.empty())
         return;
     const std::string first = r[0][1].toText();
@@ -190,21 +191,19 @@ void fillPerson(const store::Database& db, FinalsLine& l) {
     l.year = birth.size() >= 4 ? std::atoi(birth.substr(0, 4).c_str()) : intOf(r[0][4]);
 }
 
-bool byRank(const FinalsLine& a, const FinalsLine& b) {
-    return a.rank != b.rank ? a.rank < b.rank : a.swId < b.swId;
-}
+bool byRank(const FinalsLine& a, const FinalsLine& b) { return a.rank != b.rank ? a.rank < b.rank : a.swId < b.swId; }
 
 } // namespace
 
-Status qualifyFromHeats(store::TMeetStore& store, int event, int katCode) {
+Status qualifyFromHeats(store::MeetStore& store, int event, int katCode) {
     return inTransaction(store, [&](store::Database&) { return qualifyHeatsInTx(store, event, katCode); });
 }
 
-Status qualifyFromSemis(store::TMeetStore& store, int event, int katCode) {
+Status qualifyFromSemis(store::MeetStore& store, int event, int katCode) {
     return inTransaction(store, [&](store::Database&) { return qualifySemisInTx(store, event, katCode); });
 }
 
-Status rebuildNextRound(store::TMeetStore& store, int event, int katCode, bool fromSemis) {
+Status rebuildNextRound(store::MeetStore& store, int event, int katCode, bool fromSemis) {
     return inTransaction(store, [&](store::Database& db) -> Status {
         const std::string rounds = fromSemis ? "RecType = 9" : "RecType IN (9, 10, 20, 30, 50)";
         const auto done = rows(db,
@@ -213,7 +212,8 @@ Status rebuildNextRound(store::TMeetStore& store, int event, int katCode, bool f
                                {p(event), p(katCode)});
         if (!done.empty() && intOf(done[0][0]) > 0)
             return Error{"results of a later round exist; they are kept", "event " + std::to_string(event), "RESULTS"};
-        if (auto st = db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND " + rounds, {p(event), p(katCode)});
+        if (auto st =
+                db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND " + rounds, {p(event), p(katCode)});
             !st)
             return st;
         return fromSemis ? qualifySemisInTx(store, event, katCode) : qualifyHeatsInTx(store, event, katCode);
@@ -222,9 +222,9 @@ Status rebuildNextRound(store::TMeetStore& store, int event, int katCode, bool f
 
 // ---- withdrawals ---------------------------------------------------------------------------
 
-TFinalDispens::TFinalDispens(store::TMeetStore& store) : m_store(store) {}
+FinalWithdrawals::FinalWithdrawals(store::MeetStore& store) : m_store(store) {}
 
-Status TFinalDispens::load(int event, int katCode, bool afterSemis) {
+Status FinalWithdrawals::load(int event, int katCode, bool afterSemis) {
     auto g = editedAgeGroup(m_store, event, katCode);
     if (!g)
         return g.error();
@@ -250,16 +250,18 @@ Status TFinalDispens::load(int event, int katCode, bool afterSemis) {
     m_changed = false;
 
     std::map<std::int64_t, int> swimOff;
-    for (const auto& r : rows(db, "SELECT \"SW-ID\", Zeit FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType = ?3",
-                              {p(event), p(katCode), p(m_afterSemis ? kSemiSwimOff : kSwimOff)}))
+    for (const auto& r :
+         rows(db, "SELECT \"SW-ID\", Zeit FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType = ?3",
+              {p(event), p(katCode), p(m_afterSemis ? kSemiSwimOff : kSwimOff)}))
         swimOff[r[0].toInt()] = intOf(r[1]);
     std::set<std::int64_t> seen;
     int k = 0;
-    for (const auto& r : rows(db,
-                              "SELECT \"SW-ID\", RecType, Rang, Zeit, SortCode, DispRang FROM meldung WHERE Nummer = ?1 "
-                              "AND KatCode = ?2 AND RecType NOT IN (8, 49) "
-                              "ORDER BY RecType, Rang, \"SW-ID\"",
-                              {p(event), p(katCode)})) {
+    for (const auto& r :
+         rows(db,
+              "SELECT \"SW-ID\", RecType, Rang, Zeit, SortCode, DispRang FROM meldung WHERE Nummer = ?1 "
+              "AND KatCode = ?2 AND RecType NOT IN (8, 49) "
+              "ORDER BY RecType, Rang, \"SW-ID\"",
+              {p(event), p(katCode)})) {
         const std::int64_t sw = r[0].toInt();
         if (!seen.insert(sw).second)
             continue;
@@ -267,10 +269,11 @@ Status TFinalDispens::load(int event, int katCode, bool afterSemis) {
         FinalsLine line;
         line.swId = sw;
         if (round < m_source) {
-            const auto src = rows(db,
-                                  "SELECT Rang, Zeit, SortCode, DispRang FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 "
-                                  "AND KatCode = ?3 AND RecType = ?4",
-                                  {p(sw), p(event), p(katCode), p(m_source)});
+            const auto src =
+                rows(db,
+                     "SELECT Rang, Zeit, SortCode, DispRang FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 "
+                     "AND KatCode = ?3 AND RecType = ?4",
+                     {p(sw), p(event), p(katCode), p(m_source)});
             if (!src.empty()) {
                 line.rank = intOf(src[0][0]);
                 line.time = intOf(src[0][1]);
@@ -303,18 +306,18 @@ Status TFinalDispens::load(int event, int katCode, bool afterSemis) {
     return {};
 }
 
-void TFinalDispens::sortFinalists() {
+void FinalWithdrawals::sortFinalists() {
     std::stable_sort(m_finalists.begin(), m_finalists.end(), [](const FinalsLine& a, const FinalsLine& b) {
         return a.final != b.final ? a.final < b.final : byRank(a, b);
     });
 }
 
-int TFinalDispens::count(int final) const {
+int FinalWithdrawals::count(int final) const {
     return static_cast<int>(std::count_if(m_finalists.begin(), m_finalists.end(),
                                           [final](const FinalsLine& l) { return l.final == final; }));
 }
 
-bool TFinalDispens::withdraw(size_t i) {
+bool FinalWithdrawals::withdraw(size_t i) {
     if (i >= m_finalists.size())
         return false;
     FinalsLine out = m_finalists[i];
@@ -342,7 +345,7 @@ bool TFinalDispens::withdraw(size_t i) {
     return true;
 }
 
-bool TFinalDispens::reinstate(FinalsLine line) {
+bool FinalWithdrawals::reinstate(FinalsLine line) {
     const int capacity = m_places * m_finals;
     if (static_cast<int>(m_finalists.size()) >= capacity && !m_finalists.empty()) {
         FinalsLine last = m_finalists.back();
@@ -372,7 +375,8 @@ bool TFinalDispens::reinstate(FinalsLine line) {
     for (int f = target; f < m_finals; ++f) {
         if (count(f) <= m_places)
             break;
-        auto last = std::find_if(m_finalists.rbegin(), m_finalists.rend(), [f](const FinalsLine& l) { return l.final == f; });
+        auto last =
+            std::find_if(m_finalists.rbegin(), m_finalists.rend(), [f](const FinalsLine& l) { return l.final == f; });
         last->final = f + 1;
         sortFinalists();
     }
@@ -387,7 +391,7 @@ bool TFinalDispens::reinstate(FinalsLine line) {
     return true;
 }
 
-bool TFinalDispens::reinstateWithdrawn(size_t index) {
+bool FinalWithdrawals::reinstateWithdrawn(size_t index) {
     if (index >= m_withdrawn.size())
         return false;
     FinalsLine l = m_withdrawn[index];
@@ -395,7 +399,7 @@ bool TFinalDispens::reinstateWithdrawn(size_t index) {
     return reinstate(l);
 }
 
-bool TFinalDispens::reinstateReserve(size_t index) {
+bool FinalWithdrawals::reinstateReserve(size_t index) {
     if (index >= m_reserves.size())
         return false;
     FinalsLine l = m_reserves[index];
@@ -403,11 +407,12 @@ bool TFinalDispens::reinstateReserve(size_t index) {
     return reinstate(l);
 }
 
-bool TFinalDispens::moveToNextFinal(size_t i) {
+bool FinalWithdrawals::moveToNextFinal(size_t i) {
     if (i >= m_finalists.size() || m_finalists[i].final >= m_finals)
         return false;
     const int f = m_finalists[i].final;
-    auto best = std::find_if(m_finalists.begin(), m_finalists.end(), [f](const FinalsLine& l) { return l.final == f + 1; });
+    auto best =
+        std::find_if(m_finalists.begin(), m_finalists.end(), [f](const FinalsLine& l) { return l.final == f + 1; });
     m_finalists[i].final = f + 1;
     if (best != m_finalists.end())
         best->final = f;
@@ -416,11 +421,12 @@ bool TFinalDispens::moveToNextFinal(size_t i) {
     return true;
 }
 
-bool TFinalDispens::moveToPreviousFinal(size_t i) {
+bool FinalWithdrawals::moveToPreviousFinal(size_t i) {
     if (i >= m_finalists.size() || m_finalists[i].final <= 1)
         return false;
     const int f = m_finalists[i].final;
-    auto last = std::find_if(m_finalists.rbegin(), m_finalists.rend(), [f](const FinalsLine& l) { return l.final == f - 1; });
+    auto last =
+        std::find_if(m_finalists.rbegin(), m_finalists.rend(), [f](const FinalsLine& l) { return l.final == f - 1; });
     m_finalists[i].final = f - 1;
     if (last != m_finalists.rend())
         last->final = f;
@@ -429,7 +435,7 @@ bool TFinalDispens::moveToPreviousFinal(size_t i) {
     return true;
 }
 
-bool TFinalDispens::reset() {
+bool FinalWithdrawals::reset() {
     if (m_finalists.empty() || m_afterSemis)
         return false;
     while (!m_withdrawn.empty())
@@ -441,13 +447,13 @@ bool TFinalDispens::reset() {
     return true;
 }
 
-int TFinalDispens::nextRoundOf(int final) const {
+int FinalWithdrawals::nextRoundOf(int final) const {
     if (m_afterSemis || m_finalsScheme == 4)
         return kFinalAfterSemi;
     return 10 * final;
 }
 
-Status TFinalDispens::save() {
+Status FinalWithdrawals::save() {
     return inTransaction(m_store, [&](store::Database& db) -> Status {
         if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 1 WHERE Nummer = ?1", {p(m_event)}); !st)
             return st;
@@ -460,9 +466,10 @@ Status TFinalDispens::save() {
         std::map<int, int> inFinal;
         for (size_t q = 0; q < m_finalists.size(); ++q) {
             const FinalsLine& l = m_finalists[q];
-            if (auto st = db.exec("UPDATE meldung SET DispRang = 0 WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND KatCode = ?3 "
-                                  "AND RecType = ?4",
-                                  {p(l.swId), p(m_event), p(m_kat), p(m_source)});
+            if (auto st =
+                    db.exec("UPDATE meldung SET DispRang = 0 WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND KatCode = ?3 "
+                            "AND RecType = ?4",
+                            {p(l.swId), p(m_event), p(m_kat), p(m_source)});
                 !st)
                 return st;
             const int pos = inFinal[l.final]++;
@@ -475,16 +482,18 @@ Status TFinalDispens::save() {
         }
         const int finalists = static_cast<int>(m_finalists.size());
         for (size_t i = 0; i < m_withdrawn.size(); ++i)
-            if (auto st = db.exec("UPDATE meldung SET DispRang = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND KatCode = ?4 "
-                                  "AND RecType = ?5",
-                                  {p(static_cast<int>(i) + finalists + 1), p(m_withdrawn[i].swId), p(m_event), p(m_kat),
-                                   p(m_source)});
+            if (auto st =
+                    db.exec("UPDATE meldung SET DispRang = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND KatCode = ?4 "
+                            "AND RecType = ?5",
+                            {p(static_cast<int>(i) + finalists + 1), p(m_withdrawn[i].swId), p(m_event), p(m_kat),
+                             p(m_source)});
                 !st)
                 return st;
         for (const auto& r : m_reserves)
-            if (auto st = db.exec("UPDATE meldung SET DispRang = 0 WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND KatCode = ?3 "
-                                  "AND RecType = ?4",
-                                  {p(r.swId), p(m_event), p(m_kat), p(m_source)});
+            if (auto st =
+                    db.exec("UPDATE meldung SET DispRang = 0 WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND KatCode = ?3 "
+                            "AND RecType = ?4",
+                            {p(r.swId), p(m_event), p(m_kat), p(m_source)});
                 !st)
                 return st;
         m_changed = false;
@@ -494,9 +503,9 @@ Status TFinalDispens::save() {
 
 // ---- swim-offs -----------------------------------------------------------------------------
 
-TFinalSwimOffs::TFinalSwimOffs(store::TMeetStore& store) : m_store(store) {}
+SwimOffs::SwimOffs(store::MeetStore& store) : m_store(store) {}
 
-Status TFinalSwimOffs::load(int event, int katCode, bool afterSemis) {
+Status SwimOffs::load(int event, int katCode, bool afterSemis) {
     auto g = editedAgeGroup(m_store, event, katCode);
     if (!g)
         return g.error();
@@ -511,16 +520,17 @@ Status TFinalSwimOffs::load(int event, int katCode, bool afterSemis) {
     m_heats.clear();
     m_changed = false;
     std::set<std::int64_t> seen;
-    for (const auto& r : rows(db,
-                              // A finalist is met at the final's row first; the line shows the
-                              // source round's rank and time, which is what a swim-off settles.
-                              "SELECT m.\"SW-ID\", IFNULL((SELECT s.Rang FROM meldung s WHERE s.\"SW-ID\" = m.\"SW-ID\" AND "
-                              "s.Nummer = m.Nummer AND s.KatCode = m.KatCode AND s.RecType = ?3 LIMIT 1), m.Rang), "
-                              "IFNULL((SELECT s.Zeit FROM meldung s WHERE s.\"SW-ID\" = m.\"SW-ID\" AND s.Nummer = m.Nummer "
-                              "AND s.KatCode = m.KatCode AND s.RecType = ?3 LIMIT 1), m.Zeit), m.SortCode FROM meldung m "
-                              "WHERE m.Nummer = ?1 AND m.KatCode = ?2 AND m.RecType <= ?3 AND m.RecType NOT IN (8, 49) "
-                              "ORDER BY m.RecType, m.Rang, m.\"SW-ID\"",
-                              {p(event), p(katCode), p(source)})) {
+    for (const auto& r :
+         rows(db,
+              // A finalist is met at the final's row first; the line shows the
+              // source round's rank and time, which is what a swim-off settles.
+              "SELECT m.\"SW-ID\", IFNULL((SELECT s.Rang FROM meldung s WHERE s.\"SW-ID\" = m.\"SW-ID\" AND "
+              "s.Nummer = m.Nummer AND s.KatCode = m.KatCode AND s.RecType = ?3 LIMIT 1), m.Rang), "
+              "IFNULL((SELECT s.Zeit FROM meldung s WHERE s.\"SW-ID\" = m.\"SW-ID\" AND s.Nummer = m.Nummer "
+              "AND s.KatCode = m.KatCode AND s.RecType = ?3 LIMIT 1), m.Zeit), m.SortCode FROM meldung m "
+              "WHERE m.Nummer = ?1 AND m.KatCode = ?2 AND m.RecType <= ?3 AND m.RecType NOT IN (8, 49) "
+              "ORDER BY m.RecType, m.Rang, m.\"SW-ID\"",
+              {p(event), p(katCode), p(source)})) {
         if (!seen.insert(r[0].toInt()).second || intOf(r[3]) != 0)
             continue;
         FinalsLine l;
@@ -531,10 +541,11 @@ Status TFinalSwimOffs::load(int event, int katCode, bool afterSemis) {
         m_remaining.push_back(l);
     }
     std::stable_sort(m_remaining.begin(), m_remaining.end(), byRank);
-    for (const auto& r : rows(db,
-                              "SELECT \"SW-ID\", Lauf, Zeit FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType = ?3 "
-                              "ORDER BY Lauf, Bahn",
-                              {p(event), p(katCode), p(m_round)})) {
+    for (const auto& r :
+         rows(db,
+              "SELECT \"SW-ID\", Lauf, Zeit FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType = ?3 "
+              "ORDER BY Lauf, Bahn",
+              {p(event), p(katCode), p(m_round)})) {
         auto it = std::find_if(m_remaining.begin(), m_remaining.end(),
                                [&](const FinalsLine& l) { return l.swId == r[0].toInt(); });
         if (it == m_remaining.end())
@@ -548,13 +559,14 @@ Status TFinalSwimOffs::load(int event, int katCode, bool afterSemis) {
         m_remaining.erase(it);
     }
     // Heat numbers without swimmers close up.
-    m_heats.erase(std::remove_if(m_heats.begin(), m_heats.end(), [](const auto& h) { return h.empty(); }), m_heats.end());
+    m_heats.erase(std::remove_if(m_heats.begin(), m_heats.end(), [](const auto& h) { return h.empty(); }),
+                  m_heats.end());
     for (auto& h : m_heats)
         std::stable_sort(h.begin(), h.end(), byRank);
     return {};
 }
 
-bool TFinalSwimOffs::addSwimmer(size_t index, size_t heat) {
+bool SwimOffs::addSwimmer(size_t index, size_t heat) {
     if (index >= m_remaining.size() || heat >= m_heats.size() || static_cast<int>(m_heats[heat].size()) >= m_lanes)
         return false;
     auto& h = m_heats[heat];
@@ -565,7 +577,7 @@ bool TFinalSwimOffs::addSwimmer(size_t index, size_t heat) {
     return true;
 }
 
-bool TFinalSwimOffs::removeSwimmer(size_t heat, size_t index) {
+bool SwimOffs::removeSwimmer(size_t heat, size_t index) {
     if (heat >= m_heats.size() || index >= m_heats[heat].size())
         return false;
     const FinalsLine l = m_heats[heat][index];
@@ -575,13 +587,13 @@ bool TFinalSwimOffs::removeSwimmer(size_t heat, size_t index) {
     return true;
 }
 
-size_t TFinalSwimOffs::newHeat() {
+size_t SwimOffs::newHeat() {
     m_heats.emplace_back();
     m_changed = true;
     return m_heats.size() - 1;
 }
 
-bool TFinalSwimOffs::deleteHeat(size_t heat) {
+bool SwimOffs::deleteHeat(size_t heat) {
     if (heat >= m_heats.size())
         return false;
     while (!m_heats[heat].empty())
@@ -591,7 +603,7 @@ bool TFinalSwimOffs::deleteHeat(size_t heat) {
     return true;
 }
 
-Status TFinalSwimOffs::save() {
+Status SwimOffs::save() {
     return inTransaction(m_store, [&](store::Database& db) -> Status {
         std::set<std::int64_t> listed;
         for (size_t h = 0; h < m_heats.size(); ++h)
@@ -600,21 +612,28 @@ Status TFinalSwimOffs::save() {
                 listed.insert(sw);
                 const int lane = m_store.mainData().laneOfSeed(static_cast<int>(k) + 1);
                 const std::vector<store::Param> key{p(sw), p(m_event), p(m_round), p(m_kat)};
-                const bool exists = !rows(db, "SELECT 1 FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND "
-                                              "RecType = ?3 AND KatCode = ?4", key).empty();
+                const bool exists = !rows(db,
+                                          "SELECT 1 FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND "
+                                          "RecType = ?3 AND KatCode = ?4",
+                                          key)
+                                         .empty();
                 auto params = key;
                 params.push_back(p(static_cast<int>(h) + 1));
                 params.push_back(p(lane));
-                auto st = exists ? db.exec("UPDATE meldung SET Lauf = ?5, Bahn = ?6 WHERE \"SW-ID\" = ?1 AND Nummer = ?2 "
-                                           "AND RecType = ?3 AND KatCode = ?4", params)
-                                 : db.exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, "
-                                           "Bahn, Zeit, SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) VALUES "
-                                           "(?1, ?2, ?3, ?4, ?5, 0, 0, ?6, 0, 0, 0, 0, 0, 0, 0)", params);
+                auto st =
+                    exists ? db.exec("UPDATE meldung SET Lauf = ?5, Bahn = ?6 WHERE \"SW-ID\" = ?1 AND Nummer = ?2 "
+                                     "AND RecType = ?3 AND KatCode = ?4",
+                                     params)
+                           : db.exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, "
+                                     "Bahn, Zeit, SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) VALUES "
+                                     "(?1, ?2, ?3, ?4, ?5, 0, 0, ?6, 0, 0, 0, 0, 0, 0, 0)",
+                                     params);
                 if (!st)
                     return st;
             }
-        for (const auto& r : rows(db, "SELECT \"SW-ID\" FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType = ?3",
-                                  {p(m_event), p(m_kat), p(m_round)}))
+        for (const auto& r :
+             rows(db, "SELECT \"SW-ID\" FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType = ?3",
+                  {p(m_event), p(m_kat), p(m_round)}))
             if (!listed.count(r[0].toInt()))
                 if (auto st = db.exec("DELETE FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND KatCode = ?3 AND "
                                       "RecType = ?4",

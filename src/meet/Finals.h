@@ -1,34 +1,34 @@
 #pragma once
 // The rounds after the heats: qualification into semi-finals and finals, swim-offs, withdrawals.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace wavelo::store {
-class TMeetStore;
+class MeetStore;
 }
 
 namespace wavelo::meet {
 
 // Creates the next-round rows of one age group of an event from its heats ranks. Called by the
 // heats ranking after it has written `Rang`, `Total` and `FinalsEff` of that age group.
-Status qualifyFromHeats(store::TMeetStore& store, int event, int katCode);
+Status qualifyFromHeats(store::MeetStore& store, int event, int katCode);
 // Creates the final's rows of an age group with semi-finals (`Finals` 4) from the semi-final ranks.
-Status qualifyFromSemis(store::TMeetStore& store, int event, int katCode);
+Status qualifyFromSemis(store::MeetStore& store, int event, int katCode);
 
 // For the finals command: deletes the age group's rows of the round(s) that qualification from
 // the heats (or, with `fromSemis`, from the semi-finals) creates and qualifies again. Refused when
 // one of those rows already holds a result. One transaction.
-Status rebuildNextRound(store::TMeetStore& store, int event, int katCode, bool fromSemis);
+Status rebuildNextRound(store::MeetStore& store, int event, int katCode, bool fromSemis);
 
 // One swimmer line of the two dialogs.
 struct FinalsLine {
     std::int64_t swId = 0;
-    int rank = 0;        // source-round `Rang`
-    int time = 0;        // source-round `Zeit`
+    int rank = 0; // source-round `Rang`
+    int time = 0; // source-round `Zeit`
     int sortCode = 0;
     int dispRang = 0;
     int final = 0;       // finalists: final 1, 2, 3 (A, B, C; with semi-finals 1)
@@ -38,9 +38,9 @@ struct FinalsLine {
 };
 
 // Withdrawals and reserves of one age group (the logic of "Finaldispensen erfassen").
-class TFinalDispens {
+class FinalWithdrawals {
 public:
-    explicit TFinalDispens(store::TMeetStore& store);
+    explicit FinalWithdrawals(store::MeetStore& store);
 
     // `afterSemis` (ChkHFinal): the finalists of the final after the semi-finals.
     Status load(int event, int katCode, bool afterSemis);
@@ -48,7 +48,7 @@ public:
     const std::vector<FinalsLine>& finalists() const { return m_finalists; } // by final, then rank
     const std::vector<FinalsLine>& withdrawn() const { return m_withdrawn; } // by rank
     const std::vector<FinalsLine>& reserves() const { return m_reserves; }   // by rank
-    int places() const { return m_places; } // per final
+    int places() const { return m_places; }                                  // per final
     int finals() const { return m_finals; }
     bool changed() const { return m_changed; }
 
@@ -69,7 +69,7 @@ private:
     int count(int final) const;
     int nextRoundOf(int final) const;
 
-    store::TMeetStore& m_store;
+    store::MeetStore& m_store;
     int m_event = 0, m_rnId = 0, m_kat = 0, m_source = 99;
     int m_lanes = 8, m_places = 8, m_finals = 1;
     int m_finalsScheme = 0, m_finalsEff = 0;
@@ -78,9 +78,9 @@ private:
 };
 
 // Swim-off heats of one age group (the logic of "Final Swim Offs definieren").
-class TFinalSwimOffs {
+class SwimOffs {
 public:
-    explicit TFinalSwimOffs(store::TMeetStore& store);
+    explicit SwimOffs(store::MeetStore& store);
 
     // `afterSemis` (ChkHFinal): swim-off round 49 instead of 8.
     Status load(int event, int katCode, bool afterSemis);
@@ -100,7 +100,7 @@ public:
     Status save();
 
 private:
-    store::TMeetStore& m_store;
+    store::MeetStore& m_store;
     int m_event = 0, m_rnId = 0, m_kat = 0, m_round = 8, m_lanes = 8;
     bool m_changed = false;
     std::vector<FinalsLine> m_remaining;

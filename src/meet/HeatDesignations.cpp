@@ -1,6 +1,6 @@
 #include "meet/HeatDesignations.h"
 
-#include "store/values/SwimCodes.h"
+#include "core/values/SwimCodes.h"
 
 #include <algorithm>
 
@@ -9,13 +9,13 @@ namespace wavelo::meet {
 std::string heatDesignations(int stage, std::vector<AgeGroupFinals> groups, int highestHeat, int mainHeats) {
     std::vector<std::string> items;
     std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.code < b.code; });
-    if (stage == store::stage::Final || stage == store::stage::Semi) {
-        const int threshold = stage == store::stage::Final ? 0 : 1;
+    if (stage == core::stage::Final || stage == core::stage::Semi) {
+        const int threshold = stage == core::stage::Final ? 0 : 1;
         const bool withCode =
             std::count_if(groups.begin(), groups.end(), [&](const auto& g) { return g.finals > threshold; }) > 1;
         for (const auto& g : groups) {
             std::vector<std::string> names;
-            if (stage == store::stage::Semi) {
+            if (stage == core::stage::Semi) {
                 if (g.finals == 4)
                     names = {"H1", "H2"};
             } else if (g.finals == 4) {
@@ -32,8 +32,8 @@ std::string heatDesignations(int stage, std::vector<AgeGroupFinals> groups, int 
         }
     } else {
         const int m = std::clamp(mainHeats, 0, std::max(highestHeat, 0));
-        const int from = stage == store::stage::Prelim ? highestHeat - m + 1 : 1;
-        const int to = stage == store::stage::Prelim ? highestHeat : highestHeat - m;
+        const int from = stage == core::stage::Prelim ? highestHeat - m + 1 : 1;
+        const int to = stage == core::stage::Prelim ? highestHeat : highestHeat - m;
         for (int h = from; h <= to; ++h)
             items.push_back(std::to_string(h));
     }

@@ -3,12 +3,12 @@
 #include "meet/QueryRows.h"
 #include "meet/Results.h"
 
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
 
 #include <QDate>
 
@@ -35,7 +35,7 @@ struct ClubFacts {
 
 class Reader {
 public:
-    Reader(store::TMeetStore& st, const ListOptions& o) : m_store(st), m_opts(o) {
+    Reader(store::MeetStore& st, const ListOptions& o) : m_store(st), m_opts(o) {
         m_display.disqualifiedTimes = o.disqualifiedTimes;
         m_display.limitMissTimes = o.limitMissTimes;
         m_display.limitMissCode = o.limitMissCode;
@@ -69,7 +69,7 @@ private:
         return feeLevel(m_noFinalFee, round, own.reuegeld, own.mReuegeld, levels);
     }
 
-    store::TMeetStore& m_store;
+    store::MeetStore& m_store;
     ListOptions m_opts;
     DisplayOptions m_display;
     bool m_noFinalFee = false;
@@ -87,17 +87,18 @@ RankedGroup Reader::read(int event, int katCode) {
                           "WHERE r.Nummer = ?1 AND k.Code = ?2",
                           {p(event), p(katCode)});
     if (!kat.empty())
-        g.ageText = store::ageRangeText(intOf(kat[0][0]), intOf(kat[0][1], 99), false);
+        g.ageText = core::ageRangeText(intOf(kat[0][0]), intOf(kat[0][1], 99), false);
 
     // Rangliste order: stage, rank, then the primary key.
-    const auto all = rows(db,
-                          "SELECT m.rowid, m.\"SW-ID\", m.RecType, IFNULL(m.Lauf, 0), IFNULL(m.Bahn, 0), IFNULL(m.Rang, 0), "
-                          "IFNULL(m.DispRang, 0), IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), IFNULL(m.IstZielRicht, 0), "
-                          "IFNULL(m.RiZeit, 0), IFNULL(m.Reuegeld, 0), IFNULL(m.MReuegeld, 0), s.Name, s.Vorname, "
-                          "s.Birthdate, s.KlubAbk, s.Nation, IFNULL(s.IstStaffel, 0) FROM meldung m LEFT JOIN schwimmer s "
-                          "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.KatCode = ?2 ORDER BY m.RecType, "
-                          "IFNULL(m.Rang, 0), m.\"SW-ID\", m.Nummer, m.RecType, m.KatCode",
-                          {p(event), p(katCode)});
+    const auto all =
+        rows(db,
+             "SELECT m.rowid, m.\"SW-ID\", m.RecType, IFNULL(m.Lauf, 0), IFNULL(m.Bahn, 0), IFNULL(m.Rang, 0), "
+             "IFNULL(m.DispRang, 0), IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), IFNULL(m.IstZielRicht, 0), "
+             "IFNULL(m.RiZeit, 0), IFNULL(m.Reuegeld, 0), IFNULL(m.MReuegeld, 0), s.Name, s.Vorname, "
+             "s.Birthdate, s.KlubAbk, s.Nation, IFNULL(s.IstStaffel, 0) FROM meldung m LEFT JOIN schwimmer s "
+             "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.KatCode = ?2 ORDER BY m.RecType, "
+             "IFNULL(m.Rang, 0), m.\"SW-ID\", m.Nummer, m.RecType, m.KatCode",
+             {p(event), p(katCode)});
     std::map<std::int64_t, std::map<int, RoundFacts>> rounds;
     for (const auto& r : all)
         rounds[r[1].toInt()][intOf(r[2])] =
@@ -110,9 +111,9 @@ RankedGroup Reader::read(int event, int katCode) {
         const int round = intOf(r[2]);
         const int status = intOf(r[8]);
         const int zeit = intOf(r[7]);
-        if (round == store::stage::SwimOffPrelim || round == store::stage::SwimOffSemi) {
-            auto& seen = round == store::stage::SwimOffPrelim ? off8 : off49;
-            auto& list = round == store::stage::SwimOffPrelim ? g.swimOffFinalIds : g.swimOffSemiIds;
+        if (round == core::stage::SwimOffPrelim || round == core::stage::SwimOffSemi) {
+            auto& seen = round == core::stage::SwimOffPrelim ? off8 : off49;
+            auto& list = round == core::stage::SwimOffPrelim ? g.swimOffFinalIds : g.swimOffSemiIds;
             if (seen.insert(swId).second)
                 list.push_back(swId);
             continue;
@@ -138,20 +139,20 @@ RankedGroup Reader::read(int event, int katCode) {
         row.judgeDecided = intOf(r[9]) != 0;
         row.time = zeit;
         row.status = status;
-        row.statusText = status != 0 ? store::statusLabel(status) : std::string();
+        row.statusText = status != 0 ? core::statusLabel(status) : std::string();
         row.entryTime = intOf(r[10]);
         row.entryTimeText = entryTimeText(row.entryTime);
         row.feeMarker = feeMarker(level(round, mine.at(round), mine), m_opts.limitMissCode);
         row.timeShown = timeShown(status, !row.feeMarker.empty(), m_display);
         row.timeText = row.timeShown ? resultTimeText(zeit) : std::string();
         row.placeText = rankText(status, row.timeShown, shownRank(rang, dispRang));
-        row.tiedWithPrevious = previous && status == 0 && previous->status == 0 && previous->sortRank == row.sortRank &&
-                               row.sortRank > 0;
-        if (round == store::stage::Final) {
-            auto semi = mine.find(store::stage::Semi);
+        row.tiedWithPrevious =
+            previous && status == 0 && previous->status == 0 && previous->sortRank == row.sortRank && row.sortRank > 0;
+        if (round == core::stage::Final) {
+            auto semi = mine.find(core::stage::Semi);
             bool semiShown = false;
             if (semi != mine.end()) {
-                const auto semiMarker = feeMarker(level(store::stage::Semi, semi->second, mine));
+                const auto semiMarker = feeMarker(level(core::stage::Semi, semi->second, mine));
                 semiShown = timeShown(semi->second.sortCode, !semiMarker.empty(), m_display);
             }
             row.qualMark = qualificationMark(round, semi != mine.end(), semiShown,
@@ -162,7 +163,7 @@ RankedGroup Reader::read(int event, int katCode) {
         row.firstName = r[14].toText();
         row.name = row.relay || row.firstName.empty()
                        ? row.familyName
-                       : store::swimmerName(row.familyName, row.firstName, store::ruleContext().nameStyle);
+                       : core::swimmerName(row.familyName, row.firstName, store::ruleContext().nameStyle);
         const QDate birth = QDate::fromString(QString::fromStdString(r[15].toText()), Qt::ISODate);
         row.birthYear = !row.relay && birth.isValid() ? birth.year() : 0;
         row.club = r[16].toText();
@@ -177,25 +178,27 @@ RankedGroup Reader::read(int event, int katCode) {
 
 } // namespace
 
-Result<RankedGroup> rankedReading(store::TMeetStore& store, int event, int katCode, const ListOptions& options) {
+Outcome<RankedGroup> rankedReading(store::MeetStore& store, int event, int katCode, const ListOptions& options) {
     if (store.openMeetNumber() < 0 || !store.meet().dbMeeting())
         return makeError("no meet is open");
     Reader reader(store, options);
     return reader.read(event, katCode);
 }
 
-Result<std::vector<RankedGroup>> rankedEvent(store::TMeetStore& store, int event, const ListOptions& options) {
+Outcome<std::vector<RankedGroup>> rankedEvent(store::MeetStore& store, int event, const ListOptions& options) {
     if (store.openMeetNumber() < 0 || !store.meet().dbMeeting())
         return makeError("no meet is open");
     Database& db = *store.meet().dbMeeting();
     std::vector<int> codes;
-    for (const auto& r : rows(db,
-                              "SELECT k.Code FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" WHERE r.Nummer "
-                              "= ?1 ORDER BY k.Code",
-                              {p(event)}))
+    for (const auto& r :
+         rows(db,
+              "SELECT k.Code FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" WHERE r.Nummer "
+              "= ?1 ORDER BY k.Code",
+              {p(event)}))
         codes.push_back(intOf(r[0]));
     // Rows under a code that is no age group (99: fits none; 0: not yet assigned) follow.
-    for (const auto& r : rows(db, "SELECT DISTINCT KatCode FROM meldung WHERE Nummer = ?1 ORDER BY KatCode", {p(event)}))
+    for (const auto& r :
+         rows(db, "SELECT DISTINCT KatCode FROM meldung WHERE Nummer = ?1 ORDER BY KatCode", {p(event)}))
         if (std::find(codes.begin(), codes.end(), intOf(r[0])) == codes.end())
             codes.push_back(intOf(r[0]));
     Reader reader(store, options);

@@ -4,15 +4,15 @@
 #include "meet/Results.h"
 #include "meet/TRennTable.h"
 
+#include "core/Prompter.h"
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/engine/Statement.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
-#include "store/settings/Prompter.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 #include <QDate>
 #include <sqlite3.h>
@@ -75,16 +75,11 @@ std::vector<RankOutput> rankGroup(const std::vector<RankInput>& in, int& count) 
 
 int finalsWanted(int finals) {
     switch (finals) {
-    case 1:
-        return 1;
-    case 2:
-        return 2;
-    case 3:
-        return 3;
-    case 4:
-        return 2;
-    default:
-        return 0;
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    case 4: return 2;
+    default: return 0;
     }
 }
 
@@ -98,7 +93,7 @@ int finalsEffective(int finals, int total, int lanes, bool forceFinal) {
     return (total - 1) / lanes + 1;
 }
 
-int feeLevelFromLimits(store::SwimTime zeit, int mReuegeld, const std::array<int, 3>& limits) {
+int feeLevelFromLimits(core::SwimTime zeit, int mReuegeld, const std::array<int, 3>& limits) {
     int i = 0;
     for (int limit : limits) {
         if (limit <= 0 || limit >= zeit)
@@ -143,24 +138,24 @@ constexpr const char* kKeyOrder = "\"SW-ID\", Nummer, RecType, KatCode";
 
 } // namespace
 
-TRanking::TRanking(store::TMeetStore& store, store::Prompter* ask) : m_store(store), m_ask(ask) {}
+Ranking::Ranking(store::MeetStore& store, core::Prompter* ask) : m_store(store), m_ask(ask) {}
 
-void TRanking::status(const std::string& text) {
+void Ranking::status(const std::string& text) {
     m_status.push_back(text);
     if (m_ask)
         m_ask->setStatusText(text);
 }
 
-std::string TRanking::eventLine(int event) {
+std::string Ranking::eventLine(int event) {
     Database& db = *m_store.meet().dbMeeting();
     const auto r = rows(db, "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {p(event)});
-    const std::string discipline = r.empty() ? std::string(store::unknownDisciplineText())
+    const std::string discipline = r.empty() ? std::string(core::unknownDisciplineText())
                                              : store::disciplineTextById(m_store.base().dbStamm(), intOf(r[0][0]),
                                                                          m_store.mainData().distanceUnit());
-    return store::text("S18") + std::to_string(event) + "  " + discipline;
+    return core::text("S18") + std::to_string(event) + "  " + discipline;
 }
 
-Result<bool> TRanking::forSelection(std::string_view selection, Result<bool> (TRanking::*fn)(int)) {
+Outcome<bool> Ranking::forSelection(std::string_view selection, Outcome<bool> (Ranking::*fn)(int)) {
     m_noTimeMode = 0;
     TRennTable cursor(*m_store.meet().dbMeeting(), m_store.base().dbStamm(), m_store.meetingIni());
     cursor.select(selection, true, true);
@@ -178,17 +173,17 @@ Result<bool> TRanking::forSelection(std::string_view selection, Result<bool> (TR
     return true;
 }
 
-Result<bool> TRanking::heatsRanking(std::string_view selection) { return forSelection(selection, &TRanking::rankHeats); }
-Result<bool> TRanking::semiFinalRanking(std::string_view selection) {
-    return forSelection(selection, &TRanking::rankSemis);
+Outcome<bool> Ranking::heatsRanking(std::string_view selection) { return forSelection(selection, &Ranking::rankHeats); }
+Outcome<bool> Ranking::semiFinalRanking(std::string_view selection) {
+    return forSelection(selection, &Ranking::rankSemis);
 }
-Result<bool> TRanking::finalsRanking(std::string_view selection) {
-    return forSelection(selection, &TRanking::rankFinals);
+Outcome<bool> Ranking::finalsRanking(std::string_view selection) {
+    return forSelection(selection, &Ranking::rankFinals);
 }
 
-TRanking::Replace TRanking::replaceLaterRounds(int event, int limit, const std::string& line, Error& error) {
+Ranking::Replace Ranking::replaceLaterRounds(int event, int limit, const std::string& line, Error& error) {
     Database& db = *m_store.meet().dbMeeting();
-    status(store::text("M87"));
+    status(core::text("M87"));
     const auto later = rows(db,
                             "SELECT COUNT(*), SUM(CASE WHEN IFNULL(Zeit, 0) > 0 THEN 1 ELSE 0 END) FROM meldung WHERE "
                             "Nummer = ?1 AND RecType < ?2",
@@ -200,8 +195,8 @@ TRanking::Replace TRanking::replaceLaterRounds(int event, int limit, const std::
     // Asked when any row to be replaced holds a time, not only the first one: a result further down
     // would otherwise go without a word.
     if ((changed || intOf(later[0][1]) > 0) && !replaceWithoutAsking) {
-        const std::string round = store::toUpperUtf8(store::listItem(store::text("M198"), limit == 99 ? 1 : 2));
-        if (!(m_ask && m_ask->askYesNo(store::textFmt("M193", line, round))))
+        const std::string round = core::toUpperUtf8(core::listItem(core::text("M198"), limit == 99 ? 1 : 2));
+        if (!(m_ask && m_ask->askYesNo(core::textFmt("M193", line, round))))
             return Replace::Declined;
     }
     if (auto st = db.exec("DELETE FROM resultate WHERE Nummer = ?1 AND RecType < ?2", {p(event), p(limit)}); !st) {
@@ -217,7 +212,7 @@ TRanking::Replace TRanking::replaceLaterRounds(int event, int limit, const std::
 
 // The heats of an event: every entry is assigned to its age groups (copies for further groups),
 // every group ranked, and each row written once, only when something of it changed.
-Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, std::map<int, int>& totals) {
+Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, std::map<int, int>& totals) {
     Database& db = *m_store.meet().dbMeeting();
     if (auto st = db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND RecType = 99 AND Lauf = -2", {p(event)}); !st)
         return st.error();
@@ -233,13 +228,14 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
     };
     std::vector<Entry> entries;
     {
-        store::Statement q(db.handle(),
-                           "SELECT m.rowid, m.\"SW-ID\", IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), IFNULL(m.KatCode, -1), "
-                           "IFNULL(m.Lauf, 0), IFNULL(m.MReuegeld, 0), IFNULL(m.Rang, -1), IFNULL(m.IstZielRicht, 0), "
-                           "IFNULL(m.DispRang, -1), IFNULL(m.Reuegeld, -1), s.Birthdate, IFNULL(s.Geschlecht, 0), "
-                           "IFNULL(s.IstStaffel, 0) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
-                           "WHERE m.Nummer = ?1 AND m.RecType = 99 ORDER BY m.RecType, m.Lauf, m.Bahn, m.\"SW-ID\", "
-                           "m.KatCode");
+        store::Statement q(
+            db.handle(),
+            "SELECT m.rowid, m.\"SW-ID\", IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), IFNULL(m.KatCode, -1), "
+            "IFNULL(m.Lauf, 0), IFNULL(m.MReuegeld, 0), IFNULL(m.Rang, -1), IFNULL(m.IstZielRicht, 0), "
+            "IFNULL(m.DispRang, -1), IFNULL(m.Reuegeld, -1), s.Birthdate, IFNULL(s.Geschlecht, 0), "
+            "IFNULL(s.IstStaffel, 0) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
+            "WHERE m.Nummer = ?1 AND m.RecType = 99 ORDER BY m.RecType, m.Lauf, m.Bahn, m.\"SW-ID\", "
+            "m.KatCode");
         if (!q.ok())
             return makeError(q.error(), "meldung");
         q.bind(1, store::Value(event));
@@ -264,8 +260,8 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
             auto it = ages.find(key);
             if (it == ages.end()) {
                 const QDate birth = QDate::fromString(QString::fromStdString(key.first), Qt::ISODate);
-                const int age = relay ? (birth.isValid() ? store::relayAge(birth.year(), ageDate) : store::kNoBirthAge)
-                                      : store::swimmerAge(birth, ageDate, ageRule);
+                const int age = relay ? (birth.isValid() ? core::relayAge(birth.year(), ageDate) : core::kNoBirthAge)
+                                      : core::swimmerAge(birth, ageDate, ageRule);
                 it = ages.emplace(key, age).first;
             }
             e.age = it->second;
@@ -275,7 +271,7 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
             return db.engineError("meldung");
     }
     struct Row {
-        size_t entry;      // index into `entries`
+        size_t entry; // index into `entries`
         int katCode = 0;
         bool copy = false;
         int sortCode = 0;
@@ -289,7 +285,7 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
         int sortCode = e.sortCode;
         std::vector<int> matches;
         for (const AgeGroup& g : groups)
-            if (g.minAge <= e.age && e.age <= g.maxAge && store::genderFits(e.gender, g.gender))
+            if (g.minAge <= e.age && e.age <= g.maxAge && core::genderFits(e.gender, g.gender))
                 matches.push_back(g.code);
         if (matches.empty()) {
             out.push_back({i, 99, false, sortCode <= 0 ? 1 : sortCode});
@@ -302,10 +298,10 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
                 const std::string family = who.empty() ? std::to_string(e.swId) : who[0][0].toText();
                 const std::string first = who.empty() ? std::string() : who[0][1].toText();
                 const std::string name =
-                    first.empty() ? family : store::swimmerName(family, first, store::ruleContext().nameStyle);
-                const std::vector<std::string> captions{store::text("G141"), store::text("G143"), store::text("G142"),
-                                                        store::text("G144"), store::text("G94")};
-                choice = m_ask->askChoice(store::textFmt("M89", line, name), captions, 4, 0);
+                    first.empty() ? family : core::swimmerName(family, first, store::ruleContext().nameStyle);
+                const std::vector<std::string> captions{core::text("G141"), core::text("G143"), core::text("G142"),
+                                                        core::text("G144"), core::text("G94")};
+                choice = m_ask->askChoice(core::textFmt("M89", line, name), captions, 4, 0);
             }
             if (choice < 0 || choice == 4)
                 return false;
@@ -331,7 +327,8 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
         std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
             const Entry& ea = entries[out[a].entry];
             const Entry& eb = entries[out[b].entry];
-            return std::make_tuple(out[a].sortCode, ea.zeit, ea.swId) < std::make_tuple(out[b].sortCode, eb.zeit, eb.swId);
+            return std::make_tuple(out[a].sortCode, ea.zeit, ea.swId) <
+                   std::make_tuple(out[b].sortCode, eb.zeit, eb.swId);
         });
         if (code == 99) {
             // Without an age group: numbered in order, no ties.
@@ -357,16 +354,19 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
             row.rang = ranks[k].rang;
             row.judged = ranks[k].judgeDecided;
             // A group that cannot be ranked loses its old ranks: they belong to results that changed.
-            row.reuegeld = count == 0 ? std::max(0, e.reuegeld) : feeLevelFromLimits(in[k].zeit, e.mReuegeld, limits[code]);
+            row.reuegeld =
+                count == 0 ? std::max(0, e.reuegeld) : feeLevelFromLimits(in[k].zeit, e.mReuegeld, limits[code]);
         }
     }
 
-    const std::string copy = "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
-                             "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) SELECT \"SW-ID\", Nummer, "
-                             "RecType, ?2, -2, IstVM, RiZeit, Bahn, Zeit, ?3, ?4, ?5, 0, ?6, MReuegeld FROM meldung WHERE "
-                             "rowid = ?1";
-    const std::string update = "UPDATE meldung SET KatCode = ?2, SortCode = ?3, IstZielRicht = ?4, Rang = ?5, DispRang = "
-                               "0, Reuegeld = ?6 WHERE rowid = ?1";
+    const std::string copy =
+        "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
+        "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) SELECT \"SW-ID\", Nummer, "
+        "RecType, ?2, -2, IstVM, RiZeit, Bahn, Zeit, ?3, ?4, ?5, 0, ?6, MReuegeld FROM meldung WHERE "
+        "rowid = ?1";
+    const std::string update =
+        "UPDATE meldung SET KatCode = ?2, SortCode = ?3, IstZielRicht = ?4, Rang = ?5, DispRang = "
+        "0, Reuegeld = ?6 WHERE rowid = ?1";
     // Copies are written after every main row has its age group, so no key meets an old one.
     for (int pass = 0; pass < 2; ++pass) {
         for (const Row& row : out) {
@@ -376,8 +376,8 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
             if (!row.copy && e.katCode == row.katCode && e.sortCode == row.sortCode && e.rang == row.rang &&
                 (e.judged != 0) == row.judged && e.dispRang == 0 && e.reuegeld == row.reuegeld)
                 continue;
-            std::vector<store::Param> ps{p(e.rowid), p(row.katCode), p(row.sortCode), p(row.judged), p(row.rang),
-                                         p(row.reuegeld)};
+            std::vector<store::Param> ps{p(e.rowid),    p(row.katCode), p(row.sortCode),
+                                         p(row.judged), p(row.rang),    p(row.reuegeld)};
             if (auto st = db.exec(row.copy ? copy : update, ps); !st)
                 return st.error();
         }
@@ -385,7 +385,7 @@ Result<bool> TRanking::assignAndRankHeats(int event, const std::string& line, st
     return true;
 }
 
-Status TRanking::rankAgeGroup(int event, int katCode, int roundLow, int roundHigh, int* total, bool fees) {
+Status Ranking::rankAgeGroup(int event, int katCode, int roundLow, int roundHigh, int* total, bool fees) {
     Database& db = *m_store.meet().dbMeeting();
     std::array<int, 3> limits{};
     if (fees) {
@@ -396,12 +396,13 @@ Status TRanking::rankAgeGroup(int event, int katCode, int roundLow, int roundHig
         if (!lim.empty())
             limits = {intOf(lim[0][0]), intOf(lim[0][1]), intOf(lim[0][2])};
     }
-    const auto group = rows(db,
-                            std::string("SELECT rowid, RecType, IFNULL(SortCode, 0), IFNULL(Zeit, 0), IFNULL(Lauf, 0), "
-                                        "IFNULL(MReuegeld, 0) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND "
-                                        "RecType BETWEEN ?3 AND ?4 ORDER BY RecType, IFNULL(SortCode, 0), IFNULL(Zeit, 0), ") +
-                                kKeyOrder,
-                            {p(event), p(katCode), p(roundLow), p(roundHigh)});
+    const auto group =
+        rows(db,
+             std::string("SELECT rowid, RecType, IFNULL(SortCode, 0), IFNULL(Zeit, 0), IFNULL(Lauf, 0), "
+                         "IFNULL(MReuegeld, 0) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND "
+                         "RecType BETWEEN ?3 AND ?4 ORDER BY RecType, IFNULL(SortCode, 0), IFNULL(Zeit, 0), ") +
+                 kKeyOrder,
+             {p(event), p(katCode), p(roundLow), p(roundHigh)});
     std::vector<RankInput> in;
     in.reserve(group.size());
     for (const auto& r : group)
@@ -412,12 +413,13 @@ Status TRanking::rankAgeGroup(int event, int katCode, int roundLow, int roundHig
         const int level = feeLevelFromLimits(in[i].zeit, intOf(group[i][5]), limits);
         // A group that cannot be ranked loses its old ranks: they belong to results that changed.
         Status st = count == 0 ? db.exec("UPDATE meldung SET Rang = 0, IstZielRicht = 0, DispRang = 0 WHERE rowid = ?1",
-                                          {p(group[i][0])})
-                    : fees ? db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = ?3, DispRang = 0, Reuegeld = ?4 WHERE "
-                                     "rowid = ?1",
-                                     {p(group[i][0]), p(out[i].rang), p(out[i].judgeDecided), p(level)})
-                           : db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = ?3, DispRang = 0 WHERE rowid = ?1",
-                                     {p(group[i][0]), p(out[i].rang), p(out[i].judgeDecided)});
+                                         {p(group[i][0])})
+                    : fees
+                        ? db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = ?3, DispRang = 0, Reuegeld = ?4 WHERE "
+                                  "rowid = ?1",
+                                  {p(group[i][0]), p(out[i].rang), p(out[i].judgeDecided), p(level)})
+                        : db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = ?3, DispRang = 0 WHERE rowid = ?1",
+                                  {p(group[i][0]), p(out[i].rang), p(out[i].judgeDecided)});
         if (!st)
             return st;
     }
@@ -426,7 +428,7 @@ Status TRanking::rankAgeGroup(int event, int katCode, int roundLow, int roundHig
     return {};
 }
 
-Result<bool> TRanking::rankHeats(int event) {
+Outcome<bool> Ranking::rankHeats(int event) {
     Database& db = *m_store.meet().dbMeeting();
     const std::string line = eventLine(event);
     status(line);
@@ -435,12 +437,9 @@ Result<bool> TRanking::rankHeats(int event) {
         return tx.status().error();
     Error error;
     switch (replaceLaterRounds(event, 99, line, error)) {
-    case Replace::Failed:
-        return error;
-    case Replace::Declined:
-        return true;
-    case Replace::Done:
-        break;
+    case Replace::Failed: return error;
+    case Replace::Declined: return true;
+    case Replace::Done: break;
     }
     std::map<int, int> totals;
     auto assigned = assignAndRankHeats(event, line, totals);
@@ -448,7 +447,7 @@ Result<bool> TRanking::rankHeats(int event) {
         return assigned;
     if (!*assigned)
         return false; // cancelled: the transaction takes this event's changes back
-    status(store::text("M86"));
+    status(core::text("M86"));
     const int lanes = m_store.mainData().laneCount();
     for (const AgeGroup& g : ageGroupsOf(db, event)) {
         if (isCancelled())
@@ -473,14 +472,15 @@ Result<bool> TRanking::rankHeats(int event) {
     return true;
 }
 
-Status TRanking::applySemiSwimOffs(int event, int katCode) {
+Status Ranking::applySemiSwimOffs(int event, int katCode) {
     Database& db = *m_store.meet().dbMeeting();
-    const auto offs = rows(db,
-                           "SELECT o.\"SW-ID\", s.rowid, IFNULL(s.Zeit, 0), IFNULL(s.Rang, 0) FROM meldung o JOIN meldung s "
-                           "ON s.\"SW-ID\" = o.\"SW-ID\" AND s.Nummer = o.Nummer AND s.KatCode = o.KatCode AND s.RecType "
-                           "= 50 WHERE o.Nummer = ?1 AND o.KatCode = ?2 AND o.RecType = 49 ORDER BY IFNULL(o.SortCode, "
-                           "0), IFNULL(o.Zeit, 0), o.\"SW-ID\"",
-                           {p(event), p(katCode)});
+    const auto offs =
+        rows(db,
+             "SELECT o.\"SW-ID\", s.rowid, IFNULL(s.Zeit, 0), IFNULL(s.Rang, 0) FROM meldung o JOIN meldung s "
+             "ON s.\"SW-ID\" = o.\"SW-ID\" AND s.Nummer = o.Nummer AND s.KatCode = o.KatCode AND s.RecType "
+             "= 50 WHERE o.Nummer = ?1 AND o.KatCode = ?2 AND o.RecType = 49 ORDER BY IFNULL(o.SortCode, "
+             "0), IFNULL(o.Zeit, 0), o.\"SW-ID\"",
+             {p(event), p(katCode)});
     int reference = -1, k = 0;
     for (const auto& r : offs) {
         // Ties are equal to the hundredth, so the finish judge's digit does not split them here.
@@ -497,11 +497,11 @@ Status TRanking::applySemiSwimOffs(int event, int katCode) {
     return {};
 }
 
-Result<bool> TRanking::rankSemis(int event) {
+Outcome<bool> Ranking::rankSemis(int event) {
     Database& db = *m_store.meet().dbMeeting();
     const std::string line = eventLine(event);
     status(line);
-    status(store::text("M83"));
+    status(core::text("M83"));
     // An event without semi-finals has nothing to rank here, and its finals built from the heats
     // must stay.
     const auto groups = ageGroupsOf(db, event);
@@ -512,12 +512,9 @@ Result<bool> TRanking::rankSemis(int event) {
         return tx.status().error();
     Error error;
     switch (replaceLaterRounds(event, 49, line, error)) {
-    case Replace::Failed:
-        return error;
-    case Replace::Declined:
-        return true;
-    case Replace::Done:
-        break;
+    case Replace::Failed: return error;
+    case Replace::Declined: return true;
+    case Replace::Done: break;
     }
     for (const AgeGroup& g : groups) {
         if (g.finals != 4)
@@ -536,10 +533,10 @@ Result<bool> TRanking::rankSemis(int event) {
     return true;
 }
 
-Result<bool> TRanking::rankFinals(int event) {
+Outcome<bool> Ranking::rankFinals(int event) {
     Database& db = *m_store.meet().dbMeeting();
     status(eventLine(event));
-    status(store::text("M83"));
+    status(core::text("M83"));
     store::Transaction tx(db);
     if (!tx.status())
         return tx.status().error();

@@ -7,8 +7,8 @@
 // every status comes after all normal results. Equal times to the hundredth share a rank; the
 // finish judge's places split a tie only when all tied rows swam in one heat and all have a place.
 
-#include "store/Result.h"
-#include "store/values/SwimTime.h"
+#include "core/Outcome.h"
+#include "core/values/SwimTime.h"
 
 #include <array>
 #include <functional>
@@ -17,9 +17,11 @@
 #include <string_view>
 #include <vector>
 
-namespace wavelo::store {
-class TMeetStore;
+namespace wavelo::core {
 class Prompter;
+} // namespace wavelo::core
+namespace wavelo::store {
+class MeetStore;
 } // namespace wavelo::store
 
 namespace wavelo::meet {
@@ -30,7 +32,7 @@ namespace wavelo::meet {
 struct RankInput {
     int round = 99;
     int sortCode = 0;
-    store::SwimTime zeit = 0;
+    core::SwimTime zeit = 0;
     int heat = 0;
 };
 struct RankOutput {
@@ -47,15 +49,15 @@ int finalsWanted(int finals);
 int finalsEffective(int finals, int total, int lanes, bool forceFinal);
 // The number of leading limits (`Limite1..3`, 0 = none) below the time, or the manual level when
 // larger.
-int feeLevelFromLimits(store::SwimTime zeit, int mReuegeld, const std::array<int, 3>& limits);
+int feeLevelFromLimits(core::SwimTime zeit, int mReuegeld, const std::array<int, 3>& limits);
 
 // ---- the calculation commands ----
 
-class TRanking {
+class Ranking {
 public:
     // `ask` answers M193 (replace later rounds) and M89 (no time: not started?); without one every
     // question is answered no, and the M89 question leaves the swimmer.
-    explicit TRanking(store::TMeetStore& store, store::Prompter* ask = nullptr);
+    explicit Ranking(store::MeetStore& store, core::Prompter* ask = nullptr);
 
     // Polled between steps; true cancels the run.
     std::function<bool()> cancelled;
@@ -65,14 +67,14 @@ public:
 
     // Each returns whether the run completed (not cancelled). An event the user declined to
     // replace is skipped and counts as completed. Errors of the database stop the run.
-    Result<bool> heatsRanking(std::string_view selection);
-    Result<bool> semiFinalRanking(std::string_view selection);
-    Result<bool> finalsRanking(std::string_view selection);
+    Outcome<bool> heatsRanking(std::string_view selection);
+    Outcome<bool> semiFinalRanking(std::string_view selection);
+    Outcome<bool> finalsRanking(std::string_view selection);
 
     // One event, as the commands do it for each selected one.
-    Result<bool> rankHeats(int event);
-    Result<bool> rankSemis(int event);
-    Result<bool> rankFinals(int event);
+    Outcome<bool> rankHeats(int event);
+    Outcome<bool> rankSemis(int event);
+    Outcome<bool> rankFinals(int event);
 
     // Status lines shown in this run, for the progress window and tests.
     const std::vector<std::string>& statusLines() const { return m_status; }
@@ -80,16 +82,16 @@ public:
 private:
     enum class Replace { Done, Declined, Failed };
     Replace replaceLaterRounds(int event, int limit, const std::string& line, Error& error);
-    Result<bool> assignAndRankHeats(int event, const std::string& line, std::map<int, int>& totals);
+    Outcome<bool> assignAndRankHeats(int event, const std::string& line, std::map<int, int>& totals);
     Status rankAgeGroup(int event, int katCode, int roundLow, int roundHigh, int* total, bool fees);
     Status applySemiSwimOffs(int event, int katCode);
     std::string eventLine(int event);
     void status(const std::string& text);
     bool isCancelled() const { return cancelled && cancelled(); }
-    Result<bool> forSelection(std::string_view selection, Result<bool> (TRanking::*fn)(int));
+    Outcome<bool> forSelection(std::string_view selection, Outcome<bool> (Ranking::*fn)(int));
 
-    store::TMeetStore& m_store;
-    store::Prompter* m_ask;
+    store::MeetStore& m_store;
+    core::Prompter* m_ask;
     std::vector<std::string> m_status;
     int m_noTimeMode = 0; // 0 ask, 1 mark all, 2 leave all
 };

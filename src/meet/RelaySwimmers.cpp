@@ -1,14 +1,14 @@
 #include "meet/RelaySwimmers.h"
 #include "meet/QueryRows.h"
 
+#include "core/Prompter.h"
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
-#include "store/settings/Prompter.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 #include <QDate>
 
@@ -38,8 +38,9 @@ struct Person {
 
 Person person(Database& db, std::int64_t swId) {
     Person out;
-    const auto r = rows(db, "SELECT IstStaffel, Geschlecht, Birthdate, Name, Vorname, KlubAbk FROM schwimmer WHERE "
-                            "\"SW-ID\" = ?1",
+    const auto r = rows(db,
+                        "SELECT IstStaffel, Geschlecht, Birthdate, Name, Vorname, KlubAbk FROM schwimmer WHERE "
+                        "\"SW-ID\" = ?1",
                         {p(swId)});
     if (r.empty())
         return out;
@@ -48,7 +49,8 @@ Person person(Database& db, std::int64_t swId) {
     out.gender = intOf(r[0][1]);
     out.birth = QDate::fromString(QString::fromStdString(r[0][2].toText()), Qt::ISODate);
     const std::string first = r[0][4].toText();
-    out.name = first.empty() ? r[0][3].toText() : store::swimmerName(r[0][3].toText(), first, store::ruleContext().nameStyle);
+    out.name =
+        first.empty() ? r[0][3].toText() : core::swimmerName(r[0][3].toText(), first, store::ruleContext().nameStyle);
     out.club = r[0][5].toText();
     return out;
 }
@@ -58,12 +60,13 @@ struct Relay {
     int eventGender = 0, minAge = 0, maxAge = 99, factor = 0;
 };
 
-std::optional<Relay> relayOf(store::TMeetStore& st, std::int64_t entryRowid) {
+std::optional<Relay> relayOf(store::MeetStore& st, std::int64_t entryRowid) {
     Database& db = *st.meet().dbMeeting();
-    const auto r = rows(db,
-                        "SELECT m.\"SW-ID\", r.Geschlecht, r.MinAlter, r.MaxAlter, r.DiszipID FROM meldung m JOIN rennen r "
-                        "ON r.Nummer = m.Nummer WHERE m.rowid = ?1",
-                        {p(entryRowid)});
+    const auto r =
+        rows(db,
+             "SELECT m.\"SW-ID\", r.Geschlecht, r.MinAlter, r.MaxAlter, r.DiszipID FROM meldung m JOIN rennen r "
+             "ON r.Nummer = m.Nummer WHERE m.rowid = ?1",
+             {p(entryRowid)});
     if (r.empty())
         return std::nullopt;
     return Relay{r[0][0].toInt(), intOf(r[0][1]), intOf(r[0][2]), intOf(r[0][3], 99),
@@ -72,12 +75,12 @@ std::optional<Relay> relayOf(store::TMeetStore& st, std::int64_t entryRowid) {
 
 } // namespace
 
-TRelaySwimmers::TRelaySwimmers(store::TMeetStore& store, store::Prompter* ask, RelayCheckOptions options)
+RelaySwimmers::RelaySwimmers(store::MeetStore& store, core::Prompter* ask, RelayCheckOptions options)
     : m_store(store), m_ask(ask), m_options(options) {}
 
-bool TRelaySwimmers::ask(const std::string& text) { return m_ask && m_ask->askYesNo(text); }
+bool RelaySwimmers::ask(const std::string& text) { return m_ask && m_ask->askYesNo(text); }
 
-Status TRelaySwimmers::checkSwimmer(std::int64_t entryRowid, std::int64_t swimmerId) {
+Status RelaySwimmers::checkSwimmer(std::int64_t entryRowid, std::int64_t swimmerId) {
     Database& db = *m_store.meet().dbMeeting();
     const auto relay = relayOf(m_store, entryRowid);
     if (!relay)
@@ -85,16 +88,16 @@ Status TRelaySwimmers::checkSwimmer(std::int64_t entryRowid, std::int64_t swimme
     const Person sw = person(db, swimmerId);
     const std::string where = "swimmer " + std::to_string(swimmerId);
     if (!sw.found || sw.relay)
-        return Error{store::text("M136"), where, "M136"};
+        return Error{core::text("M136"), where, "M136"};
     const Person team = person(db, relay->teamId);
     const int year = sw.birth.isValid() ? sw.birth.year() : 0;
-    if (m_options.checkClub && store::toUpperUtf8(sw.club) != store::toUpperUtf8(team.club) &&
-        !ask(store::textFmt("M202", sw.name, std::to_string(year), sw.club)))
-        return Error{store::textFmt("M202", sw.name, std::to_string(year), sw.club), where, "M202"};
+    if (m_options.checkClub && core::toUpperUtf8(sw.club) != core::toUpperUtf8(team.club) &&
+        !ask(core::textFmt("M202", sw.name, std::to_string(year), sw.club)))
+        return Error{core::textFmt("M202", sw.name, std::to_string(year), sw.club), where, "M202"};
     if (!m_options.checkAgeGender)
         return {};
-    bool genderOk = store::genderFits(sw.gender, team.gender);
-    if (!genderOk && store::genderFits(sw.gender, relay->eventGender) && ask(store::text("M272"))) {
+    bool genderOk = core::genderFits(sw.gender, team.gender);
+    if (!genderOk && core::genderFits(sw.gender, relay->eventGender) && ask(core::text("M272"))) {
         if (auto st = db.exec("UPDATE schwimmer SET Geschlecht = ?1 WHERE \"SW-ID\" = ?2",
                               {p(relay->eventGender), p(relay->teamId)});
             !st)
@@ -105,31 +108,32 @@ Status TRelaySwimmers::checkSwimmer(std::int64_t entryRowid, std::int64_t swimme
     // Age-sum events check the sum of the legs instead.
     if (relay->minAge < 100 && sw.birth.isValid()) {
         const QDate ageDate = m_store.mainData().ageDate();
-        const int swAge = store::swimmerAge(sw.birth, ageDate, m_store.mainData().ageRule());
-        const int teamAge = team.birth.isValid() ? store::relayAge(team.birth.year(), ageDate) : store::kNoBirthAge;
+        const int swAge = core::swimmerAge(sw.birth, ageDate, m_store.mainData().ageRule());
+        const int teamAge = team.birth.isValid() ? core::relayAge(team.birth.year(), ageDate) : core::kNoBirthAge;
         ageOk = swAge <= teamAge;
-        if (!ageOk && swAge <= relay->maxAge && ask(store::text("M273"))) {
-            if (auto st = db.exec("UPDATE schwimmer SET Birthdate = ?1, Jahrgang = ?2 WHERE \"SW-ID\" = ?3",
-                                  {p(QDate(year, 1, 1).toString(Qt::ISODate).toStdString()), p(year), p(relay->teamId)});
+        if (!ageOk && swAge <= relay->maxAge && ask(core::text("M273"))) {
+            if (auto st =
+                    db.exec("UPDATE schwimmer SET Birthdate = ?1, Jahrgang = ?2 WHERE \"SW-ID\" = ?3",
+                            {p(QDate(year, 1, 1).toString(Qt::ISODate).toStdString()), p(year), p(relay->teamId)});
                 !st)
                 return st;
             ageOk = true;
         }
     }
-    if ((!genderOk || !ageOk) && !ask(store::textFmt("M201", sw.name)))
-        return Error{store::textFmt("M201", sw.name), where, "M201"};
+    if ((!genderOk || !ageOk) && !ask(core::textFmt("M201", sw.name)))
+        return Error{core::textFmt("M201", sw.name), where, "M201"};
     return {};
 }
 
-Status TRelaySwimmers::checkLegs(std::int64_t entryRowid, const std::array<std::int64_t, kMaxLegs>& legs) {
+Status RelaySwimmers::checkLegs(std::int64_t entryRowid, const std::array<std::int64_t, kMaxLegs>& legs) {
     if (const int leg = duplicateLeg(legs))
-        return Error{store::textFmt("M277", leg), "leg " + std::to_string(leg), "M277"};
+        return Error{core::textFmt("M277", leg), "leg " + std::to_string(leg), "M277"};
     const auto relay = relayOf(m_store, entryRowid);
     if (!relay)
         return makeError("no such entry", "entry " + std::to_string(entryRowid));
     if (!m_options.checkAgeGender || relay->minAge < 100)
         return {};
-    const int count = store::relaySwimmers(relay->factor);
+    const int count = core::relaySwimmers(relay->factor);
     int sum = 0;
     Database& db = *m_store.meet().dbMeeting();
     for (int k = 0; k < count && k < kMaxLegs; ++k) {
@@ -137,21 +141,21 @@ Status TRelaySwimmers::checkLegs(std::int64_t entryRowid, const std::array<std::
         if (id == 0)
             return {}; // the sum is checked once every leg is known
         const Person sw = person(db, id);
-        sum += store::swimmerAge(sw.birth, m_store.mainData().ageDate(), m_store.mainData().ageRule());
+        sum += core::swimmerAge(sw.birth, m_store.mainData().ageDate(), m_store.mainData().ageRule());
     }
     if (sum < relay->minAge || sum > relay->maxAge)
-        return Error{store::text("M280"), "age sum " + std::to_string(sum), "M280"};
+        return Error{core::text("M280"), "age sum " + std::to_string(sum), "M280"};
     return {};
 }
 
-Status TRelaySwimmers::save(std::int64_t entryRowid, const std::array<std::int64_t, kMaxLegs>& legs) {
+Status RelaySwimmers::save(std::int64_t entryRowid, const std::array<std::int64_t, kMaxLegs>& legs) {
     if (auto st = checkLegs(entryRowid, legs); !st)
         return st;
     for (std::int64_t id : legs)
         if (id != 0)
             if (auto st = checkSwimmer(entryRowid, id); !st)
                 return st;
-    return TSplits(m_store).saveLegs(entryRowid, legs);
+    return Splits(m_store).saveLegs(entryRowid, legs);
 }
 
 } // namespace wavelo::meet

@@ -3,16 +3,18 @@
 // nobody in two legs; with the configuration's options the club, the gender and the age of each
 // swimmer, and the age sum of age-sum events (minimum age 100 or more).
 
+#include "core/Outcome.h"
 #include "meet/Splits.h"
-#include "store/Result.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-namespace wavelo::store {
-class TMeetStore;
+namespace wavelo::core {
 class Prompter;
+} // namespace wavelo::core
+namespace wavelo::store {
+class MeetStore;
 } // namespace wavelo::store
 
 namespace wavelo::meet {
@@ -25,9 +27,9 @@ struct RelayCheckOptions {
 // The leg (from 1) whose swimmer already swims an earlier leg; 0 when none.
 int duplicateLeg(const std::array<std::int64_t, kMaxLegs>& legs);
 
-class TRelaySwimmers {
+class RelaySwimmers {
 public:
-    TRelaySwimmers(store::TMeetStore& store, store::Prompter* ask, RelayCheckOptions options = {});
+    RelaySwimmers(store::MeetStore& store, core::Prompter* ask, RelayCheckOptions options = {});
 
     // Checks one chosen swimmer for the relay entry `entryRowid`. Questions (M202, M272, M273,
     // M201) go to the prompter; answering yes to M272 or M273 changes the relay team at once.
@@ -40,8 +42,8 @@ public:
 
 private:
     bool ask(const std::string& text);
-    store::TMeetStore& m_store;
-    store::Prompter* m_ask;
+    store::MeetStore& m_store;
+    core::Prompter* m_ask;
     RelayCheckOptions m_options;
 };
 

@@ -2,13 +2,13 @@
 #include "meet/EntryRules.h"
 #include "meet/QueryRows.h"
 
+#include "core/Prompter.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
-#include "store/settings/Prompter.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 #include <QDate>
 
@@ -24,16 +24,16 @@ using detail::rows;
 using store::Database;
 using store::Value;
 
-std::string resultTimeText(store::SwimTime zeit) {
+std::string resultTimeText(core::SwimTime zeit) {
     if (!isValidResult(zeit))
         return {};
-    return store::formatTime(withoutJudge(zeit));
+    return core::formatTime(withoutJudge(zeit));
 }
 
-int pointsForStatus(int points, int sortCode) { return store::pointsAfterStatus(points, sortCode); }
+int pointsForStatus(int points, int sortCode) { return core::pointsAfterStatus(points, sortCode); }
 
 int pointsForStatusWord(int points, std::string_view word) {
-    const std::string w = store::toUpperUtf8(store::trim(word));
+    const std::string w = core::toUpperUtf8(core::trim(word));
     if (w == "DQFULL")
         return 0;
     if (w == "DQ10")
@@ -83,7 +83,7 @@ int sortRank(int round, int sortCode, int rang, int dispRang) {
 
 std::string rankText(int sortCode, bool shown, int rank, int suppressRank) {
     if (sortCode != 0)
-        return store::statusLabel(sortCode);
+        return core::statusLabel(sortCode);
     // A row that was never ranked has no place to show, whatever else is true of it.
     if (!shown || rank == suppressRank || rank <= 0)
         return {};
@@ -96,7 +96,7 @@ std::string qualificationMark(int round, bool semiRowFound, bool semiTimeShown, 
     return semiRang <= lanes ? "Q" : "q";
 }
 
-store::SwimTime bestValidTime(int round, const std::map<int, std::pair<store::SwimTime, int>>& rounds) {
+core::SwimTime bestValidTime(int round, const std::map<int, std::pair<core::SwimTime, int>>& rounds) {
     int r = round;
     for (int step = 0;; ++step) {
         const auto it = rounds.find(r);
@@ -162,13 +162,13 @@ HeatRef parseHeatDesignation(std::string_view text, int event, bool hasFinals, b
                              const std::vector<int>& katCodes) {
     HeatRef h;
     h.event = event;
-    const std::string t = store::trim(text);
+    const std::string t = core::trim(text);
     const size_t end = t.find_first_of(" ,");
     const std::string first = t.substr(0, end);
     std::string second;
     if (end != std::string::npos)
-        second = store::trim(std::string_view(t).substr(end + 1));
-    const std::string up = store::toUpperUtf8(first);
+        second = core::trim(std::string_view(t).substr(end + 1));
+    const std::string up = core::toUpperUtf8(first);
     const auto afterLetter = [&](int round) {
         h.round = round;
         h.heat = std::max(1, numberOr(std::string_view(up).substr(1), 1));
@@ -232,14 +232,14 @@ std::vector<store::Param> heatParams(const HeatRef& h) {
     return ps;
 }
 
-int splitPositions(store::TMeetStore& st, int event) {
+int splitPositions(store::MeetStore& st, int event) {
     const auto r = rows(*st.meet().dbMeeting(), "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {p(event)});
     if (r.empty())
         return 0;
     const auto codes = store::disciplineCodes(st.base().dbStamm(), intOf(r[0][0]));
     if (codes.factor < 0 || codes.distance < 0)
         return 0;
-    return store::splitSegments(codes.factor, codes.distance);
+    return core::splitSegments(codes.factor, codes.distance);
 }
 
 std::string splitField(int k) {
@@ -254,7 +254,7 @@ std::string occupantText(Database& db, std::int64_t swId) {
         return std::to_string(swId);
     const std::string first = r[0][1].toText();
     const std::string name =
-        first.empty() ? r[0][0].toText() : store::swimmerName(r[0][0].toText(), first, store::ruleContext().nameStyle);
+        first.empty() ? r[0][0].toText() : core::swimmerName(r[0][0].toText(), first, store::ruleContext().nameStyle);
     const QDate birth = QDate::fromString(QString::fromStdString(r[0][2].toText()), Qt::ISODate);
     char yy[8];
     std::snprintf(yy, sizeof yy, "%02d", birth.isValid() ? birth.year() % 100 : 0);
@@ -266,20 +266,21 @@ std::string swimmerLabel(Database& db, std::int64_t swId) {
     if (r.empty())
         return std::to_string(swId);
     const std::string first = r[0][1].toText();
-    return first.empty() ? r[0][0].toText() : store::swimmerName(r[0][0].toText(), first, store::ruleContext().nameStyle);
+    return first.empty() ? r[0][0].toText()
+                         : core::swimmerName(r[0][0].toText(), first, store::ruleContext().nameStyle);
 }
 
 } // namespace
 
-TResults::TResults(store::TMeetStore& store, store::Prompter* ask) : m_store(store), m_ask(ask) {}
+Results::Results(store::MeetStore& store, core::Prompter* ask) : m_store(store), m_ask(ask) {}
 
-bool TResults::heatExists(const HeatRef& heat) {
+bool Results::heatExists(const HeatRef& heat) {
     return !rows(*m_store.meet().dbMeeting(), "SELECT 1 FROM meldung WHERE " + heatCondition(heat) + " LIMIT 1",
                  heatParams(heat))
                 .empty();
 }
 
-Result<HeatRef> TResults::heatFromDesignation(int event, std::string_view text) {
+Outcome<HeatRef> Results::heatFromDesignation(int event, std::string_view text) {
     Database& db = *m_store.meet().dbMeeting();
     std::vector<int> codes;
     bool finals = false, semis = false;
@@ -293,14 +294,14 @@ Result<HeatRef> TResults::heatFromDesignation(int event, std::string_view text) 
     }
     const HeatRef h = parseHeatDesignation(text, event, finals, semis, codes);
     if (!heatExists(h))
-        return Error{store::text("M166"), "event " + std::to_string(event) + ", heat " + std::string(text), "M166"};
+        return Error{core::text("M166"), "event " + std::to_string(event) + ", heat " + std::string(text), "M166"};
     return h;
 }
 
-Result<HeatRef> TResults::stepHeat(const HeatRef& heat, bool forward) {
+Outcome<HeatRef> Results::stepHeat(const HeatRef& heat, bool forward) {
     const auto past = [&] {
-        return forward ? Error{store::text("M167"), heatWhere(heat, -1), "M167"}
-                       : Error{store::text("M168"), heatWhere(heat, -1), "M168"};
+        return forward ? Error{core::text("M167"), heatWhere(heat, -1), "M167"}
+                       : Error{core::text("M168"), heatWhere(heat, -1), "M168"};
     };
     HeatRef next = heat;
     switch (heat.round) {
@@ -320,9 +321,7 @@ Result<HeatRef> TResults::stepHeat(const HeatRef& heat, bool forward) {
         next.heat = 1;
         return next;
     }
-    case 50:
-        next.heat = heat.heat == 1 ? 2 : 1;
-        return next;
+    case 50: next.heat = heat.heat == 1 ? 2 : 1; return next;
     case 8:
     case 49:
         next.heat = heat.heat + (forward ? 1 : -1);
@@ -347,7 +346,7 @@ Result<HeatRef> TResults::stepHeat(const HeatRef& heat, bool forward) {
     }
 }
 
-std::vector<int> TResults::heats(int event, int round, int katCode) {
+std::vector<int> Results::heats(int event, int round, int katCode) {
     std::string sql = "SELECT DISTINCT Lauf FROM meldung WHERE Nummer = ?1 AND RecType = ?2 AND Lauf > 0";
     std::vector<store::Param> ps{p(event), p(round)};
     if (round != 99 && katCode > 0) {
@@ -360,7 +359,7 @@ std::vector<int> TResults::heats(int event, int round, int katCode) {
     return out;
 }
 
-std::vector<LaneRow> TResults::laneRows(const HeatRef& heat) {
+std::vector<LaneRow> Results::laneRows(const HeatRef& heat) {
     Database& db = *m_store.meet().dbMeeting();
     const int first = m_store.mainData().firstLane(), last = m_store.mainData().lastLane();
     std::vector<LaneRow> out;
@@ -369,15 +368,16 @@ std::vector<LaneRow> TResults::laneRows(const HeatRef& heat) {
         row.lane = lane;
         out.push_back(row);
     }
-    const auto r = rows(db,
-                        "SELECT m.rowid, m.\"SW-ID\", m.Bahn, m.RiZeit, m.Zeit, m.SortCode, m.MReuegeld, s.Name, "
-                        "s.Vorname, s.Birthdate, s.KlubAbk, s.IstStaffel, (SELECT (IFNULL(x.Kommentar, '') <> '') + "
-                        "2 * (IFNULL(x.Split01, 0) > 0) + 4 * (IFNULL(x.SwID01, 0) > 0) FROM resultate x WHERE "
-                        "x.\"SW-ID\" = m.\"SW-ID\" AND x.Nummer = m.Nummer AND x.RecType = m.RecType AND (m.RecType = 99 "
-                        "OR x.KatCode = m.KatCode) LIMIT 1) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = "
-                        "m.\"SW-ID\" WHERE m." +
-                            heatCondition(heat) + " ORDER BY m.Bahn",
-                        heatParams(heat));
+    const auto r =
+        rows(db,
+             "SELECT m.rowid, m.\"SW-ID\", m.Bahn, m.RiZeit, m.Zeit, m.SortCode, m.MReuegeld, s.Name, "
+             "s.Vorname, s.Birthdate, s.KlubAbk, s.IstStaffel, (SELECT (IFNULL(x.Kommentar, '') <> '') + "
+             "2 * (IFNULL(x.Split01, 0) > 0) + 4 * (IFNULL(x.SwID01, 0) > 0) FROM resultate x WHERE "
+             "x.\"SW-ID\" = m.\"SW-ID\" AND x.Nummer = m.Nummer AND x.RecType = m.RecType AND (m.RecType = 99 "
+             "OR x.KatCode = m.KatCode) LIMIT 1) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = "
+             "m.\"SW-ID\" WHERE m." +
+                 heatCondition(heat) + " ORDER BY m.Bahn",
+             heatParams(heat));
     for (const auto& v : r) {
         const int lane = intOf(v[2]);
         if (lane < first || lane > last)
@@ -391,7 +391,7 @@ std::vector<LaneRow> TResults::laneRows(const HeatRef& heat) {
         row.mReuegeld = intOf(v[6]);
         const std::string firstName = v[8].toText();
         row.name = firstName.empty() ? v[7].toText()
-                                     : store::swimmerName(v[7].toText(), firstName, store::ruleContext().nameStyle);
+                                     : core::swimmerName(v[7].toText(), firstName, store::ruleContext().nameStyle);
         const QDate birth = QDate::fromString(QString::fromStdString(v[9].toText()), Qt::ISODate);
         row.birthYear = intOf(v[11]) == 0 && birth.isValid() ? birth.year() : 0;
         row.club = v[10].toText();
@@ -403,7 +403,7 @@ std::vector<LaneRow> TResults::laneRows(const HeatRef& heat) {
     return out;
 }
 
-Status TResults::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& lanes) {
+Status Results::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& lanes) {
     Database& db = *m_store.meet().dbMeeting();
     const int n = splitPositions(m_store, heat.event);
     std::vector<int> statusChanged;
@@ -412,9 +412,9 @@ Status TResults::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& l
         return tx.status();
     for (const LaneResult& l : lanes) {
         const std::string where = heatWhere(heat, l.lane);
-        if (l.sortCode < 0 || l.sortCode >= store::kStatusCount)
+        if (l.sortCode < 0 || l.sortCode >= core::kStatusCount)
             return makeError("status " + std::to_string(l.sortCode) + " is not a result status (0 to 8)", where);
-        if (l.time < 0 || l.time > store::kMaxTime + 9)
+        if (l.time < 0 || l.time > core::kMaxTime + 9)
             return makeError("the time is out of range", where);
         if (l.judge < 0 || l.judge > 9)
             return makeError("the finish judge's place must be 0 to 9", where);
@@ -430,7 +430,7 @@ Status TResults::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& l
         if (found.size() > 1)
             return makeError("two swimmers share this lane", where);
         const std::int64_t rowid = found[0][0].toInt();
-        const store::SwimTime zeit = l.time == 0 && l.judge == 0 ? 0 : composeResult(l.time, l.judge);
+        const core::SwimTime zeit = l.time == 0 && l.judge == 0 ? 0 : composeResult(l.time, l.judge);
         if (auto st = db.exec("UPDATE meldung SET Zeit = ?1, SortCode = ?2, MReuegeld = ?3 WHERE rowid = ?4",
                               {p(zeit), p(l.sortCode), p(l.feeLevel), p(rowid)});
             !st)
@@ -438,8 +438,10 @@ Status TResults::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& l
         if (n > 0) {
             // The finish split is the lane's time; heats rows share one details row across age groups.
             const std::string f = splitField(n);
-            std::string sql = "UPDATE resultate SET " + f + " = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = ?4 AND "
-                                                             "IFNULL(" + f + ", 0) <> ?1";
+            std::string sql = "UPDATE resultate SET " + f +
+                              " = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = ?4 AND "
+                              "IFNULL(" +
+                              f + ", 0) <> ?1";
             std::vector<store::Param> sp{p(zeit), p(found[0][1]), p(heat.event), p(heat.round)};
             if (heat.round != 99) {
                 sql += " AND KatCode = ?5";
@@ -462,13 +464,13 @@ Status TResults::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& l
     return {};
 }
 
-Result<std::int64_t> TResults::lateEntry(int event, std::int64_t swId, int heat, int lane, bool newHeat) {
+Outcome<std::int64_t> Results::lateEntry(int event, std::int64_t swId, int heat, int lane, bool newHeat) {
     Database& db = *m_store.meet().dbMeeting();
     const std::string name = swimmerLabel(db, swId);
     store::Transaction tx(db);
     if (!tx.status())
         return tx.status().error();
-    TEntries entries(m_store);
+    Entries entries(m_store);
     int sortCode = 0;
     if (auto st = entries.checkEntry(swId, event, 0); !st) {
         if (entryFault(st.error()) != EntryFault::RnNrMustBeHC) {
@@ -484,7 +486,7 @@ Result<std::int64_t> TResults::lateEntry(int event, std::int64_t swId, int heat,
     }
     if (auto st = db.exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, SortCode, Lauf, Bahn, Zeit, "
                           "MReuegeld, IstVM, RiZeit) VALUES (?1, ?2, 99, 0, ?3, -1, 0, 0, 0, 0, ?4)",
-                          {p(swId), p(event), p(sortCode), p(store::kMaxTime)});
+                          {p(swId), p(event), p(sortCode), p(core::kMaxTime)});
         !st) {
         Error e = st.error();
         e.message = name + ": " + e.message;
@@ -499,10 +501,11 @@ Result<std::int64_t> TResults::lateEntry(int event, std::int64_t swId, int heat,
     return rowid;
 }
 
-Status TResults::move(std::int64_t rowid, int toHeat, int toLane, Conflict onConflict) {
+Status Results::move(std::int64_t rowid, int toHeat, int toLane, Conflict onConflict) {
     Database& db = *m_store.meet().dbMeeting();
-    const auto failed = [](const std::string& why) { return Error{store::text("M163") + " " + why, "", "M163"}; };
-    const auto self = rows(db, "SELECT \"SW-ID\", Nummer, RecType, Lauf, Bahn FROM meldung WHERE rowid = ?1", {p(rowid)});
+    const auto failed = [](const std::string& why) { return Error{core::text("M163") + " " + why, "", "M163"}; };
+    const auto self =
+        rows(db, "SELECT \"SW-ID\", Nummer, RecType, Lauf, Bahn FROM meldung WHERE rowid = ?1", {p(rowid)});
     if (self.empty())
         return failed("(no such entry)");
     const std::int64_t swId = self[0][0].toInt();
@@ -512,7 +515,7 @@ Status TResults::move(std::int64_t rowid, int toHeat, int toLane, Conflict onCon
         return failed("(only swimmers of the heats move between heats and lanes)");
     const bool hasOrigin = fromHeat > 0;
     if (toHeat < 0 || toLane < m_store.mainData().firstLane() || toLane > m_store.mainData().lastLane())
-        return Error{store::text("G45"), "heat " + std::to_string(toHeat) + ", lane " + std::to_string(toLane), "G45"};
+        return Error{core::text("G45"), "heat " + std::to_string(toHeat) + ", lane " + std::to_string(toLane), "G45"};
 
     store::Transaction tx(db);
     if (!tx.status())
@@ -527,7 +530,7 @@ Status TResults::move(std::int64_t rowid, int toHeat, int toLane, Conflict onCon
         const std::string who = occupantText(db, occId);
         if (!hasOrigin) {
             if (onConflict == Conflict::Ask) {
-                const bool yes = m_ask && m_ask->askYesNo(store::textFmt("M186", toHeat, toLane, who));
+                const bool yes = m_ask && m_ask->askYesNo(core::textFmt("M186", toHeat, toLane, who));
                 action = yes ? Conflict::Withdraw : Conflict::Cancel;
             } else {
                 action = onConflict == Conflict::Withdraw ? Conflict::Withdraw : Conflict::Cancel;
@@ -535,11 +538,11 @@ Status TResults::move(std::int64_t rowid, int toHeat, int toLane, Conflict onCon
         } else if (onConflict == Conflict::Ask) {
             const int occStatus = intOf(occ[0][3]);
             const int preset = occStatus == 3 ? 1 : !isValidResult(intOf(occ[0][2])) ? 2 : 3;
-            const std::string parts = store::text("M369");
-            std::vector<std::string> captions{store::text("G94"), store::listItem(parts, 1), store::listItem(parts, 2),
-                                              store::listItem(parts, 3)};
+            const std::string parts = core::text("M369");
+            std::vector<std::string> captions{core::text("G94"), core::listItem(parts, 1), core::listItem(parts, 2),
+                                              core::listItem(parts, 3)};
             const int choice =
-                m_ask ? m_ask->askChoice(store::textFmt("M368", toHeat, toLane, who), captions, 0, preset) : 0;
+                m_ask ? m_ask->askChoice(core::textFmt("M368", toHeat, toLane, who), captions, 0, preset) : 0;
             action = choice == 1   ? Conflict::Withdraw
                      : choice == 2 ? Conflict::Swap
                      : choice == 3 ? Conflict::SwapWithResults
@@ -556,7 +559,8 @@ Status TResults::move(std::int64_t rowid, int toHeat, int toLane, Conflict onCon
         if (action == Conflict::Withdraw)
             st = db.exec("UPDATE meldung SET SortCode = 3, Lauf = -1, Bahn = 0 WHERE rowid = ?1", {p(occRow)});
         else
-            st = db.exec("UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE rowid = ?3", {p(fromHeat), p(fromLane), p(occRow)});
+            st = db.exec("UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE rowid = ?3",
+                         {p(fromHeat), p(fromLane), p(occRow)});
         if (!st)
             return failed("(" + st.error().text() + ")");
         if (action == Conflict::SwapWithResults) {
@@ -572,14 +576,16 @@ Status TResults::move(std::int64_t rowid, int toHeat, int toLane, Conflict onCon
                                   {p(mine[0][0]), p(mine[0][1]), p(mine[0][2]), p(occRow)});
                 !s2)
                 return failed("(" + s2.error().text() + ")");
-            const char* own = "UPDATE resultate SET \"SW-ID\" = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = 99";
-            for (const auto& step : {std::pair{-occId, swId}, std::pair{-swId, occId}, std::pair{occId, -occId},
-                                     std::pair{swId, -swId}})
+            const char* own =
+                "UPDATE resultate SET \"SW-ID\" = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = 99";
+            for (const auto& step :
+                 {std::pair{-occId, swId}, std::pair{-swId, occId}, std::pair{occId, -occId}, std::pair{swId, -swId}})
                 if (auto s3 = db.exec(own, {p(step.first), p(step.second), p(event)}); !s3)
                     return failed("(" + s3.error().text() + ")");
         }
     }
-    if (auto st = db.exec("UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE rowid = ?3", {p(toHeat), p(toLane), p(rowid)}); !st)
+    if (auto st = db.exec("UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE rowid = ?3", {p(toHeat), p(toLane), p(rowid)});
+        !st)
         return failed("(" + st.error().text() + ")");
     if (auto st = tx.commit(); !st)
         return failed("(" + st.error().text() + ")");

@@ -7,35 +7,37 @@
 //
 // A value of 10 or less is no time: a judge place alone does not make a result.
 
-#include "store/Result.h"
-#include "store/values/SwimTime.h"
+#include "core/Outcome.h"
+#include "core/values/SwimTime.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-namespace wavelo::store {
-class TMeetStore;
+namespace wavelo::core {
 class Prompter;
+} // namespace wavelo::core
+namespace wavelo::store {
+class MeetStore;
 } // namespace wavelo::store
 
 namespace wavelo::meet {
 
 // ---- time and judge place ----
-constexpr bool isValidResult(store::SwimTime zeit) { return zeit > 10; }
-constexpr int judgePlace(store::SwimTime zeit) { return zeit > 0 ? zeit % 10 : 0; }
-constexpr store::SwimTime withoutJudge(store::SwimTime zeit) { return zeit > 0 ? zeit - zeit % 10 : zeit; }
+constexpr bool isValidResult(core::SwimTime zeit) { return zeit > 10; }
+constexpr int judgePlace(core::SwimTime zeit) { return zeit > 0 ? zeit % 10 : 0; }
+constexpr core::SwimTime withoutJudge(core::SwimTime zeit) { return zeit > 0 ? zeit - zeit % 10 : zeit; }
 // The stored value of a typed time and judge place (0..9; other values count as 0).
-constexpr store::SwimTime composeResult(store::SwimTime time, int judge) {
+constexpr core::SwimTime composeResult(core::SwimTime time, int judge) {
     return withoutJudge(time) + (judge >= 0 && judge <= 9 ? judge : 0);
 }
 // The time as lists show it (" 1:02.34"); empty for no time.
-std::string resultTimeText(store::SwimTime zeit);
+std::string resultTimeText(core::SwimTime zeit);
 
 // The round a row's swimmers came from: 9 from 50; 99 has none (0); every other round from 99.
 constexpr int previousRound(int round) { return round == 99 ? 0 : round == 9 ? 50 : 99; }
@@ -70,13 +72,13 @@ std::string qualificationMark(int round, bool semiRowFound, bool semiTimeShown, 
 // The time that stands for a row across rounds: while the row has neither a valid time nor a status,
 // the same swimmer's row of the previous round (at most three steps). `rounds` maps a round to that
 // row's (Zeit, SortCode); 0 when no row is found.
-store::SwimTime bestValidTime(int round, const std::map<int, std::pair<store::SwimTime, int>>& rounds);
+core::SwimTime bestValidTime(int round, const std::map<int, std::pair<core::SwimTime, int>>& rounds);
 
 // Places shown on the result screen for the lanes of a heat (0: no place).
 struct ScreenLane {
     bool occupied = false;
     int sortCode = 0;
-    store::SwimTime time = 0; // entered time, judge digit excluded
+    core::SwimTime time = 0; // entered time, judge digit excluded
     int judge = 0;
 };
 std::vector<int> screenPlaces(const std::vector<ScreenLane>& lanes);
@@ -98,7 +100,7 @@ HeatRef parseHeatDesignation(std::string_view text, int event, bool hasFinals, b
 // ---- the result screen's operations ----
 struct LaneResult {
     int lane = 0;
-    store::SwimTime time = 0; // typed time; a judge digit in it is replaced by `judge`
+    core::SwimTime time = 0; // typed time; a judge digit in it is replaced by `judge`
     int sortCode = 0;
     int judge = 0;
     int feeLevel = 0; // MReuegeld
@@ -110,15 +112,15 @@ struct LaneRow {
     std::int64_t swId = 0;
     std::string name, club;
     int birthYear = 0;
-    store::SwimTime entryTime = 0, zeit = 0;
+    core::SwimTime entryTime = 0, zeit = 0;
     int sortCode = 0, mReuegeld = 0;
     // What the lane's details row of this round holds (indicators of the result screen).
     bool hasComment = false, hasSplits = false, hasRelayNames = false;
 };
 
-class TResults {
+class Results {
 public:
-    explicit TResults(store::TMeetStore& store, store::Prompter* ask = nullptr);
+    explicit Results(store::MeetStore& store, core::Prompter* ask = nullptr);
 
     // Called with the heat and lane after a status change was saved (the scoreboard listens).
     std::function<void(const HeatRef&, int lane)> onStatusChanged;
@@ -127,11 +129,11 @@ public:
     bool heatExists(const HeatRef& heat);
     // The heat a designation names for the event ("3", "A", "H2", "B 2"); refused with M166 when the
     // start list has no such heat.
-    Result<HeatRef> heatFromDesignation(int event, std::string_view text);
+    Outcome<HeatRef> heatFromDesignation(int event, std::string_view text);
     // The previous or next heat: heats step through existing heat numbers (M167 past the last,
     // M168 before the first), A/B/C finals cycle through the finals held, semi-finals toggle,
     // swim-offs step by one.
-    Result<HeatRef> stepHeat(const HeatRef& heat, bool forward);
+    Outcome<HeatRef> stepHeat(const HeatRef& heat, bool forward);
     // Existing heat numbers of the event's round, ascending.
     std::vector<int> heats(int event, int round, int katCode = 0);
     // One row per lane from the first to the last lane of the meet.
@@ -144,7 +146,7 @@ public:
 
     // Late entry of a swimmer into (heat, lane) of the heats, or into a new heat above the highest.
     // Returns the new row's rowid. A swimmer who fails the fit checks swims out of competition.
-    Result<std::int64_t> lateEntry(int event, std::int64_t swId, int heat, int lane, bool newHeat);
+    Outcome<std::int64_t> lateEntry(int event, std::int64_t swId, int heat, int lane, bool newHeat);
 
     // Moves a heats row to heat `toHeat`, lane `toLane`. With an occupant the prompter offers
     // cancel / withdraw / swap / swap with results (M368); without an origin (`rowid` unseeded) it
@@ -153,8 +155,8 @@ public:
     Status move(std::int64_t rowid, int toHeat, int toLane, Conflict onConflict = Conflict::Ask);
 
 private:
-    store::TMeetStore& m_store;
-    store::Prompter* m_ask;
+    store::MeetStore& m_store;
+    core::Prompter* m_ask;
 };
 
 } // namespace wavelo::meet

@@ -1,12 +1,12 @@
 #include "meet/Schedule.h"
 
+#include "core/values/SwimTime.h"
+#include "core/values/TextLists.h"
 #include "meet/EventStructure.h"
 #include "meet/QueryRows.h"
 #include "meet/TRennTable.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/values/SwimTime.h"
-#include "store/values/TextLists.h"
 
 #include <QTime>
 
@@ -37,7 +37,8 @@ std::string storedTime(int minutes) { return clockText(minutes) + ":00"; }
 
 } // namespace
 
-StageTime stageTime(const store::Database& db, int number, int stage, int n, bool last, int secondsPerHeatWithoutTimes) {
+StageTime stageTime(const store::Database& db, int number, int stage, int n, bool last,
+                    int secondsPerHeatWithoutTimes) {
     const int upper = stage == 9 ? 30 : stage;
     std::vector<int> durations;
     int curRound = 0, curHeat = 0, maxTime = 0;
@@ -48,10 +49,11 @@ StageTime stageTime(const store::Database& db, int number, int stage, int n, boo
         durations.push_back(maxTime > 0 ? maxTime / 100 : secondsPerHeatWithoutTimes);
         open = false;
     };
-    for (const auto& r : rows(db,
-                              "SELECT RecType, Lauf, RiZeit FROM meldung WHERE Nummer = ?1 AND RecType BETWEEN ?2 AND ?3 "
-                              "AND Lauf >= 0 ORDER BY RecType, Lauf, Bahn",
-                              {p(number), p(stage), p(upper)})) {
+    for (const auto& r :
+         rows(db,
+              "SELECT RecType, Lauf, RiZeit FROM meldung WHERE Nummer = ?1 AND RecType BETWEEN ?2 AND ?3 "
+              "AND Lauf >= 0 ORDER BY RecType, Lauf, Bahn",
+              {p(number), p(stage), p(upper)})) {
         const int round = intOf(r[0]), heat = intOf(r[1]), ri = intOf(r[2]);
         if (!open || round != curRound || heat != curHeat) {
             close();
@@ -60,8 +62,8 @@ StageTime stageTime(const store::Database& db, int number, int stage, int n, boo
             curHeat = heat;
             maxTime = 0;
         }
-        if (ri > 0 && ri < store::kMaxTime)
-            maxTime = std::max(maxTime, store::toHundredths(ri));
+        if (ri > 0 && ri < core::kMaxTime)
+            maxTime = std::max(maxTime, core::toHundredths(ri));
     }
     close();
     const int c = static_cast<int>(durations.size());
@@ -114,7 +116,7 @@ std::string hoursMinutes(int minutes) {
     return buf;
 }
 
-Result<std::vector<SchedulePeriod>> computeSchedule(store::TMeetStore& store, const ScheduleOptions& o) {
+Outcome<std::vector<SchedulePeriod>> computeSchedule(store::MeetStore& store, const ScheduleOptions& o) {
     if (store.openMeetNumber() < 0 || !store.meet().dbMeeting())
         return Error{"no meet is open", "schedule", ""};
     store::Database& db = *store.meet().dbMeeting();
@@ -122,7 +124,7 @@ Result<std::vector<SchedulePeriod>> computeSchedule(store::TMeetStore& store, co
     const int roundTo = std::max(1, o.roundMinutes);
     const int per50 = store.meetingIni() ? store.meetingIni()->readInteger("Special", "timeFor50m", 45) : 45;
 
-    TEventStructure structure(store);
+    EventStructure structure(store);
     auto tree = structure.loadTree();
     if (!tree)
         return tree.error();
@@ -168,8 +170,8 @@ Result<std::vector<SchedulePeriod>> computeSchedule(store::TMeetStore& store, co
             const int minutes = (seconds + 59) / 60;
             const std::string where = onEvent ? "rennen" : "rennenX";
             const std::string key = onEvent ? "Nummer = ?1" : "\"RN-ID\" = ?1 AND RecType = ?2";
-            std::vector<store::Param> keyParams = onEvent ? std::vector<store::Param>{p(node.event)}
-                                                          : std::vector<store::Param>{p(rnId), p(node.stage)};
+            std::vector<store::Param> keyParams =
+                onEvent ? std::vector<store::Param>{p(node.event)} : std::vector<store::Param>{p(rnId), p(node.stage)};
             auto params = keyParams;
             params.push_back(p(st.heats));
             params.push_back(p(minutes));

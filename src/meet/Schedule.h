@@ -4,7 +4,7 @@
 // and (optionally) start times are stored in `rennen` and `rennenX`; the rows returned are what
 // the printed schedule shows.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <string>
 #include <string_view>
@@ -12,41 +12,41 @@
 
 namespace wavelo::store {
 class Database;
-class TMeetStore;
+class MeetStore;
 } // namespace wavelo::store
 
 namespace wavelo::meet {
 
 struct ScheduleOptions {
-    int pauseSeconds = 30;     // edtBreak: pause between two heats
+    int pauseSeconds = 30;      // edtBreak: pause between two heats
     bool setEventStart = false; // chkSetEventStart (ignored while event titles are locked)
-    int roundMinutes = 5;      // edtRoundTime, at least 1
-    std::string periods;       // EAbsNumbs: period numbers separated by ',', ';' or blanks
+    int roundMinutes = 5;       // edtRoundTime, at least 1
+    std::string periods;        // EAbsNumbs: period numbers separated by ',', ';' or blanks
 };
 
 // One item of a period: an event (its preliminaries), or a further stage placed in the period.
 struct ScheduleRow {
     int period = 0;
     int event = 0;
-    int stage = -1;            // -1 the event, 99 main heats, 9 final(s), 50 semi-finals
-    std::string discipline;    // discipline text
-    std::string gender;        // gender text
-    std::string ages;          // age range text of the event
-    int heats = 0;             // Lauefe written
-    int minutes = 0;           // ZeitSumme written
-    std::string startText;     // "hh:mm" of the record's start time; empty when it has none
-    std::string durationText;  // "h:mm" of `minutes`
+    int stage = -1;           // -1 the event, 99 main heats, 9 final(s), 50 semi-finals
+    std::string discipline;   // discipline text
+    std::string gender;       // gender text
+    std::string ages;         // age range text of the event
+    int heats = 0;            // Lauefe written
+    int minutes = 0;          // ZeitSumme written
+    std::string startText;    // "hh:mm" of the record's start time; empty when it has none
+    std::string durationText; // "h:mm" of `minutes`
 };
 
 struct SchedulePeriod {
     int number = 0;
     std::string title;
-    std::string date;          // "YYYY-MM-DD" as stored
-    std::string startText;     // "hh:mm"
+    std::string date;      // "YYYY-MM-DD" as stored
+    std::string startText; // "hh:mm"
     std::vector<ScheduleRow> rows;
     int totalHeats = 0;
     int totalMinutes = 0;
-    std::string totalText;     // "h:mm"
+    std::string totalText; // "h:mm"
 };
 
 struct StageTime {
@@ -69,6 +69,6 @@ std::string hoursMinutes(int minutes);
 
 // Computes, stores (one transaction) and returns the periods of `options.periods` in the given
 // order; a number that matches no period gives nothing.
-Result<std::vector<SchedulePeriod>> computeSchedule(store::TMeetStore& store, const ScheduleOptions& options);
+Outcome<std::vector<SchedulePeriod>> computeSchedule(store::MeetStore& store, const ScheduleOptions& options);
 
 } // namespace wavelo::meet

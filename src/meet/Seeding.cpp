@@ -1,12 +1,12 @@
 #include "meet/Seeding.h"
 
+#include "core/values/Age.h"
 #include "meet/QueryRows.h"
 #include "meet/TRennTable.h"
 #include "store/engine/Database.h"
 #include "store/engine/Statement.h"
-#include "store/schema/Schema.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/values/Age.h"
+#include "store/schema/Schema.h"
 
 #include <sqlite3.h>
 
@@ -183,17 +183,17 @@ struct EntryRow {
     int katCode = 0;
     int riZeit = 0;
     int sortCode = 0;
-    int age = store::kNoBirthAge;
+    int age = core::kNoBirthAge;
 };
 
-int ageOf(const store::Value& birth, const store::Value& jahrgang, bool relay, const store::TMainData& md) {
+int ageOf(const store::Value& birth, const store::Value& jahrgang, bool relay, const store::MainData& md) {
     const QDate date = QDate::fromString(QString::fromStdString(birth.toText()), Qt::ISODate);
     int year = date.isValid() ? date.year() : intOf(jahrgang);
     if (relay)
-        return year > 0 ? store::relayAge(year, md.ageDate()) : store::kNoBirthAge;
+        return year > 0 ? core::relayAge(year, md.ageDate()) : core::kNoBirthAge;
     if (date.isValid())
-        return store::swimmerAge(date, md.ageDate(), md.ageRule());
-    return year > 0 ? store::ageFromYear(year, md.ageDate()) : store::kNoBirthAge;
+        return core::swimmerAge(date, md.ageDate(), md.ageRule());
+    return year > 0 ? core::ageFromYear(year, md.ageDate()) : core::kNoBirthAge;
 }
 
 Error seedError(const std::string& what, int event) {
@@ -205,8 +205,8 @@ std::map<std::int64_t, std::int64_t> sourceValues(const store::Database& db, int
     struct Row {
         int sortCode, zeit;
     };
-    std::map<std::int64_t, std::pair<int, Row>> first;      // swimmer -> (round, row)
-    std::map<std::pair<std::int64_t, int>, Row> byRound;     // (swimmer, round) -> row
+    std::map<std::int64_t, std::pair<int, Row>> first;   // swimmer -> (round, row)
+    std::map<std::pair<std::int64_t, int>, Row> byRound; // (swimmer, round) -> row
     for (const auto& r : rows(db,
                               "SELECT \"SW-ID\", RecType, SortCode, Zeit FROM meldung WHERE Nummer = ?1 "
                               "ORDER BY KatCode, RecType, SortCode, Zeit, \"SW-ID\"",
@@ -236,10 +236,10 @@ std::map<std::int64_t, std::int64_t> sourceValues(const store::Database& db, int
 
 } // namespace
 
-TCalcStartList::TCalcStartList(store::TMeetStore& store) : m_store(store) {}
+Seeding::Seeding(store::MeetStore& store) : m_store(store) {}
 
-Result<SeedReport> TCalcStartList::run(std::string_view selection, const SeedOptions& options,
-                                       const std::function<bool(int)>& onEvent) {
+Outcome<SeedReport> Seeding::run(std::string_view selection, const SeedOptions& options,
+                                 const std::function<bool(int)>& onEvent) {
     if (m_store.openMeetNumber() < 0 || !m_store.meet().dbMeeting())
         return Error{"no meet is open", "seeding", ""};
     if (m_store.mainData().isLocked(store::MeetLock::Startlist))
@@ -287,9 +287,9 @@ Result<SeedReport> TCalcStartList::run(std::string_view selection, const SeedOpt
     return report;
 }
 
-Status TCalcStartList::seedEvent(int number, int rnId, const SeedOptions& o, SeedReport& report) {
+Status Seeding::seedEvent(int number, int rnId, const SeedOptions& o, SeedReport& report) {
     store::Database& db = *m_store.meet().dbMeeting();
-    const store::TMainData& md = m_store.mainData();
+    const store::MainData& md = m_store.mainData();
     if (auto st = db.exec("UPDATE kategorie SET HauptLaufNr = 0 WHERE \"RN-ID\" = ?1", {p(rnId)}); !st)
         return st;
     if (o.remove) {
@@ -308,8 +308,8 @@ Status TCalcStartList::seedEvent(int number, int rnId, const SeedOptions& o, See
     const auto ev = rows(db, "SELECT CheckFinal FROM rennen WHERE Nummer = ?1", {p(number)});
     const bool checkFinal = !ev.empty() && intOf(ev[0][0]) != 0;
 
-    const auto groups = rows(db, "SELECT Code, MinJahr, MaxJahr FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code",
-                             {p(rnId)});
+    const auto groups =
+        rows(db, "SELECT Code, MinJahr, MaxJahr FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code", {p(rnId)});
     const bool perGroup = (o.mode == SeedMode::MainHeatPerAgeGroup || o.mode == SeedMode::GroupedByAgeGroup) &&
                           !checkFinal && groups.size() > 1;
 
@@ -324,7 +324,7 @@ Status TCalcStartList::seedEvent(int number, int rnId, const SeedOptions& o, See
                                        "ORDER BY COALESCE(m.RiZeit, 0), m.\"SW-ID\", m.KatCode",
                               {p(number)}))
         entries.push_back({r[0].toInt(), intOf(r[1]), intOf(r[2]), intOf(r[3]),
-                           perGroup ? ageOf(r[4], r[5], intOf(r[6]) != 0, md) : store::kNoBirthAge});
+                           perGroup ? ageOf(r[4], r[5], intOf(r[6]) != 0, md) : core::kNoBirthAge});
 
     // Seed values: timed entries first, then the untimed ones in their order, above every time.
     std::vector<std::pair<size_t, std::int64_t>> order; // (entry index, seed value)
@@ -364,7 +364,8 @@ Status TCalcStartList::seedEvent(int number, int rnId, const SeedOptions& o, See
     if (perGroup) {
         for (const auto& g : groups)
             lists.push_back(makeList(intOf(g[0]), intOf(g[1]), intOf(g[2])));
-        std::stable_sort(lists.begin(), lists.end(), [](const THeatList& a, const THeatList& b) { return a.maxAge < b.maxAge; });
+        std::stable_sort(lists.begin(), lists.end(),
+                         [](const THeatList& a, const THeatList& b) { return a.maxAge < b.maxAge; });
         if (o.oldestFirst)
             std::reverse(lists.begin(), lists.end());
         if (o.mode == SeedMode::MainHeatPerAgeGroup)
@@ -477,7 +478,8 @@ Status TCalcStartList::seedEvent(int number, int rnId, const SeedOptions& o, See
             const SeedPlace& place = heat.place(q);
             if (place.id < 0)
                 continue;
-            if (auto st = write(entries[static_cast<size_t>(place.id)], h - i, store::laneOfSeed(laneSettings, q + 1)); !st)
+            if (auto st = write(entries[static_cast<size_t>(place.id)], h - i, store::laneOfSeed(laneSettings, q + 1));
+                !st)
                 return st;
             ++report.entries;
         }
@@ -495,9 +497,9 @@ std::string idField(int k) {
 
 } // namespace
 
-Status TCalcStartList::rotateLanes(std::vector<int> events, bool genderNumbered, SeedReport& report) {
+Status Seeding::rotateLanes(std::vector<int> events, bool genderNumbered, SeedReport& report) {
     store::Database& db = *m_store.meet().dbMeeting();
-    const store::TMainData& md = m_store.mainData();
+    const store::MainData& md = m_store.mainData();
     const int n = md.laneCount();
     const int first = md.firstLane(), last = md.lastLane();
     if (n < 1)
@@ -522,11 +524,12 @@ Status TCalcStartList::rotateLanes(std::vector<int> events, bool genderNumbered,
             return st;
         const size_t positions = std::min<size_t>(events.size(), kPositions);
         for (size_t k = 1; k <= positions; ++k) {
-            const auto entries = rows(db,
-                                      "SELECT m.\"SW-ID\", s.KlubAbk, m.Lauf, m.Bahn FROM meldung m LEFT JOIN schwimmer s "
-                                      "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 "
-                                      "ORDER BY COALESCE(m.RiZeit, 0), m.\"SW-ID\", m.KatCode",
-                                      {p(events[k - 1])});
+            const auto entries =
+                rows(db,
+                     "SELECT m.\"SW-ID\", s.KlubAbk, m.Lauf, m.Bahn FROM meldung m LEFT JOIN schwimmer s "
+                     "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 "
+                     "ORDER BY COALESCE(m.RiZeit, 0), m.\"SW-ID\", m.KatCode",
+                     {p(events[k - 1])});
             int running = 0;
             for (const auto& e : entries) {
                 const std::string club = e[1].toText();
@@ -637,14 +640,15 @@ Status TCalcStartList::rotateLanes(std::vector<int> events, bool genderNumbered,
         }
     }
     for (int e : events)
-        for (const auto& r : rows(db,
-                                  "SELECT m.\"SW-ID\", s.Name, s.Vorname, s.KlubAbk FROM meldung m LEFT JOIN schwimmer s "
-                                  "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 AND m.Lauf = -1 "
-                                  "ORDER BY m.\"SW-ID\"",
-                                  {p(e)})) {
+        for (const auto& r :
+             rows(db,
+                  "SELECT m.\"SW-ID\", s.Name, s.Vorname, s.KlubAbk FROM meldung m LEFT JOIN schwimmer s "
+                  "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 AND m.Lauf = -1 "
+                  "ORDER BY m.\"SW-ID\"",
+                  {p(e)})) {
             const std::string firstName = r[2].toText();
-            report.unplaced.push_back({e, r[0].toInt(), r[1].toText() + (firstName.empty() ? "" : " " + firstName),
-                                       r[3].toText()});
+            report.unplaced.push_back(
+                {e, r[0].toInt(), r[1].toText() + (firstName.empty() ? "" : " " + firstName), r[3].toText()});
         }
     for (int e : events) {
         const auto c = rows(db, "SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND RecType = 99 AND Lauf > 0", {p(e)});

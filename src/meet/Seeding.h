@@ -1,10 +1,10 @@
 #pragma once
 // Heat seeding: heats and lanes of the heat round (stage 99) from the entry times, the swimmers'
 // ages and the meet's lane settings. The heat and list structures are plain values so the seeding
-// steps can be run and checked on their own; TCalcStartList runs them over a selection of events
+// steps can be run and checked on their own; Seeding runs them over a selection of events
 // and writes `Lauf`/`Bahn` in one transaction.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace wavelo::store {
-class TMeetStore;
+class MeetStore;
 }
 
 namespace wavelo::meet {
@@ -78,16 +78,22 @@ void topUpMainHeat(THeat& main, THeatList& catchAll);
 // Mode 2 with slow heats first: merges the filled list `group` into `last`.
 void mergeAgeGroup(THeatList& last, const THeatList& group);
 
-enum class SeedMode { Plain = 0, MainHeatPerAgeGroup = 1, GroupedByAgeGroup = 2, ByResults = 3, Cyclic = 4,
-                      CyclicGenderNumbered = 5 };
+enum class SeedMode {
+    Plain = 0,
+    MainHeatPerAgeGroup = 1,
+    GroupedByAgeGroup = 2,
+    ByResults = 3,
+    Cyclic = 4,
+    CyclicGenderNumbered = 5
+};
 
 struct SeedOptions {
     SeedMode mode = SeedMode::Plain;
-    bool oldestFirst = false;     // RgrHeatOrder
-    bool mainHeatsAtEnd = false;  // ChkKatHeatsAtEnd (mode 1)
-    bool fastHeatsFirst = false;  // RgrHeatOrder2
-    int sourceEvent = 0;          // ERizeitEvent (mode 3)
-    bool remove = false;          // BRemove: take the lane assignments off
+    bool oldestFirst = false;    // RgrHeatOrder
+    bool mainHeatsAtEnd = false; // ChkKatHeatsAtEnd (mode 1)
+    bool fastHeatsFirst = false; // RgrHeatOrder2
+    int sourceEvent = 0;         // ERizeitEvent (mode 3)
+    bool remove = false;         // BRemove: take the lane assignments off
 };
 
 // An entry that cyclic lane rotation could not place (it keeps `Lauf` -1).
@@ -98,16 +104,16 @@ struct UnplacedEntry {
 };
 
 struct SeedReport {
-    int events = 0;      // events seeded (or cleared)
-    int entries = 0;     // entry rows placed in a heat
+    int events = 0;  // events seeded (or cleared)
+    int entries = 0; // entry rows placed in a heat
     bool cancelled = false;
     std::vector<UnplacedEntry> unplaced; // cyclic modes
 };
 
 // The seeding behind the start-list dialog, without the dialog.
-class TCalcStartList {
+class Seeding {
 public:
-    explicit TCalcStartList(store::TMeetStore& store);
+    explicit Seeding(store::MeetStore& store);
 
     // Seeds the events of `selection` (empty: every event; items of further stages are skipped) in
     // one transaction:
@@ -115,15 +121,15 @@ public:
     // `onEvent` (may be empty) is told each event number first and cancels by returning false.
     // Refused when start lists are locked (textId "LOCK"). In the cyclic modes the removal switch
     // has no effect: the rotation runs over the whole selection.
-    Result<SeedReport> run(std::string_view selection, const SeedOptions& options,
-                           const std::function<bool(int event)>& onEvent = {});
+    Outcome<SeedReport> run(std::string_view selection, const SeedOptions& options,
+                            const std::function<bool(int event)>& onEvent = {});
 
 private:
     Status seedEvent(int number, int rnId, const SeedOptions& options, SeedReport& report);
     // Modes 4 and 5 over all selected events at once (teams in fixed lane rotation, `vmteam`).
     Status rotateLanes(std::vector<int> events, bool genderNumbered, SeedReport& report);
 
-    store::TMeetStore& m_store;
+    store::MeetStore& m_store;
 };
 
 } // namespace wavelo::meet

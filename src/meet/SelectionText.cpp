@@ -1,15 +1,15 @@
 #include "meet/SelectionText.h"
 
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace wavelo::meet {
 
-using store::expandNumberList;
-using store::toUpperUtf8;
+using core::expandNumberList;
+using core::toUpperUtf8;
 
 const EventStructureView::Event* EventStructureView::eventByNumber(int number) const {
     for (const auto& e : events)
@@ -80,7 +80,7 @@ std::vector<TEventListKey> periodItems(int period, const EventStructureView& vie
         const auto* e = view.eventByRnId(s.rnId);
         if (!e)
             continue; // a stage without its event has no number to select it by
-        const int order = s.stage == store::stage::Prelim ? 1 : s.stage == store::stage::Semi ? 2 : 3;
+        const int order = s.stage == core::stage::Prelim ? 1 : s.stage == core::stage::Semi ? 2 : 3;
         rows.push_back({TEventListKey{period, e->number, s.sort, s.stage}, order});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
@@ -152,13 +152,13 @@ std::string rewriteTeamSelection(std::string_view text) {
 
 int strokeOrder(int stroke) {
     switch (stroke) {
-    case store::Freestyle: return 0;
-    case store::Backstroke: return 1;
-    case store::Breaststroke: return 2;
-    case store::Butterfly: return 3;
-    case store::Medley: return 4;
-    case store::Kick: return 5;
-    case store::FreeDiscipline: return 6;
+    case core::Freestyle: return 0;
+    case core::Backstroke: return 1;
+    case core::Breaststroke: return 2;
+    case core::Butterfly: return 3;
+    case core::Medley: return 4;
+    case core::Kick: return 5;
+    case core::FreeDiscipline: return 6;
     default: return 9;
     }
 }
@@ -174,7 +174,7 @@ std::string selectionSortKey(const TEventListKey& k) {
 std::vector<TEventListKey> buildSelection(std::string_view textIn, bool sorted, bool allWhenEmpty,
                                           const EventStructureView& view) {
     std::string text = rewriteTeamSelection(textIn);
-    if (store::trim(text).empty() && allWhenEmpty)
+    if (core::trim(text).empty() && allWhenEmpty)
         text = "1-" + std::to_string(view.highestEventNumber());
     std::vector<TEventListKey> out;
     std::vector<std::string> gathered;

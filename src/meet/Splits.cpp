@@ -2,10 +2,10 @@
 #include "meet/QueryRows.h"
 #include "meet/Results.h"
 
+#include "core/settings/SafeFile.h"
+#include "core/values/SwimCodes.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
-#include "store/settings/SafeFile.h"
-#include "store/values/SwimCodes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -111,41 +111,38 @@ std::vector<int> shownPositions(int positions, int splitLength) {
     return out;
 }
 
-store::SwimTime lapTime(store::SwimTime later, store::SwimTime earlier) { return store::timeDiff(later, earlier); }
+core::SwimTime lapTime(core::SwimTime later, core::SwimTime earlier) { return core::timeDiff(later, earlier); }
 
 std::string splitText(const ResultDetails& d, int k, int mode) {
     if (k < 1 || k > kMaxSplits)
         return {};
-    const store::SwimTime s = d.splits[static_cast<size_t>(k - 1)];
+    const core::SwimTime s = d.splits[static_cast<size_t>(k - 1)];
     switch (mode) {
-    case 0:
-        return std::to_string(50 * k) + "m:";
-    case 1:
-        return s == 0 ? std::string("-:--.--") : store::formatTime(withoutJudge(s));
+    case 0: return std::to_string(50 * k) + "m:";
+    case 1: return s == 0 ? std::string("-:--.--") : core::formatTime(withoutJudge(s));
     case 2: {
         if (s <= 0)
             return {};
         if (k == 1)
-            return store::formatTime(withoutJudge(s));
-        const store::SwimTime before = d.splits[static_cast<size_t>(k - 2)];
+            return core::formatTime(withoutJudge(s));
+        const core::SwimTime before = d.splits[static_cast<size_t>(k - 2)];
         if (before <= 0)
             return {};
-        const store::SwimTime lap = lapTime(s, before);
-        return lap > 0 ? store::formatTime(lap) : std::string();
+        const core::SwimTime lap = lapTime(s, before);
+        return lap > 0 ? core::formatTime(lap) : std::string();
     }
-    case 3:
-        return k <= kMaxLegs ? takeOverText(d.takeOvers[static_cast<size_t>(k - 1)]) : std::string();
-    default:
-        return {};
+    case 3: return k <= kMaxLegs ? takeOverText(d.takeOvers[static_cast<size_t>(k - 1)]) : std::string();
+    default: return {};
     }
 }
 
-std::string splitMarks(const ResultDetails* d, int positions, int splitLength, store::SwimTime laneTime,
+std::string splitMarks(const ResultDetails* d, int positions, int splitLength, core::SwimTime laneTime,
                        bool* complete) {
     std::string marks;
     bool full = true;
     for (int k : shownPositions(positions, splitLength)) {
-        const bool set = (d && d->splits[static_cast<size_t>(k - 1)] > 10) || (k == positions && isValidResult(laneTime));
+        const bool set =
+            (d && d->splits[static_cast<size_t>(k - 1)] > 10) || (k == positions && isValidResult(laneTime));
         marks += set ? '|' : '.';
         full = full && set;
     }
@@ -169,21 +166,22 @@ std::string relayMarks(const ResultDetails* d, int legs, bool* complete) {
 
 // ---- details rows ----
 
-TSplits::TSplits(store::TMeetStore& store) : m_store(store) {}
+Splits::Splits(store::MeetStore& store) : m_store(store) {}
 
-int TSplits::positions(int event) {
+int Splits::positions(int event) {
     const auto r = rows(*m_store.meet().dbMeeting(), "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {p(event)});
     if (r.empty())
         return 0;
     const auto c = store::disciplineCodes(m_store.base().dbStamm(), intOf(r[0][0]));
     if (c.factor < 0 || c.distance < 0)
         return 0;
-    return store::splitSegments(c.factor, c.distance);
+    return core::splitSegments(c.factor, c.distance);
 }
 
-std::optional<ResultDetails> TSplits::find(std::int64_t swId, int event, int round, int katCode, bool fallback) {
+std::optional<ResultDetails> Splits::find(std::int64_t swId, int event, int round, int katCode, bool fallback) {
     Database& db = *m_store.meet().dbMeeting();
-    const std::string base = "SELECT " + detailColumns() + " FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3";
+    const std::string base =
+        "SELECT " + detailColumns() + " FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3";
     for (int r = round, steps = 0; r != 0 && steps < 3; r = previousRound(r), ++steps) {
         const auto found = r == 99 ? rows(db, base + " ORDER BY KatCode LIMIT 1", {p(swId), p(event), p(r)})
                                    : rows(db, base + " AND KatCode = ?4", {p(swId), p(event), p(r), p(katCode)});
@@ -195,23 +193,23 @@ std::optional<ResultDetails> TSplits::find(std::int64_t swId, int event, int rou
     return std::nullopt;
 }
 
-std::optional<ResultDetails> TSplits::findForEntry(std::int64_t entryRowid, bool fallback) {
+std::optional<ResultDetails> Splits::findForEntry(std::int64_t entryRowid, bool fallback) {
     const auto key = entryKey(entryRowid);
     if (!key)
         return std::nullopt;
     return find(key->swId, key->event, key->round, key->katCode, fallback);
 }
 
-std::optional<TSplits::EntryKey> TSplits::entryKey(std::int64_t rowid) {
-    const auto r = rows(*m_store.meet().dbMeeting(),
-                        "SELECT \"SW-ID\", Nummer, RecType, KatCode, IFNULL(Zeit, 0) FROM meldung WHERE rowid = ?1",
-                        {p(rowid)});
+std::optional<Splits::EntryKey> Splits::entryKey(std::int64_t rowid) {
+    const auto r =
+        rows(*m_store.meet().dbMeeting(),
+             "SELECT \"SW-ID\", Nummer, RecType, KatCode, IFNULL(Zeit, 0) FROM meldung WHERE rowid = ?1", {p(rowid)});
     if (r.empty())
         return std::nullopt;
     return EntryKey{r[0][0].toInt(), intOf(r[0][1]), intOf(r[0][2]), intOf(r[0][3]), intOf(r[0][4])};
 }
 
-Status TSplits::ensureRow(const EntryKey& key, int& katCodeOut) {
+Status Splits::ensureRow(const EntryKey& key, int& katCodeOut) {
     if (auto own = find(key.swId, key.event, key.round, key.katCode, false)) {
         katCodeOut = own->katCode;
         return {};
@@ -241,13 +239,13 @@ Status updateDetails(Database& db, const std::string& assignments, std::vector<s
 
 } // namespace
 
-Status TSplits::saveSplits(std::int64_t entryRowid, const std::array<store::SwimTime, kMaxSplits>& splits) {
+Status Splits::saveSplits(std::int64_t entryRowid, const std::array<core::SwimTime, kMaxSplits>& splits) {
     const auto key = entryKey(entryRowid);
     if (!key)
         return noEntry(entryRowid);
     const int n = positions(key->event);
     for (int k = 0; k < kMaxSplits; ++k)
-        if (splits[static_cast<size_t>(k)] < 0 || splits[static_cast<size_t>(k)] > store::kMaxTime + 9)
+        if (splits[static_cast<size_t>(k)] < 0 || splits[static_cast<size_t>(k)] > core::kMaxTime + 9)
             return makeError("the split time is out of range", "split " + std::to_string(k + 1));
     Database& db = *m_store.meet().dbMeeting();
     store::Transaction tx(db);
@@ -258,7 +256,7 @@ Status TSplits::saveSplits(std::int64_t entryRowid, const std::array<store::Swim
         return st;
     std::string set;
     std::vector<store::Param> values;
-    store::SwimTime finish = n > 0 ? splits[static_cast<size_t>(n - 1)] : 0;
+    core::SwimTime finish = n > 0 ? splits[static_cast<size_t>(n - 1)] : 0;
     // The same time typed again keeps the finish judge's place of the lane.
     if (n > 0 && withoutJudge(finish) == withoutJudge(key->zeit))
         finish = key->zeit;
@@ -274,7 +272,7 @@ Status TSplits::saveSplits(std::int64_t entryRowid, const std::array<store::Swim
     return tx.commit();
 }
 
-Status TSplits::saveComment(std::int64_t entryRowid, const std::string& comment) {
+Status Splits::saveComment(std::int64_t entryRowid, const std::string& comment) {
     const auto key = entryKey(entryRowid);
     if (!key)
         return noEntry(entryRowid);
@@ -288,7 +286,7 @@ Status TSplits::saveComment(std::int64_t entryRowid, const std::string& comment)
     return tx.commit();
 }
 
-Status TSplits::saveTakeOvers(std::int64_t entryRowid, const std::array<std::string, kMaxLegs>& values) {
+Status Splits::saveTakeOvers(std::int64_t entryRowid, const std::array<std::string, kMaxLegs>& values) {
     const auto key = entryKey(entryRowid);
     if (!key)
         return noEntry(entryRowid);
@@ -312,7 +310,7 @@ Status TSplits::saveTakeOvers(std::int64_t entryRowid, const std::array<std::str
     return tx.commit();
 }
 
-Status TSplits::saveLegs(std::int64_t entryRowid, const std::array<std::int64_t, kMaxLegs>& legs) {
+Status Splits::saveLegs(std::int64_t entryRowid, const std::array<std::int64_t, kMaxLegs>& legs) {
     const auto key = entryKey(entryRowid);
     if (!key)
         return noEntry(entryRowid);
@@ -334,7 +332,7 @@ Status TSplits::saveLegs(std::int64_t entryRowid, const std::array<std::int64_t,
 
 // ---- lane split export ----
 
-Result<std::string> writeLaneSplitFile(store::TMeetStore& st, const std::string& directory) {
+Outcome<std::string> writeLaneSplitFile(store::MeetStore& st, const std::string& directory) {
     if (directory.empty())
         return makeError("no directory for splits.txt");
     Database& db = *st.meet().dbMeeting();
@@ -342,21 +340,22 @@ Result<std::string> writeLaneSplitFile(store::TMeetStore& st, const std::string&
     std::map<int, int> pairsOfEvent;
     for (const auto& r : rows(db, "SELECT Nummer, DiszipID FROM rennen ORDER BY Nummer")) {
         const auto c = store::disciplineCodes(st.base().dbStamm(), intOf(r[1]));
-        if (c.factor != 0 || c.stroke != store::Freestyle)
+        if (c.factor != 0 || c.stroke != core::Freestyle)
             continue;
-        const int metres = store::distanceMeters(c.distance);
+        const int metres = core::distanceMeters(c.distance);
         if (metres == 200)
             pairsOfEvent[intOf(r[0])] = 1;
         else if (metres == 400)
             pairsOfEvent[intOf(r[0])] = 3;
     }
     std::array<std::vector<std::pair<int, int>>, 8> lanes;
-    TSplits splits(st);
+    Splits splits(st);
     for (const auto& [event, pairs] : pairsOfEvent) {
-        for (const auto& r : rows(db,
-                                  "SELECT \"SW-ID\", RecType, KatCode, IFNULL(Bahn, 0) FROM meldung WHERE Nummer = ?1 AND "
-                                  "IFNULL(SortCode, 0) = 0 AND IFNULL(Lauf, 0) <> -2 ORDER BY RecType, Lauf, Bahn",
-                                  {p(event)})) {
+        for (const auto& r :
+             rows(db,
+                  "SELECT \"SW-ID\", RecType, KatCode, IFNULL(Bahn, 0) FROM meldung WHERE Nummer = ?1 AND "
+                  "IFNULL(SortCode, 0) = 0 AND IFNULL(Lauf, 0) <> -2 ORDER BY RecType, Lauf, Bahn",
+                  {p(event)})) {
             const int lane = intOf(r[3]);
             if (lane < 1 || lane > 8)
                 continue;
@@ -365,8 +364,9 @@ Result<std::string> writeLaneSplitFile(store::TMeetStore& st, const std::string&
                 continue;
             for (int b = 1; b <= pairs; ++b) {
                 const auto lapAt = [&](int k) {
-                    const auto cur = d->splits[static_cast<size_t>(k - 1)], before = d->splits[static_cast<size_t>(k - 2)];
-                    return cur > 0 && before > 0 ? store::toHundredths(lapTime(cur, before)) : 0;
+                    const auto cur = d->splits[static_cast<size_t>(k - 1)],
+                               before = d->splits[static_cast<size_t>(k - 2)];
+                    return cur > 0 && before > 0 ? core::toHundredths(lapTime(cur, before)) : 0;
                 };
                 const int a = lapAt(2 * b), c = lapAt(2 * b + 1);
                 if (a > 0 && c > 0)
@@ -390,7 +390,7 @@ Result<std::string> writeLaneSplitFile(store::TMeetStore& st, const std::string&
     if (path.back() != '/')
         path += '/';
     path += "splits.txt";
-    if (auto w = store::writeFileAtomically(path, out); !w)
+    if (auto w = core::writeFileAtomically(path, out); !w)
         return w.error();
     return path;
 }

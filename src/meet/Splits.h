@@ -6,8 +6,8 @@
 // Take-over values are four characters: sign, seconds digit, two digits of hundredths ("+012" is
 // +0.12 s, "-003" 0.03 s early); "+---" means not measured; empty means none.
 
-#include "store/Result.h"
-#include "store/values/SwimTime.h"
+#include "core/Outcome.h"
+#include "core/values/SwimTime.h"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace wavelo::store {
-class TMeetStore;
+class MeetStore;
 }
 
 namespace wavelo::meet {
@@ -37,15 +37,15 @@ std::optional<std::string> parseTakeOver(std::string_view text);
 // even positions and the finish.
 std::vector<int> shownPositions(int positions, int splitLength);
 // The lap from `earlier` to `later`; tenths only (flagged) when either lacks hundredths.
-store::SwimTime lapTime(store::SwimTime later, store::SwimTime earlier);
+core::SwimTime lapTime(core::SwimTime later, core::SwimTime earlier);
 
 struct ResultDetails {
     std::int64_t swId = 0;
     int event = 0, round = 99, katCode = 0; // the key of the row found
     std::string comment;
-    std::array<store::SwimTime, kMaxSplits> splits{}; // position k at index k - 1
-    std::array<std::int64_t, kMaxLegs> legs{};        // SW-ID of leg k at index k - 1
-    std::array<std::string, kMaxLegs> takeOvers;      // [0] reaction, [k-1] take-over of leg k
+    std::array<core::SwimTime, kMaxSplits> splits{}; // position k at index k - 1
+    std::array<std::int64_t, kMaxLegs> legs{};       // SW-ID of leg k at index k - 1
+    std::array<std::string, kMaxLegs> takeOvers;     // [0] reaction, [k-1] take-over of leg k
 };
 
 // The split texts of lists: mode 0 "100m:", 1 the split or "-:--.--", 2 the lap time (empty when
@@ -53,15 +53,15 @@ struct ResultDetails {
 std::string splitText(const ResultDetails& d, int k, int mode);
 // "..|.|": one mark per shown position; '|' where a split is set, and at the finish when the lane
 // has a valid time. `complete` tells whether no dot is left.
-std::string splitMarks(const ResultDetails* d, int positions, int splitLength, store::SwimTime laneTime,
+std::string splitMarks(const ResultDetails* d, int positions, int splitLength, core::SwimTime laneTime,
                        bool* complete = nullptr);
 std::string relayMarks(const ResultDetails* d, int legs, bool* complete = nullptr);
 
 // ---- the details rows ----
 
-class TSplits {
+class Splits {
 public:
-    explicit TSplits(store::TMeetStore& store);
+    explicit Splits(store::MeetStore& store);
 
     // Split positions of an event: relay count x distance div 50, 1..30 (0 when the event is unknown).
     int positions(int event);
@@ -73,7 +73,7 @@ public:
 
     // Saving, each in one transaction; the details row is created on first save.
     // Splits: the lane's time becomes the finish split (judge digit kept when the time is the same).
-    Status saveSplits(std::int64_t entryRowid, const std::array<store::SwimTime, kMaxSplits>& splits);
+    Status saveSplits(std::int64_t entryRowid, const std::array<core::SwimTime, kMaxSplits>& splits);
     Status saveComment(std::int64_t entryRowid, const std::string& comment);
     // Take-over values in stored or typed form; a value that is none of them is refused.
     Status saveTakeOvers(std::int64_t entryRowid, const std::array<std::string, kMaxLegs>& values);
@@ -84,17 +84,17 @@ private:
     struct EntryKey {
         std::int64_t swId = 0;
         int event = 0, round = 99, katCode = 0;
-        store::SwimTime zeit = 0;
+        core::SwimTime zeit = 0;
     };
     std::optional<EntryKey> entryKey(std::int64_t rowid);
     // Makes sure the row exists and returns the key fields to address it by.
     Status ensureRow(const EntryKey& key, int& katCodeOut);
 
-    store::TMeetStore& m_store;
+    store::MeetStore& m_store;
 };
 
 // Writes "splits.txt" into `directory`: per lane 1..8 the pairs of middle lap times (hundredths)
 // of 200 m and 400 m freestyle swims without status. Returns the file's path.
-Result<std::string> writeLaneSplitFile(store::TMeetStore& store, const std::string& directory);
+Outcome<std::string> writeLaneSplitFile(store::MeetStore& store, const std::string& directory);
 
 } // namespace wavelo::meet

@@ -1,8 +1,8 @@
 #include "meet/SyntheticMeet.h"
 
+#include "core/values/SwimTime.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/values/SwimTime.h"
 
 #include <sqlite3.h>
 
@@ -50,20 +50,20 @@ struct EventPlan {
 };
 
 // Standard disciplines: (id, distance index, stroke) of individual events, id of relays.
-constexpr int kIndividual[][3] = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {5, 5, 0}, {9, 1, 2},  {10, 2, 2},
+constexpr int kIndividual[][3] = {{1, 1, 0},  {2, 2, 0},  {3, 3, 0},  {4, 4, 0},  {5, 5, 0},  {9, 1, 2},  {10, 2, 2},
                                   {11, 3, 2}, {12, 1, 3}, {13, 2, 3}, {15, 1, 1}, {16, 2, 1}, {17, 3, 1}, {18, 3, 4}};
 constexpr int kRelays[][2] = {{21, 1}, {24, 2}, {27, 1}, {36, 1}, {26, 3}};
-constexpr int kSegments[] = {1, 1, 2, 4, 8, 16};      // by distance index 0..5
+constexpr int kSegments[] = {1, 1, 2, 4, 8, 16};                   // by distance index 0..5
 constexpr int kPer50[] = {300000, 360000, 400000, 340000, 370000}; // 0:30.00 .. by stroke
 
 } // namespace
 
-Status fillSyntheticMeet(store::TMeetStore& store, const SyntheticOptions& o) {
+Status fillSyntheticMeet(store::MeetStore& store, const SyntheticOptions& o) {
     store::Database* db = store.meet().dbMeeting();
     if (!db)
         return Error{"no meet is open", "fillSyntheticMeet", ""};
     {
-        store::TMainData d = store.mainData();
+        store::MainData d = store.mainData();
         if (auto st = d.set("RgrBahnLaenge", "1"); !st.ok())
             return st;
         if (auto st = d.set("edtBahnVon", "1"); !st.ok())
@@ -87,13 +87,16 @@ Status fillSyntheticMeet(store::TMeetStore& store, const SyntheticOptions& o) {
     Stmt event(h, "INSERT INTO rennen (Nummer, \"RN-ID\", ANummer, Sort, Datum, DiszipID, Geschlecht, Lauefe, "
                   "ZeitSumme, CheckFinal, MinAlter, MaxAlter, FinalsChanged) VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, 0, 0, "
                   "?7, 0, 99, 0)");
-    Stmt group(h, "INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, FinalsEff, "
-                  "ForceFinal, HauptLaufNr, ByRgCount, FinalOrder, Total) VALUES (?1, 1, ?2, 0, 99, ?3, 0, 0, 0, ?4, 0, 0)");
-    Stmt swimmer(h, "INSERT INTO schwimmer (\"SW-ID\", Name, Vorname, Birthdate, Jahrgang, Geschlecht, KlubAbk, Nation, "
-                    "IstStaffel) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'SUI', ?8)");
-    Stmt entry(h, "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, SortCode, "
-                  "IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) VALUES (?1, ?2, 99, 1, -1, 0, ?3, 0, ?4, ?5, 0, 0, "
-                  "0, 0, 0)");
+    Stmt group(
+        h, "INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, FinalsEff, "
+           "ForceFinal, HauptLaufNr, ByRgCount, FinalOrder, Total) VALUES (?1, 1, ?2, 0, 99, ?3, 0, 0, 0, ?4, 0, 0)");
+    Stmt swimmer(h,
+                 "INSERT INTO schwimmer (\"SW-ID\", Name, Vorname, Birthdate, Jahrgang, Geschlecht, KlubAbk, Nation, "
+                 "IstStaffel) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'SUI', ?8)");
+    Stmt entry(h,
+               "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, SortCode, "
+               "IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) VALUES (?1, ?2, 99, 1, -1, 0, ?3, 0, ?4, ?5, 0, 0, "
+               "0, 0, 0)");
     if (!period.ok() || !event.ok() || !group.ok() || !swimmer.ok() || !entry.ok())
         return db->engineError("fillSyntheticMeet");
 
@@ -125,8 +128,14 @@ Status fillSyntheticMeet(store::TMeetStore& store, const SyntheticOptions& o) {
             e.finals = finalsTurn++ % 4 + 1;
         events.push_back(e);
         const int p = std::min(o.periods, (k - 1) / std::max(1, perPeriod) + 1);
-        if (!event.bind(1, k).bind(2, p).bind(3, (k - 1) % perPeriod).bind(4, date).bind(5, e.discipline)
-                 .bind(6, e.gender).bind(7, e.finals > 0 ? 1 : 0).run())
+        if (!event.bind(1, k)
+                 .bind(2, p)
+                 .bind(3, (k - 1) % perPeriod)
+                 .bind(4, date)
+                 .bind(5, e.discipline)
+                 .bind(6, e.gender)
+                 .bind(7, e.finals > 0 ? 1 : 0)
+                 .run())
             return db->engineError("rennen");
         if (!group.bind(1, k).bind(2, e.gender).bind(3, e.finals).bind(4, e.finals == 4 ? 3 : 0).run())
             return db->engineError("kategorie");
@@ -138,9 +147,17 @@ Status fillSyntheticMeet(store::TMeetStore& store, const SyntheticOptions& o) {
         const int gender = s % 2;
         byGender[gender].push_back(s);
         const int year = uniform(1980, 2014);
-        const std::string birth = std::to_string(year) + "-0" + std::to_string(uniform(1, 9)) + "-1" + std::to_string(uniform(0, 9));
-        if (!swimmer.bind(1, s).bind(2, "Swimmer" + std::to_string(s)).bind(3, gender ? "Eva" : "Max").bind(4, birth)
-                 .bind(5, year).bind(6, gender).bind(7, club(s % std::max(1, o.clubs))).bind(8, 0).run())
+        const std::string birth =
+            std::to_string(year) + "-0" + std::to_string(uniform(1, 9)) + "-1" + std::to_string(uniform(0, 9));
+        if (!swimmer.bind(1, s)
+                 .bind(2, "Swimmer" + std::to_string(s))
+                 .bind(3, gender ? "Eva" : "Max")
+                 .bind(4, birth)
+                 .bind(5, year)
+                 .bind(6, gender)
+                 .bind(7, club(s % std::max(1, o.clubs)))
+                 .bind(8, 0)
+                 .run())
             return db->engineError("schwimmer");
     }
 
@@ -148,8 +165,8 @@ Status fillSyntheticMeet(store::TMeetStore& store, const SyntheticOptions& o) {
         if (chance(o.untimedShare))
             return 0;
         const int per50 = kPer50[e.stroke] + (e.gender == 1 ? 30000 : 0);
-        const int hundredths = store::toHundredths(per50) * e.segments * uniform(100, 145) / 100 / (e.relay ? 1 : 1);
-        return store::fromHundredths(std::min(hundredths, 359999));
+        const int hundredths = core::toHundredths(per50) * e.segments * uniform(100, 145) / 100 / (e.relay ? 1 : 1);
+        return core::fromHundredths(std::min(hundredths, 359999));
     };
     auto result = [&](int riZeit, const EventPlan& e, int& status) -> int {
         status = 0;
@@ -159,8 +176,9 @@ Status fillSyntheticMeet(store::TMeetStore& store, const SyntheticOptions& o) {
             status = chance(0.5) ? 2 : 3;
             return 0;
         }
-        int base = riZeit > 0 ? store::toHundredths(riZeit) : store::toHundredths(kPer50[e.stroke]) * e.segments * 13 / 10;
-        return store::fromHundredths(std::min(base * uniform(94, 106) / 100, 359999));
+        int base =
+            riZeit > 0 ? core::toHundredths(riZeit) : core::toHundredths(kPer50[e.stroke]) * e.segments * 13 / 10;
+        return core::fromHundredths(std::min(base * uniform(94, 106) / 100, 359999));
     };
 
     std::vector<const EventPlan*> individual, relay;
@@ -190,8 +208,15 @@ Status fillSyntheticMeet(store::TMeetStore& store, const SyntheticOptions& o) {
         const int c = (r / static_cast<int>(relay.size())) % std::max(1, o.clubs);
         const int team = (r / static_cast<int>(relay.size())) / std::max(1, o.clubs) + 1;
         ++teamId;
-        if (!swimmer.bind(1, teamId).bind(2, club(c) + " " + std::to_string(team)).bind(3, "").bind(4, "")
-                 .bind(5, 0).bind(6, e.gender).bind(7, club(c)).bind(8, 1).run())
+        if (!swimmer.bind(1, teamId)
+                 .bind(2, club(c) + " " + std::to_string(team))
+                 .bind(3, "")
+                 .bind(4, "")
+                 .bind(5, 0)
+                 .bind(6, e.gender)
+                 .bind(7, club(c))
+                 .bind(8, 1)
+                 .run())
             return db->engineError("schwimmer");
         const int ri = entryTime(e);
         int status = 0;

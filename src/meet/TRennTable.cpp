@@ -1,12 +1,12 @@
 #include "meet/TRennTable.h"
 #include "meet/QueryRows.h"
 
+#include "core/settings/TVelIniFile.h"
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
 #include "meet/EventStructure.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
-#include "store/settings/TVelIniFile.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
 
 #include <QLocale>
 
@@ -29,7 +29,7 @@ QTime timeOf(const Value& v) {
 
 } // namespace
 
-TRennTable::TRennTable(store::Database& meet, const store::Database* base, const store::TVelIniBase* ini)
+TRennTable::TRennTable(store::Database& meet, const store::Database* base, const core::IniFileBase* ini)
     : m_db(meet), m_base(base), m_renn(meet, "rennen") {
     (void)m_renn.open();
     if (ini)
@@ -81,29 +81,29 @@ QDate TRennTable::date() const { return m_renn.asDate("Datum"); }
 std::string TRennTable::disciplineText() const {
     return store::disciplineTextById(m_base, m_renn.asInt("DiszipID"), store::ruleContext().distanceUnit);
 }
-std::string TRennTable::genderText() const { return store::genderName(gender()); }
+std::string TRennTable::genderText() const { return core::genderName(gender()); }
 
 int TRennTable::legs() const {
     const auto c = store::disciplineCodes(m_base, m_renn.asInt("DiszipID"));
-    return c.factor < 0 ? 1 : store::relaySwimmers(c.factor);
+    return c.factor < 0 ? 1 : core::relaySwimmers(c.factor);
 }
 int TRennTable::legDistance() const {
     const auto c = store::disciplineCodes(m_base, m_renn.asInt("DiszipID"));
-    return c.distance < 0 ? 50 : store::distanceMeters(c.distance);
+    return c.distance < 0 ? 50 : core::distanceMeters(c.distance);
 }
 int TRennTable::totalDistance() const {
     const auto c = store::disciplineCodes(m_base, m_renn.asInt("DiszipID"));
-    return c.distance < 0 ? 50 : legs() * store::distanceMeters(c.distance);
+    return c.distance < 0 ? 50 : legs() * core::distanceMeters(c.distance);
 }
 std::string TRennTable::strokeText() const {
     const auto c = store::disciplineCodes(m_base, m_renn.asInt("DiszipID"));
-    return store::strokeName(std::clamp(c.stroke, 0, 6), c.factor > 0);
+    return core::strokeName(std::clamp(c.stroke, 0, 6), c.factor > 0);
 }
 
 std::string TRennTable::startTimeText() const {
     QTime t;
     const int s = stage();
-    if (s == -1 || s == store::stage::Prelim) {
+    if (s == -1 || s == core::stage::Prelim) {
         t = m_renn.asTime("Zeit");
     } else {
         auto r = m_db.select("SELECT Zeit FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = ?2",
@@ -128,8 +128,8 @@ int TRennTable::highestHeat() {
 }
 
 int TRennTable::mainHeatCount() const {
-    auto r = m_db.select("SELECT HHeatCount FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = 99",
-                         {Param{"", Value(rnId())}});
+    auto r =
+        m_db.select("SELECT HHeatCount FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = 99", {Param{"", Value(rnId())}});
     return r && !r->rows.empty() ? intOf(r->rows[0][0]) : 0;
 }
 
@@ -169,7 +169,7 @@ bool TRennTable::anySemiFinals() const {
     return std::any_of(g.begin(), g.end(), [](const auto& a) { return a.finals == 4; });
 }
 int TRennTable::finalsCount(int s) const {
-    const int threshold = s == store::stage::Semi ? 1 : 0;
+    const int threshold = s == core::stage::Semi ? 1 : 0;
     const auto g = ageGroups();
     return static_cast<int>(std::count_if(g.begin(), g.end(), [&](const auto& a) { return a.finals > threshold; }));
 }
@@ -183,25 +183,25 @@ bool TRennTable::containsAge(int age) const {
 }
 std::string TRennTable::ageRangeText(int code, bool longForm) const {
     const auto g = ageGroup(code);
-    return g ? store::ageRangeText(g->minJahr, g->maxJahr, longForm, g->gender, gender()) : std::string();
+    return g ? core::ageRangeText(g->minJahr, g->maxJahr, longForm, g->gender, gender()) : std::string();
 }
 std::string TRennTable::ageTextFor(int age, int swimmerGender, bool longForm) const {
     const auto groups = ageGroups();
     if (groups.size() > 1)
         for (const auto& g : groups)
-            if (g.minJahr <= age && age <= g.maxJahr && store::genderFits(swimmerGender, g.gender))
-                return store::ageRangeText(g.minJahr, g.maxJahr, longForm, g.gender, gender());
+            if (g.minJahr <= age && age <= g.maxJahr && core::genderFits(swimmerGender, g.gender))
+                return core::ageRangeText(g.minJahr, g.maxJahr, longForm, g.gender, gender());
     return eventAgeText(longForm);
 }
 std::string TRennTable::eventAgeText(bool longForm) const {
-    return store::ageRangeText(m_renn.asInt("MinAlter"), m_renn.isNull("MaxAlter") ? 99 : m_renn.asInt("MaxAlter"),
-                               longForm);
+    return core::ageRangeText(m_renn.asInt("MinAlter"), m_renn.isNull("MaxAlter") ? 99 : m_renn.asInt("MaxAlter"),
+                              longForm);
 }
 std::vector<std::pair<std::string, int>> TRennTable::rankedAgeGroupChoices() const {
     std::vector<std::pair<std::string, int>> out;
     for (const auto& g : ageGroups())
         if (g.total > 0 && g.finalsEff > 0)
-            out.push_back({store::ageRangeText(g.minJahr, g.maxJahr, true, g.gender, gender()), g.code});
+            out.push_back({core::ageRangeText(g.minJahr, g.maxJahr, true, g.gender, gender()), g.code});
     return out;
 }
 
@@ -232,7 +232,7 @@ int TRennTable::recordTime(int code, std::string_view type) const {
 std::string TRennTable::brokenRecordName(int code, int time) const {
     for (const auto& r : records(code))
         if (r.type != m_lastYearType && r.time > 10 && time <= r.time)
-            return store::recordTypeName(r.type, store::ruleContext().recordTypes);
+            return core::recordTypeName(r.type, store::ruleContext().recordTypes);
     return {};
 }
 

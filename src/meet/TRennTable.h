@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-namespace wavelo::store {
-class TVelIniBase;
-}
+namespace wavelo::core {
+class IniFileBase;
+} // namespace wavelo::core
 
 namespace wavelo::meet {
 
@@ -44,7 +44,7 @@ class TRennTable {
 public:
     // `meetingIni` (may be null) gives `Rennen`/`ERTypVorjahr`, the record type that never counts
     // as broken.
-    TRennTable(store::Database& meet, const store::Database* base, const store::TVelIniBase* meetingIni = nullptr);
+    TRennTable(store::Database& meet, const store::Database* base, const core::IniFileBase* meetingIni = nullptr);
 
     // Builds the selection list and goes before its first item.
     void select(std::string_view text, bool sorted = false, bool allWhenEmpty = false);
@@ -74,7 +74,7 @@ public:
     std::string startTimeText() const;
 
     // Heats.
-    int highestHeat(); // run once per event
+    int highestHeat();         // run once per event
     int mainHeatCount() const; // HHeatCount of stage 99, 0 without
     std::string heatDesignations(int stage);
 
@@ -83,7 +83,7 @@ public:
     std::optional<AgeGroupRow> ageGroup(int code) const;
     bool anyFinals() const;
     bool anySemiFinals() const;
-    int finalsCount(int stage) const; // 9: scheme above 0; 50: above 1
+    int finalsCount(int stage) const;    // 9: scheme above 0; 50: above 1
     bool isOpenAgeGroup(int code) const; // true too when there is no such code
     bool containsAge(int age) const;
     std::string ageRangeText(int code, bool longForm) const; // empty when not found

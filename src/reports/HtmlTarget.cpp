@@ -20,7 +20,7 @@ const QString kBuiltInTemplate = "<!doctype html public \"-//W3C//DTD HTML 4.0 T
 
 QString entityFor(QChar c) {
     static const QString letters = QString::fromUtf8("äëïöüÄÖÜáéíóúâêîôûàèìòùç");
-    static const char* const names[] = {"auml",  "euml",   "iuml",   "ouml",   "uuml",   "Auml",   "Ouml",   "Uuml",
+    static const char* const names[] = {"auml",   "euml",   "iuml",   "ouml",   "uuml",   "Auml",   "Ouml",   "Uuml",
                                         "aacute", "eacute", "iacute", "oacute", "uacute", "acirc",  "ecirc",  "icirc",
                                         "ocirc",  "ucirc",  "agrave", "egrave", "igrave", "ograve", "ugrave", "ccedil"};
     const int i = letters.indexOf(c);
@@ -159,7 +159,8 @@ void HtmlTarget::flushRow() {
         return;
     }
     if (!m_tableOpen) {
-        write(QString("<table width=%1 border=0 cellspacing=0 cellpadding=0>\n").arg(m_htmlWidth < 0 ? "100%" : QString::number(m_htmlWidth)));
+        write(QString("<table width=%1 border=0 cellspacing=0 cellpadding=0>\n")
+                  .arg(m_htmlWidth < 0 ? "100%" : QString::number(m_htmlWidth)));
         m_tableOpen = true;
         m_firstRow = true;
     }

@@ -1,6 +1,6 @@
 #include "reports/LabelSheet.h"
 
-#include "store/settings/TVelIniFile.h"
+#include "core/settings/TVelIniFile.h"
 
 #include <QString>
 #include <algorithm>
@@ -15,7 +15,8 @@ constexpr const char* kSection = "AdressLabels";
 std::vector<std::pair<std::string, LabelSheet>> LabelSheet::presets() {
     auto make = [](double top, double left, double space, double w, double h, int cols, int rows) {
         LabelSheet s;
-        s.topOffset = top, s.leftOffset = left, s.space = space, s.width = w, s.height = h, s.columns = cols, s.rows = rows;
+        s.topOffset = top, s.leftOffset = left, s.space = space, s.width = w, s.height = h, s.columns = cols,
+        s.rows = rows;
         return s;
     };
     return {{"A4: 3 x 10,  70/29.7mm", make(5, 2, 6, 70.0, 29.7, 3, 10)},
@@ -26,7 +27,7 @@ std::vector<std::pair<std::string, LabelSheet>> LabelSheet::presets() {
             {"Letter: 2x10, 105/25mm", make(5, 5, 4, 105.0, 25.0, 2, 10)}};
 }
 
-void LabelSheet::load(const store::TVelIniBase& ini) {
+void LabelSheet::load(const core::IniFileBase& ini) {
     auto real = [&](const char* key, double def) {
         bool ok = false;
         const double v = QString::fromStdString(ini.readString(kSection, key, "")).replace(',', '.').toDouble(&ok);
@@ -39,7 +40,7 @@ void LabelSheet::load(const store::TVelIniBase& ini) {
     copies = ini.readInteger(kSection, "Copies", 1);
 }
 
-Status LabelSheet::save(store::TVelIniBase& ini) const {
+Status LabelSheet::save(core::IniFileBase& ini) const {
     auto num = [](double v) { return QString::number(v, 'f', 1).toStdString(); };
     return ini.writeValues(kSection, {{"TopOffset", num(topOffset)},
                                       {"LeftOffset", num(leftOffset)},
@@ -71,7 +72,8 @@ Status LabelSheet::validate() const {
     return {};
 }
 
-Status setupLabels(TVelReport& report, const LabelSheet& sheet, std::vector<std::string> addresses, int skip, bool testPage) {
+Status setupLabels(TVelReport& report, const LabelSheet& sheet, std::vector<std::string> addresses, int skip,
+                   bool testPage) {
     if (auto st = sheet.validate(); !st)
         return st;
     auto& doc = report.document();

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace wavelo::store {
-class TVelIniBase;
-}
+namespace wavelo::core {
+class IniFileBase;
+} // namespace wavelo::core
 
 namespace wavelo::reports {
 
@@ -23,8 +23,8 @@ struct LabelSheet {
     int copies = 1;      // labels per address
 
     static std::vector<std::pair<std::string, LabelSheet>> presets();
-    void load(const store::TVelIniBase& ini);
-    Status save(store::TVelIniBase& ini) const;
+    void load(const core::IniFileBase& ini);
+    Status save(core::IniFileBase& ini) const;
     // A sheet without rows or columns, a label no wider than its space or of no height, a font
     // size or copy count of 0 are errors naming the value.
     Status validate() const;

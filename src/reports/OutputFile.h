@@ -2,7 +2,7 @@
 // The output file of a target: written under a temporary name and renamed only when the whole
 // report succeeded, so a failed or cancelled run leaves an older file as it was.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <QSaveFile>
 

@@ -58,7 +58,8 @@ PaintTarget::CachedFont& PaintTarget::fontFor(const FontSpec& s) {
     cf.font.setItalic(s.italic);
     cf.font.setUnderline(s.underline);
     cf.font.setKerning(false);
-    cf.metrics = m_device ? std::make_unique<QFontMetricsF>(cf.font, m_device) : std::make_unique<QFontMetricsF>(cf.font);
+    cf.metrics =
+        m_device ? std::make_unique<QFontMetricsF>(cf.font, m_device) : std::make_unique<QFontMetricsF>(cf.font);
     cf.ascent = cf.metrics->ascent();
     return m_fonts.emplace(key, std::move(cf)).first->second;
 }
@@ -141,9 +142,7 @@ void PaintTarget::abort() {
 // ---- PDF ----
 
 PdfTarget::PdfTarget(std::string path) : m_path(std::move(path)) {}
-PdfTarget::~PdfTarget() {
-    abort();
-}
+PdfTarget::~PdfTarget() { abort(); }
 
 Status PdfTarget::begin(const TVelDocument& doc, const PageGeometry& geometry, const std::string& title) {
     m_file = std::make_unique<QSaveFile>(QString::fromStdString(m_path));

@@ -18,7 +18,8 @@ std::optional<OutputFormat> parseOutputFormat(const std::string& text) {
     return std::nullopt;
 }
 
-Status writeReport(TVelReport& report, OutputFormat format, const std::string& path, const std::string& definitionsDir) {
+Status writeReport(TVelReport& report, OutputFormat format, const std::string& path,
+                   const std::string& definitionsDir) {
     switch (format) {
     case OutputFormat::Pdf: {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

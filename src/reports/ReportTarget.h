@@ -4,8 +4,8 @@
 // target the row structure (column layout, cells, line feeds, rules), so a painting target uses
 // the positions and the HTML writer the structure.
 
+#include "core/Outcome.h"
 #include "reports/TColDivList.h"
-#include "store/Result.h"
 
 #include <string>
 
@@ -16,9 +16,9 @@ struct PageGeometry;
 
 // Text flags as report code combines them.
 enum TextFlag : int {
-    tfRight = 2,      // right-aligned at the position
-    tfCenter = 4,     // centred at the position
-    tfDecimal = 8,    // the decimal point lines up at the position
+    tfRight = 2,   // right-aligned at the position
+    tfCenter = 4,  // centred at the position
+    tfDecimal = 8, // the decimal point lines up at the position
     tfBold = 16,
     tfItalic = 32,
     tfUnderline = 64, // a line of text height / 15 under the text

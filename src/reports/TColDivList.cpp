@@ -6,7 +6,7 @@ namespace wavelo::reports {
 
 TColDivList::TColDivList() { m_cols.push_back({Align::Left, 0, 1000}); }
 
-Result<TColDivList> TColDivList::parse(std::string_view text) {
+Outcome<TColDivList> TColDivList::parse(std::string_view text) {
     TColDivList out;
     out.m_cols.clear();
     int pos = 0;
@@ -31,7 +31,8 @@ Result<TColDivList> TColDivList::parse(std::string_view text) {
         const auto digits = item.substr(1);
         auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), width);
         if (ec != std::errc() || p != digits.data() + digits.size() || width <= 0)
-            return makeError("column layout: item '" + std::string(item) + "' needs a width above 0", std::string(text));
+            return makeError("column layout: item '" + std::string(item) + "' needs a width above 0",
+                             std::string(text));
         if (pos >= 1000)
             break; // everything after the column that reached 1000 is ignored
         if (pos + width > 1000)

@@ -3,7 +3,7 @@
 // the text column. Columns follow each other from 0; a layout that is too wide is cut at 1000 and
 // one that is too narrow gets a left-aligned column for the rest.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <string>
 #include <string_view>
@@ -25,7 +25,7 @@ public:
     TColDivList(); // one left-aligned column of width 1000
     // Reads a layout; an unknown letter or a width that is not a positive number is an error naming
     // the item, so a typo in a list's layout never prints columns on top of each other.
-    static Result<TColDivList> parse(std::string_view text);
+    static Outcome<TColDivList> parse(std::string_view text);
     // For layouts written in code: a malformed text is a programming error and falls back to one column.
     static TColDivList of(std::string_view text);
 

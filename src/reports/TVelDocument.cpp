@@ -1,7 +1,7 @@
 #include "reports/TVelDocument.h"
 
-#include "store/settings/TVelIniFile.h"
-#include "store/values/Texts.h"
+#include "core/settings/TVelIniFile.h"
+#include "core/values/Texts.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,10 +11,10 @@ namespace wavelo::reports {
 
 const std::vector<TPaper>& paperTable() {
     static const std::vector<TPaper> table = {
-        {-1, "?", 2970, 2100},        {8, "A3", 4200, 2970},         {9, "A4", 2970, 2100},
-        {11, "A5", 2100, 1485},       {12, "B4", 3540, 2500},        {13, "B5", 2570, 1820},
+        {-1, "?", 2970, 2100},        {8, "A3", 4200, 2970},           {9, "A4", 2970, 2100},
+        {11, "A5", 2100, 1485},       {12, "B4", 3540, 2500},          {13, "B5", 2570, 1820},
         {1, "US-Letter", 2794, 2159}, {2, "Letter small", 2794, 2159}, {5, "US-Legal", 3556, 2159},
-        {7, "US-Exec.", 2667, 1841},  {24, "C Sheet", 5588, 4318},   {25, "D Sheet", 8636, 5588},
+        {7, "US-Exec.", 2667, 1841},  {24, "C Sheet", 5588, 4318},     {25, "D Sheet", 8636, 5588},
         {26, "E Sheet", 11176, 8636},
     };
     return table;
@@ -41,7 +41,7 @@ std::string platformFontName(const std::string& name) {
 
 TVelDocument::TVelDocument() {
     titleRight = {"@DATE@"};
-    headerRight = {store::text("G55") + "@PAGE@"};
+    headerRight = {core::text("G55") + "@PAGE@"};
 }
 
 std::vector<std::string> TVelDocument::presetNames() { return {"1 Spalte, Hochformat", "2 Spalten, Querformat"}; }
@@ -91,7 +91,7 @@ int contentLines(const std::vector<std::string>& lines) {
 }
 } // namespace
 
-Result<PageGeometry> TVelDocument::geometry() const {
+Outcome<PageGeometry> TVelDocument::geometry() const {
     const auto& papers = paperTable();
     if (paperIndex < 0 || paperIndex >= static_cast<int>(papers.size()))
         return makeError("paper " + std::to_string(paperIndex) + " is not in the paper table", "page setup");
@@ -127,7 +127,8 @@ Result<PageGeometry> TVelDocument::geometry() const {
     g.baseFont = g.columnWidth * 10 / perLine;
     g.lineHeight = g.baseFont * 254 / 600;
     if (g.baseFont <= 0 || g.lineHeight <= 0)
-        return makeError("the text columns are too narrow for " + std::to_string(fixCharPerLine) + " characters per line",
+        return makeError("the text columns are too narrow for " + std::to_string(fixCharPerLine) +
+                             " characters per line",
                          "page setup");
     g.footerLines = std::max({contentLines(footerLeft), contentLines(footerCenter), contentLines(footerRight)});
     g.footerHeight = g.footerLines * g.lineHeight + (g.footerLines > 0 ? g.lineHeight * 8 / 10 : 0);
@@ -139,8 +140,8 @@ Result<PageGeometry> TVelDocument::geometry() const {
 std::string TVelDocument::description() const {
     const auto& papers = paperTable();
     const int idx = std::clamp(paperIndex, 0, static_cast<int>(papers.size()) - 1);
-    std::string s = idx == 0 ? store::text("G54") : papers[static_cast<size_t>(idx)].name;
-    s += " - " + store::text(orientation == 1 ? "G53" : "G52");
+    std::string s = idx == 0 ? core::text("G54") : papers[static_cast<size_t>(idx)].name;
+    s += " - " + core::text(orientation == 1 ? "G53" : "G52");
     auto g = geometry();
     if (idx == 0 || !g)
         return s;
@@ -166,7 +167,7 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }
 } // namespace
 
-void TVelDocument::load(const store::TVelIniBase& ini, const std::string& section) {
+void TVelDocument::load(const core::IniFileBase& ini, const std::string& section) {
     const QString margin = QString::fromStdString(ini.readString(section, "PrnMargin", "None"));
     const QStringList m = margin.split(';');
     if (margin == "None" || m.size() < 10) {
@@ -205,11 +206,14 @@ void TVelDocument::load(const store::TVelIniBase& ini, const std::string& sectio
         bool ok = false;
         ReportImage im;
         im.left = it[0].toInt(&ok);
-        if (!ok) im.left = 5;
+        if (!ok)
+            im.left = 5;
         im.top = it[1].toInt(&ok);
-        if (!ok) im.top = 5;
+        if (!ok)
+            im.top = 5;
         im.scale = it[2].toInt(&ok);
-        if (!ok || im.scale <= 0) im.scale = 100;
+        if (!ok || im.scale <= 0)
+            im.scale = 100;
         im.align = std::clamp(it[3].toInt(), 0, 2);
         im.file = it.mid(4).join(';').trimmed().toStdString();
         images.push_back(im);
@@ -217,7 +221,7 @@ void TVelDocument::load(const store::TVelIniBase& ini, const std::string& sectio
     applyOptions();
 }
 
-Status TVelDocument::save(store::TVelIniBase& ini, const std::string& section) const {
+Status TVelDocument::save(core::IniFileBase& ini, const std::string& section) const {
     const std::string margin = std::to_string(marginLeft) + ";" + std::to_string(marginRight) + ";" +
                                std::to_string(marginTop) + ";" + std::to_string(marginBottom) + ";" +
                                std::to_string(columns) + ";" + std::to_string(columnGap) + ";" +
@@ -231,9 +235,11 @@ Status TVelDocument::save(store::TVelIniBase& ini, const std::string& section) c
                        std::to_string(im.align) + ";" + im.file);
     if (auto st = ini.writeValues(section, {{"PrnMargin", margin}, {"PrnFonts", fonts}}); !st)
         return st;
-    for (const auto& [key, lines] : std::vector<std::pair<const char*, const std::vector<std::string>*>>{
-             {"PrnLeftFoot", &footerLeft}, {"PrnCenterFoot", &footerCenter}, {"PrnRightFoot", &footerRight},
-             {"PrnImgList", &imgs}})
+    for (const auto& [key, lines] :
+         std::vector<std::pair<const char*, const std::vector<std::string>*>>{{"PrnLeftFoot", &footerLeft},
+                                                                              {"PrnCenterFoot", &footerCenter},
+                                                                              {"PrnRightFoot", &footerRight},
+                                                                              {"PrnImgList", &imgs}})
         if (auto st = ini.writeText(section, key, joinLines(*lines)); !st)
             return st;
     return {};

@@ -4,19 +4,19 @@
 //
 // Units: page geometry in tenths of a millimetre, font sizes in tenths of a point.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <string>
 #include <vector>
 
-namespace wavelo::store {
-class TVelIniBase;
-}
+namespace wavelo::core {
+class IniFileBase;
+} // namespace wavelo::core
 
 namespace wavelo::reports {
 
 struct TPaper {
-    int code;         // printer paper code; -1 for the printer's default
+    int code; // printer paper code; -1 for the printer's default
     const char* name;
     int height, width; // portrait, tenths of mm
 };
@@ -44,11 +44,11 @@ struct ReportImage {
 struct PageGeometry {
     int pageHeight = 0, pageWidth = 0;
     int printableHeight = 0;
-    int columnWidth = 0;   // C
+    int columnWidth = 0; // C
     int columns = 1, gap = 0;
-    int baseFont = 0;      // F, tenths of a point
-    int lineHeight = 0;    // L, tenths of mm
-    int footerHeight = 0;  // tenths of mm
+    int baseFont = 0;     // F, tenths of a point
+    int lineHeight = 0;   // L, tenths of mm
+    int footerHeight = 0; // tenths of mm
     int footerLines = 0;
     int bodyHeight() const { return printableHeight - footerHeight; }
 };
@@ -59,7 +59,7 @@ public:
 
     std::string name = "Rare75";
     std::string printerName;
-    int paperIndex = 2; // A4 until a printer says otherwise
+    int paperIndex = 2;  // A4 until a printer says otherwise
     int orientation = 0; // 0 portrait, 1 landscape
     int marginLeft = 150, marginRight = 150, marginTop = 100, marginBottom = 100;
     int columns = 1, columnGap = 0;
@@ -85,13 +85,13 @@ public:
 
     // A setup that leaves no room (margins wider than the paper, a column width of 0 or less, no
     // characters per line) is an error naming the setting; nothing divides by zero.
-    Result<PageGeometry> geometry() const;
+    Outcome<PageGeometry> geometry() const;
     // "A4 - Hochformat,  (180 x 267 mm)"; with several columns ";  2x)".
     std::string description() const;
 
     // Page setup in the settings section of the report ("PrnMargin", "PrnFonts", footers, images).
-    void load(const store::TVelIniBase& ini, const std::string& section);
-    Status save(store::TVelIniBase& ini, const std::string& section) const;
+    void load(const core::IniFileBase& ini, const std::string& section);
+    Status save(core::IniFileBase& ini, const std::string& section) const;
 };
 
 // "Courier New" and "Arial" are drawn with metric-compatible faces.

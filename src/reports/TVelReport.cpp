@@ -1,6 +1,6 @@
 #include "reports/TVelReport.h"
 
-#include "store/values/Texts.h"
+#include "core/values/Texts.h"
 
 #include <QDate>
 #include <QString>
@@ -49,7 +49,8 @@ Status TVelReport::run(ReportTarget& target) {
     const auto& d = m_doc;
     const bool wantCount = countPages || holdsPagesMacro(d.footerLeft) || holdsPagesMacro(d.footerCenter) ||
                            holdsPagesMacro(d.footerRight) || holdsPagesMacro(d.headerLeft) ||
-                           holdsPagesMacro(d.headerRight) || holdsPagesMacro(d.titleLeft) || holdsPagesMacro(d.titleRight);
+                           holdsPagesMacro(d.headerRight) || holdsPagesMacro(d.titleLeft) ||
+                           holdsPagesMacro(d.titleRight);
     m_totalPages = 0;
     if (wantCount && target.paged()) {
         CountingTarget counter(target);
@@ -66,7 +67,7 @@ void TVelReport::resetDocumentLines() {
     m_doc.titleLeft.clear();
     m_doc.titleRight = {"@DATE@"};
     m_doc.headerLeft.clear();
-    m_doc.headerRight = {store::text("G55") + "@PAGE@"};
+    m_doc.headerRight = {core::text("G55") + "@PAGE@"};
 }
 
 Status TVelReport::produce(ReportTarget& target, bool counting) {
@@ -116,7 +117,7 @@ Status TVelReport::produce(ReportTarget& target, bool counting) {
             const int n = (targetMakesCopies || !target.paged()) ? 1 : std::max(1, copies);
             for (int copy = 1; copy <= n && usable(); ++copy) {
                 if (onProgress && n > 1)
-                    onProgress(store::textFmt("G60", copy, n));
+                    onProgress(core::textFmt("G60", copy, n));
                 if (onOneExemplar)
                     onOneExemplar(*this);
                 if (!m_error && (m_columnOpen || m_physicalOpen))
@@ -258,7 +259,8 @@ void TVelReport::drawFooters() {
     m_fontSize = std::max(1, m_geo.baseFont * m_doc.footerFontPercent / 100);
     const bool perColumn = m_doc.headOnColumn;
     const double left = columnLeft(perColumn ? m_column : 0);
-    const double right = perColumn ? left + m_geo.columnWidth : m_doc.marginLeft + (m_geo.pageWidth - m_doc.marginLeft - m_doc.marginRight);
+    const double right = perColumn ? left + m_geo.columnWidth
+                                   : m_doc.marginLeft + (m_geo.pageWidth - m_doc.marginLeft - m_doc.marginRight);
     const double centre = (left + right) / 2;
     auto at = [](const std::vector<std::string>& v, int i) {
         return i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)] : std::string();
@@ -268,11 +270,19 @@ void TVelReport::drawFooters() {
         const double top = m_doc.marginTop + m_geo.printableHeight - static_cast<double>(nf - i) * m_geo.lineHeight;
         const int y = static_cast<int>(std::floor((top - m_doc.marginTop) * 10.0 / m_geo.lineHeight));
         for (int part = 0; part < 3; ++part) {
-            const std::string t =
-                expandMacros(at(part == 0 ? m_doc.footerLeft : part == 1 ? m_doc.footerCenter : m_doc.footerRight, i));
+            const std::string t = expandMacros(at(part == 0   ? m_doc.footerLeft
+                                                  : part == 1 ? m_doc.footerCenter
+                                                              : m_doc.footerRight,
+                                                  i));
             if (t.empty())
                 continue;
-            place(part == 0 ? left : part == 1 ? centre : right, y, t, 0, part == 0 ? 0 : part == 1 ? tfCenter : tfRight,
+            place(part == 0   ? left
+                  : part == 1 ? centre
+                              : right,
+                  y, t, 0,
+                  part == 0   ? 0
+                  : part == 1 ? tfCenter
+                              : tfRight,
                   -1, 0);
         }
     }
@@ -293,7 +303,7 @@ void TVelReport::startColumn() {
         ++m_physicalPages;
         m_column = 0;
         for (const auto& im : m_doc.images) {
-            const double x = im.align == 1 ? m_geo.pageWidth - im.left * 10.0
+            const double x = im.align == 1   ? m_geo.pageWidth - im.left * 10.0
                              : im.align == 2 ? m_geo.pageWidth / 2.0 + im.left * 10.0
                                              : im.left * 10.0;
             m_target->image(im.file, x, im.top * 10.0, im.scale, im.align);
@@ -304,7 +314,7 @@ void TVelReport::startColumn() {
     if (m_doc.headOnColumn)
         drawFooters();
     if (onProgress)
-        onProgress(store::text("G55") + std::to_string(m_page));
+        onProgress(core::text("G55") + std::to_string(m_page));
     m_x = 0;
     m_y = 0;
     m_columnOpen = true;

@@ -9,10 +9,10 @@
 //   r.onOneExemplar = [](TVelReport& r) { r.beginList(10); r.printRow({"1.", "Name"}); };
 //   PdfTarget pdf("out.pdf"); r.run(pdf);
 
+#include "core/Outcome.h"
 #include "reports/ReportTarget.h"
 #include "reports/TColDivList.h"
 #include "reports/TVelDocument.h"
-#include "store/Result.h"
 
 #include <functional>
 #include <optional>

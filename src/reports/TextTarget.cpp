@@ -43,7 +43,9 @@ Status TextTarget::beginPage(int, int) {
     return {};
 }
 
-int TextTarget::charColumn(double x) const { return std::max(0, static_cast<int>(std::lround((x - m_left) / m_charWidth))); }
+int TextTarget::charColumn(double x) const {
+    return std::max(0, static_cast<int>(std::lround((x - m_left) / m_charWidth)));
+}
 
 void TextTarget::put(double y, int column, const QString& s) {
     QString& line = m_lines[std::lround(y * 10)];

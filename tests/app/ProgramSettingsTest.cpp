@@ -1,5 +1,5 @@
-#include "app/DebugTrace.h"
 #include "app/ProgramSettings.h"
+#include "app/DebugTrace.h"
 #include "app/TVelLog.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "app/SettingsTypes.h"
 #include "app/TLanguage.h"
-#include "store/values/Labels.h"
-#include "store/values/SwimCodes.h"
+#include "app/SettingsTypes.h"
+#include "core/values/Labels.h"
+#include "core/values/SwimCodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,10 +57,10 @@ TEST_F(LanguageDir, TextLookupRules) {
     ASSERT_TRUE(lang.loadLanguage(1));
     EXPECT_EQ(lang.text("G", 2), "a=b=c"); // "2=a=b=c": all after the first "="
     EXPECT_EQ(lang.text("G", 4), "ohne Gleichzeichen");
-    EXPECT_EQ(lang.text("M", 2), "");          // a blank line counts ...
-    EXPECT_EQ(lang.text("M", 3), "dritter");   // ... and shifts nothing after it away
-    EXPECT_EQ(lang.text("X", 2), "Eins");      // a missing section starts at position 0
-    EXPECT_EQ(lang.text("S", 99), "");         // past the end of the file
+    EXPECT_EQ(lang.text("M", 2), "");        // a blank line counts ...
+    EXPECT_EQ(lang.text("M", 3), "dritter"); // ... and shifts nothing after it away
+    EXPECT_EQ(lang.text("X", 2), "Eins");    // a missing section starts at position 0
+    EXPECT_EQ(lang.text("S", 99), "");       // past the end of the file
     EXPECT_EQ(lang.textOf("M"), "");
     EXPECT_EQ(lang.textOf("Mx1"), "");
 
@@ -93,10 +93,10 @@ TEST(Language, LocaleMapping) {
     struct Case {
         const char* locale;
         const char* code;
-    } cases[] = {{"de_CH.UTF-8", "ch"}, {"de_AT", "at"},   {"de_DE.UTF-8", "de"}, {"en_GB.UTF-8", "uk"},
-                 {"en_US", "us"},       {"es_MX", "mx"},   {"es_ES", "es"},       {"fr_CA", "ca"},
-                 {"fr_BE@euro", "fr"},  {"cs_CZ", "cz"},   {"nb_NO", "no"},       {"sv_SE", "se"},
-                 {"sl_SI", "si"},       {"C", "us"},       {"", "us"},            {"ja_JP", "us"}};
+    } cases[] = {{"de_CH.UTF-8", "ch"}, {"de_AT", "at"}, {"de_DE.UTF-8", "de"}, {"en_GB.UTF-8", "uk"}, {"en_US", "us"},
+                 {"es_MX", "mx"},       {"es_ES", "es"}, {"fr_CA", "ca"},       {"fr_BE@euro", "fr"},  {"cs_CZ", "cz"},
+                 {"nb_NO", "no"},       {"sv_SE", "se"}, {"sl_SI", "si"},       {"C", "us"},           {"", "us"},
+                 {"ja_JP", "us"}};
     for (const auto& c : cases)
         EXPECT_EQ(languageCode(languageFromLocale(c.locale)), c.code) << c.locale;
     EXPECT_EQ(languageIndex("UK"), 23);
@@ -177,12 +177,17 @@ TEST(FormTexts, TemplateDumpWritesOnce) {
     FormDescription form{"TFDemo", "Demo", {}};
     form.components = {
         {"lblName", ComponentKind::Label, "Name:", "Family name", {}, false, {}},
-        {"btnOk", ComponentKind::Button, "OK", "", {}, false, {}},          // exactly "OK": left out
-        {"btnRun", ComponentKind::Button, "Run", "", {}, true, {}},         // bound to an action
+        {"btnOk", ComponentKind::Button, "OK", "", {}, false, {}},  // exactly "OK": left out
+        {"btnRun", ComponentKind::Button, "Run", "", {}, true, {}}, // bound to an action
         {"cbxSort", ComponentKind::ComboBox, "", "", {"Name", "Vorname"}, false, {}},
         {"tabMain", ComponentKind::TabSheet, "Main", "", {}, false, {}},
-        {"edtNum", ComponentKind::Control, "", "123", {}, false, {}},       // no letter: left out
-        {"ActionList", ComponentKind::Translatable, "", "", {}, false,
+        {"edtNum", ComponentKind::Control, "", "123", {}, false, {}}, // no letter: left out
+        {"ActionList",
+         ComponentKind::Translatable,
+         "",
+         "",
+         {},
+         false,
          actionListTexts({{"ActNew", "Neu", ""}, {"ActNone", "", ""}})},
     };
     EXPECT_EQ(formTemplate(form), "[TFDemo]\nDemo\n.@lblName\nName:\nFamily name\n.@cbxSort\n.\nName\nVorname\n"
@@ -197,14 +202,14 @@ TEST(FormTexts, TemplateDumpWritesOnce) {
 
 TEST(Language, GlobalProviderInstallsSwimLabels) {
     ASSERT_TRUE(Lang().loadLanguage(languageIndex("us")));
-    EXPECT_EQ(wavelo::store::genderName(1), "Women");
-    EXPECT_EQ(wavelo::store::stageLongText(wavelo::store::stage::Semi, 2), "Semi-final 2");
-    EXPECT_EQ(wavelo::store::stageShortText(wavelo::store::stage::SwimOffPrelim, 3), "X3");
+    EXPECT_EQ(wavelo::core::genderName(1), "Women");
+    EXPECT_EQ(wavelo::core::stageLongText(wavelo::core::stage::Semi, 2), "Semi-final 2");
+    EXPECT_EQ(wavelo::core::stageShortText(wavelo::core::stage::SwimOffPrelim, 3), "X3");
     EXPECT_EQ(tr("S29"), "Team %d");
     EXPECT_EQ(trf("M110", 5, 50), "5 of 50 records");
     ASSERT_TRUE(Lang().loadLanguage(languageIndex("de")));
-    EXPECT_EQ(wavelo::store::genderName(1), "Damen");
-    EXPECT_EQ(wavelo::store::stageLongText(wavelo::store::stage::Prelim, 4), "Lauf 4");
+    EXPECT_EQ(wavelo::core::genderName(1), "Damen");
+    EXPECT_EQ(wavelo::core::stageLongText(wavelo::core::stage::Prelim, 4), "Lauf 4");
     EXPECT_EQ(trf("G61", 2), "Seite 2 von <?>"); // a missing argument is visible, never undefined
-    wavelo::store::resetSwimLabels();
+    wavelo::core::resetSwimLabels();
 }

@@ -1,5 +1,5 @@
-#include "app/PersistedControls.h"
 #include "app/WindowPlacement.h"
+#include "app/PersistedControls.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@ TEST(WindowPlacement, RestoreClampsOrCentres) {
         int left, top, width, height;
     } cases[] = {
         {"-500,100,800,600,0", true, false, 0, 100, 800, 600},
-        {"1915,100,400,300,0", true, true, 0, 0, 0, 0},   // begins beyond the right edge
-        {"100,1060,400,300,2", true, true, 0, 0, 0, 0},   // top beyond the screen
+        {"1915,100,400,300,0", true, true, 0, 0, 0, 0}, // begins beyond the right edge
+        {"100,1060,400,300,2", true, true, 0, 0, 0, 0}, // top beyond the screen
         {"100,100,5000,5000,0", true, false, 100, 100, 1910, 1070},
         {"100,100,5000,5000,0", false, false, 100, 100, 640, 480}, // fixed size keeps its own
-        {"1,2,3", true, true, 0, 0, 0, 0},                // garbled: as if nothing was saved
+        {"1,2,3", true, true, 0, 0, 0, 0},                         // garbled: as if nothing was saved
     };
     for (const auto& c : cases) {
         RestoredPlacement r = restorePlacement(decodePlacement(c.saved), screen, c.sizeable, 640, 480);

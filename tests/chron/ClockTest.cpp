@@ -1,5 +1,5 @@
-#include "ChronTestSupport.h"
 #include "chron/Clock.h"
+#include "ChronTestSupport.h"
 #include "chron/OmegaClocks.h"
 
 #include <gtest/gtest.h>
@@ -196,8 +196,10 @@ TEST(Clock, ReadFramedWaitsTenTicksForTheEndByte) {
         TVelComPort port(mclock);
         std::string h = "000A \x5f\x5f   12 3   2";
         port.setDevice(std::make_unique<ScriptedDevice>(
-            mclock, std::vector<std::pair<std::uint32_t, std::string>>{
-                        {1000, frame(h)}, {1000, "\x01" "00\n402    "}, {1000 + c.restAtMs, " 1:02.34 \x04"}}));
+            mclock, std::vector<std::pair<std::uint32_t, std::string>>{{1000, frame(h)},
+                                                                       {1000, "\x01"
+                                                                              "00\n402    "},
+                                                                       {1000 + c.restAtMs, " 1:02.34 \x04"}}));
         TClockOsm6 osm(host, port, prompter);
         osm.init();
         ASSERT_TRUE(osm.SetMode(ModeSplit));
@@ -219,7 +221,8 @@ TEST(Clock, HeatCompletedMarksIdleLanesFromTheWinnersMask) {
         std::snprintf(b, sizeof b, "000A \x1e\x1f   12 3   1");
         return frame(b) + frame(std::string("00\n") + std::to_string(lane) + "01    " + t + " ");
     };
-    port.setDevice(std::make_unique<MemoryDevice>(h(4, " 1:02.34") + h(3, " 1:01.00") + frame("001A \x1f\x1f   12 3   0") +
+    port.setDevice(std::make_unique<MemoryDevice>(h(4, " 1:02.34") + h(3, " 1:01.00") +
+                                                  frame("001A \x1f\x1f   12 3   0") +
                                                   frame("00\n000" + std::string(13, ' '))));
     TClockOsm6 osm(host, port, prompter);
     osm.init();

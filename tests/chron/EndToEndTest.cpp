@@ -48,7 +48,7 @@ std::vector<TLineRec> heats(int count) {
 // Activates `system` on `portName` in test mode, calls `send` with the encoded bytes, and polls
 // until as many records as were sent arrived or the wait runs out.
 Transfer runThrough(const std::string& system, const std::string& portName,
-               const std::function<void(TVelComPort&, const std::string&)>& send, TimingOptions options = {}) {
+                    const std::function<void(TVelComPort&, const std::string&)>& send, TimingOptions options = {}) {
     ensureApp();
     Transfer run;
     run.sent = heats(3);
@@ -62,7 +62,8 @@ Transfer runThrough(const std::string& system, const std::string& portName,
     auto driver = createDriver(*findDriver(system), host, port, prompter, options);
     driver->Subscribe([&](const TLineRec& r) { run.received.push_back(r); });
     if (!driver->SetMode(ModeTest)) {
-        ADD_FAILURE() << "cannot activate " << portName << ": " << (prompter.notices.empty() ? "" : prompter.notices[0]);
+        ADD_FAILURE() << "cannot activate " << portName << ": "
+                      << (prompter.notices.empty() ? "" : prompter.notices[0]);
         return run;
     }
     send(port, *bytes);

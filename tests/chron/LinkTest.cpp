@@ -20,9 +20,9 @@ TEST(TickClock, TenTicksLast550Milliseconds) {
         std::uint32_t afterMs;
         bool passed;
     } cases[] = {
-        {0, 549, false}, {0, 550, false}, {0, 551, true},
-        {54, 549, false}, {54, 551, true},                     // any phase of the tick counter
-        {0xFFFFFF00u, 549, false}, {0xFFFFFF00u, 551, true},   // across the wrap of the uptime
+        {0, 549, false},           {0, 550, false},          {0, 551, true},
+        {54, 549, false},          {54, 551, true},          // any phase of the tick counter
+        {0xFFFFFF00u, 549, false}, {0xFFFFFF00u, 551, true}, // across the wrap of the uptime
     };
     for (const auto& c : cases) {
         ManualTickClock clock(c.startMs);
@@ -43,7 +43,8 @@ TEST(ComPort, SettingsText) {
     EXPECT_EQ(port.line(), (LineSettings{2400, 8, Parity::None, StopBits::One}));
     ASSERT_TRUE(port.ApplySettingsText("2400,8,None,1").ok());
     EXPECT_EQ(port.SettingsText(), "2400,8,None,1");
-    for (const char* t : {"14400,7,Mark,1.5", "56000,5,Space,2", "128000,6,Odd,1", "256000,8,None,2", "Custom,7,Even,1"}) {
+    for (const char* t :
+         {"14400,7,Mark,1.5", "56000,5,Space,2", "128000,6,Odd,1", "256000,8,None,2", "Custom,7,Even,1"}) {
         ASSERT_TRUE(port.ApplySettingsText(t).ok()) << t;
         EXPECT_EQ(port.SettingsText(), t);
     }
@@ -55,7 +56,9 @@ TEST(ComPort, SettingsText) {
 }
 
 TEST(ComPort, ReplayFile) {
-    EXPECT_EQ(decodeReplayText("[SOH]A0000[EOT]\r\n[SOH]B[EOT]\n"), std::string("\x01" "A0000\x04\x01" "B\x04"));
+    EXPECT_EQ(decodeReplayText("[SOH]A0000[EOT]\r\n[SOH]B[EOT]\n"), std::string("\x01"
+                                                                                "A0000\x04\x01"
+                                                                                "B\x04"));
     EXPECT_EQ(decodeReplayText("[NUL][DEL][US][XYZ][SO"), std::string("\0\x7f\x1f[XYZ][SO", 11));
     QTemporaryDir dir;
     std::string path = dir.filePath("replay.txt").toStdString();
@@ -142,7 +145,9 @@ TEST(AsyncCom, UdpSendFramesAndReceiveQueues) {
     ASSERT_TRUE(peer.waitForReadyRead(2000));
     QByteArray d(static_cast<int>(peer.pendingDatagramSize()), '\0');
     peer.readDatagram(d.data(), d.size());
-    EXPECT_EQ(d, QByteArray("\x01" "A0000\x04", 7));
+    EXPECT_EQ(d, QByteArray("\x01"
+                            "A0000\x04",
+                            7));
 
     std::vector<std::string> got;
     com.OnReceive = [&](TVelAsyncCom*, const std::string& m) { got.push_back(m); };

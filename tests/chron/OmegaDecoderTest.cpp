@@ -71,26 +71,42 @@ TEST(Osm6Decoder, Table) {
         std::vector<std::string> texts; // expected records in text form
     } cases[] = {
         {"data without header", data(4, "01", "   23.45"), {}},
-        {"header used once", header('I', 5, " 1", 1) + data(3, "01", "   23.45") + data(4, "01", "   23.99"),
+        {"header used once",
+         header('I', 5, " 1", 1) + data(3, "01", "   23.45") + data(4, "01", "   23.99"),
          {"I\t \t5\t3\t1\t1\tF\t\x1e\x1f\t\t1\t234050"}},
-        {"type 1 is a summary", header('A', 5, " 1", 0, '1') + data(0, "00", "        "),
+        {"type 1 is a summary",
+         header('A', 5, " 1", 0, '1') + data(0, "00", "        "),
          {"Z\t \t5\t0\t0\t0\tF\t\x1e\x1f\t\t1\t0"}},
-        {"type 4 clears the header", header('A', 5, " 1", 1) + header('A', 5, " 1", 1, '4') + data(3, "01", "   23.45"),
+        {"type 4 clears the header",
+         header('A', 5, " 1", 1) + header('A', 5, " 1", 1, '4') + data(3, "01", "   23.45"),
          {}},
-        {"type 6 clears the header", header('A', 5, " 1", 1) + header('A', 5, " 1", 1, '6') + data(3, "01", "   23.45"),
+        {"type 6 clears the header",
+         header('A', 5, " 1", 1) + header('A', 5, " 1", 1, '6') + data(3, "01", "   23.45"),
          {}},
-        {"non-numeric heat", header('A', 5, "xy", 1) + data(3, "01", "   23.45"),
+        {"non-numeric heat",
+         header('A', 5, "xy", 1) + data(3, "01", "   23.45"),
          {"A\t \t5\t3\t1\t1\tF\t\x1e\x1f\t\t0\t234050"}},
-        {"reaction time", header('R', 7, " 2", 0) + data(5, "00", "  + 0.72"),
+        {"reaction time",
+         header('R', 7, " 2", 0) + data(5, "00", "  + 0.72"),
          {"R\t \t7\t5\t0\t0\tF\t\x1e\x1f\t+072\t2\t0"}},
-        {"manual take-over", header('D', 7, " 2", 1, '0', 'M') + data(6, "02", "  - 0.03"),
+        {"manual take-over",
+         header('D', 7, " 2", 1, '0', 'M') + data(6, "02", "  - 0.03"),
          {"D\tM\t7\t6\t2\t1\tF\t\x1e\x1f\t-003\t2\t0"}},
-        {"keep-alive", frame("\x12" "9" "\x14" "TP"), {"X\t \t0\t0\t1\t0\tF\t\t\t\t0"}},
+        {"keep-alive",
+         frame("\x12"
+               "9"
+               "\x14"
+               "TP"),
+         {"X\t \t0\t0\t1\t0\tF\t\t\t\t0"}},
         {"short data message", header('A', 5, " 1", 1) + frame("00\n3"), {}},
         {"data message of 18 characters", header('A', 5, " 1", 1) + frame("00\n301    23.45 X"), {}},
-        {"noise between frames keeps the header", header('A', 5, " 1", 1) + "\r\n??" + data(3, "01", "   23.45"),
+        {"noise between frames keeps the header",
+         header('A', 5, " 1", 1) + "\r\n??" + data(3, "01", "   23.45"),
          {"A\t \t5\t3\t1\t1\tF\t\x1e\x1f\t\t1\t234050"}},
-        {"truncated frame", header('A', 5, " 1", 1) + "\x01" "00\n301", {}},
+        {"truncated frame",
+         header('A', 5, " 1", 1) + "\x01"
+                                   "00\n301",
+         {}},
         {"empty", "", {}},
     };
     for (const auto& c : cases) {
@@ -120,11 +136,16 @@ TEST(Osm6NoModuleDecoder, Table) {
         {"place 0 with a real time", nm('0', 3, "   59.87"), {}},
         {"third time of a lane has lap 3",
          nm('1', 4, "   29.00") + nm('1', 4, " 1:00.00") + nm('2', 4, " 1:31.00"),
-         {"A\t \t0\t4\t1\t1\tF\t\t\t\t290000", "A\t \t0\t4\t2\t1\tF\t\t\t\t600000", "A\t \t0\t4\t3\t2\tF\t\t\t\t910000"}},
-        {"reset clears the lap counters", nm('1', 4, "   29.00") + nm('0', 0, "    0.00") + nm('1', 4, "   30.00"),
+         {"A\t \t0\t4\t1\t1\tF\t\t\t\t290000", "A\t \t0\t4\t2\t1\tF\t\t\t\t600000",
+          "A\t \t0\t4\t3\t2\tF\t\t\t\t910000"}},
+        {"reset clears the lap counters",
+         nm('1', 4, "   29.00") + nm('0', 0, "    0.00") + nm('1', 4, "   30.00"),
          {"A\t \t0\t4\t1\t1\tF\t\t\t\t290000", " \t \t0\t0\t0\t0\tF\t\t\t\t0", "A\t \t0\t4\t1\t1\tF\t\t\t\t300000"}},
         {"leading line feeds", std::string("\x08\n\n") + "2  10  1:01.01 ", {"A\t \t0\t10\t1\t2\tF\t\t\t\t610010"}},
-        {"truncated message", std::string("\x08" "1  4   59"), {}},
+        {"truncated message",
+         std::string("\x08"
+                     "1  4   59"),
+         {}},
         {"lane out of range is decoded, not counted", nm('1', 42, "   59.87"), {"A\t \t0\t42\t1\t1\tF\t\t\t\t598070"}},
     };
     for (const auto& c : cases) {
@@ -150,7 +171,8 @@ TEST(PowerTimeDecoder, Table) {
         {"start before any finish: only the start", start, {"S\t \t0\t0\t0\t0\tF\t\t\t\t0"}},
         {"finish", finish, {"A\t \t0\t3\t999\t0\tF\t\t\t\t1052030"}},
         {"manual finish", manual, {"A\tM\t0\t12\t999\t0\tF\t\t\t\t1052030"}},
-        {"start after times starts a new heat", finish + start,
+        {"start after times starts a new heat",
+         finish + start,
          {"A\t \t0\t3\t999\t0\tF\t\t\t\t1052030", " \t \t0\t0\t0\t0\tF\t\t\t\t0", "S\t \t0\t0\t0\t0\tF\t\t\t\t0"}},
         {"other F message", frame("F             0 ", '\x02', '\r'), {}},
         {"short G message", frame("G     3  014523 0", '\x02', '\r'), {}},
@@ -300,8 +322,8 @@ TEST(Decoders, RecordsWithUntouchedBytesSurviveDamage) {
                 }
             }
         }
-        EXPECT_EQ(found, intact) << sys << ": " << found << " of " << intact << " intact records decoded ("
-                                 << flips << " bytes changed in " << bytes.size() << ")";
+        EXPECT_EQ(found, intact) << sys << ": " << found << " of " << intact << " intact records decoded (" << flips
+                                 << " bytes changed in " << bytes.size() << ")";
         std::printf("[ damage ] %s: %zu bytes, %zu changed, %zu records, %zu intact, %zu decoded, %zu records out\n",
                     sys, bytes.size(), flips, pieces.size(), intact, found, damaged.size());
     }

@@ -1,5 +1,5 @@
-#include "ChronTestSupport.h"
 #include "chron/Simulator.h"
+#include "ChronTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@ std::string doc(const std::string& body, const std::string& version = "01.03.000
 
 TEST(LnxValues, SwimTimeForms) {
     EXPECT_EQ(formatLnxTime(623040, 'V'), "V00h01:02.34");
-    EXPECT_EQ(formatLnxTime(wavelo::store::kMaxTime, 'E'), "E00h59:59.99");
+    EXPECT_EQ(formatLnxTime(wavelo::core::kMaxTime, 'E'), "E00h59:59.99");
     EXPECT_EQ(parseLnxTime("V00h01:02.34", 'V'), 623040);
     EXPECT_EQ(parseLnxTime("V00h01:02.34", 'A'), 623040);
     EXPECT_EQ(parseLnxTime("V00h01:02.34", 'E'), 0); // another prefix reads as no time
@@ -71,8 +71,10 @@ TEST_P(LnxParseCases, Messages) {
     const auto& c = GetParam();
     TLenex lx;
     lx.loadFromBytes(c.text, "x.lef");
-    if (!c.error.empty()) EXPECT_TRUE(contains(lx.errors(), c.error)) << ::testing::PrintToString(lx.errors());
-    else EXPECT_TRUE(lx.errors().empty()) << ::testing::PrintToString(lx.errors());
+    if (!c.error.empty())
+        EXPECT_TRUE(contains(lx.errors(), c.error)) << ::testing::PrintToString(lx.errors());
+    else
+        EXPECT_TRUE(lx.errors().empty()) << ::testing::PrintToString(lx.errors());
     if (!c.warning.empty()) {
         EXPECT_TRUE(contains(lx.warnings(), c.warning)) << ::testing::PrintToString(lx.warnings());
     }
@@ -82,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     Dialect, LnxParseCases,
     ::testing::Values(
         ParseCase{"lowerRoot", "<?xml version=\"1.0\"?>\n<lenex></lenex>", "Line 2: No LENEX - File !", ""},
-        ParseCase{"singleQuote", "<LENEX>\n<VERSION>01.03.0007</VERSION>\n<COMPETITIONS x='a'>\n</COMPETITIONS></LENEX>",
+        ParseCase{"singleQuote",
+                  "<LENEX>\n<VERSION>01.03.0007</VERSION>\n<COMPETITIONS x='a'>\n</COMPETITIONS></LENEX>",
                   "Line 3: Quote \" expected !", ""},
         ParseCase{"expired", doc("", "01.02.0003"), "", "Expired LENEX - Version !"},
         ParseCase{"noVersion", "<LENEX></LENEX>", "", "Expired LENEX - Version !"},
@@ -121,10 +124,12 @@ TEST(LnxParser, SelfClosingUnknownTagDoesNotSwallowTheRest) {
 
 TEST(LnxParser, EntitiesDecodedAndBomAccepted) {
     TLenex lx;
-    lx.loadFromBytes("\xEF\xBB\xBF" + doc(" <CONSTRUCTOR><NAME>A &amp; B &lt;&#233;&#x41;&gt; &bogus;</NAME></CONSTRUCTOR>\n"),
+    lx.loadFromBytes("\xEF\xBB\xBF" +
+                         doc(" <CONSTRUCTOR><NAME>A &amp; B &lt;&#233;&#x41;&gt; &bogus;</NAME></CONSTRUCTOR>\n"),
                      "x.lef");
     ASSERT_TRUE(lx.errors().empty());
-    EXPECT_EQ(lx.root()->findObject(lnx::CONSTRUCTOR)->text(lnx::NAME), "A & B <\xC3\xA9" "A> &bogus;");
+    EXPECT_EQ(lx.root()->findObject(lnx::CONSTRUCTOR)->text(lnx::NAME), "A & B <\xC3\xA9"
+                                                                        "A> &bogus;");
 }
 
 TEST(LnxParser, Latin1DocumentIsDecoded) {
@@ -147,7 +152,8 @@ std::unique_ptr<TLnxObject> sampleMeet() {
     comp->setText(lnx::PM, "m");
     comp->setText(lnx::TI, "A");
     comp->findByAttribute(lnx::FEE, TLnxAttribute::lxaTYPE, "CLUB", true)->setValue("1250");
-    comp->findByAttribute(lnx::FEE, TLnxAttribute::lxaTYPE, "CLUB", true)->setAttribute(TLnxAttribute::lxaCURRENCY, "EUR");
+    comp->findByAttribute(lnx::FEE, TLnxAttribute::lxaTYPE, "CLUB", true)
+        ->setAttribute(TLnxAttribute::lxaCURRENCY, "EUR");
     auto* period = comp->addCollection(lnx::PERIODS)->addItem();
     period->setInteger(lnx::NUM, 1);
     period->setDate(lnx::DATE, QDate(2025, 5, 3));
@@ -191,7 +197,8 @@ TEST(LnxWriter, RoundTripIsLosslessInEveryContainer) {
                       LnxContainer::Lxb}) {
         std::string path = (dir.path() + "/out meet.lef").toStdString();
         ASSERT_TRUE(TLenex::saveToFile(*root, path, mode));
-        if (expected.empty()) expected = TLenex::documentText(*root);
+        if (expected.empty())
+            expected = TLenex::documentText(*root);
         const char* ext[] = {".lef", ".lxf", ".rxf", ".lxf", ".lxb"};
         std::string written = (dir.path() + "/out meet").toStdString() + ext[static_cast<int>(mode)];
         TLenex lx;
@@ -223,7 +230,8 @@ TEST(LnxIndex, DuplicatesAndFlags) {
     TLenex lx;
     lx.loadFromBytes(TLenex::documentText(*root), "dup.lef");
     bool found = false;
-    for (const auto& e : lx.errors()) found |= e.find("Duplicate PERSON id !") != std::string::npos;
+    for (const auto& e : lx.errors())
+        found |= e.find("Duplicate PERSON id !") != std::string::npos;
     EXPECT_TRUE(found);
     lx.selectCompetition(0);
     auto* c = lx.competition()->findCollection(lnx::CLUBS)->item(0);
@@ -265,7 +273,8 @@ TEST(LnxContainers, TwoLefEntriesAreRejected) {
 TEST(LnxContainers, ScrambleIsItsOwnInverse) {
     for (std::size_t n : {2u, 700u, 1024u, 1500u, 5000u}) {
         std::string b(n, '\0');
-        for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>(i * 7);
+        for (std::size_t i = 0; i < n; ++i)
+            b[i] = static_cast<char>(i * 7);
         std::string s = b;
         scrambleContainer(s);
         EXPECT_NE(s, b);

@@ -1,5 +1,5 @@
-#include "exchange/Lenex.h"
 #include "exchange/LenexExport.h"
+#include "exchange/Lenex.h"
 #include "exchange/LenexImport.h"
 #include "exchange/SafeZip.h"
 #include "store/lifecycle/MeetStore.h"
@@ -72,17 +72,17 @@ protected:
         doc.selectCompetition(0);
         ASSERT_TRUE(importInto(*m_store, doc).ok());
     }
-    std::unique_ptr<store::TMeetStore> openStore(const QString& sub) {
-        auto s = std::make_unique<store::TMeetStore>((m_tmp.path() + "/" + sub).toStdString());
+    std::unique_ptr<store::MeetStore> openStore(const QString& sub) {
+        auto s = std::make_unique<store::MeetStore>((m_tmp.path() + "/" + sub).toStdString());
         EXPECT_TRUE(s->startUp().ok());
         EXPECT_TRUE(s->openMeet(-1).ok());
         return s;
     }
-    static Result<LenexImportReport> importInto(store::TMeetStore& s, TLenex& doc) {
+    static Outcome<LenexImportReport> importInto(store::MeetStore& s, TLenex& doc) {
         LenexImportOptions o;
         o.createEvents = true;
         o.assignMissingCodes = true;
-        return TLenexImport(s).run(doc, o);
+        return LenexImport(s).run(doc, o);
     }
     void exec(const std::string& sql) {
         auto st = m_store->meet().dbMeeting()->exec(sql);
@@ -103,19 +103,22 @@ protected:
         auto* periods = comp(root)->findCollection(lnx::PERIODS);
         for (std::size_t i = 0; i < periods->count(); ++i) {
             auto* evs = periods->item(i)->findCollection(lnx::EVENTS);
-            for (std::size_t k = 0; k < evs->count(); ++k) out.push_back(evs->item(k));
+            for (std::size_t k = 0; k < evs->count(); ++k)
+                out.push_back(evs->item(k));
         }
         return out;
     }
     static TLnxObject* event(TLnxObject* root, int id) {
         for (auto* e : events(root))
-            if (e->id() == id) return e;
+            if (e->id() == id)
+                return e;
         return nullptr;
     }
     static std::vector<TLnxObject*> clubs(TLnxObject* root) {
         std::vector<TLnxObject*> out;
         auto* c = comp(root)->findCollection(lnx::CLUBS);
-        for (std::size_t i = 0; c && i < c->count(); ++i) out.push_back(c->item(i));
+        for (std::size_t i = 0; c && i < c->count(); ++i)
+            out.push_back(c->item(i));
         return out;
     }
     std::int64_t swId(const std::string& name) {
@@ -125,7 +128,7 @@ protected:
     }
 
     QTemporaryDir m_tmp;
-    std::unique_ptr<store::TMeetStore> m_store;
+    std::unique_ptr<store::MeetStore> m_store;
 };
 
 } // namespace
@@ -162,7 +165,8 @@ TEST_F(ExportFixture, ClubMaskAndRelayNumbers) {
     for (const auto& c : cases) {
         auto root = tree(LenexExportKind::Entries, c.mask);
         std::set<std::string> got;
-        for (auto* club : clubs(root.get())) got.insert(club->text(lnx::CODE));
+        for (auto* club : clubs(root.get()))
+            got.insert(club->text(lnx::CODE));
         EXPECT_EQ(got, c.codes) << "mask '" << c.mask << "'";
     }
     exec("INSERT INTO schwimmer (\"SW-ID\", Name, KlubAbk, IstStaffel, Geschlecht, Birthdate) "
@@ -181,7 +185,8 @@ TEST_F(ExportFixture, ClubMaskAndRelayNumbers) {
 TEST_F(ExportFixture, ResultsStatusesSplitsAndUnswumRows) {
     const auto ast = swId("Ast"), berg = swId("Berg");
     // Event 1 (100 m): Ast swims 1:01.00 with a 50 m split, Berg is disqualified, Cord did not swim.
-    exec("UPDATE meldung SET Zeit = 610000, Rang = 1, SortCode = 0 WHERE Nummer = 1 AND \"SW-ID\" = " + std::to_string(ast));
+    exec("UPDATE meldung SET Zeit = 610000, Rang = 1, SortCode = 0 WHERE Nummer = 1 AND \"SW-ID\" = " +
+         std::to_string(ast));
     exec("UPDATE meldung SET Zeit = 640000, SortCode = 2 WHERE Nummer = 1 AND \"SW-ID\" = " + std::to_string(berg));
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Split01, Split02, Kommentar) VALUES (" +
          std::to_string(ast) + ", 1, 99, 0, 295000, 610000, 'good')");
@@ -195,11 +200,13 @@ TEST_F(ExportFixture, ResultsStatusesSplitsAndUnswumRows) {
     std::map<std::string, TLnxObject*> persons;
     for (auto* club : clubs(root.get()))
         if (auto* ps = club->findCollection(lnx::PERSONS))
-            for (std::size_t i = 0; i < ps->count(); ++i) persons[ps->item(i)->text(lnx::NAME)] = ps->item(i);
+            for (std::size_t i = 0; i < ps->count(); ++i)
+                persons[ps->item(i)->text(lnx::NAME)] = ps->item(i);
     auto resultOf = [](TLnxObject* p, int eid) -> TLnxObject* {
         auto* rs = p->findCollection(lnx::RESULTS);
         for (std::size_t i = 0; rs && i < rs->count(); ++i)
-            if (rs->item(i)->integer(lnx::EID) == eid) return rs->item(i);
+            if (rs->item(i)->integer(lnx::EID) == eid)
+                return rs->item(i);
         return nullptr;
     };
     TLnxObject* a = resultOf(persons["Ast"], 10);
@@ -228,7 +235,8 @@ TEST_F(ExportFixture, ResultsStatusesSplitsAndUnswumRows) {
     auto results = doc.select_nodes("//RESULT");
     ASSERT_EQ(results.size(), 3u);
     std::set<std::string> statuses;
-    for (auto r : results) statuses.insert(r.node().attribute("status").value());
+    for (auto r : results)
+        statuses.insert(r.node().attribute("status").value());
     EXPECT_EQ(statuses, (std::set<std::string>{"", "DSQ"}));
     EXPECT_EQ(doc.select_nodes("//EVENT[@eventid='10']//RANKING").size(), 1u);
     EXPECT_STREQ(doc.select_node("//RESULT[@eventid='10' and not(@status)]").node().attribute("swimtime").value(),
@@ -247,7 +255,7 @@ TEST_F(ExportFixture, TheDialectNeedsAnOrganiserContact) {
 // Exported and imported into an empty meet: the same events, clubs, swimmers, entries and entry
 // times, in either dialect.
 TEST_F(ExportFixture, RoundTripsThroughBothDialects) {
-    auto fingerprint = [](store::TMeetStore& s) {
+    auto fingerprint = [](store::MeetStore& s) {
         auto r = s.meet().dbMeeting()->select(
             "SELECT s.KlubAbk, s.Name, IFNULL(s.Vorname, ''), m.Nummer, m.RiZeit FROM meldung m JOIN schwimmer s "
             "ON s.\"SW-ID\" = m.\"SW-ID\" ORDER BY 1, 2, 3, 4");
@@ -286,22 +294,27 @@ TEST_F(ExportFixture, RoundTripsThroughBothDialects) {
 namespace {
 // Element and attribute names of the Lenex 3.0 documentation that the export may use.
 const std::set<std::string> kLenex3Names = {
-    "LENEX", "version", "CONSTRUCTOR", "name", "CONTACT", "email", "MEETS", "MEET", "city", "nation", "course",
-    "timing", "organizer", "state", "deadline", "type", "maxentries", "AGEDATE", "value", "POOL", "lanemin",
-    "lanemax", "FEES", "FEE", "currency", "street", "street2", "zip", "phone", "mobile", "fax", "internet",
-    "SESSIONS", "SESSION", "number", "date", "daytime", "EVENTS", "EVENT", "eventid", "gender", "round",
-    "preveventid", "SWIMSTYLE", "distance", "relaycount", "stroke", "swimstyleid", "AGEGROUPS", "AGEGROUP",
-    "agegroupid", "agemin", "agemax", "RANKINGS", "RANKING", "place", "resultid", "HEATS", "HEAT", "heatid",
-    "CLUBS", "CLUB", "code", "region", "ATHLETES", "ATHLETE", "athleteid", "lastname", "firstname", "birthdate",
-    "license", "RESULTS", "RESULT", "swimtime", "status", "points", "reactiontime", "comment", "SPLITS", "SPLIT",
-    "ENTRIES", "ENTRY", "entrytime", "lane", "RELAYS", "RELAY", "agetotalmin", "agetotalmax", "RELAYPOSITIONS",
-    "RELAYPOSITION"};
+    "LENEX",       "version",    "CONSTRUCTOR", "name",        "CONTACT",        "email",        "MEETS",
+    "MEET",        "city",       "nation",      "course",      "timing",         "organizer",    "state",
+    "deadline",    "type",       "maxentries",  "AGEDATE",     "value",          "POOL",         "lanemin",
+    "lanemax",     "FEES",       "FEE",         "currency",    "street",         "street2",      "zip",
+    "phone",       "mobile",     "fax",         "internet",    "SESSIONS",       "SESSION",      "number",
+    "date",        "daytime",    "EVENTS",      "EVENT",       "eventid",        "gender",       "round",
+    "preveventid", "SWIMSTYLE",  "distance",    "relaycount",  "stroke",         "swimstyleid",  "AGEGROUPS",
+    "AGEGROUP",    "agegroupid", "agemin",      "agemax",      "RANKINGS",       "RANKING",      "place",
+    "resultid",    "HEATS",      "HEAT",        "heatid",      "CLUBS",          "CLUB",         "code",
+    "region",      "ATHLETES",   "ATHLETE",     "athleteid",   "lastname",       "firstname",    "birthdate",
+    "license",     "RESULTS",    "RESULT",      "swimtime",    "status",         "points",       "reactiontime",
+    "comment",     "SPLITS",     "SPLIT",       "ENTRIES",     "ENTRY",          "entrytime",    "lane",
+    "RELAYS",      "RELAY",      "agetotalmin", "agetotalmax", "RELAYPOSITIONS", "RELAYPOSITION"};
 
 void collectNames(pugi::xml_node n, std::set<std::string>& out) {
     for (auto c : n.children()) {
-        if (c.type() != pugi::node_element) continue;
+        if (c.type() != pugi::node_element)
+            continue;
         out.insert(c.name());
-        for (auto a : c.attributes()) out.insert(a.name());
+        for (auto a : c.attributes())
+            out.insert(a.name());
         collectNames(c, out);
     }
 }
@@ -313,7 +326,8 @@ class CorpusExport : public ExportFixture, public ::testing::WithParamInterface<
 // export is XML that a strict parser reads, using only Lenex 3.0 names.
 TEST_P(CorpusExport, ImportedFileExportsWithItsCounts) {
     const std::string path = std::string(WAVELO_CORPUS_DIR) + "/lenex/" + GetParam();
-    if (!QFile::exists(QString::fromStdString(path))) GTEST_SKIP() << "corpus file missing";
+    if (!QFile::exists(QString::fromStdString(path)))
+        GTEST_SKIP() << "corpus file missing";
     auto s = openStore("corpus");
     TLenex doc;
     ASSERT_TRUE(doc.loadFromFile(path));
@@ -339,7 +353,8 @@ TEST_P(CorpusExport, ImportedFileExportsWithItsCounts) {
                               pugi::encoding_utf8));
     std::set<std::string> names;
     collectNames(x, names);
-    for (const auto& n : names) EXPECT_TRUE(kLenex3Names.count(n)) << n << " is not a Lenex 3.0 name";
+    for (const auto& n : names)
+        EXPECT_TRUE(kLenex3Names.count(n)) << n << " is not a Lenex 3.0 name";
     EXPECT_EQ(x.select_nodes("//ATHLETE").size(), static_cast<std::size_t>(in->swimmersNew));
 }
 
@@ -350,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Lenex, CorpusExport,
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
                              return n;
                          });

@@ -1,5 +1,5 @@
-#include "exchange/Lenex.h"
 #include "exchange/LenexImport.h"
+#include "exchange/Lenex.h"
 #include "exchange/SafeZip.h"
 #include "store/lifecycle/MeetStore.h"
 
@@ -21,7 +21,7 @@ class ImportFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_tmp.isValid());
-        m_store = std::make_unique<store::TMeetStore>(m_tmp.path().toStdString());
+        m_store = std::make_unique<store::MeetStore>(m_tmp.path().toStdString());
         ASSERT_TRUE(m_store->startUp().ok());
         auto n = m_store->openMeet(-1);
         ASSERT_TRUE(n.ok()) << n.error().text();
@@ -30,16 +30,16 @@ protected:
         auto r = m_store->meet().dbMeeting()->select(sql);
         return r.ok() && !r->rows.empty() ? r->rows[0][0].toInt() : -999;
     }
-    Result<LenexImportReport> import(TLenex& doc, bool createEvents = true) {
+    Outcome<LenexImportReport> import(TLenex& doc, bool createEvents = true) {
         LenexImportOptions o;
         o.createEvents = createEvents;
         o.assignMissingCodes = true;
-        TLenexImport imp(*m_store);
+        LenexImport imp(*m_store);
         return imp.run(doc, o);
     }
 
     QTemporaryDir m_tmp;
-    std::unique_ptr<store::TMeetStore> m_store;
+    std::unique_ptr<store::MeetStore> m_store;
 };
 
 // What the file holds, counted independently of the reader: per club with entries or results,
@@ -56,14 +56,19 @@ FileCounts countLenex3(const std::string& bytes) {
         int pairs = 0;
         auto pairsOf = [&](pugi::xml_node n) {
             std::set<std::string> events;
-            for (auto e : n.child("ENTRIES").children("ENTRY")) events.insert(e.attribute("eventid").value());
-            for (auto r : n.child("RESULTS").children("RESULT")) events.insert(r.attribute("eventid").value());
+            for (auto e : n.child("ENTRIES").children("ENTRY"))
+                events.insert(e.attribute("eventid").value());
+            for (auto r : n.child("RESULTS").children("RESULT"))
+                events.insert(r.attribute("eventid").value());
             return static_cast<int>(events.size());
         };
         int athletes = 0, relays = 0;
-        for (auto a : club.child("ATHLETES").children("ATHLETE")) pairs += pairsOf(a), ++athletes;
-        for (auto r : club.child("RELAYS").children("RELAY")) pairs += pairsOf(r), ++relays;
-        if (pairs == 0) continue;
+        for (auto a : club.child("ATHLETES").children("ATHLETE"))
+            pairs += pairsOf(a), ++athletes;
+        for (auto r : club.child("RELAYS").children("RELAY"))
+            pairs += pairsOf(r), ++relays;
+        if (pairs == 0)
+            continue;
         ++c.clubs;
         c.athletes += athletes;
         c.relays += relays;
@@ -92,7 +97,8 @@ class CorpusImport : public ImportFixture, public ::testing::WithParamInterface<
 
 TEST_P(CorpusImport, CountsMatchTheFileAndASecondImportCreatesNothing) {
     const std::string path = std::string(WAVELO_CORPUS_DIR) + "/lenex/" + GetParam();
-    if (!QFile::exists(QString::fromStdString(path))) GTEST_SKIP() << "corpus file missing";
+    if (!QFile::exists(QString::fromStdString(path)))
+        GTEST_SKIP() << "corpus file missing";
     FileCounts expected = countLenex3(documentBytes(path));
     TLenex doc;
     ASSERT_TRUE(doc.loadFromFile(path)) << ::testing::PrintToString(doc.errors());
@@ -136,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Lenex, CorpusImport,
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
                              return n;
                          });
 
@@ -227,7 +234,7 @@ TEST_F(ImportFixture, ClubWithoutCodeStopsBeforeAnythingIsWritten) {
     doc.selectCompetition(0);
     LenexImportOptions o;
     o.createEvents = true;
-    TLenexImport imp(*m_store);
+    LenexImport imp(*m_store);
     auto r = imp.run(doc, o);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().textId, "M300");
@@ -301,7 +308,8 @@ const char* const kContactAndLegs = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 bool anyContains(const std::vector<std::string>& lines, const std::string& part) {
     for (const auto& l : lines)
-        if (l.find(part) != std::string::npos) return true;
+        if (l.find(part) != std::string::npos)
+            return true;
     return false;
 }
 } // namespace

@@ -1,5 +1,5 @@
-#include "exchange/Lenex.h"
 #include "exchange/RegistrationService.h"
+#include "exchange/Lenex.h"
 #include "store/lifecycle/MeetStore.h"
 
 #include <gtest/gtest.h>
@@ -66,12 +66,15 @@ public:
             QTcpSocket* s = m_server.nextPendingConnection();
             QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
                 m_request += s->readAll().toStdString();
-                if (m_request.find("\r\n\r\n") == std::string::npos) return;
+                if (m_request.find("\r\n\r\n") == std::string::npos)
+                    return;
                 std::string head = "HTTP/1.1 " + std::to_string(m_status) + (m_status == 200 ? " OK" : " Error") +
                                    "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                                   std::to_string(m_status == 200 ? m_body.size() : 0) + "\r\nConnection: close\r\n\r\n";
+                                   std::to_string(m_status == 200 ? m_body.size() : 0) +
+                                   "\r\nConnection: close\r\n\r\n";
                 s->write(head.data(), static_cast<qint64>(head.size()));
-                if (m_status == 200) s->write(m_body.data(), static_cast<qint64>(m_body.size()));
+                if (m_status == 200)
+                    s->write(m_body.data(), static_cast<qint64>(m_body.size()));
                 s->disconnectFromHost();
             });
         });
@@ -95,13 +98,14 @@ TEST(RegistrationService, AddressesThatWouldExposeThePasswordAreRefused) {
         {"https://reg.example.org/export", true},
         {"http://127.0.0.1:8080/reg", true},
         {"http://localhost/reg", true},
-        {"http://reg.example.org/export", false},     // password in the clear on the wire
+        {"http://reg.example.org/export", false}, // password in the clear on the wire
         {"ftp://reg.example.org/x", false},
         {"https://reg.example.org/x?username=a", false}, // credentials are the program's to add
         {"https://user:pw@reg.example.org/x", false},
         {"not an address", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(checkRegistrationAddress(c.address).ok(), c.ok) << c.address;
+    for (const auto& c : cases)
+        EXPECT_EQ(checkRegistrationAddress(c.address).ok(), c.ok) << c.address;
 }
 
 TEST(RegistrationService, DownloadsWithCredentialsAndImportsRegisteredSwimmers) {
@@ -117,7 +121,7 @@ TEST(RegistrationService, DownloadsWithCredentialsAndImportsRegisteredSwimmers) 
     EXPECT_NE(path.value().find("swimreg.lxf"), std::string::npos);
     EXPECT_EQ(server.requestLine(), "GET /reg?username=club%20user&password=s3cret%26x HTTP/1.1");
 
-    store::TMeetStore store((dir.path() + "/data").toStdString());
+    store::MeetStore store((dir.path() + "/data").toStdString());
     ASSERT_TRUE(store.startUp().ok());
     TLenex doc;
     ASSERT_TRUE(doc.loadFromFile(path.value())) << ::testing::PrintToString(doc.errors());

@@ -1,10 +1,10 @@
 // The club and swimmer registers edited through their dialogs: every change goes through the
 // data layer's rules (club check, swimmer save rules, copying a base swimmer into the meet).
 
+#include "gui/BaseDialogs.h"
 #include "app/ProgramSettings.h"
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
-#include "gui/BaseDialogs.h"
 #include "gui/Startup.h"
 #include "store/base/BaseData.h"
 
@@ -43,7 +43,8 @@ private Q_SLOTS:
     void initTestCase() {
         qputenv("WAVELO_INI", m_dir.filePath(QStringLiteral("wavelo.ini")).toUtf8());
         auto& s = app::programSettings();
-        s.writeString("Config", "edtDataDir", (m_dir.filePath(QStringLiteral("data")) + QLatin1Char('/')).toStdString());
+        s.writeString("Config", "edtDataDir",
+                      (m_dir.filePath(QStringLiteral("data")) + QLatin1Char('/')).toStdString());
         s.writeString("Config", "edtDefDir", (m_dir.filePath(QStringLiteral("defs")) + QLatin1Char('/')).toStdString());
         s.writeInteger("Config", "lbxLanguage", app::languageIndex("us"));
         initialiseLanguage({});

@@ -5,6 +5,8 @@
 #include "GuiTestUtil.h"
 
 #include "app/TLanguage.h"
+#include "core/settings/TVelIniFile.h"
+#include "core/values/SwimTime.h"
 #include "gui/EntryPage.h"
 #include "gui/MainWindow.h"
 #include "gui/PrintPreview.h"
@@ -12,8 +14,6 @@
 #include "gui/SeedDialog.h"
 #include "gui/StartListDialog.h"
 #include "meet/SyntheticMeet.h"
-#include "store/settings/TVelIniFile.h"
-#include "store/values/SwimTime.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,8 +71,9 @@ private Q_SLOTS:
         m_env = std::make_unique<GuiTestEnv>("de");
         QVERIFY(m_env->started);
         QVERIFY(m_env->newMeet());
-        store::TMainData d = m_env->ctx->store->mainData();
-        QVERIFY(d.set("edtBez", "Herbstmeeting").ok() && d.set("edtBahnVon", "1").ok() && d.set("edtBahnBis", "6").ok());
+        store::MainData d = m_env->ctx->store->mainData();
+        QVERIFY(d.set("edtBez", "Herbstmeeting").ok() && d.set("edtBahnVon", "1").ok() &&
+                d.set("edtBahnBis", "6").ok());
         QVERIFY(m_env->ctx->store->saveMainData(d).ok());
         QVERIFY(m_env->addEvent(5, 2, 0));              // 100 free men
         QVERIFY(m_env->addEvent(6, 13, 1, {{0, 10}}));  // 100 breast women up to 10
@@ -109,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(page()->headingLabel()->text(), lt("S19") + QStringLiteral(": 1"));
         page()->sortBox()->setCurrentIndex(3);
         Q_EMIT page()->sortBox()->activated(3);
-        store::TVelIniFile* ini = m_env->ctx->store->meetingIni();
+        core::TVelIniFile* ini = m_env->ctx->store->meetingIni();
         QCOMPARE(ini->readInteger("Grunddaten", "RgrSwFilter", -1), 2);
         QCOMPARE(ini->readInteger("Grunddaten", "RgrSwSort", -1), 3);
         // Typing a swimmer the filter hides shows everybody again.
@@ -147,8 +148,8 @@ private Q_SLOTS:
         type(QStringLiteral("8"));
         type(QStringLiteral("1:19.05"));
         QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 2"), 2);
-        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 2 AND Nummer = 7"), store::makeTime(1, 20, 5, 0));
-        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 2 AND Nummer = 8"), store::makeTime(1, 19, 0, 5));
+        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 2 AND Nummer = 7"), core::makeTime(1, 20, 5, 0));
+        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 2 AND Nummer = 8"), core::makeTime(1, 19, 0, 5));
         QCOMPARE(page()->entryView()->model()->rowCount(), 2);
         QCOMPARE(page()->countLabel()->text(), QStringLiteral("2 ") + lt("M44"));
         // Enter on an empty new entry drops it; nothing is stored.
@@ -177,10 +178,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("swimmer");
         QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("textId");
-        QTest::newRow("relay team in an individual event") << 3 << "5" << "M114";
-        QTest::newRow("swimmer in a relay event") << 1 << "9" << "M114";
-        QTest::newRow("no such event") << 1 << "44" << "M113";
-        QTest::newRow("no event text") << 1 << "100 XY" << "M113";
+        QTest::newRow("relay team in an individual event") << 3 << "5"
+                                                           << "M114";
+        QTest::newRow("swimmer in a relay event") << 1 << "9"
+                                                  << "M114";
+        QTest::newRow("no such event") << 1 << "44"
+                                       << "M113";
+        QTest::newRow("no event text") << 1 << "100 XY"
+                                       << "M113";
     }
     void refusalsOfTheChecksAndTimes() {
         QFETCH(int, swimmer);
@@ -217,7 +222,7 @@ private Q_SLOTS:
         // Ten minutes are refused for a 100 m event, the time field keeps the cursor.
         type(QStringLiteral("10:01.00"));
         QCOMPARE(page()->timeField()->text(), QStringLiteral("10:01.00: ") + lt("M381"));
-        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 1"), store::kMaxTime);
+        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 1"), core::kMaxTime);
         QTest::keyClick(page()->timeField(), Qt::Key_Escape);
         QVERIFY(page()->timeField()->text().isEmpty()); // 59:59.99 shows empty
     }
@@ -277,8 +282,8 @@ private Q_SLOTS:
         QCOMPARE(page()->entryView()->model()->headerData(4, Qt::Horizontal).toString(), lt("M247"));
         page()->timeField()->setFocus();
         type(QStringLiteral("1:11.11"));
-        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE \"SW-ID\" = 1"), store::makeTime(1, 11, 1, 1));
-        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 1"), store::kMaxTime);
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE \"SW-ID\" = 1"), core::makeTime(1, 11, 1, 1));
+        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 1"), core::kMaxTime);
         page()->button("entBtnTimes")->click();
         QCOMPARE(page()->entryView()->model()->headerData(4, Qt::Horizontal).toString(), lt("S53"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // the new entry Enter opened
@@ -297,7 +302,7 @@ private Q_SLOTS:
     void commandsFollowTheLocks() {
         QFETCH(QString, lock);
         QFETCH(QStringList, enabled);
-        store::TMainData d = m_env->ctx->store->mainData();
+        store::MainData d = m_env->ctx->store->mainData();
         if (!lock.isEmpty())
             QVERIFY(d.set(lock.toStdString(), "1").ok());
         QVERIFY(m_env->ctx->store->saveMainData(d).ok());
@@ -318,7 +323,7 @@ private Q_SLOTS:
 
     void seedingThroughTheDialogGivesHeatsAndLanes() {
         for (int i = 10; i < 22; ++i)
-            QVERIFY(m_env->addEntry(i, 5, -1, 0, store::makeTime(1, i, 0, 0)));
+            QVERIFY(m_env->addEntry(i, 5, -1, 0, core::makeTime(1, i, 0, 0)));
         SeedDialog dlg(*m_env->ctx, m_w.get());
         dlg.setSelectionText(QStringLiteral("5"));
         QCOMPARE(dlg.modeBox()->count(), 5); // the gender-numbered mode is for other meet types
@@ -340,7 +345,7 @@ private Q_SLOTS:
     void startListPreviewOpensWithPages() {
         StartListDialog dlg(*m_env->ctx, m_w.get());
         dlg.eventsField()->setText(QStringLiteral("5"));
-        store::TVelMemIniFile settings;
+        core::TVelMemIniFile settings;
         PrintPreview preview(dlg.prepareReport(), &settings);
         preview.show();
         QTRY_VERIFY(preview.pageCount() > 0);

@@ -1,12 +1,12 @@
 // The event structure page under the offscreen platform, driven as a user would: buttons, keys in
 // the editors, the tree. The data it leaves is checked in the meet's tables.
 
-#include "GuiTestUtil.h"
-#include "gui/EventDialogs.h"
 #include "gui/EventPage.h"
+#include "GuiTestUtil.h"
+#include "core/values/SwimCodes.h"
+#include "gui/EventDialogs.h"
 #include "gui/MainWindow.h"
 #include "meet/SyntheticMeet.h"
-#include "store/values/SwimCodes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -61,8 +61,7 @@ class EventPageTest : public QObject {
     std::unique_ptr<MainWindow> m_win;
 
     EventPage* page() { return m_win->eventPage(); }
-    template <typename W = QWidget>
-    W* child(const char* name) { return WidgetDriver(m_win.get()).child<W>(name); }
+    template <typename W = QWidget> W* child(const char* name) { return WidgetDriver(m_win.get()).child<W>(name); }
     void click(const char* button) { WidgetDriver(m_win.get()).click(button); }
     void type(const char* field, const QString& text) { WidgetDriver(m_win.get()).type(field, text); }
     std::int64_t sql(const std::string& s) { return m_env->sqlInt(s); }
@@ -81,7 +80,7 @@ class EventPageTest : public QObject {
         QCOMPARE(m_win->currentPageIndex(), 1);
     }
     void setMain(const char* key, const char* value) {
-        store::TMainData d = m_env->ctx->store->mainData();
+        store::MainData d = m_env->ctx->store->mainData();
         QVERIFY(d.set(key, value).ok());
         QVERIFY(m_env->ctx->store->saveMainData(d).ok());
     }
@@ -205,10 +204,10 @@ private Q_SLOTS:
         const int rn = static_cast<int>(sql("SELECT \"RN-ID\" FROM rennen WHERE Nummer = 1"));
         QVERIFY(page()->selectNode(NodeRef{1, 1, 1, 0, -1, rn}));
         click("evtBtnFinal");
-        QCOMPARE(page()->currentNode().stage, store::stage::Semi);
+        QCOMPARE(page()->currentNode().stage, core::stage::Semi);
         click("evtBtnFinal"); // the semi-final node is selected
-        QCOMPARE(page()->currentNode().stage, store::stage::Final);
-        QVERIFY(page()->selectNode(NodeRef{1, 1, 1, 0, store::stage::Semi, rn}));
+        QCOMPARE(page()->currentNode().stage, core::stage::Final);
+        QVERIFY(page()->selectNode(NodeRef{1, 1, 1, 0, core::stage::Semi, rn}));
         click("evtBtnFinal");
         QVERIFY(boxes.texts.contains(q(app::tr("M342"))));
         QCOMPARE(sql("SELECT count(*) FROM rennenX"), 2);
@@ -242,7 +241,7 @@ private Q_SLOTS:
     void refusedSaveKeepsTheNode() {
         freshMeet();
         BoxAnswerer boxes(this);
-        meet::TEventStructure es(*m_env->ctx->store);
+        meet::EventStructure es(*m_env->ctx->store);
         QVERIFY(es.addPeriod(1, QDate(2024, 6, 1)).ok());
         QVERIFY(es.addPeriod(2, QDate(2024, 6, 2)).ok());
         QVERIFY(m_env->addEvent(1, 2));
@@ -363,7 +362,7 @@ private Q_SLOTS:
     void movingAndTheAgeDate() {
         freshMeet();
         BoxAnswerer boxes(this);
-        meet::TEventStructure es(*m_env->ctx->store);
+        meet::EventStructure es(*m_env->ctx->store);
         QVERIFY(es.addPeriod(1, QDate(2024, 6, 3)).ok());
         QVERIFY(es.addPeriod(2, QDate(2024, 6, 4)).ok());
         for (int n : {1, 7})
@@ -380,8 +379,7 @@ private Q_SLOTS:
 
         // Event 7 dropped on period 2 becomes its first child.
         page()->moveNode(NodeRef{1, 1, 7, 0, -1, 2}, NodeRef{0, 2});
-        QCOMPARE(page()->tree()->topLevelItem(1)->child(0)->text(0),
-                 page()->tree()->find(NodeRef{1, 2, 7})->text(0));
+        QCOMPARE(page()->tree()->topLevelItem(1)->child(0)->text(0), page()->tree()->find(NodeRef{1, 2, 7})->text(0));
         auto r = m_env->db().select("SELECT group_concat(Nummer || ':' || Sort) FROM (SELECT Nummer, Sort FROM rennen "
                                     "WHERE ANummer = 2 ORDER BY Sort)");
         QVERIFY(r.ok());
@@ -458,15 +456,13 @@ private Q_SLOTS:
         page()->refreshPage();
         qInfo("refresh with a rebuilt tree: %lld ms", static_cast<long long>(t.elapsed()));
         QCOMPARE(page()->treeBuilds(), builds + 1);
-        QBENCHMARK {
-            page()->refreshPage();
-        }
+        QBENCHMARK { page()->refreshPage(); }
     }
 
     // The page in both languages, for looking at (WAVELO_SHOTS_DIR).
     void grabInBothLanguages() {
         freshMeet();
-        meet::TEventStructure es(*m_env->ctx->store);
+        meet::EventStructure es(*m_env->ctx->store);
         QVERIFY(es.addPeriod(1, QDate(2024, 6, 1), QTime(9, 0), "Vorläufe").ok());
         QVERIFY(es.addPeriod(2, QDate(2024, 6, 2), QTime(15, 0), "Finals").ok());
         QVERIFY(m_env->addEvent(1, 2, 0, {{0, 12}, {13, 14}, {15, 99}}, 1));
@@ -498,7 +494,8 @@ private Q_SLOTS:
             QVERIFY(page()->selectNode(NodeRef{0, 1}));
             shoot((std::string("event-period-") + lang).c_str());
             QCOMPARE(child<QPushButton>("evtBtnEdit")->text(), q(app::tr("G43")));
-            QCOMPARE(child<QGroupBox>("evtGrpPeriod")->title(), QString::fromUtf8(lang == std::string("de") ? "Abschnitt" : "Period"));
+            QCOMPARE(child<QGroupBox>("evtGrpPeriod")->title(),
+                     QString::fromUtf8(lang == std::string("de") ? "Abschnitt" : "Period"));
         }
         app::Lang().loadLanguage(app::languageIndex("de"), true);
     }

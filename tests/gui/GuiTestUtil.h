@@ -42,11 +42,13 @@ public:
     bool newMeet() {
         if (!ctx->store->openMeet(-1).ok())
             return false;
-        store::TMainData d = ctx->store->mainData();
+        store::MainData d = ctx->store->mainData();
         return d.set("edtDatum", "2024-06-01").ok() && ctx->store->saveMainData(d).ok();
     }
     store::Database& db() { return *ctx->store->meet().dbMeeting(); }
-    bool exec(const std::string& sql, const std::vector<store::Param>& params = {}) { return db().exec(sql, params).ok(); }
+    bool exec(const std::string& sql, const std::vector<store::Param>& params = {}) {
+        return db().exec(sql, params).ok();
+    }
     std::int64_t sqlInt(const std::string& sql) {
         auto r = db().select(sql);
         return r.ok() && !r->rows.empty() ? r->rows[0][0].toInt() : -999;
@@ -56,15 +58,19 @@ public:
                     const std::string& club = "SCA", bool relay = false) {
         return exec("INSERT INTO schwimmer (\"SW-ID\", Name, Vorname, Geschlecht, Birthdate, KlubAbk, IstStaffel) "
                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                    {{"", store::Value(id)}, {"", store::Value(name)}, {"", store::Value(relay ? "" : "Anna")},
-                     {"", store::Value(gender)}, {"", store::Value(birth)}, {"", store::Value(club)},
+                    {{"", store::Value(id)},
+                     {"", store::Value(name)},
+                     {"", store::Value(relay ? "" : "Anna")},
+                     {"", store::Value(gender)},
+                     {"", store::Value(birth)},
+                     {"", store::Value(club)},
                      {"", store::Value(relay)}});
     }
     // An event through the event structure (discipline ids of the standard catalogue: 2 = 100 m
     // freestyle); `ages` empty gives one open age group.
     bool addEvent(int number, int discipline, int gender = 0, std::vector<std::pair<int, int>> ages = {},
                   int finals = 0) {
-        meet::TEventStructure es(*ctx->store);
+        meet::EventStructure es(*ctx->store);
         meet::NewEvent e;
         e.number = number;
         e.disciplineId = discipline;
@@ -77,8 +83,12 @@ public:
     bool addEntry(int swId, int event, int heat = -1, int lane = 0, int riZeit = 35999090, int round = 99) {
         return exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn, Zeit, SortCode, RiZeit, "
                     "MReuegeld, IstVM) VALUES (?1, ?2, ?3, 0, ?4, ?5, 0, 0, ?6, 0, 0)",
-                    {{"", store::Value(swId)}, {"", store::Value(event)}, {"", store::Value(round)},
-                     {"", store::Value(heat)}, {"", store::Value(lane)}, {"", store::Value(riZeit)}});
+                    {{"", store::Value(swId)},
+                     {"", store::Value(event)},
+                     {"", store::Value(round)},
+                     {"", store::Value(heat)},
+                     {"", store::Value(lane)},
+                     {"", store::Value(riZeit)}});
     }
 
     std::unique_ptr<AppContext> ctx;
@@ -92,8 +102,7 @@ private:
 class WidgetDriver {
 public:
     explicit WidgetDriver(QWidget* root) : m_root(root) {}
-    template <typename W = QWidget>
-    W* child(const char* name) const {
+    template <typename W = QWidget> W* child(const char* name) const {
         W* w = m_root->findChild<W*>(QString::fromLatin1(name));
         if (!w)
             qWarning("no child %s", name);

@@ -1,22 +1,21 @@
 // The main window under the offscreen platform: command guard, page switch, language switch and
 // creating a meet through the main-data page. Settings and data live in a temporary directory.
 
+#include "gui/MainWindow.h"
+#include "GuiTestUtil.h"
 #include "app/ProgramSettings.h"
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
 #include "gui/CommandRegistry.h"
 #include "gui/ConfigDialog.h"
 #include "gui/MainDataPage.h"
-#include "gui/MainWindow.h"
 #include "gui/MeetDialogs.h"
 #include "gui/Page.h"
 #include "gui/Startup.h"
-#include "GuiTestUtil.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSpinBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -293,7 +293,8 @@ private Q_SLOTS:
     }
 
     void datePreviewUsesTheSettingsPattern() {
-        QCOMPARE(ConfigDialog::previewDate(QStringLiteral("dd.mm.yyyy"), QDate(2024, 3, 5)), QStringLiteral("05.03.2024"));
+        QCOMPARE(ConfigDialog::previewDate(QStringLiteral("dd.mm.yyyy"), QDate(2024, 3, 5)),
+                 QStringLiteral("05.03.2024"));
         QCOMPARE(ConfigDialog::previewDate(QStringLiteral("d.m.yy"), QDate(2024, 3, 5)), QStringLiteral("5.3.24"));
     }
 

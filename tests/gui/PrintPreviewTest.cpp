@@ -1,9 +1,9 @@
 // The preview of a small report: its pages, page stepping and the position text; the print
 // dialog's page setup kept per report section.
 
-#include "gui/PrintDialog.h"
 #include "gui/PrintPreview.h"
-#include "store/settings/TVelIniFile.h"
+#include "core/settings/TVelIniFile.h"
+#include "gui/PrintDialog.h"
 
 #include <QLabel>
 #include <QPrintPreviewWidget>
@@ -29,7 +29,7 @@ private Q_SLOTS:
     void previewShowsEveryPage() {
         reports::TVelReport report;
         threePages(report);
-        store::TVelMemIniFile settings;
+        core::TVelMemIniFile settings;
         gui::PrintPreview preview(report, &settings);
         preview.show();
         QTRY_COMPARE(preview.pageCount(), 3);
@@ -53,7 +53,7 @@ private Q_SLOTS:
     }
 
     void pageSetupIsKeptPerReport() {
-        store::TVelMemIniFile settings;
+        core::TVelMemIniFile settings;
         reports::TVelReport report;
         report.iniVarSection = "TdlgStartList";
         report.document().applyPreset(1);

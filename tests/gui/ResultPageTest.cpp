@@ -4,22 +4,22 @@
 // result list command, the withdrawals dialog, and pictures of the page in both languages. With
 // WAVELO_SHOTS_DIR set the pictures are kept there.
 
+#include "gui/ResultPage.h"
 #include "GuiTestUtil.h"
 #include "app/TLanguage.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
 #include "gui/CalcDialog.h"
 #include "gui/FinalDialogs.h"
 #include "gui/LaneGrid.h"
 #include "gui/LaneSwimmerDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/RankingDialogs.h"
-#include "gui/ResultPage.h"
 #include "meet/Seeding.h"
 #include "meet/SyntheticMeet.h"
 #include "reports/ReportOutput.h"
 #include "reports/TVelReport.h"
 #include "store/lifecycle/MeetStore.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -43,8 +43,7 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Runs `fn` on the next modal widget of type T that comes up (once).
-template <typename T, typename F>
-void onModal(QObject* parent, F fn) {
+template <typename T, typename F> void onModal(QObject* parent, F fn) {
     auto* t = new QTimer(parent);
     QObject::connect(t, &QTimer::timeout, parent, [t, fn] {
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
@@ -117,8 +116,8 @@ private Q_SLOTS:
         // Event 1: 100 m freestyle, two heats. Event 2: with an A final, ten swimmers in two heats.
         QVERIFY(m_env->addEvent(1, 2, 0));
         QVERIFY(m_env->addEvent(2, 2, 0, {}, 1));
-        const char* names[] = {"Keller", "Brunner", "Meier", "Frei", "Huber", "Graf", "Moser", "Baumann",
-                               "Roth", "Wyss", "Bolt", "Steiner"};
+        const char* names[] = {"Keller", "Brunner", "Meier", "Frei", "Huber", "Graf",
+                               "Moser",  "Baumann", "Roth",  "Wyss", "Bolt",  "Steiner"};
         for (int i = 0; i < 12; ++i)
             QVERIFY(m_env->addSwimmer(i + 1, names[i], 0, "2010-03-04", i % 2 ? "SCB" : "SCA"));
         for (int lane = 3; lane <= 6; ++lane)
@@ -166,7 +165,7 @@ private Q_SLOTS:
         // by Tab writes it at once.
         QLineEdit* t5 = grid()->row(rowOfLane(5)).time;
         QTest::keyClicks(t5, QStringLiteral("62.34"));
-        QTest::keyClick(t5, Qt::Key_Tab);  // status
+        QTest::keyClick(t5, Qt::Key_Tab);                          // status
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // judge
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid()->row(rowOfLane(5)).judge));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
@@ -306,7 +305,7 @@ private Q_SLOTS:
             dlg->accept();
         });
         {
-            ChoiceAnswerer answers(this, q(store::listItem(app::tr("M369"), 3)));
+            ChoiceAnswerer answers(this, q(core::listItem(app::tr("M369"), 3)));
             page()->moveLane(rowOfLane(4), true);
             QCOMPARE(answers.texts.size(), 1);
             // The occupant: name, two-digit year and club.
@@ -432,7 +431,7 @@ private Q_SLOTS:
             dlg->startButton()->click();
         });
         QVERIFY(m_win->runCommand("ActFStartlist"));
-        QVERIFY(text.contains(q(store::stageLongText(10, 0))));
+        QVERIFY(text.contains(q(core::stageLongText(10, 0))));
         QVERIFY(text.contains(QStringLiteral("Wyss")));
         QVERIFY(!text.contains(QStringLiteral("Keller"))); // rank 10: heats only
         page()->setReportSink({});
@@ -512,7 +511,7 @@ private Q_SLOTS:
         shoot(m_win.get(), "results-page-de");
         app::Lang().loadLanguage(app::languageIndex("us"), true);
         QCOMPARE(page()->findChild<QLabel*>(QStringLiteral("resHdrLane"))->text(), QStringLiteral("Lane"));
-        QCOMPARE(grid()->row(0).status->itemText(2), q(store::listItem(app::tr("S5"), 3)));
+        QCOMPARE(grid()->row(0).status->itemText(2), q(core::listItem(app::tr("S5"), 3)));
         shoot(m_win.get(), "results-page-en");
         {
             FinalSwimOffDialog dlg(*m_env->ctx, m_win.get());
@@ -545,7 +544,7 @@ private Q_SLOTS:
             store.closeMeet();
             QVERIFY(store.openMeet(-1).ok());
             QVERIFY(meet::fillSyntheticMeet(store, meet::SyntheticOptions{}).ok());
-            meet::TCalcStartList seed(store);
+            meet::Seeding seed(store);
             QVERIFY(seed.run("", {}).ok());
             m_largeMeet = store.openMeetNumber();
             store.closeMeet();

@@ -43,7 +43,8 @@ private Q_SLOTS:
             QDir().mkpath(m_shots);
         qputenv("WAVELO_INI", m_dir.filePath(QStringLiteral("wavelo.ini")).toUtf8());
         auto& s = app::programSettings();
-        s.writeString("Config", "edtDataDir", (m_dir.filePath(QStringLiteral("data")) + QLatin1Char('/')).toStdString());
+        s.writeString("Config", "edtDataDir",
+                      (m_dir.filePath(QStringLiteral("data")) + QLatin1Char('/')).toStdString());
         s.writeString("Config", "edtDefDir", (m_dir.filePath(QStringLiteral("defs")) + QLatin1Char('/')).toStdString());
         s.writeInteger("Config", "lbxLanguage", app::languageIndex("de"));
         initialiseLanguage({});

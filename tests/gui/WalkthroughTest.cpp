@@ -8,10 +8,10 @@
 
 #include "gui/BaseDialogs.h"
 #include "gui/CalcDialog.h"
-#include "gui/LaneGrid.h"
 #include "gui/EntryPage.h"
 #include "gui/EventPage.h"
 #include "gui/EventTree.h"
+#include "gui/LaneGrid.h"
 #include "gui/MainDataPage.h"
 #include "gui/MainWindow.h"
 #include "gui/PrintPreview.h"
@@ -47,7 +47,9 @@ class WalkthroughTest : public QObject {
     QWidget* m_handled = nullptr;
     QTimer m_modalWatch;
 
-    void onDialog(const char* className, std::function<void(QWidget*)> act) { m_steps.append({className, std::move(act)}); }
+    void onDialog(const char* className, std::function<void(QWidget*)> act) {
+        m_steps.append({className, std::move(act)});
+    }
     static void clickLater(QWidget* dialog, const char* button) {
         auto* b = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
         QVERIFY2(b, button);
@@ -61,15 +63,15 @@ class WalkthroughTest : public QObject {
             return;
         QWidget* w = QApplication::activeModalWidget();
         if (!qEnvironmentVariableIsEmpty("WAVELO_WALK_DEBUG"))
-            qDebug() << "modal" << (w ? w->metaObject()->className() : "-") << "waiting for" << m_steps.front().className;
+            qDebug() << "modal" << (w ? w->metaObject()->className() : "-") << "waiting for"
+                     << m_steps.front().className;
         if (!w || w == m_handled || !w->inherits(m_steps.front().className))
             return;
         m_handled = w;
         ModalStep step = m_steps.takeFirst();
         step.act(w);
     }
-    template <typename W = QWidget>
-    W* child(const char* name) { return test::WidgetDriver(m_w).child<W>(name); }
+    template <typename W = QWidget> W* child(const char* name) { return test::WidgetDriver(m_w).child<W>(name); }
     void click(const char* button) { test::WidgetDriver(m_w).click(button); }
     void type(const char* field, const QString& text) { test::WidgetDriver(m_w).type(field, text); }
     void chooseInCombo(const char* name, int index) {
@@ -111,8 +113,10 @@ class WalkthroughTest : public QObject {
         QVERIFY(!p.isNull());
         if (m_shots.isEmpty())
             return;
-        const QString file = QStringLiteral("%1/%2-%3.png").arg(m_shots).arg(++m_shot, 2, 10, QLatin1Char('0')).arg(
-            QString::fromLatin1(name));
+        const QString file = QStringLiteral("%1/%2-%3.png")
+                                 .arg(m_shots)
+                                 .arg(++m_shot, 2, 10, QLatin1Char('0'))
+                                 .arg(QString::fromLatin1(name));
         QVERIFY(p.save(file));
     }
 
@@ -161,7 +165,8 @@ private Q_SLOTS:
             ClubDialog clubs(ctx, &w);
             clubs.resize(900, 560);
             clubs.show();
-            for (auto [code, name] : {std::pair{"LSC", "Lakeside Swimming Club"}, std::pair{"HAM", "Hillside Amateurs"}}) {
+            for (auto [code, name] :
+                 {std::pair{"LSC", "Lakeside Swimming Club"}, std::pair{"HAM", "Hillside Amateurs"}}) {
                 clubs.startNew();
                 clubs.editor("KlubAbk")->setText(QString::fromLatin1(code));
                 clubs.editor("Name60")->setText(QString::fromLatin1(name));
@@ -174,13 +179,17 @@ private Q_SLOTS:
             SwimmerDialog swimmers(ctx, false, &w);
             swimmers.resize(900, 600);
             swimmers.show();
-            const char* names[] = {"Archer", "Bennett", "Carter", "Dawson", "Ellis", "Fletcher",
-                                   "Graham", "Hughes", "Irving", "Jensen", "Keller", "Lowe"};
+            const char* names[] = {"Archer", "Bennett", "Carter", "Dawson", "Ellis",  "Fletcher",
+                                   "Graham", "Hughes",  "Irving", "Jensen", "Keller", "Lowe"};
             for (int i = 0; i < 12; ++i) {
                 swimmers.startNew();
                 swimmers.editor("Name")->setText(QString::fromLatin1(names[i]));
                 swimmers.editor("Vorname")->setText(i < 6 ? QStringLiteral("Tom") : QStringLiteral("Eva"));
-                swimmers.editor("Birthdate")->setText(QStringLiteral("20%1-0%2-1%3").arg(8 + i % 4, 2, 10, QLatin1Char('0')).arg(1 + i % 9).arg(i % 10));
+                swimmers.editor("Birthdate")
+                    ->setText(QStringLiteral("20%1-0%2-1%3")
+                                  .arg(8 + i % 4, 2, 10, QLatin1Char('0'))
+                                  .arg(1 + i % 9)
+                                  .arg(i % 10));
                 swimmers.editor("Geschlecht")->setText(i < 6 ? QStringLiteral("0") : QStringLiteral("1"));
                 swimmers.editor("KlubAbk")->setText(i % 2 ? QStringLiteral("HAM") : QStringLiteral("LSC"));
                 swimmers.editor("Nation")->setText(QStringLiteral("GBR"));

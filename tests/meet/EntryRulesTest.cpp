@@ -1,10 +1,10 @@
 #include "MeetTestFixture.h"
 
+#include "core/Prompter.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
 #include "meet/EntryRules.h"
 #include "meet/EventStructure.h"
-#include "store/settings/Prompter.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
 
 namespace wavelo::meet::test {
 namespace {
@@ -32,8 +32,18 @@ TEST(EntryChecks, Facts) {
         {"swimmer in relay event", [](EntryFacts& f) { f.eventRelay = true; }, "M114"},
         {"man in women's event", [](EntryFacts& f) { f.swimmerGender = 0; }, kErrRnNrMustBeHC},
         {"too old", [](EntryFacts& f) { f.swimmerAge = 13; }, kErrRnNrMustBeHC},
-        {"man out of competition", [](EntryFacts& f) { f.swimmerGender = 0; f.sortCode = 1; }, ""},
-        {"man in mixed event", [](EntryFacts& f) { f.swimmerGender = 0; f.eventGender = 2; }, ""},
+        {"man out of competition",
+         [](EntryFacts& f) {
+             f.swimmerGender = 0;
+             f.sortCode = 1;
+         },
+         ""},
+        {"man in mixed event",
+         [](EntryFacts& f) {
+             f.swimmerGender = 0;
+             f.eventGender = 2;
+         },
+         ""},
     };
     for (const auto& c : cases) {
         EntryFacts f = base;
@@ -47,16 +57,16 @@ TEST(EntryChecks, Facts) {
 }
 
 TEST(EntryChecks, EntryTimeText) {
-    EXPECT_EQ(entryTimeText(store::kMaxTime), "");
+    EXPECT_EQ(entryTimeText(core::kMaxTime), "");
     EXPECT_EQ(entryTimeText(0), "");
-    EXPECT_EQ(entryTimeText(store::makeTime(1, 2, 3, 4)), "1:02.34");
+    EXPECT_EQ(entryTimeText(core::makeTime(1, 2, 3, 4)), "1:02.34");
 }
 
 class EntryTest : public MeetTest {
 protected:
     void SetUp() override {
         MeetTest::SetUp();
-        TEventStructure es(store());
+        EventStructure es(store());
         auto add = [&](int number, int discipline, int gender, std::vector<std::pair<int, int>> ages) {
             NewEvent e;
             e.number = number;
@@ -66,11 +76,11 @@ protected:
             auto r = es.addEvent(e);
             ASSERT_TRUE(r.ok()) << r.error().text();
         };
-        add(5, 2, 0, {});              // 100 free men
-        add(6, 13, 1, {{0, 10}});      // 100 breast women up to 10
-        add(7, 13, 2, {{11, 14}});     // 100 breast mixed 11-14
-        add(8, 13, 1, {{11, 12}});     // 100 breast women 11-12 (after 7 by number)
-        add(9, 21, 0, {});             // 4x50 free relay
+        add(5, 2, 0, {});          // 100 free men
+        add(6, 13, 1, {{0, 10}});  // 100 breast women up to 10
+        add(7, 13, 2, {{11, 14}}); // 100 breast mixed 11-14
+        add(8, 13, 1, {{11, 12}}); // 100 breast women 11-12 (after 7 by number)
+        add(9, 21, 0, {});         // 4x50 free relay
         addSwimmer(1, "Muster", 0, "2000-03-01");
         addSwimmer(2, "Meier", 1, "2012-05-05"); // 12 on 2024-06-01
         addSwimmer(3, "SC Team", 0, "2000-01-01", true);
@@ -78,9 +88,9 @@ protected:
 };
 
 TEST_F(EntryTest, DuplicateRelayAndOutOfCompetition) {
-    store::ScriptedPrompter ask;
-    TEntries entries(store(), &ask);
-    ASSERT_TRUE(entries.enter(1, "5", store::makeTime(1, 0, 0, 0)).ok());
+    core::ScriptedPrompter ask;
+    Entries entries(store(), &ask);
+    ASSERT_TRUE(entries.enter(1, "5", core::makeTime(1, 0, 0, 0)).ok());
     auto twice = entries.enter(1, "5");
     ASSERT_FALSE(twice.ok());
     EXPECT_EQ(twice.error().textId, "M112");
@@ -92,11 +102,11 @@ TEST_F(EntryTest, DuplicateRelayAndOutOfCompetition) {
     EXPECT_TRUE(entries.enter(3, "9").ok());
 
     // A man in a women's event: asked; no refuses, yes enters out of competition.
-    ask.answer(store::Answer::No);
+    ask.answer(core::Answer::No);
     auto refused = entries.enter(1, "6");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(entryFault(refused.error()), EntryFault::RnNrMustBeHC);
-    ask.answer(store::Answer::Yes);
+    ask.answer(core::Answer::Yes);
     auto hc = entries.enter(1, "6");
     ASSERT_TRUE(hc.ok());
     ASSERT_EQ(ask.shown.size(), 2u);
@@ -109,7 +119,7 @@ TEST_F(EntryTest, DuplicateRelayAndOutOfCompetition) {
 }
 
 TEST_F(EntryTest, EventGivenAsText) {
-    TEntries entries(store());
+    Entries entries(store());
     EXPECT_EQ(entries.eventFromText("100 br", 1, 12), 7); // mixed 11-14 comes first (MinAlter 11, number 7)
     EXPECT_EQ(entries.eventFromText("100 BR", 2), 7);
     EXPECT_EQ(entries.eventFromText("100 BR", 1, 9), 6);
@@ -122,22 +132,22 @@ TEST_F(EntryTest, EventGivenAsText) {
 }
 
 TEST_F(EntryTest, StatusesForfeitAndDeletes) {
-    store::ScriptedPrompter ask;
-    TEntries entries(store(), &ask);
+    core::ScriptedPrompter ask;
+    Entries entries(store(), &ask);
     std::vector<std::int64_t> rows;
-    ask.answer(store::Answer::Yes); // event 6 is for girls up to 10: out of competition
+    ask.answer(core::Answer::Yes); // event 6 is for girls up to 10: out of competition
     for (const char* ev : {"7", "8", "6"}) {
         auto r = entries.enter(2, ev);
         ASSERT_TRUE(r.ok()) << ev;
         rows.push_back(*r);
     }
     exec("UPDATE meldung SET Zeit = 700000");
-    ask.answer(store::Answer::Yes);
+    ask.answer(core::Answer::Yes);
     ASSERT_TRUE(entries.forfeitAll(2).ok());
     EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE SortCode = 3 AND Zeit = 0"), 3);
 
     exec("UPDATE meldung SET Zeit = 700000, SortCode = 0 WHERE Nummer = 7");
-    ask.answer(store::Answer::No);
+    ask.answer(core::Answer::No);
     EXPECT_EQ(entries.setStatus(rows[0], 6).error().textId, "M197");
     EXPECT_EQ(entries.setStatus(rows[1], 2).ok(), true);
 
@@ -147,7 +157,7 @@ TEST_F(EntryTest, StatusesForfeitAndDeletes) {
     ASSERT_TRUE(entries.deleteEntry(rows[2]).ok());
     EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate"), 0);
 
-    ask.answer(store::Answer::Yes);
+    ask.answer(core::Answer::Yes);
     auto notices = entries.deleteAllEntries(2);
     ASSERT_TRUE(notices.ok());
     ASSERT_EQ(notices->size(), 1u); // the team-scoring entry stays
@@ -156,8 +166,8 @@ TEST_F(EntryTest, StatusesForfeitAndDeletes) {
 }
 
 TEST_F(EntryTest, LockedEntriesAndListing) {
-    TEntries entries(store());
-    ASSERT_TRUE(entries.enter(1, "5", store::makeTime(0, 59, 1, 2)).ok());
+    Entries entries(store());
+    ASSERT_TRUE(entries.enter(1, "5", core::makeTime(0, 59, 1, 2)).ok());
     ASSERT_TRUE(entries.enter(2, "8").ok());
     exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf) VALUES (2, 8, 99, 2, -2)");
     const auto all = entries.entries();
@@ -171,9 +181,9 @@ TEST_F(EntryTest, LockedEntriesAndListing) {
 }
 
 TEST_F(EntryTest, ChangingTheEventOfAnEntry) {
-    store::ScriptedPrompter ask;
-    TEntries entries(store(), &ask);
-    auto row = entries.enter(2, "7", store::makeTime(1, 20, 0, 0));
+    core::ScriptedPrompter ask;
+    Entries entries(store(), &ask);
+    auto row = entries.enter(2, "7", core::makeTime(1, 20, 0, 0));
     ASSERT_TRUE(row.ok());
     ASSERT_TRUE(entries.enter(2, "8").ok());
     exec("UPDATE meldung SET Lauf = 2, Bahn = 4, Zeit = 812000, SortCode = 2 WHERE Nummer = 7");
@@ -185,7 +195,7 @@ TEST_F(EntryTest, ChangingTheEventOfAnEntry) {
     EXPECT_EQ(entries.changeEvent(*row, "8").error().textId, "M112");
     EXPECT_EQ(entries.changeEvent(*row, "9").error().textId, "M114");
     EXPECT_EQ(entries.changeEvent(*row, "44").error().textId, "M113");
-    ask.answer(store::Answer::No);
+    ask.answer(core::Answer::No);
     EXPECT_EQ(entryFault(entries.changeEvent(*row, "5").error()), EntryFault::RnNrMustBeHC);
     EXPECT_EQ(sqlInt(before + std::to_string(*row)), unchanged);
     EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate"), 1);
@@ -195,7 +205,7 @@ TEST_F(EntryTest, ChangingTheEventOfAnEntry) {
     EXPECT_EQ(sqlInt(before + std::to_string(*row)), unchanged);
 
     // Out of competition on yes; the defaults of a new entry apply, the entry time stays.
-    ask.answer(store::Answer::Yes);
+    ask.answer(core::Answer::Yes);
     auto moved = entries.changeEvent(*row, "5");
     ASSERT_TRUE(moved.ok());
     EXPECT_EQ(*moved, 5);
@@ -204,7 +214,7 @@ TEST_F(EntryTest, ChangingTheEventOfAnEntry) {
     EXPECT_EQ(sqlInt("SELECT SortCode FROM meldung WHERE rowid = " + std::to_string(*row)), 1);
     EXPECT_EQ(sqlInt("SELECT Lauf * 10 + Bahn FROM meldung WHERE rowid = " + std::to_string(*row)), -10);
     EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung WHERE rowid = " + std::to_string(*row)), 0);
-    EXPECT_EQ(sqlInt("SELECT RiZeit FROM meldung WHERE rowid = " + std::to_string(*row)), store::makeTime(1, 20, 0, 0));
+    EXPECT_EQ(sqlInt("SELECT RiZeit FROM meldung WHERE rowid = " + std::to_string(*row)), core::makeTime(1, 20, 0, 0));
     EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate"), 0);
 
     setMain("chkLockMeld", "1");
@@ -216,25 +226,25 @@ TEST_F(EntryTest, EntryTimesAndTheirMinutes) {
         int factor, metres;
         bool allowed;
     } cases[] = {{0, 100, false}, {0, 400, false}, {0, 800, true}, {0, 1500, true},
-                 {1, 100, false}, {1, 200, true}, {1, 400, true}, {5, 200, false}};
+                 {1, 100, false}, {1, 200, true},  {1, 400, true}, {5, 200, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(twoDigitMinutesAllowed(c.factor, store::distanceIndexOf(c.metres)), c.allowed)
+        EXPECT_EQ(twoDigitMinutesAllowed(c.factor, core::distanceIndexOf(c.metres)), c.allowed)
             << c.factor << " " << c.metres;
 
-    TEntries entries(store());
+    Entries entries(store());
     auto row = entries.enter(1, "5");
     ASSERT_TRUE(row.ok());
     const std::string riZeit = "SELECT RiZeit FROM meldung WHERE rowid = " + std::to_string(*row);
-    ASSERT_TRUE(entries.setEntryTime(*row, store::makeTime(9, 59, 9, 9)).ok());
-    EXPECT_EQ(sqlInt(riZeit), store::makeTime(9, 59, 9, 9));
-    EXPECT_EQ(entries.setEntryTime(*row, store::makeTime(10, 0, 0, 0)).error().textId, "MINUTES");
-    EXPECT_EQ(sqlInt(riZeit), store::makeTime(9, 59, 9, 9));
+    ASSERT_TRUE(entries.setEntryTime(*row, core::makeTime(9, 59, 9, 9)).ok());
+    EXPECT_EQ(sqlInt(riZeit), core::makeTime(9, 59, 9, 9));
+    EXPECT_EQ(entries.setEntryTime(*row, core::makeTime(10, 0, 0, 0)).error().textId, "MINUTES");
+    EXPECT_EQ(sqlInt(riZeit), core::makeTime(9, 59, 9, 9));
     ASSERT_TRUE(entries.setEntryTime(*row, 0).ok()); // no time
-    EXPECT_EQ(sqlInt(riZeit), store::kMaxTime);
-    ASSERT_TRUE(entries.setEntryTime(*row, store::makeTime(1, 1, 0, 0), true).ok());
-    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung WHERE rowid = " + std::to_string(*row)), store::makeTime(1, 1, 0, 0));
+    EXPECT_EQ(sqlInt(riZeit), core::kMaxTime);
+    ASSERT_TRUE(entries.setEntryTime(*row, core::makeTime(1, 1, 0, 0), true).ok());
+    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung WHERE rowid = " + std::to_string(*row)), core::makeTime(1, 1, 0, 0));
     setMain("chkLockVorlauf", "1");
-    EXPECT_EQ(entries.setEntryTime(*row, store::makeTime(1, 2, 0, 0), true).error().textId, "LOCK");
+    EXPECT_EQ(entries.setEntryTime(*row, core::makeTime(1, 2, 0, 0), true).error().textId, "LOCK");
 }
 
 } // namespace

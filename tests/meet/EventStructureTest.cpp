@@ -1,13 +1,13 @@
 #include "MeetTestFixture.h"
 
+#include "core/Prompter.h"
+#include "core/values/SwimCodes.h"
 #include "meet/EventStructure.h"
 #include "meet/TRennTable.h"
 #include "store/rules/Lookups.h"
-#include "store/settings/Prompter.h"
-#include "store/values/SwimCodes.h"
 
-#include <QFile>
 #include <QCryptographicHash>
+#include <QFile>
 
 namespace wavelo::meet::test {
 namespace {
@@ -17,7 +17,7 @@ using store::Value;
 class EventStructureTest : public MeetTest {
 protected:
     int addEvent(int number, std::vector<std::pair<int, int>> ages = {}, int gender = 0, int period = 1) {
-        TEventStructure es(store());
+        EventStructure es(store());
         NewEvent e;
         e.number = number;
         e.disciplineId = 2; // 100 m freestyle
@@ -41,7 +41,7 @@ TEST_F(EventStructureTest, AgeGroupsDecideFinalsAndAgeRangeOfTheEvent) {
     const int rn = addEvent(1, {{11, 12}, {13, 14}});
     setFinals(rn, 2, 2);
     exec("INSERT INTO rennenX (\"RN-ID\", RecType, ANummer, Sort) VALUES (?1, 99, 1, 5)", {{"", Value(rn)}});
-    TEventStructure es(store());
+    EventStructure es(store());
     ASSERT_TRUE(es.saveEvent(rn).ok());
     EXPECT_EQ(sqlInt("SELECT CheckFinal FROM rennen WHERE Nummer = 1"), 1);
     EXPECT_EQ(sqlInt("SELECT MinAlter FROM rennen WHERE Nummer = 1"), 11);
@@ -49,15 +49,15 @@ TEST_F(EventStructureTest, AgeGroupsDecideFinalsAndAgeRangeOfTheEvent) {
     EXPECT_TRUE(stages(rn).empty()); // the main-heat stage no longer fits
     auto added = es.addFurtherStage(rn, false, 1);
     ASSERT_TRUE(added.ok());
-    EXPECT_EQ(*added, store::stage::Final);
+    EXPECT_EQ(*added, core::stage::Final);
 }
 
 TEST_F(EventStructureTest, SemiFinalSchemeAddsSemiThenFinalThenRefuses) {
     const int rn = addEvent(1, {{0, 99}});
     setFinals(rn, 1, 4);
-    TEventStructure es(store());
-    EXPECT_EQ(*es.addFurtherStage(rn, false, 1), store::stage::Semi);
-    EXPECT_EQ(*es.addFurtherStage(rn, true, 1), store::stage::Final);
+    EventStructure es(store());
+    EXPECT_EQ(*es.addFurtherStage(rn, false, 1), core::stage::Semi);
+    EXPECT_EQ(*es.addFurtherStage(rn, true, 1), core::stage::Final);
     auto again = es.addFurtherStage(rn, true, 1);
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error().textId, "M342");
@@ -88,21 +88,21 @@ TEST_F(EventStructureTest, DeletingAnAgeGroupRenumbersAndCarriesRecords) {
          {{"", Value(rn)}});
     exec("INSERT INTO rekord (\"RN-ID\", Code, Sort, ID, RTyp, Zeit) VALUES (?1, 2, 1, 8, 'CR', 600000)",
          {{"", Value(rn)}});
-    TEventStructure es(store());
+    EventStructure es(store());
     auto sel = es.deleteAgeGroup(rn, 2);
     ASSERT_TRUE(sel.ok()) << sel.error().text();
     EXPECT_EQ(*sel, 2);
     EXPECT_EQ(sqlInts("SELECT MinJahr FROM kategorie ORDER BY Code"), (std::vector<std::int64_t>{9, 13}));
     EXPECT_EQ(sqlInts("SELECT ID FROM rekord"), (std::vector<std::int64_t>{7}));
     EXPECT_EQ(sqlInt("SELECT Code FROM rekord"), 2);
-    EXPECT_EQ(*es.deleteAgeGroup(rn, 2), 1); // the last one deleted: the new last is selected
+    EXPECT_EQ(*es.deleteAgeGroup(rn, 2), 1);     // the last one deleted: the new last is selected
     EXPECT_FALSE(es.deleteAgeGroup(rn, 1).ok()); // an event keeps one
 }
 
 TEST_F(EventStructureTest, StandardAgeGroupKeepsOneOpenGroup) {
     const int rn = addEvent(1, {{9, 10}, {11, 12}}, 1);
     exec("UPDATE kategorie SET Finals = 2 WHERE Code = 1");
-    TEventStructure es(store());
+    EventStructure es(store());
     ASSERT_TRUE(es.standardAgeGroup(rn).ok());
     EXPECT_EQ(sqlInt("SELECT count(*) FROM kategorie"), 1);
     EXPECT_EQ(sqlInt("SELECT MaxJahr FROM kategorie"), 99);
@@ -115,9 +115,9 @@ TEST_F(EventStructureTest, EventWithEntriesIsNotDeleted) {
     addEvent(6);
     addSwimmer(1, "Muster", 0, "2010-01-01");
     exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode) VALUES (1, 5, 99, 0)");
-    store::ScriptedPrompter ask;
-    ask.answer(store::Answer::Yes);
-    TEventStructure es(store(), &ask, true);
+    core::ScriptedPrompter ask;
+    ask.answer(core::Answer::Yes);
+    EventStructure es(store(), &ask, true);
     auto st = es.deleteEvent(5);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().textId, "M154");
@@ -132,7 +132,7 @@ TEST_F(EventStructureTest, EventWithEntriesIsNotDeleted) {
 TEST_F(EventStructureTest, LockedStructureRefusesChanges) {
     addEvent(1);
     setMain("chkLockMeld", "1"); // implies the structure lock
-    TEventStructure es(store());
+    EventStructure es(store());
     NewEvent e;
     e.number = 2;
     e.disciplineId = 1;
@@ -146,9 +146,9 @@ TEST_F(EventStructureTest, StandardStructure) {
     addEvent(77);
     addSwimmer(1, "Muster", 0, "2010-01-01");
     exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode) VALUES (1, 77, 99, 0)");
-    store::ScriptedPrompter ask;
-    ask.answer(store::Answer::Yes);
-    TEventStructure es(store(), &ask);
+    core::ScriptedPrompter ask;
+    ask.answer(core::Answer::Yes);
+    EventStructure es(store(), &ask);
     ASSERT_TRUE(es.createStandardStructure().ok());
     EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung"), 0);
     EXPECT_EQ(sqlInt("SELECT count(*) FROM rennen"), 36);
@@ -163,7 +163,7 @@ TEST_F(EventStructureTest, StandardStructure) {
         int stroke;
     };
     const Expect expected[18] = {{50, 0}, {100, 0}, {200, 0}, {400, 0}, {800, 0}, {1500, 0},
-                                 {50, 2}, {100, 2}, {200, 2}, {50, 3}, {100, 3}, {200, 3},
+                                 {50, 2}, {100, 2}, {200, 2}, {50, 3},  {100, 3}, {200, 3},
                                  {50, 1}, {100, 1}, {200, 1}, {100, 4}, {200, 4}, {400, 4}};
     TRennTable rt(db(), store().base().dbStamm());
     rt.select("@1");
@@ -172,9 +172,9 @@ TEST_F(EventStructureTest, StandardStructure) {
         order.push_back(rt.number());
         if (rt.number() <= 18) {
             EXPECT_EQ(rt.legDistance(), expected[rt.number() - 1].distance) << rt.number();
-            auto codes = store::disciplineCodes(store().base().dbStamm(),
-                                                static_cast<int>(sqlInt("SELECT DiszipID FROM rennen WHERE Nummer = " +
-                                                                        std::to_string(rt.number()))));
+            auto codes = store::disciplineCodes(
+                store().base().dbStamm(),
+                static_cast<int>(sqlInt("SELECT DiszipID FROM rennen WHERE Nummer = " + std::to_string(rt.number()))));
             EXPECT_EQ(codes.stroke, expected[rt.number() - 1].stroke) << rt.number();
         }
     }
@@ -185,13 +185,14 @@ TEST_F(EventStructureTest, StandardStructure) {
 }
 
 TEST_F(EventStructureTest, MoveAndRenumberPeriods) {
-    TEventStructure es(store());
+    EventStructure es(store());
     addEvent(1, {}, 0, 1);
     addEvent(7, {}, 0, 1);
     addEvent(2, {}, 0, 2);
     addEvent(3, {}, 0, 2);
     ASSERT_TRUE(es.moveItem(7, -1, 2).ok());
-    EXPECT_EQ(sqlInts("SELECT Nummer FROM rennen WHERE ANummer = 2 ORDER BY Sort"), (std::vector<std::int64_t>{7, 2, 3}));
+    EXPECT_EQ(sqlInts("SELECT Nummer FROM rennen WHERE ANummer = 2 ORDER BY Sort"),
+              (std::vector<std::int64_t>{7, 2, 3}));
     EXPECT_EQ(sqlInts("SELECT Sort FROM rennen WHERE ANummer = 2 ORDER BY Sort"), (std::vector<std::int64_t>{0, 1, 2}));
     ASSERT_TRUE(es.moveItem(1, -1, 2, std::pair{3, -1}).ok());
     EXPECT_EQ(sqlInts("SELECT Nummer FROM rennen WHERE ANummer = 2 ORDER BY Sort"),
@@ -206,7 +207,7 @@ TEST_F(EventStructureTest, MoveAndRenumberPeriods) {
 }
 
 TEST_F(EventStructureTest, SavingAPeriodCarriesItsEventsAlong) {
-    TEventStructure es(store());
+    EventStructure es(store());
     ASSERT_TRUE(es.addPeriod(1, QDate(2024, 6, 1)).ok());
     ASSERT_TRUE(es.addPeriod(3, QDate(2024, 6, 2)).ok());
     addEvent(1, {}, 0, 1);
@@ -245,7 +246,7 @@ TEST_F(EventStructureTest, SavingAPeriodCarriesItsEventsAlong) {
 }
 
 TEST_F(EventStructureTest, TreeOrderAndAgeDateHeldWithinPeriods) {
-    TEventStructure es(store());
+    EventStructure es(store());
     ASSERT_TRUE(es.addPeriod(1, QDate(2024, 6, 3)).ok());
     ASSERT_TRUE(es.addPeriod(2, QDate(2024, 6, 4)).ok());
     addEvent(2, {{0, 10}, {11, 99}}, 0, 1);
@@ -282,7 +283,7 @@ TEST_F(EventStructureTest, CopyFromAnotherMeetLeavesTheSourceAlone) {
     addEvent(9);
     addSwimmer(1, "Muster", 0, "2010-01-01");
     exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode) VALUES (1, 9, 99, 0)");
-    TEventStructure es(store());
+    EventStructure es(store());
     auto st = es.copyStructureFrom(1);
     ASSERT_TRUE(st.ok()) << st.error().text();
     EXPECT_EQ(sqlInts("SELECT Nummer FROM rennen"), (std::vector<std::int64_t>{3}));
@@ -304,7 +305,7 @@ TEST_F(EventStructureTest, FailedCopyLeavesTheOpenMeetAsItWas) {
         ASSERT_TRUE(src.ok());
         ASSERT_TRUE((*src)->deleteTable("rekord").ok());
     }
-    TEventStructure es(store());
+    EventStructure es(store());
     EXPECT_FALSE(es.copyStructureFrom(1).ok());
     EXPECT_EQ(sqlInts("SELECT Nummer FROM rennen"), (std::vector<std::int64_t>{9}));
     EXPECT_EQ(sqlInt("SELECT count(*) FROM kategorie"), 1);
@@ -314,8 +315,9 @@ TEST_F(EventStructureTest, EventCursorFacts) {
     const int rn = addEvent(4, {{11, 12}, {13, 14}});
     exec("UPDATE rennen SET Zeit = '09:05:00' WHERE Nummer = 4");
     exec("UPDATE kategorie SET Finals = 2, FinalOrder = 1 WHERE Code = 2");
-    exec("INSERT INTO rennenX (\"RN-ID\", RecType, ANummer, Sort, HHeatCount, Zeit) VALUES (?1, 99, 1, 1, 2, '17:30:00')",
-         {{"", Value(rn)}});
+    exec(
+        "INSERT INTO rennenX (\"RN-ID\", RecType, ANummer, Sort, HHeatCount, Zeit) VALUES (?1, 99, 1, 1, 2, '17:30:00')",
+        {{"", Value(rn)}});
     addSwimmer(1, "Muster", 0, "2012-01-01");
     for (int heat = 1; heat <= 6; ++heat)
         exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf) VALUES (?1, 4, 99, 0, ?2)",
@@ -323,7 +325,7 @@ TEST_F(EventStructureTest, EventCursorFacts) {
     exec("INSERT INTO rekord (\"RN-ID\", Code, Sort, ID, RTyp, Zeit) VALUES (?1, 1, 1, 1, 'LY', 700000), "
          "(?1, 1, 2, 2, 'CR', 650000)",
          {{"", Value(rn)}});
-    store::TVelMemIniFile ini;
+    core::TVelMemIniFile ini;
     ASSERT_TRUE(ini.writeString("Rennen", "ERTypVorjahr", "LY").ok());
     TRennTable rt(db(), store().base().dbStamm(), &ini);
     rt.select("4");

@@ -4,7 +4,7 @@
 #include "meet/Finals.h"
 #include "MeetTestFixture.h"
 
-#include "store/values/SwimTime.h"
+#include "core/values/SwimTime.h"
 
 #include <set>
 
@@ -28,7 +28,7 @@ protected:
              "(1, 1, 0, 99, ?1, ?2, ?3)",
              {{"", store::Value(finals)}, {"", store::Value(finalsEff)}, {"", store::Value(byRgCount)}});
     }
-    static int timeOfRank(int rank) { return store::makeTime(1, 0, 0, 0) + rank * 10; }
+    static int timeOfRank(int rank) { return core::makeTime(1, 0, 0, 0) + rank * 10; }
     // Swimmer i ranked i in round `round` (heat `heat`), with a time unless it has a status.
     void ranked(int count, int round = 99, int sortCode = 0, int firstRank = 1, int heat = 1) {
         for (int i = firstRank; i < firstRank + count; ++i) {
@@ -36,8 +36,11 @@ protected:
                 addSwimmer(i, "S" + std::to_string(i), 0, "2000-01-01");
             exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn, RiZeit, Zeit, SortCode, Rang, "
                  "DispRang, Reuegeld, MReuegeld) VALUES (?1, 1, ?2, 1, ?3, 1, 700000, ?4, ?5, ?6, 0, 2, 0)",
-                 {{"", store::Value(i)}, {"", store::Value(round)}, {"", store::Value(heat)},
-                  {"", store::Value(sortCode ? 0 : timeOfRank(i))}, {"", store::Value(sortCode)},
+                 {{"", store::Value(i)},
+                  {"", store::Value(round)},
+                  {"", store::Value(heat)},
+                  {"", store::Value(sortCode ? 0 : timeOfRank(i))},
+                  {"", store::Value(sortCode)},
                   {"", store::Value(sortCode ? 0 : i)}});
         }
     }
@@ -147,7 +150,7 @@ TEST_F(FinalsTest, WithdrawalBringsInTheReserveAndMovesTheBFinalUp) {
     ageGroup(2, 2);
     ranked(20);
     ASSERT_TRUE(qualifyFromHeats(store(), 1, 1).ok());
-    TFinalDispens d(store());
+    FinalWithdrawals d(store());
     ASSERT_TRUE(d.load(1, 1, false).ok());
     ASSERT_EQ(d.finalists().size(), 16u);
     ASSERT_EQ(d.reserves().size(), 4u);
@@ -166,7 +169,7 @@ TEST_F(FinalsTest, WithdrawalBringsInTheReserveAndMovesTheBFinalUp) {
 
     // Loaded again, the withdrawn swimmer is listed as such; reinstating restores the finals and
     // the swimmer pushed out returns to the reserves.
-    TFinalDispens again(store());
+    FinalWithdrawals again(store());
     ASSERT_TRUE(again.load(1, 1, false).ok());
     ASSERT_EQ(again.withdrawn().size(), 1u);
     EXPECT_EQ(again.withdrawn()[0].swId, 1);
@@ -185,13 +188,13 @@ TEST_F(FinalsTest, MovesBetweenFinalsAndReset) {
     ageGroup(2, 2);
     ranked(20);
     ASSERT_TRUE(qualifyFromHeats(store(), 1, 1).ok());
-    TFinalDispens d(store());
+    FinalWithdrawals d(store());
     ASSERT_TRUE(d.load(1, 1, false).ok());
     ASSERT_TRUE(d.moveToNextFinal(7)); // rank 8 swaps with rank 9
     EXPECT_EQ(d.finalists()[7].swId, 9);
     EXPECT_EQ(d.finalists()[8].swId, 8);
     EXPECT_FALSE(d.moveToNextFinal(8 + 7)); // no final after B
-    ASSERT_TRUE(d.moveToPreviousFinal(8));   // rank 8 back, swapping with A's last (rank 9)
+    ASSERT_TRUE(d.moveToPreviousFinal(8));  // rank 8 back, swapping with A's last (rank 9)
     EXPECT_EQ(d.finalists()[7].swId, 8);
     ASSERT_TRUE(d.withdraw(3));
     ASSERT_TRUE(d.reset());
@@ -203,7 +206,7 @@ TEST_F(FinalsTest, MovesBetweenFinalsAndReset) {
 TEST_F(FinalsTest, SwimOffHeats) {
     ageGroup(1, 1);
     ranked(10);
-    TFinalSwimOffs s(store());
+    SwimOffs s(store());
     ASSERT_TRUE(s.load(1, 1, false).ok());
     ASSERT_EQ(s.remaining().size(), 10u);
     const size_t h = s.newHeat();
@@ -214,7 +217,7 @@ TEST_F(FinalsTest, SwimOffHeats) {
     EXPECT_EQ(lane(8, 8), 4);
     EXPECT_EQ(lane(9, 8), 5);
 
-    TFinalSwimOffs again(store());
+    SwimOffs again(store());
     ASSERT_TRUE(again.load(1, 1, false).ok());
     ASSERT_EQ(again.heats().size(), 1u);
     EXPECT_EQ(again.remaining().size(), 8u);
@@ -226,7 +229,7 @@ TEST_F(FinalsTest, SwimOffHeats) {
     ASSERT_TRUE(again.save().ok());
     EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM meldung WHERE RecType = 8"), 0);
     // A withdrawals view passes swim-off rows over.
-    TFinalDispens d(store());
+    FinalWithdrawals d(store());
     ASSERT_TRUE(d.load(1, 1, false).ok());
     EXPECT_TRUE(d.finalists().empty());
 }
@@ -237,7 +240,7 @@ TEST_F(FinalsTest, SwimOffLinesShowTheSourceRoundAfterTheFinalIsBuilt) {
     ASSERT_TRUE(qualifyFromHeats(store(), 1, 1).ok());
     // The A final swum and ranked: its rows hold other times and ranks now.
     exec("UPDATE meldung SET Zeit = 590000, Rang = 9 - Bahn WHERE RecType = 10");
-    TFinalSwimOffs s(store());
+    SwimOffs s(store());
     ASSERT_TRUE(s.load(1, 1, false).ok());
     ASSERT_EQ(s.remaining().size(), 10u);
     for (size_t i = 0; i < 10; ++i) {
@@ -247,7 +250,7 @@ TEST_F(FinalsTest, SwimOffLinesShowTheSourceRoundAfterTheFinalIsBuilt) {
 }
 
 TEST_F(FinalsTest, UnknownEventIsRefused) {
-    TFinalDispens d(store());
+    FinalWithdrawals d(store());
     auto st = d.load(9, 1, false);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().textId, "M62");

@@ -17,17 +17,17 @@ class MeetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_tmp.isValid());
-        m_store = std::make_unique<store::TMeetStore>(m_tmp.path().toStdString());
+        m_store = std::make_unique<store::MeetStore>(m_tmp.path().toStdString());
         auto st = m_store->startUp();
         ASSERT_TRUE(st.ok()) << st.error().text();
         auto n = m_store->openMeet(-1);
         ASSERT_TRUE(n.ok()) << n.error().text();
         setMain("edtDatum", "2024-06-01");
     }
-    store::TMeetStore& store() { return *m_store; }
+    store::MeetStore& store() { return *m_store; }
     store::Database& db() { return *m_store->meet().dbMeeting(); }
     void setMain(const std::string& key, const std::string& value) {
-        store::TMainData d = m_store->mainData();
+        store::MainData d = m_store->mainData();
         ASSERT_TRUE(d.set(key, value).ok()) << key;
         ASSERT_TRUE(m_store->saveMainData(d).ok());
     }
@@ -52,13 +52,17 @@ protected:
                     const std::string& club = "SCA") {
         exec("INSERT INTO schwimmer (\"SW-ID\", Name, Vorname, Geschlecht, Birthdate, KlubAbk, IstStaffel) VALUES "
              "(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-             {{"", store::Value(id)}, {"", store::Value(name)}, {"", store::Value(relay ? "" : "Anna")},
-              {"", store::Value(gender)}, {"", store::Value(birth)}, {"", store::Value(club)},
+             {{"", store::Value(id)},
+              {"", store::Value(name)},
+              {"", store::Value(relay ? "" : "Anna")},
+              {"", store::Value(gender)},
+              {"", store::Value(birth)},
+              {"", store::Value(club)},
               {"", store::Value(relay)}});
     }
 
     QTemporaryDir m_tmp;
-    std::unique_ptr<store::TMeetStore> m_store;
+    std::unique_ptr<store::MeetStore> m_store;
 };
 
 } // namespace wavelo::meet::test

@@ -1,19 +1,19 @@
 #include "ResultsFixture.h"
 
+#include "core/Prompter.h"
+#include "core/values/Texts.h"
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
 #include "meet/Results.h"
-#include "store/settings/Prompter.h"
-#include "store/values/Texts.h"
 
 namespace wavelo::meet::test {
 namespace {
 
-constexpr store::SwimTime kMinute = store::makeTime(1, 0, 0, 0);
-constexpr store::SwimTime kMinuteOne = store::makeTime(1, 1, 0, 0);
+constexpr core::SwimTime kMinute = core::makeTime(1, 0, 0, 0);
+constexpr core::SwimTime kMinuteOne = core::makeTime(1, 1, 0, 0);
 
 // The questions a run asked, without its status lines.
-std::vector<std::string> questions(const store::ScriptedPrompter& ask) {
+std::vector<std::string> questions(const core::ScriptedPrompter& ask) {
     std::vector<std::string> out;
     for (const auto& s : ask.shown)
         if (s.kind != "status")
@@ -36,7 +36,11 @@ TEST(RankGroup, TiesAndJudges) {
          3},
         {"judge places 2 and 1 in one heat", {{99, 0, kMinute + 1, 1}, {99, 0, kMinute + 2, 1}}, {1, 2}, true, 2},
         {"one without judge place", {{99, 0, kMinute + 2, 1}, {99, 0, kMinute, 1}}, {1, 1}, false, 2},
-        {"judge places 1, 1, 2", {{99, 0, kMinute + 1, 3}, {99, 0, kMinute + 1, 3}, {99, 0, kMinute + 2, 3}}, {1, 1, 3}, true, 3},
+        {"judge places 1, 1, 2",
+         {{99, 0, kMinute + 1, 3}, {99, 0, kMinute + 1, 3}, {99, 0, kMinute + 2, 3}},
+         {1, 1, 3},
+         true,
+         3},
         {"judged ties in two heats", {{99, 0, kMinute + 1, 1}, {99, 0, kMinute + 2, 2}}, {1, 1}, false, 2},
         {"statuses rank after all results, in status order",
          {{99, 0, kMinuteOne, 1}, {99, 1, kMinute, 1}, {99, 2, kMinute - 10000, 1}, {99, 3, 0, 1}, {99, 3, 0, 2}},
@@ -67,11 +71,19 @@ TEST(RankGroup, FinalsEffective) {
         bool force;
         int eff;
     } cases[] = {
-        {2, 20, 8, false, 2}, {2, 11, 8, false, 2}, {2, 7, 8, false, 1}, {2, 7, 8, true, 2},
-        {3, 12, 8, false, 2}, {4, 15, 8, false, 2}, {4, 8, 8, false, 1}, {1, 3, 8, false, 1},
-        {0, 30, 8, true, 0},  {5, 30, 8, false, 0},
+        {2, 20, 8, false, 2},
+        {2, 11, 8, false, 2},
+        {2, 7, 8, false, 1},
+        {2, 7, 8, true, 2},
+        {3, 12, 8, false, 2},
+        {4, 15, 8, false, 2},
+        {4, 8, 8, false, 1},
+        {1, 3, 8, false, 1},
+        {0, 30, 8, true, 0},
+        {5, 30, 8, false, 0},
         // Nobody ranked: no final, even when forced.
-        {1, 0, 8, false, 0}, {2, 0, 8, true, 0},
+        {1, 0, 8, false, 0},
+        {2, 0, 8, true, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(finalsEffective(c.finals, c.total, c.lanes, c.force), c.eff)
@@ -79,14 +91,14 @@ TEST(RankGroup, FinalsEffective) {
 }
 
 TEST(RankGroup, FeeLevelFromLimits) {
-    const std::array<int, 3> limits{store::makeTime(1, 10, 0, 0), store::makeTime(1, 20, 0, 0), 0};
-    EXPECT_EQ(feeLevelFromLimits(store::makeTime(1, 25, 0, 0), 0, limits), 2);
-    EXPECT_EQ(feeLevelFromLimits(store::makeTime(1, 15, 0, 0), 0, limits), 1);
-    EXPECT_EQ(feeLevelFromLimits(store::makeTime(1, 5, 0, 0), 1, limits), 1); // the manual level
+    const std::array<int, 3> limits{core::makeTime(1, 10, 0, 0), core::makeTime(1, 20, 0, 0), 0};
+    EXPECT_EQ(feeLevelFromLimits(core::makeTime(1, 25, 0, 0), 0, limits), 2);
+    EXPECT_EQ(feeLevelFromLimits(core::makeTime(1, 15, 0, 0), 0, limits), 1);
+    EXPECT_EQ(feeLevelFromLimits(core::makeTime(1, 5, 0, 0), 1, limits), 1); // the manual level
     EXPECT_EQ(feeLevelFromLimits(0, 0, limits), 0);
-    EXPECT_EQ(feeLevelFromLimits(store::makeTime(1, 25, 0, 0), 3, limits), 3);
+    EXPECT_EQ(feeLevelFromLimits(core::makeTime(1, 25, 0, 0), 3, limits), 3);
     // A missing first limit stops the count.
-    EXPECT_EQ(feeLevelFromLimits(store::makeTime(1, 25, 0, 0), 0, {0, 1, 1}), 0);
+    EXPECT_EQ(feeLevelFromLimits(core::makeTime(1, 25, 0, 0), 0, {0, 1, 1}), 0);
 }
 
 class RankingDbTest : public ResultsTest {
@@ -113,7 +125,7 @@ TEST_F(RankingDbTest, AgeGroupsCopiesAndSwimmersWithoutGroup) {
     entry(3, 1, 1, 5, kMinute + 10000);
     entry(4, 1, 1, 6, kMinute - 10000, 2);
     entry(5, 1, 1, 2, kMinute);
-    TRanking ranking(store());
+    Ranking ranking(store());
     auto r = ranking.heatsRanking("1");
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_TRUE(*r);
@@ -139,20 +151,21 @@ TEST_F(RankingDbTest, AgeGroupsCopiesAndSwimmersWithoutGroup) {
 
 TEST_F(RankingDbTest, StatusesRankLastAndFeesFollowLimits) {
     addEvent(1, k100Free);
-    exec("UPDATE kategorie SET Limite1 = ?1, Limite2 = ?2", {{"", store::makeTime(1, 10, 0, 0)}, {"", store::makeTime(1, 20, 0, 0)}});
+    exec("UPDATE kategorie SET Limite1 = ?1, Limite2 = ?2",
+         {{"", core::makeTime(1, 10, 0, 0)}, {"", core::makeTime(1, 20, 0, 0)}});
     swimmers(5);
-    entry(1, 1, 1, 1, store::makeTime(1, 25, 0, 0));
-    entry(2, 1, 1, 2, store::makeTime(0, 50, 0, 0), 2); // fast but disqualified
-    entry(3, 1, 1, 3, store::makeTime(1, 5, 0, 0), 1);
-    entry(4, 1, 2, 4, store::makeTime(1, 5, 0, 0));
+    entry(1, 1, 1, 1, core::makeTime(1, 25, 0, 0));
+    entry(2, 1, 1, 2, core::makeTime(0, 50, 0, 0), 2); // fast but disqualified
+    entry(3, 1, 1, 3, core::makeTime(1, 5, 0, 0), 1);
+    entry(4, 1, 2, 4, core::makeTime(1, 5, 0, 0));
     entry(5, 1, 2, 5, 0, 3);
     exec("UPDATE meldung SET MReuegeld = 1 WHERE \"SW-ID\" = 4");
-    TRanking ranking(store());
+    Ranking ranking(store());
     ASSERT_TRUE(ranking.heatsRanking("1").ok());
     EXPECT_EQ(sqlInts("SELECT \"SW-ID\" FROM meldung ORDER BY Rang"), (std::vector<std::int64_t>{4, 1, 3, 2, 5}));
     EXPECT_EQ(sqlInts("SELECT Reuegeld FROM meldung ORDER BY \"SW-ID\""), (std::vector<std::int64_t>{2, 0, 0, 1, 0}));
     EXPECT_EQ(sqlInt("SELECT Total FROM kategorie"), 5);
-    EXPECT_EQ(ranking.statusLines().front().rfind(store::text("S18") + "1  ", 0), 0u);
+    EXPECT_EQ(ranking.statusLines().front().rfind(core::text("S18") + "1  ", 0), 0u);
 }
 
 TEST_F(RankingDbTest, SwimmerWithoutTimeIsAskedAbout) {
@@ -162,20 +175,20 @@ TEST_F(RankingDbTest, SwimmerWithoutTimeIsAskedAbout) {
     entry(2, 1, 1, 2);
     entry(3, 1, 1, 3);
     {
-        store::ScriptedPrompter ask;
+        core::ScriptedPrompter ask;
         ask.choose(4); // cancel: the event stays as it was
-        TRanking ranking(store(), &ask);
+        Ranking ranking(store(), &ask);
         auto r = ranking.heatsRanking("1");
         ASSERT_TRUE(r.ok());
         EXPECT_FALSE(*r);
         EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE KatCode = 0"), 3);
     }
     {
-        store::ScriptedPrompter ask;
+        core::ScriptedPrompter ask;
         ask.choose(2); // leave this one
         ask.choose(2); // and this one: the group cannot be ranked
         exec("UPDATE meldung SET Rang = 7");
-        TRanking ranking(store(), &ask);
+        Ranking ranking(store(), &ask);
         ASSERT_TRUE(ranking.heatsRanking("1").ok());
         EXPECT_EQ(sqlInt("SELECT Total FROM kategorie"), 0);
         EXPECT_EQ(sqlInt("SELECT FinalsEff FROM kategorie"), 0);
@@ -184,9 +197,9 @@ TEST_F(RankingDbTest, SwimmerWithoutTimeIsAskedAbout) {
         EXPECT_NE(questions(ask)[0].find("M89"), std::string::npos);
     }
     {
-        store::ScriptedPrompter ask;
+        core::ScriptedPrompter ask;
         ask.choose(1); // mark this one and every later one
-        TRanking ranking(store(), &ask);
+        Ranking ranking(store(), &ask);
         ASSERT_TRUE(ranking.heatsRanking("1").ok());
         EXPECT_EQ(questions(ask).size(), 1u);
         EXPECT_EQ(sqlInts("SELECT SortCode FROM meldung ORDER BY \"SW-ID\""), (std::vector<std::int64_t>{0, 3, 3}));
@@ -199,7 +212,7 @@ TEST_F(RankingDbTest, FinalsEffAndTotalPerAgeGroup) {
     swimmers(11);
     for (int i = 1; i <= 11; ++i)
         entry(i, 1, (i - 1) / 8 + 1, (i - 1) % 8 + 1, kMinute + i * 1000);
-    TRanking ranking(store());
+    Ranking ranking(store());
     ASSERT_TRUE(ranking.heatsRanking("").ok());
     EXPECT_EQ(sqlInt("SELECT Total FROM kategorie"), 11);
     EXPECT_EQ(sqlInt("SELECT FinalsEff FROM kategorie"), 2);
@@ -215,9 +228,9 @@ TEST_F(RankingDbTest, LaterRoundsReplacedOnlyWhenAllowed) {
     entry(1, 1, 1, 4, 0, 0, 10, 1);
     entry(2, 1, 1, 5, kMinute, 0, 10, 1);
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Kommentar) VALUES (2, 1, 10, 1, 'final')");
-    store::ScriptedPrompter ask;
-    TRanking ranking(store(), &ask);
-    ask.answer(store::Answer::No);
+    core::ScriptedPrompter ask;
+    Ranking ranking(store(), &ask);
+    ask.answer(core::Answer::No);
     auto r = ranking.heatsRanking("1");
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(*r); // declined: the event is skipped, the run goes on
@@ -226,7 +239,7 @@ TEST_F(RankingDbTest, LaterRoundsReplacedOnlyWhenAllowed) {
     EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE RecType = 10"), 2);
     EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE Rang > 0"), 0);
 
-    ask.answer(store::Answer::Yes);
+    ask.answer(core::Answer::Yes);
     ASSERT_TRUE(ranking.heatsRanking("1").ok());
     EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate WHERE Kommentar = 'final'"), 0);
     EXPECT_EQ(rank(1), 1);
@@ -244,7 +257,7 @@ TEST_F(RankingDbTest, SemiFinalSwimOffOrdersTiedSwimmers) {
     // Swim-off: 3 wins against 2.
     entry(3, 1, 1, 4, kMinute, 0, 49, 1);
     entry(2, 1, 1, 5, kMinuteOne, 0, 49, 1);
-    TRanking ranking(store());
+    Ranking ranking(store());
     ASSERT_TRUE(ranking.semiFinalRanking("1").ok());
     EXPECT_EQ(rank(1, 1, 1, 50), 1);
     EXPECT_EQ(rank(3, 1, 1, 50), 2);
@@ -259,7 +272,7 @@ TEST_F(RankingDbTest, FinalsRankedTogether) {
     entry(2, 1, 1, 5, kMinuteOne, 3, 10, 1);
     entry(3, 1, 1, 4, kMinute, 0, 20, 1); // faster in the B final, still ranks after the A final
     entry(4, 1, 1, 5, 0, 0, 20, 1);
-    TRanking ranking(store());
+    Ranking ranking(store());
     ASSERT_TRUE(ranking.finalsRanking("1").ok());
     EXPECT_EQ(rank(1, 1, 1, 10), 1);
     EXPECT_EQ(rank(2, 1, 1, 10), 2);
@@ -348,7 +361,7 @@ TEST_F(RankingDbTest, SemiFinalRankingKeepsFinalsOfEventsWithoutSemis) {
     swimmers(10);
     for (int i = 1; i <= 10; ++i)
         entry(i, 1, i <= 5 ? 1 : 2, i <= 5 ? i : i - 5, t(1, 0, i * 10));
-    TRanking ranking(store());
+    Ranking ranking(store());
     ASSERT_TRUE(ranking.heatsRanking("1").ok());
     const auto finalists = sqlInt("SELECT count(*) FROM meldung WHERE RecType = 10");
     ASSERT_GT(finalists, 0);

@@ -4,8 +4,8 @@
 
 #include "MeetTestFixture.h"
 
+#include "core/values/SwimTime.h"
 #include "meet/EventStructure.h"
-#include "store/values/SwimTime.h"
 
 #include <string>
 #include <utility>
@@ -18,8 +18,9 @@ constexpr int k100Free = 2, k200Free = 3, k400Free = 4, k4x100FreeRelay = 24;
 
 class ResultsTest : public MeetTest {
 protected:
-    void addEvent(int number, int discipline, std::vector<std::pair<int, int>> ages = {}, int finals = 0, int gender = 0) {
-        TEventStructure es(store());
+    void addEvent(int number, int discipline, std::vector<std::pair<int, int>> ages = {}, int finals = 0,
+                  int gender = 0) {
+        EventStructure es(store());
         NewEvent e;
         e.number = number;
         e.disciplineId = discipline;
@@ -30,12 +31,12 @@ protected:
         ASSERT_TRUE(r.ok()) << r.error().text();
     }
     // An entry row of the event; returns its rowid.
-    std::int64_t entry(int swId, int event, int heat, int lane, store::SwimTime zeit = 0, int status = 0,
-                       int round = 99, int katCode = 0) {
-        auto st = db().exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn, Zeit, SortCode, "
-                            "RiZeit, MReuegeld, IstVM) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 35999090, 0, 0)",
-                            {{"", swId}, {"", event}, {"", round}, {"", katCode}, {"", heat}, {"", lane},
-                             {"", zeit}, {"", status}});
+    std::int64_t entry(int swId, int event, int heat, int lane, core::SwimTime zeit = 0, int status = 0, int round = 99,
+                       int katCode = 0) {
+        auto st = db().exec(
+            "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn, Zeit, SortCode, "
+            "RiZeit, MReuegeld, IstVM) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 35999090, 0, 0)",
+            {{"", swId}, {"", event}, {"", round}, {"", katCode}, {"", heat}, {"", lane}, {"", zeit}, {"", status}});
         EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error().text());
         return sqlInt("SELECT max(rowid) FROM meldung");
     }
@@ -44,8 +45,8 @@ protected:
         for (int i = firstId; i < firstId + n; ++i)
             addSwimmer(i, "Swimmer" + std::to_string(i), gender, birth);
     }
-    static store::SwimTime t(int minutes, int seconds, int hundredths, int judge = 0) {
-        return store::makeTime(minutes, seconds, hundredths / 10, hundredths % 10) + judge;
+    static core::SwimTime t(int minutes, int seconds, int hundredths, int judge = 0) {
+        return core::makeTime(minutes, seconds, hundredths / 10, hundredths % 10) + judge;
     }
 };
 

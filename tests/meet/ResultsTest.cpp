@@ -1,23 +1,23 @@
 #include "ResultsFixture.h"
 
+#include "core/Prompter.h"
+#include "core/values/SwimCodes.h"
 #include "meet/Results.h"
 #include "meet/Splits.h"
-#include "store/settings/Prompter.h"
-#include "store/values/SwimCodes.h"
 
 namespace wavelo::meet::test {
 namespace {
 
 TEST(ResultValues, TimeWithJudgeDigit) {
     struct Case {
-        store::SwimTime zeit;
+        core::SwimTime zeit;
         bool valid;
         int judge;
         const char* text;
     } cases[] = {
         {623043, true, 3, " 1:02.34"},
         {623040, true, 0, " 1:02.34"},
-        {7, false, 7, ""},  // a judge place alone
+        {7, false, 7, ""}, // a judge place alone
         {10, false, 0, ""},
         {0, false, 0, ""},
         {35999090, true, 0, "59:59.99"},
@@ -73,8 +73,8 @@ TEST(DisplayRules, TimeAndRankText) {
         EXPECT_EQ(shown, c.shown) << c.status << " " << c.feeMarker;
         EXPECT_EQ(rankText(c.status, shown, 3), c.rank) << c.status;
     }
-    EXPECT_EQ(rankText(0, true, 3, 3), "");  // shared with the line before
-    EXPECT_EQ(rankText(0, true, 0), "");     // never ranked
+    EXPECT_EQ(rankText(0, true, 3, 3), ""); // shared with the line before
+    EXPECT_EQ(rankText(0, true, 0), "");    // never ranked
     EXPECT_EQ(shownRank(5, 9), 9);
     EXPECT_EQ(sortRank(99, 3, 5, 0), 9999);
     EXPECT_EQ(sortRank(10, 3, 5, 0), 5);
@@ -100,8 +100,8 @@ TEST(DisplayRules, QualificationMark) {
 }
 
 TEST(DisplayRules, BestValidTimeAcrossRounds) {
-    using Rounds = std::map<int, std::pair<store::SwimTime, int>>;
-    const store::SwimTime heat = 700000, semi = 690000;
+    using Rounds = std::map<int, std::pair<core::SwimTime, int>>;
+    const core::SwimTime heat = 700000, semi = 690000;
     EXPECT_EQ(bestValidTime(9, Rounds{{9, {0, 0}}, {50, {semi, 0}}, {99, {heat, 0}}}), semi);
     EXPECT_EQ(bestValidTime(9, Rounds{{9, {0, 0}}, {50, {7, 0}}, {99, {heat, 0}}}), heat);
     EXPECT_EQ(bestValidTime(10, Rounds{{10, {0, 3}}, {99, {heat, 0}}}), 0); // a status stops the walk
@@ -110,8 +110,8 @@ TEST(DisplayRules, BestValidTimeAcrossRounds) {
 }
 
 TEST(DisplayRules, PlacesOnTheScreen) {
-    const auto lane = [](int status, store::SwimTime time, int judge) { return ScreenLane{true, status, time, judge}; };
-    const store::SwimTime minute = store::makeTime(1, 0, 0, 0);
+    const auto lane = [](int status, core::SwimTime time, int judge) { return ScreenLane{true, status, time, judge}; };
+    const core::SwimTime minute = core::makeTime(1, 0, 0, 0);
     struct Case {
         const char* what;
         std::vector<ScreenLane> lanes;
@@ -135,18 +135,12 @@ TEST(HeatDesignation, Parse) {
         bool finals, semis;
         HeatRef expected;
     } cases[] = {
-        {"", true, true, {1, 99, 1, 0}},
-        {"3", true, true, {1, 99, 3, 0}},
-        {"-2", true, true, {1, 99, 0, 0}},
-        {"abc", true, true, {1, 99, 1, 0}},
-        {"A", true, true, {1, 10, 1, 11}},
-        {"b 2", true, true, {1, 20, 1, 12}},
-        {"F", true, true, {1, 9, 1, 11}},
-        {"H2", true, true, {1, 50, 2, 11}},
-        {"s", true, true, {1, 50, 1, 11}},
-        {"X3,2", true, true, {1, 8, 3, 12}},
-        {"Y0", true, true, {1, 49, 1, 11}},
-        {"A", false, true, {1, 99, 1, 0}}, // no finals: falls back to the heats
+        {"", true, true, {1, 99, 1, 0}},    {"3", true, true, {1, 99, 3, 0}},
+        {"-2", true, true, {1, 99, 0, 0}},  {"abc", true, true, {1, 99, 1, 0}},
+        {"A", true, true, {1, 10, 1, 11}},  {"b 2", true, true, {1, 20, 1, 12}},
+        {"F", true, true, {1, 9, 1, 11}},   {"H2", true, true, {1, 50, 2, 11}},
+        {"s", true, true, {1, 50, 1, 11}},  {"X3,2", true, true, {1, 8, 3, 12}},
+        {"Y0", true, true, {1, 49, 1, 11}}, {"A", false, true, {1, 99, 1, 0}}, // no finals: falls back to the heats
         {"H2", true, false, {1, 99, 1, 0}},
     };
     for (const auto& c : cases)
@@ -168,7 +162,7 @@ protected:
 
 TEST_F(ResultScreenTest, SaveLanesWritesTimeStatusFeeAndFinishSplit) {
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Split01) VALUES (1, 1, 99, 1, 300000)");
-    TResults results(store());
+    Results results(store());
     std::vector<int> notified;
     results.onStatusChanged = [&](const HeatRef&, int lane) { notified.push_back(lane); };
     const HeatRef heat{1, 99, 1, 0};
@@ -199,7 +193,7 @@ TEST_F(ResultScreenTest, SaveLanesWritesTimeStatusFeeAndFinishSplit) {
 }
 
 TEST_F(ResultScreenTest, SaveLanesIsOneTransaction) {
-    TResults results(store());
+    Results results(store());
     // Lane 6 holds nobody: nothing of the heat is written, and the error names heat and lane.
     auto st = results.saveLanes({1, 99, 1, 0}, {{4, t(1, 0, 0), 0, 0, 0}, {6, t(1, 1, 0), 0, 0, 0}});
     ASSERT_FALSE(st.ok());
@@ -211,7 +205,7 @@ TEST_F(ResultScreenTest, SaveLanesIsOneTransaction) {
 
 TEST_F(ResultScreenTest, LaterRoundMarksFinalsChanged) {
     entry(1, 1, 1, 4, 0, 0, 10, 1);
-    TResults results(store());
+    Results results(store());
     ASSERT_TRUE(results.saveLanes({1, 10, 1, 1}, {{4, t(0, 59, 0), 0, 0, 0}}).ok());
     EXPECT_EQ(sqlInt("SELECT FinalsChanged FROM rennen WHERE Nummer = 1"), 1);
     EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung WHERE RecType = 10"), t(0, 59, 0));
@@ -219,7 +213,7 @@ TEST_F(ResultScreenTest, LaterRoundMarksFinalsChanged) {
 }
 
 TEST_F(ResultScreenTest, MoveToFreeLaneAndOutside) {
-    TResults results(store());
+    Results results(store());
     ASSERT_TRUE(results.move(sqlInt("SELECT rowid FROM meldung WHERE \"SW-ID\" = 1"), 2, 6).ok());
     EXPECT_EQ(sqlInt("SELECT Lauf * 10 + Bahn FROM meldung WHERE \"SW-ID\" = 1"), 26);
     for (auto [heat, lane] : {std::pair{-1, 3}, std::pair{1, 9}, std::pair{1, 0}}) {
@@ -231,8 +225,8 @@ TEST_F(ResultScreenTest, MoveToFreeLaneAndOutside) {
 
 TEST_F(ResultScreenTest, MoveOntoOccupantOffersFourWays) {
     exec("UPDATE meldung SET Zeit = 600000 WHERE \"SW-ID\" = 3");
-    store::ScriptedPrompter ask;
-    TResults results(store(), &ask);
+    core::ScriptedPrompter ask;
+    Results results(store(), &ask);
     const std::int64_t one = sqlInt("SELECT rowid FROM meldung WHERE \"SW-ID\" = 1");
     ask.choose(0); // cancel
     auto st = results.move(one, 2, 4);
@@ -257,8 +251,8 @@ TEST_F(ResultScreenTest, SwapWithResultsExchangesResultsAndDetails) {
     exec("UPDATE meldung SET Zeit = 610000, SortCode = 2, MReuegeld = 0 WHERE \"SW-ID\" = 3");
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Kommentar) VALUES (1, 1, 99, 0, 'lane 1/4')");
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Kommentar) VALUES (3, 1, 99, 0, 'lane 2/4')");
-    store::ScriptedPrompter ask;
-    TResults results(store(), &ask);
+    core::ScriptedPrompter ask;
+    Results results(store(), &ask);
     ask.choose(3);
     ASSERT_TRUE(results.move(sqlInt("SELECT rowid FROM meldung WHERE \"SW-ID\" = 1"), 2, 4).ok());
     EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung WHERE \"SW-ID\" = 1"), 610000);
@@ -278,8 +272,9 @@ TEST_F(ResultScreenTest, FailedSwapLeavesNothingBehind) {
     // The last step of the owner change fails after the ids went negative.
     exec("CREATE TEMP TRIGGER fail_last BEFORE UPDATE ON main.resultate WHEN NEW.\"SW-ID\" = 1 BEGIN "
          "SELECT RAISE(ABORT, 'disk full'); END");
-    TResults results(store());
-    auto st = results.move(sqlInt("SELECT rowid FROM meldung WHERE \"SW-ID\" = 1"), 2, 4, TResults::Conflict::SwapWithResults);
+    Results results(store());
+    auto st =
+        results.move(sqlInt("SELECT rowid FROM meldung WHERE \"SW-ID\" = 1"), 2, 4, Results::Conflict::SwapWithResults);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().textId, "M163");
     EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate WHERE \"SW-ID\" < 0"), 0);
@@ -292,23 +287,20 @@ TEST_F(ResultScreenTest, FailedSwapLeavesNothingBehind) {
 TEST_F(ResultScreenTest, DesignationsAndStepping) {
     entry(1, 1, 1, 4, 0, 0, 10, 1);
     entry(2, 1, 1, 4, 0, 0, 20, 1);
-    TResults results(store());
+    Results results(store());
     EXPECT_EQ(results.heatFromDesignation(1, "7").error().textId, "M166");
     auto h = results.heatFromDesignation(1, "1");
     ASSERT_TRUE(h.ok());
     struct Step {
         HeatRef from;
         bool forward;
-        HeatRef to;         // when `refused` is empty
+        HeatRef to; // when `refused` is empty
         const char* refused;
     } steps[] = {
-        {{1, 99, 1, 0}, true, {1, 99, 2, 0}, ""},
-        {{1, 99, 2, 0}, true, {}, "M167"},
-        {{1, 99, 1, 0}, false, {}, "M168"},
-        {{1, 10, 1, 1}, true, {1, 20, 1, 1}, ""},
+        {{1, 99, 1, 0}, true, {1, 99, 2, 0}, ""},  {{1, 99, 2, 0}, true, {}, "M167"},
+        {{1, 99, 1, 0}, false, {}, "M168"},        {{1, 10, 1, 1}, true, {1, 20, 1, 1}, ""},
         {{1, 20, 1, 1}, true, {1, 10, 1, 1}, ""}, // two finals held: A and B cycle
-        {{1, 10, 1, 1}, false, {1, 20, 1, 1}, ""},
-        {{1, 50, 1, 1}, true, {1, 50, 2, 1}, ""},
+        {{1, 10, 1, 1}, false, {1, 20, 1, 1}, ""}, {{1, 50, 1, 1}, true, {1, 50, 2, 1}, ""},
         {{1, 8, 1, 1}, false, {}, "M168"},
     };
     for (const auto& s : steps) {
@@ -327,17 +319,17 @@ TEST_F(ResultScreenTest, DesignationsAndStepping) {
 TEST_F(ResultScreenTest, LateEntry) {
     addSwimmer(10, "Late", 0, "2010-01-01");
     addSwimmer(11, "Later", 1, "2010-01-01"); // a woman in a men's event
-    store::ScriptedPrompter ask;
-    TResults results(store(), &ask);
+    core::ScriptedPrompter ask;
+    Results results(store(), &ask);
 
     // Into a taken lane: asked M186; no removes the new row again.
-    ask.answer(store::Answer::No);
+    ask.answer(core::Answer::No);
     auto refused = results.lateEntry(1, 10, 1, 4, false);
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(ask.shown.back().text.find("M186"), std::string::npos);
     EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 10"), 0);
 
-    ask.answer(store::Answer::Yes);
+    ask.answer(core::Answer::Yes);
     auto r = results.lateEntry(1, 10, 1, 4, false);
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(sqlInt("SELECT Lauf * 10 + Bahn FROM meldung WHERE \"SW-ID\" = 10"), 14);

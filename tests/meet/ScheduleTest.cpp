@@ -4,7 +4,7 @@
 #include "meet/Schedule.h"
 #include "MeetTestFixture.h"
 
-#include "store/values/SwimTime.h"
+#include "core/values/SwimTime.h"
 
 namespace wavelo::meet::test {
 
@@ -24,23 +24,31 @@ protected:
     void event(int number, int sort, int discipline = 2, int periodNumber = 1, bool finals = false) {
         exec("INSERT INTO rennen (Nummer, \"RN-ID\", ANummer, Sort, DiszipID, Geschlecht, CheckFinal) VALUES "
              "(?1, ?1, ?2, ?3, ?4, 0, ?5)",
-             {{"", store::Value(number)}, {"", store::Value(periodNumber)}, {"", store::Value(sort)},
-              {"", store::Value(discipline)}, {"", store::Value(finals)}});
+             {{"", store::Value(number)},
+              {"", store::Value(periodNumber)},
+              {"", store::Value(sort)},
+              {"", store::Value(discipline)},
+              {"", store::Value(finals)}});
         exec("INSERT INTO kategorie (\"RN-ID\", Code, MinJahr, MaxJahr, Finals) VALUES (?1, 1, 0, 99, ?2)",
              {{"", store::Value(number)}, {"", store::Value(finals ? 2 : 0)}});
     }
     void row(int number, int round, int heat, int lane, int riZeit) {
         const int id = ++m_ids;
-        exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn, RiZeit) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6)",
-             {{"", store::Value(id)}, {"", store::Value(number)}, {"", store::Value(round)}, {"", store::Value(heat)},
-              {"", store::Value(lane)}, {"", store::Value(riZeit)}});
+        exec(
+            "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn, RiZeit) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6)",
+            {{"", store::Value(id)},
+             {"", store::Value(number)},
+             {"", store::Value(round)},
+             {"", store::Value(heat)},
+             {"", store::Value(lane)},
+             {"", store::Value(riZeit)}});
     }
     // A heat whose slowest entry time is `seconds`.
     void heatOf(int number, int heat, int seconds) {
-        row(number, 99, heat, 1, store::makeTime(seconds / 60, seconds % 60, 0, 0));
-        row(number, 99, heat, 2, store::makeTime(seconds / 60, seconds % 60, 0, 0) - 10000);
+        row(number, 99, heat, 1, core::makeTime(seconds / 60, seconds % 60, 0, 0));
+        row(number, 99, heat, 2, core::makeTime(seconds / 60, seconds % 60, 0, 0) - 10000);
     }
-    Result<std::vector<SchedulePeriod>> run(const std::string& periods, bool setStart = false) {
+    Outcome<std::vector<SchedulePeriod>> run(const std::string& periods, bool setStart = false) {
         ScheduleOptions o;
         o.periods = periods;
         o.setEventStart = setStart;
@@ -51,10 +59,10 @@ protected:
 
 TEST_F(ScheduleTest, HeatDurationIsTheSlowestEntryTimeOfTheHeat) {
     event(1, 0);
-    row(1, 99, 1, 4, store::makeTime(1, 5, 2, 0));
-    row(1, 99, 1, 5, store::makeTime(1, 7, 0, 0));
-    row(1, 99, 1, 3, store::kMaxTime);
-    row(1, 99, 1, 6, store::makeTime(1, 10, 3, 5));
+    row(1, 99, 1, 4, core::makeTime(1, 5, 2, 0));
+    row(1, 99, 1, 5, core::makeTime(1, 7, 0, 0));
+    row(1, 99, 1, 3, core::kMaxTime);
+    row(1, 99, 1, 6, core::makeTime(1, 10, 3, 5));
     EXPECT_EQ(stageTime(db(), 1, 99, 0, false, 45).seconds, 70);
     EXPECT_EQ(stageTime(db(), 1, 99, 0, false, 45).heats, 1);
 }
@@ -62,7 +70,7 @@ TEST_F(ScheduleTest, HeatDurationIsTheSlowestEntryTimeOfTheHeat) {
 TEST_F(ScheduleTest, AHeatWithoutEntryTimesTakesTheTimePerFiftyMetres) {
     event(1, 0, 3); // 200 m
     row(1, 99, 1, 4, 0);
-    row(1, 99, 1, 5, store::kMaxTime);
+    row(1, 99, 1, 5, core::kMaxTime);
     auto r = run("1");
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(stageTime(db(), 1, 99, 0, false, 45 * 4).seconds, 180);
@@ -129,8 +137,8 @@ TEST_F(ScheduleTest, TheAAndBFinalsAreTwoHeatsThoughBothAreHeatOne) {
     period(2, "15:00:00");
     event(1, 0, 2, 1, true);
     exec("INSERT INTO rennenX (\"RN-ID\", RecType, ANummer, Sort) VALUES (1, 9, 2, 0)");
-    row(1, 10, 1, 4, store::makeTime(1, 0, 0, 0));
-    row(1, 20, 1, 4, store::makeTime(1, 5, 0, 0));
+    row(1, 10, 1, 4, core::makeTime(1, 0, 0, 0));
+    row(1, 20, 1, 4, core::makeTime(1, 5, 0, 0));
     auto r = run("2");
     ASSERT_TRUE(r.ok()) << r.error().text();
     ASSERT_EQ(r->at(0).rows.size(), 1u);

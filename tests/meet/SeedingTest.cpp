@@ -4,7 +4,7 @@
 #include "meet/Seeding.h"
 #include "MeetTestFixture.h"
 
-#include "store/values/SwimTime.h"
+#include "core/values/SwimTime.h"
 
 #include <map>
 #include <utility>
@@ -33,8 +33,11 @@ protected:
         for (auto [lo, hi] : ages)
             exec("INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, HauptLaufNr) VALUES "
                  "(?1, ?2, 0, ?3, ?4, ?5, 7)",
-                 {{"", store::Value(number)}, {"", store::Value(++code)}, {"", store::Value(lo)},
-                  {"", store::Value(hi)}, {"", store::Value(finals ? 1 : 0)}});
+                 {{"", store::Value(number)},
+                  {"", store::Value(++code)},
+                  {"", store::Value(lo)},
+                  {"", store::Value(hi)},
+                  {"", store::Value(finals ? 1 : 0)}});
     }
     // Swimmer `id` (created once, born in `year`) entered with the entry time.
     void entry(int id, int number, int riZeit, int year = 2000, int sortCode = 0) {
@@ -42,16 +45,18 @@ protected:
             addSwimmer(id, "S" + std::to_string(id), 0, std::to_string(year) + "-01-01");
         exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn, SortCode) VALUES "
              "(?1, ?2, 99, 1, -1, ?3, 0, ?4)",
-             {{"", store::Value(id)}, {"", store::Value(number)}, {"", store::Value(riZeit)},
+             {{"", store::Value(id)},
+              {"", store::Value(number)},
+              {"", store::Value(riZeit)},
               {"", store::Value(sortCode)}});
     }
     // Entries ranked by id: swimmer i swims 1:00.00 + i hundredths.
     void ranked(int number, int count, int firstId = 1) {
         for (int i = 0; i < count; ++i)
-            entry(firstId + i, number, store::makeTime(1, 0, 0, 0) + (i + 1) * 10);
+            entry(firstId + i, number, core::makeTime(1, 0, 0, 0) + (i + 1) * 10);
     }
-    Result<SeedReport> seed(const std::string& sel, SeedOptions o = {}) {
-        TCalcStartList calc(store());
+    Outcome<SeedReport> seed(const std::string& sel, SeedOptions o = {}) {
+        Seeding calc(store());
         return calc.run(sel, o);
     }
     std::pair<int, int> heatLane(int id, int number = 1) {
@@ -96,16 +101,12 @@ struct SizeCase {
 
 TEST_F(SeedingTest, HeatSizesFollowTheShortHeatRule) {
     const SizeCase cases[] = {
-        {1, 8, 20, false, false, {4, 8, 8}},
-        {1, 8, 17, false, false, {3, 6, 8}},
-        {1, 8, 9, false, false, {3, 6}},
-        {1, 8, 8, false, false, {8}},
-        {1, 4, 5, false, false, {2, 3}},
-        {1, 3, 4, false, false, {2, 2}},   // 3 lanes: only one swimmer moves
-        {1, 2, 3, false, false, {1, 2}},   // 2 lanes: no rule
+        {1, 8, 20, false, false, {4, 8, 8}},      {1, 8, 17, false, false, {3, 6, 8}},
+        {1, 8, 9, false, false, {3, 6}},          {1, 8, 8, false, false, {8}},
+        {1, 4, 5, false, false, {2, 3}},          {1, 3, 4, false, false, {2, 2}}, // 3 lanes: only one swimmer moves
+        {1, 2, 3, false, false, {1, 2}},                                           // 2 lanes: no rule
         {1, 8, 17, false, true, {8, 6, 3}}, // fast heats first: the short heat is swum last
-        {1, 8, 40, true, false, {8, 8, 8, 8, 8}},
-        {1, 8, 33, true, false, {3, 6, 8, 8, 8}},
+        {1, 8, 40, true, false, {8, 8, 8, 8, 8}}, {1, 8, 33, true, false, {3, 6, 8, 8, 8}},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -155,8 +156,8 @@ TEST_F(SeedingTest, FortyEntriesWithAFinalCircleSeedOnlyTheThreeFastestHeats) {
 TEST_F(SeedingTest, UntimedEntriesGoAfterEveryTimedOneEvenAfterTheLongestTime) {
     event(1);
     for (int i = 1; i <= 8; ++i)
-        entry(i, 1, store::makeTime(1, 0, 0, i));
-    entry(9, 1, store::kMaxTime); // 59:59.99 counts as a time
+        entry(i, 1, core::makeTime(1, 0, 0, i));
+    entry(9, 1, core::kMaxTime); // 59:59.99 counts as a time
     entry(10, 1, 0);
     entry(11, 1, 0);
     ASSERT_TRUE(seed("1").ok());
@@ -172,7 +173,7 @@ TEST_F(SeedingTest, AHeatOfUntimedEntriesIsNeverTakenForAFasterOne) {
     // 8 timed entries at 59:59.99 and 8 untimed: the untimed heat must be swum first.
     event(1);
     for (int i = 1; i <= 8; ++i)
-        entry(i, 1, store::kMaxTime);
+        entry(i, 1, core::kMaxTime);
     for (int i = 9; i <= 16; ++i)
         entry(i, 1, 0);
     ASSERT_TRUE(seed("1").ok());
@@ -192,7 +193,8 @@ TEST_F(SeedingTest, WithdrawnEntriesLeaveTheStartList) {
 TEST_F(SeedingTest, ExtraAgeGroupRowsAreNeverSeeded) {
     event(1);
     ranked(1, 3);
-    exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (1, 1, 99, 2, -2, 600000, 0)");
+    exec(
+        "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (1, 1, 99, 2, -2, 600000, 0)");
     ASSERT_TRUE(seed("1").ok());
     EXPECT_EQ(sqlInt("SELECT Lauf FROM meldung WHERE \"SW-ID\" = 1 AND KatCode = 2"), -2);
     EXPECT_EQ(sqlInt("SELECT Bahn FROM meldung WHERE \"SW-ID\" = 1 AND KatCode = 1 AND Lauf = 1"), 4);
@@ -224,9 +226,9 @@ TEST_F(SeedingTest, OneMainHeatPerAgeGroup) {
     // Age group 1: 20-29 with 11 entrants (fastest), age group 2: 30-39 with 5.
     event(1, false, {{20, 29}, {30, 39}});
     for (int i = 1; i <= 11; ++i)
-        entry(i, 1, store::makeTime(1, 0, 0, 0) + i * 10, 2000); // aged 24
+        entry(i, 1, core::makeTime(1, 0, 0, 0) + i * 10, 2000); // aged 24
     for (int i = 12; i <= 16; ++i)
-        entry(i, 1, store::makeTime(1, 0, 0, 0) + i * 10, 1990); // aged 34
+        entry(i, 1, core::makeTime(1, 0, 0, 0) + i * 10, 1990); // aged 34
     SeedOptions o;
     o.mode = SeedMode::MainHeatPerAgeGroup;
     ASSERT_TRUE(seed("1", o).ok());
@@ -250,9 +252,9 @@ TEST_F(SeedingTest, OneMainHeatPerAgeGroup) {
 TEST_F(SeedingTest, GroupedByAgeGroupSwimsTheYoungestFirst) {
     event(1, false, {{20, 29}, {30, 39}});
     for (int i = 1; i <= 10; ++i)
-        entry(i, 1, store::makeTime(1, 0, 0, 0) + i * 10, 1990); // older, faster
+        entry(i, 1, core::makeTime(1, 0, 0, 0) + i * 10, 1990); // older, faster
     for (int i = 11; i <= 20; ++i)
-        entry(i, 1, store::makeTime(1, 0, 0, 0) + i * 10, 2000); // younger
+        entry(i, 1, core::makeTime(1, 0, 0, 0) + i * 10, 2000); // younger
     for (bool fastFirst : {false, true}) {
         SeedOptions o;
         o.mode = SeedMode::GroupedByAgeGroup;
@@ -273,8 +275,9 @@ TEST_F(SeedingTest, ByResultsOfAnotherEventFallsBackToTheHeatRow) {
     // Source event 2: swimmer 3 fastest, then 1; swimmer 2 has a final row without time whose
     // heat row carries the time; swimmer 4 has no result at all.
     ranked(1, 4);
-    exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Zeit, SortCode) VALUES "
-         "(3, 2, 99, 1, 1, 300000, 0), (1, 2, 99, 1, 1, 310000, 0), (2, 2, 10, 1, 1, 0, 0), (2, 2, 99, 1, 1, 305000, 0)");
+    exec(
+        "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Zeit, SortCode) VALUES "
+        "(3, 2, 99, 1, 1, 300000, 0), (1, 2, 99, 1, 1, 310000, 0), (2, 2, 10, 1, 1, 0, 0), (2, 2, 99, 1, 1, 305000, 0)");
     SeedOptions o;
     o.mode = SeedMode::ByResults;
     o.sourceEvent = 2;
@@ -283,7 +286,7 @@ TEST_F(SeedingTest, ByResultsOfAnotherEventFallsBackToTheHeatRow) {
     EXPECT_EQ(heatLane(2), std::make_pair(1, 5));
     EXPECT_EQ(heatLane(1), std::make_pair(1, 3));
     EXPECT_EQ(heatLane(4), std::make_pair(1, 6));
-    EXPECT_EQ(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 3 AND Nummer = 1"), store::makeTime(1, 0, 0, 3));
+    EXPECT_EQ(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 3 AND Nummer = 1"), core::makeTime(1, 0, 0, 3));
 }
 
 TEST_F(SeedingTest, RemoveClearsLanesAndMainHeats) {
@@ -312,7 +315,7 @@ TEST_F(SeedingTest, CancelKeepsTheEventsDoneAndSkipsTheRest) {
     event(2);
     ranked(1, 3);
     ranked(2, 3, 10);
-    TCalcStartList calc(store());
+    Seeding calc(store());
     auto r = calc.run("1,2", {}, [](int number) { return number == 1; });
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r->cancelled);
@@ -327,13 +330,15 @@ TEST_F(SeedingTest, CyclicLaneRotationMovesEachTeamOneLaneOnPerEvent) {
     // each club and one of club C9, which has no team.
     for (int c = 1; c <= 8; ++c) {
         addSwimmer(c, "A" + std::to_string(c), 0, "2000-01-01", false, "C" + std::to_string(c));
-        exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (?1, 1, 99, 1, -1, ?2, 0)",
-             {{"", store::Value(c)}, {"", store::Value(600000 + c * 10)}});
+        exec(
+            "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (?1, 1, 99, 1, -1, ?2, 0)",
+            {{"", store::Value(c)}, {"", store::Value(600000 + c * 10)}});
     }
     for (int c = 1; c <= 9; ++c) {
         addSwimmer(100 + c, "B" + std::to_string(c), 0, "2000-01-01", false, "C" + std::to_string(c));
-        exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (?1, 2, 99, 1, -1, ?2, 0)",
-             {{"", store::Value(100 + c)}, {"", store::Value(600000 + c * 10)}});
+        exec(
+            "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (?1, 2, 99, 1, -1, ?2, 0)",
+            {{"", store::Value(100 + c)}, {"", store::Value(600000 + c * 10)}});
     }
     ASSERT_TRUE(seed("1").ok());
     SeedOptions o;

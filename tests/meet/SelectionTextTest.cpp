@@ -1,6 +1,6 @@
-#include "meet/HeatDesignations.h"
 #include "meet/SelectionText.h"
-#include "store/values/SwimCodes.h"
+#include "core/values/SwimCodes.h"
+#include "meet/HeatDesignations.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ EventStructureView sampleView() {
     ev(101, 8, 1, 4);
     ev(102, 9, 1, 5);
     ev(103, 10, 1, 6);
-    v.stages.push_back({1, store::stage::Final, 2, 2});
+    v.stages.push_back({1, core::stage::Final, 2, 2});
     return v;
 }
 
@@ -60,7 +60,7 @@ TEST(SelectionText, NumbersRangesAndPeriods) {
 TEST(SelectionText, PeriodItemsCarryStageAndPosition) {
     const auto items = buildSelection("@2", false, false, sampleView());
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[2].stage, store::stage::Final);
+    EXPECT_EQ(items[2].stage, core::stage::Final);
     EXPECT_EQ(items[2].period, 2);
     EXPECT_EQ(items[2].position, 2);
     EXPECT_EQ(items[0].stage, -1);
@@ -83,9 +83,9 @@ TEST(SelectionText, SortedByGenderFactorStrokeDistanceEachEventOnce) {
     EventStructureView v;
     v.periods = {1};
     // men 50 fly (1), men 100 free (2), women 50 free (3); the distance index of 50 m is 1, 100 m is 2.
-    v.events.push_back({1, 1, 1, 0, 0, 15, 0, 1, store::Butterfly});
-    v.events.push_back({2, 2, 1, 1, 0, 2, 0, 2, store::Freestyle});
-    v.events.push_back({3, 3, 1, 2, 1, 1, 0, 1, store::Freestyle});
+    v.events.push_back({1, 1, 1, 0, 0, 15, 0, 1, core::Butterfly});
+    v.events.push_back({2, 2, 1, 1, 0, 2, 0, 2, core::Freestyle});
+    v.events.push_back({3, 3, 1, 2, 1, 1, 0, 1, core::Freestyle});
     const auto items = buildSelection("1 2 3 2", true, false, v);
     EXPECT_EQ(numbers(visitedItems(items, true, v)), (std::vector<int>{2, 1, 3}));
 }

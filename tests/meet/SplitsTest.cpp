@@ -1,12 +1,12 @@
 #include "ResultsFixture.h"
 
+#include "core/Prompter.h"
+#include "core/settings/SafeFile.h"
+#include "core/values/SwimCodes.h"
 #include "meet/Comments.h"
 #include "meet/Ranking.h"
 #include "meet/RelaySwimmers.h"
 #include "meet/Splits.h"
-#include "store/settings/Prompter.h"
-#include "store/settings/SafeFile.h"
-#include "store/values/SwimCodes.h"
 
 #include <QDir>
 
@@ -24,8 +24,8 @@ TEST(TakeOver, TextForms) {
     struct Parse {
         const char* typed;
         const char* stored; // nullptr: refused
-    } parses[] = {{"0.12", "+012"}, {"+0.12", "+012"}, {"-.03", "-003"}, {"- 0.03", "-003"}, {"1,05", "+105"},
-                  {"+012", "+012"}, {"+---", "+---"}, {"", ""},           {"12", nullptr},   {"0.1", nullptr},
+    } parses[] = {{"0.12", "+012"},   {"+0.12", "+012"}, {"-.03", "-003"},  {"- 0.03", "-003"}, {"1,05", "+105"},
+                  {"+012", "+012"},   {"+---", "+---"},  {"", ""},          {"12", nullptr},    {"0.1", nullptr},
                   {"10.12", nullptr}, {"a.bc", nullptr}, {"+0123", nullptr}};
     for (const auto& p : parses) {
         const auto v = parseTakeOver(p.typed);
@@ -37,30 +37,30 @@ TEST(TakeOver, TextForms) {
 }
 
 TEST(SplitValues, PositionsLapsAndTexts) {
-    EXPECT_EQ(store::splitSegments(1, 2), 8); // 4 x 100 m
+    EXPECT_EQ(core::splitSegments(1, 2), 8); // 4 x 100 m
     EXPECT_EQ(shownPositions(4, 100), (std::vector<int>{2, 4}));
     EXPECT_EQ(shownPositions(3, 100), (std::vector<int>{2, 3}));
     EXPECT_EQ(shownPositions(2, 50), (std::vector<int>{1, 2}));
 
-    const store::SwimTime a = store::makeTime(1, 2, 3, 4), b = store::makeTime(1, 33, 2, 1);
-    EXPECT_EQ(lapTime(b, a), store::makeTime(0, 30, 8, 7));
-    const store::SwimTime tenths = lapTime(b, store::makeTime(1, 2, 3, 0, true));
-    EXPECT_TRUE(store::missingHundredths(tenths));
+    const core::SwimTime a = core::makeTime(1, 2, 3, 4), b = core::makeTime(1, 33, 2, 1);
+    EXPECT_EQ(lapTime(b, a), core::makeTime(0, 30, 8, 7));
+    const core::SwimTime tenths = lapTime(b, core::makeTime(1, 2, 3, 0, true));
+    EXPECT_TRUE(core::missingHundredths(tenths));
     EXPECT_EQ(tenths / 1000, 309);
 
     ResultDetails d;
-    d.splits[0] = store::makeTime(0, 30, 0, 0);
+    d.splits[0] = core::makeTime(0, 30, 0, 0);
     d.splits[1] = a;
     d.splits[2] = b;
-    d.splits[4] = store::makeTime(2, 10, 0, 0);
+    d.splits[4] = core::makeTime(2, 10, 0, 0);
     d.takeOvers[1] = "+012";
     struct Case {
         int k, mode;
         const char* text;
     } cases[] = {
-        {2, 0, "100m:"},     {2, 1, " 1:02.34"}, {4, 1, "-:--.--"},  {1, 2, "   30.00"},
-        {3, 2, "   30.87"},  {4, 2, ""},         {5, 2, ""}, // the split before is missing
-        {2, 3, "0.12"},      {3, 3, ""},
+        {2, 0, "100m:"},    {2, 1, " 1:02.34"}, {4, 1, "-:--.--"}, {1, 2, "   30.00"},
+        {3, 2, "   30.87"}, {4, 2, ""},         {5, 2, ""}, // the split before is missing
+        {2, 3, "0.12"},     {3, 3, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(splitText(d, c.k, c.mode), c.text) << c.k << "/" << c.mode;
@@ -68,7 +68,7 @@ TEST(SplitValues, PositionsLapsAndTexts) {
     bool complete = true;
     EXPECT_EQ(splitMarks(&d, 6, 50, 0, &complete), "|||.|.");
     EXPECT_FALSE(complete);
-    EXPECT_EQ(splitMarks(&d, 4, 100, store::makeTime(2, 0, 0, 0), &complete), "||");
+    EXPECT_EQ(splitMarks(&d, 4, 100, core::makeTime(2, 0, 0, 0), &complete), "||");
     EXPECT_TRUE(complete);
     EXPECT_EQ(splitMarks(nullptr, 2, 50, 0), "..");
     d.legs[0] = 5;
@@ -82,13 +82,13 @@ class DetailsTest : public ResultsTest {};
 TEST_F(DetailsTest, HeatsRowsShareDetailsAcrossAgeGroups) {
     addEvent(1, k100Free, {{11, 12}, {11, 14}});
     addSwimmer(1, "Twelve", 0, "2012-01-01");
-    const std::int64_t row = entry(1, 1, 1, 4, store::makeTime(1, 0, 0, 0));
-    TSplits splits(store());
-    std::array<store::SwimTime, kMaxSplits> s{};
-    s[0] = store::makeTime(0, 29, 0, 0);
-    s[1] = store::makeTime(1, 0, 0, 0);
+    const std::int64_t row = entry(1, 1, 1, 4, core::makeTime(1, 0, 0, 0));
+    Splits splits(store());
+    std::array<core::SwimTime, kMaxSplits> s{};
+    s[0] = core::makeTime(0, 29, 0, 0);
+    s[1] = core::makeTime(1, 0, 0, 0);
     ASSERT_TRUE(splits.saveSplits(row, s).ok());
-    TRanking ranking(store());
+    Ranking ranking(store());
     ASSERT_TRUE(ranking.heatsRanking("1").ok());
     const std::int64_t copy = sqlInt("SELECT rowid FROM meldung WHERE Lauf = -2");
     ASSERT_GT(copy, 0);
@@ -105,7 +105,7 @@ TEST_F(DetailsTest, LaterRoundsFallBackToEarlierRounds) {
     const std::int64_t semi = entry(1, 1, 1, 4, 0, 0, 50, 1);
     const std::int64_t fin = entry(1, 1, 1, 4, 0, 0, 9, 1);
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, SwID01) VALUES (1, 1, 99, 0, 11)");
-    TSplits splits(store());
+    Splits splits(store());
     EXPECT_EQ(splits.positions(1), 8);
     ASSERT_TRUE(splits.findForEntry(fin));
     EXPECT_EQ(splits.findForEntry(fin)->legs[0], 11);
@@ -123,15 +123,15 @@ TEST_F(DetailsTest, LaterRoundsFallBackToEarlierRounds) {
 TEST_F(DetailsTest, FinishSplitSetsTheLaneTime) {
     addEvent(1, k100Free);
     swimmers(1);
-    const std::int64_t row = entry(1, 1, 1, 4, store::makeTime(1, 0, 0, 0) + 2);
-    TSplits splits(store());
-    std::array<store::SwimTime, kMaxSplits> s{};
-    s[1] = store::makeTime(1, 0, 0, 0); // the same time: the judge place stays
+    const std::int64_t row = entry(1, 1, 1, 4, core::makeTime(1, 0, 0, 0) + 2);
+    Splits splits(store());
+    std::array<core::SwimTime, kMaxSplits> s{};
+    s[1] = core::makeTime(1, 0, 0, 0); // the same time: the judge place stays
     ASSERT_TRUE(splits.saveSplits(row, s).ok());
-    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung"), store::makeTime(1, 0, 0, 0) + 2);
-    s[1] = store::makeTime(1, 0, 1, 0);
+    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung"), core::makeTime(1, 0, 0, 0) + 2);
+    s[1] = core::makeTime(1, 0, 1, 0);
     ASSERT_TRUE(splits.saveSplits(row, s).ok());
-    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung"), store::makeTime(1, 0, 1, 0));
+    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung"), core::makeTime(1, 0, 1, 0));
 
     std::array<std::string, kMaxLegs> takeOvers;
     takeOvers[0] = "0.65";
@@ -158,8 +158,8 @@ TEST_F(DetailsTest, RelayLegChecks) {
     addSwimmer(17, "Away", 0, "2010-01-01", false, "SCB");
     const std::int64_t row = entry(1, 1, -1, 0);
     const std::int64_t sumRow = entry(1, 2, -1, 0);
-    store::ScriptedPrompter ask;
-    TRelaySwimmers relay(store(), &ask, {true, true});
+    core::ScriptedPrompter ask;
+    RelaySwimmers relay(store(), &ask, {true, true});
 
     EXPECT_EQ(relay.checkLegs(row, {11, 12, 11, 0}).error().textId, "M277");
     EXPECT_EQ(relay.checkLegs(row, {11, 12, 11, 0}).error().where, "leg 3");
@@ -171,32 +171,32 @@ TEST_F(DetailsTest, RelayLegChecks) {
     EXPECT_EQ(relay.checkLegs(sumRow, {11, 12, 13, 14}).error().textId, "M280");
     EXPECT_TRUE(relay.checkLegs(sumRow, {11, 12, 13, 15}).ok()); // 30+30+30+10
 
-    ask.answer(store::Answer::No); // another club
+    ask.answer(core::Answer::No); // another club
     EXPECT_EQ(relay.checkSwimmer(row, 17).error().textId, "M202");
-    ask.answer(store::Answer::No); // a girl in a men's team: accept anyway? no
+    ask.answer(core::Answer::No); // a girl in a men's team: accept anyway? no
     EXPECT_EQ(relay.checkSwimmer(row, 16).error().textId, "M201");
 
-    ask.answer(store::Answer::No); // older than the team: no new birth date
-    ask.answer(store::Answer::Yes); // accept anyway
+    ask.answer(core::Answer::No);  // older than the team: no new birth date
+    ask.answer(core::Answer::Yes); // accept anyway
     EXPECT_TRUE(relay.checkSwimmer(row, 11).ok());
     EXPECT_EQ(sqlInt("SELECT substr(Birthdate, 1, 4) FROM schwimmer WHERE \"SW-ID\" = 1"), 2010);
 
     // Legs are stored also before the team is seeded.
-    TRelaySwimmers plain(store(), nullptr);
+    RelaySwimmers plain(store(), nullptr);
     ASSERT_TRUE(plain.save(row, {15, 17, 0, 0}).ok());
-    EXPECT_EQ(TSplits(store()).findForEntry(row)->legs[1], 17);
+    EXPECT_EQ(Splits(store()).findForEntry(row)->legs[1], 17);
 }
 
 TEST_F(DetailsTest, LaneSplitFileAndCommentPresets) {
     addEvent(1, k200Free);
     addEvent(2, k100Free);
     swimmers(3);
-    const auto split = [](int s) { return store::makeTime(s / 60, s % 60, 0, 0); };
+    const auto split = [](int s) { return core::makeTime(s / 60, s % 60, 0, 0); };
     const std::int64_t a = entry(1, 1, 1, 3, split(130));
     const std::int64_t b = entry(2, 1, 1, 4, split(140), 2); // disqualified: left out
     const std::int64_t c = entry(3, 2, 1, 3, split(60));     // 100 m: left out
-    TSplits splits(store());
-    std::array<store::SwimTime, kMaxSplits> s{};
+    Splits splits(store());
+    std::array<core::SwimTime, kMaxSplits> s{};
     s[0] = split(30), s[1] = split(63), s[2] = split(97), s[3] = split(130);
     ASSERT_TRUE(splits.saveSplits(a, s).ok());
     ASSERT_TRUE(splits.saveSplits(b, s).ok());
@@ -206,7 +206,7 @@ TEST_F(DetailsTest, LaneSplitFileAndCommentPresets) {
     auto path = writeLaneSplitFile(store(), defs);
     ASSERT_TRUE(path.ok()) << path.error().text();
     EXPECT_EQ(*path, defs + "/splits.txt");
-    auto bytes = store::readWholeFile(*path);
+    auto bytes = core::readWholeFile(*path);
     ASSERT_TRUE(bytes.ok());
     EXPECT_EQ(*bytes, "\t1a\t1b\t2a\t2b\t3a\t3b\t4a\t4b\t5a\t5b\t6a\t6b\t7a\t7b\t8a\t8b\n"
                       "\t\t\t\t\t3300\t3400\t\t\t\t\t\t\t\t\t\t\n");
@@ -215,9 +215,9 @@ TEST_F(DetailsTest, LaneSplitFileAndCommentPresets) {
     const std::string meetDir = store().meet().directory();
     const std::string dataDir = m_tmp.path().toStdString();
     EXPECT_TRUE(commentPresets(meetDir, dataDir).empty());
-    ASSERT_TRUE(store::writeFileAtomically(dataDir + "/comments.txt", "data\n").ok());
+    ASSERT_TRUE(core::writeFileAtomically(dataDir + "/comments.txt", "data\n").ok());
     EXPECT_EQ(commentPresets(meetDir, dataDir), std::vector<std::string>{"data"});
-    ASSERT_TRUE(store::writeFileAtomically(meetDir + "/comments.txt", "Touch missing\r\n\n  \nLate start\n").ok());
+    ASSERT_TRUE(core::writeFileAtomically(meetDir + "/comments.txt", "Touch missing\r\n\n  \nLate start\n").ok());
     EXPECT_EQ(commentPresets(meetDir, dataDir), (std::vector<std::string>{"Touch missing", "Late start"}));
 }
 

@@ -2,8 +2,8 @@
 // and sheet breaks.
 
 #include "reports/LabelSheet.h"
+#include "core/settings/TVelIniFile.h"
 #include "reports/TextTarget.h"
-#include "store/settings/TVelIniFile.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -37,7 +37,7 @@ TEST(LabelSheet, GuardsNameTheValue) {
 }
 
 TEST(LabelSheet, StoredAndRead) {
-    store::TVelMemIniFile ini;
+    core::TVelMemIniFile ini;
     LabelSheet s = LabelSheet::presets()[2].second;
     s.copies = 2;
     ASSERT_TRUE(s.save(ini));
@@ -48,7 +48,7 @@ TEST(LabelSheet, StoredAndRead) {
     EXPECT_DOUBLE_EQ(t.height, 37.1);
     EXPECT_EQ(t.copies, 2);
     LabelSheet d; // nothing stored: the defaults
-    d.load(store::TVelMemIniFile());
+    d.load(core::TVelMemIniFile());
     EXPECT_EQ(d.rows, 10);
     EXPECT_DOUBLE_EQ(d.height, 29.7);
 }

@@ -1,14 +1,14 @@
 // The start list, result list, heat result list and schedule on a small meet.
 
+#include "core/values/SwimCodes.h"
+#include "core/values/Texts.h"
 #include "meet/ResultsFixture.h"
 #include "reports/TextTarget.h"
 #include "reports/lists/ResultList.h"
 #include "reports/lists/StartList.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/Texts.h"
 
-#include <QString>
 #include <QRegularExpression>
+#include <QString>
 #include <QStringList>
 
 namespace wavelo::reports {
@@ -23,7 +23,7 @@ protected:
         ResultsTest::SetUp();
         setMain("edtBez", "Test Meet");
     }
-    void setEntryTime(int swId, int event, store::SwimTime t) {
+    void setEntryTime(int swId, int event, core::SwimTime t) {
         exec("UPDATE meldung SET RiZeit = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3", {{"", t}, {"", swId}, {"", event}});
     }
     // The list as text, from the first line after the event title's rule.
@@ -64,7 +64,7 @@ TEST_F(ListsTest, StartListAsPlainText) {
     list.setup(report, "1");
     const QStringList lines = body(run(report));
     const QStringList expected = {
-        QString::fromStdString(store::textFmt("M68", 1)),
+        QString::fromStdString(core::textFmt("M68", 1)),
         "        1",
         "        2",
         "        3  Swimmer1, Anna       2010 SCA                   1:05.20",
@@ -73,7 +73,7 @@ TEST_F(ListsTest, StartListAsPlainText) {
         "        6",
         "        7",
         "        8",
-        QString::fromStdString(store::textFmt("M68", 2)),
+        QString::fromStdString(core::textFmt("M68", 2)),
         "        1",
         "        2",
         "        3",
@@ -103,8 +103,9 @@ TEST_F(ListsTest, StartListOfLaterRoundsOnly) {
     swimmers(5);
     const int kat = static_cast<int>(sqlInt("SELECT k.Code FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" "
                                             "WHERE r.Nummer = 1"));
-    const int kat2 = static_cast<int>(sqlInt("SELECT k.Code FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" "
-                                             "WHERE r.Nummer = 2"));
+    const int kat2 =
+        static_cast<int>(sqlInt("SELECT k.Code FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" "
+                                "WHERE r.Nummer = 2"));
     entry(1, 1, 1, 3);
     entry(2, 1, 1, 4);
     entry(3, 1, 1, 5); // heats only
@@ -114,16 +115,16 @@ TEST_F(ListsTest, StartListOfLaterRoundsOnly) {
     entry(5, 2, 1, 5);
     entry(4, 2, 2, 4, 0, 0, 50, kat2);
     entry(5, 2, 1, 4, 0, 0, 50, kat2);
-    const std::string a = store::stageLongText(10, 0), b = store::stageLongText(20, 0);
-    const std::string semi1 = store::stageLongText(50, 1), semi2 = store::stageLongText(50, 2);
+    const std::string a = core::stageLongText(10, 0), b = core::stageLongText(20, 0);
+    const std::string semi1 = core::stageLongText(50, 1), semi2 = core::stageLongText(50, 2);
     struct Case {
         int stage;
         std::vector<std::string> present, absent;
     } cases[] = {
         // The finals list: the A and B finals of event 1; event 2 has only semi-finals so far.
-        {9, {a, b, "Swimmer1", "Swimmer2", semi1, semi2, "Swimmer4"}, {"Swimmer3", store::textFmt("M68", 1)}},
+        {9, {a, b, "Swimmer1", "Swimmer2", semi1, semi2, "Swimmer4"}, {"Swimmer3", core::textFmt("M68", 1)}},
         // The semi-finals list: nothing of event 1.
-        {50, {semi1, semi2, "Swimmer4", "Swimmer5"}, {a, "Swimmer1", "Swimmer3", store::textFmt("M68", 1)}},
+        {50, {semi1, semi2, "Swimmer4", "Swimmer5"}, {a, "Swimmer1", "Swimmer3", core::textFmt("M68", 1)}},
     };
     for (const Case& c : cases) {
         TVelReport report;
@@ -191,7 +192,8 @@ TEST_F(ListsTest, HeatResultOrdersByPlaceAndKeepsStatusesLast) {
 
 TEST(ListNumbers, PlacesOfAHeatAndPrintedEventNumbers) {
     // statuses after all times; equal times numbered in lane order
-    const std::vector<HeatResultList::LaneKey> lanes = {{1, 620000, 0}, {2, 610000, 0}, {3, 0, 3}, {4, 610000, 0}, {10, 600000, 0}};
+    const std::vector<HeatResultList::LaneKey> lanes = {
+        {1, 620000, 0}, {2, 610000, 0}, {3, 0, 3}, {4, 610000, 0}, {10, 600000, 0}};
     EXPECT_EQ(HeatResultList::placesByKey(lanes), (std::vector<int>{4, 2, 5, 3, 1}));
 
     struct Case {
@@ -219,7 +221,7 @@ TEST_F(ListsTest, ScheduleComputesThenPrintsThePeriod) {
     list.setup(report);
     const std::string text = run(report);
     const QStringList lines = QString::fromStdString(text).split('\n');
-    const QString total = lines.filter(QString::fromStdString(store::text("M53"))).value(0);
+    const QString total = lines.filter(QString::fromStdString(core::text("M53"))).value(0);
     EXPECT_TRUE(total.contains(QRegularExpression("\\b3\\s+0:05$"))) << total.toStdString() << "\n" << text;
     EXPECT_EQ(lines.filter("Morning").size(), 1) << "the period that is not a number prints nothing";
     EXPECT_EQ(sqlInt("SELECT ZeitSumme FROM rennen WHERE Nummer = 1"), 5) << "the estimate is stored";

@@ -1,8 +1,8 @@
 // Column layouts, page setup geometry and its guards.
 
+#include "core/settings/TVelIniFile.h"
 #include "reports/TColDivList.h"
 #include "reports/TVelDocument.h"
-#include "store/settings/TVelIniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(ColDivList, CompletesCutsAndRejects) {
         {"L600;R400;C100", "L600;R400"}, // after 1000 the rest is ignored
         {"R50;;L950", "R50;L950"},       // empty items skipped
         {"", "L1000"},
-        {"d100; c 200", nullptr},         // blank between letter and width
+        {"d100; c 200", nullptr}, // blank between letter and width
         {"X100", nullptr},
         {"L0;R100", nullptr},
         {"L-5", nullptr},
@@ -105,7 +105,7 @@ TEST(PageSetup, OptionsAndPaperMatching) {
 }
 
 TEST(PageSetup, SavedAndLoadedPerSection) {
-    store::TVelMemIniFile ini("");
+    core::TVelMemIniFile ini("");
     TVelDocument d;
     d.applyPreset(1);
     d.headOnColumn = true;

@@ -47,7 +47,8 @@ TEST(ReportEngine, LongListBreaksWithHeaderRepeatedAndPageOfPages) {
     for (int i = 0; i < pages.size(); ++i) {
         const QString& p = pages[i];
         EXPECT_TRUE(p.contains("Meet")) << "page " << i + 1;
-        EXPECT_TRUE(p.contains(QString("Seite%1").arg(i + 1)) || p.contains(QString("G55%1").arg(i + 1))) << p.toStdString();
+        EXPECT_TRUE(p.contains(QString("Seite%1").arg(i + 1)) || p.contains(QString("G55%1").arg(i + 1)))
+            << p.toStdString();
         EXPECT_TRUE(p.contains(QString("%1 / %2").arg(i + 1).arg(total))) << "page " << i + 1;
         EXPECT_EQ(p.count("No."), 1) << "column titles once per page";
     }

@@ -1,12 +1,13 @@
+#include "core/values/TVelMask.h"
 #include "store/base/AddressText.h"
 #include "store/base/DisciplineCatalogue.h"
 #include "store/lifecycle/DataVersion.h"
-#include "store/lifecycle/VelMask.h"
 #include "store/maindata/LaneOrder.h"
 
 #include <gtest/gtest.h>
 
 using namespace wavelo::store;
+using namespace wavelo::core;
 
 TEST(VelMask, MatchesWordsByPattern) {
     struct Case {
@@ -15,15 +16,15 @@ TEST(VelMask, MatchesWordsByPattern) {
         bool match;
     };
     const Case cases[] = {
-        {"", "anything", true},       {"", "", true},
-        {"ABC", "", false},           {"ABC", "ABC", true},
-        {"ABC", "abc", false},        {"ABC", "ABCD", false},
-        {"AB*", "ABCD", true},        {"A*X", "AB", true}, // characters after '*' are ignored
-        {"A?C", "ABC", true},         {"A?C", "AC", false},
-        {"!ABC", "XYZ", true},        {"!ABC", "ABC", false},
-        {"!ABC", "", false},          {"ABC,XYZ", "XYZ", true},
-        {"AB* !ABX", "ABX", false},   {"AB* !ABX", "ABY", true},
-        {"SUI", "GER SUI", true},     {"ZH;BE", "BE", true},
+        {"", "anything", true},     {"", "", true},
+        {"ABC", "", false},         {"ABC", "ABC", true},
+        {"ABC", "abc", false},      {"ABC", "ABCD", false},
+        {"AB*", "ABCD", true},      {"A*X", "AB", true}, // characters after '*' are ignored
+        {"A?C", "ABC", true},       {"A?C", "AC", false},
+        {"!ABC", "XYZ", true},      {"!ABC", "ABC", false},
+        {"!ABC", "", false},        {"ABC,XYZ", "XYZ", true},
+        {"AB* !ABX", "ABX", false}, {"AB* !ABX", "ABY", true},
+        {"SUI", "GER SUI", true},   {"ZH;BE", "BE", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TVelMask(c.mask).matches(c.text), c.match) << c.mask << " / " << c.text;

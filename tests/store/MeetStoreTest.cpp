@@ -12,8 +12,8 @@ class MeetStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_tmp.isValid());
-        m_settings = std::make_unique<TVelIniFile>(m_tmp.filePath("wavelo.ini").toStdString());
-        m_store = std::make_unique<TMeetStore>(dataDir(), m_settings.get());
+        m_settings = std::make_unique<core::TVelIniFile>(m_tmp.filePath("wavelo.ini").toStdString());
+        m_store = std::make_unique<MeetStore>(dataDir(), m_settings.get());
         auto st = m_store->startUp(m_tmp.filePath("defs").toStdString());
         ASSERT_TRUE(st.ok()) << st.error().text();
     }
@@ -26,8 +26,8 @@ protected:
     void exec(const std::string& sql) { ASSERT_TRUE(db().exec(sql).ok()) << sql; }
 
     QTemporaryDir m_tmp;
-    std::unique_ptr<TVelIniFile> m_settings;
-    std::unique_ptr<TMeetStore> m_store;
+    std::unique_ptr<core::TVelIniFile> m_settings;
+    std::unique_ptr<MeetStore> m_store;
 };
 } // namespace
 
@@ -63,7 +63,7 @@ TEST_F(MeetStoreTest, NumbersListAndCleanup) {
 TEST_F(MeetStoreTest, MeetListSortsNewestFirst) {
     for (const char* date : {"2023-01-05", "2024-06-01", "2024-06-01"}) {
         ASSERT_TRUE(m_store->openMeet(-1).ok());
-        TMainData d = m_store->mainData();
+        MainData d = m_store->mainData();
         ASSERT_TRUE(d.set("edtDatum", date).ok());
         ASSERT_TRUE(d.set("ENation", "GER").ok());
         ASSERT_TRUE(d.set("edtCurrency", "EUR").ok());
@@ -89,8 +89,8 @@ TEST_F(MeetStoreTest, OldMeetRunsEveryUpgradeInOrder) {
     ASSERT_TRUE(m_store->meetingIni()->writeInteger("Grunddaten", "grpPadDist", 1).ok());
     m_store->closeMeet();
     ASSERT_TRUE(m_store->openMeet(1).ok());
-    EXPECT_EQ(m_store->upgradeLog(), (std::vector<std::string>{"repair", "splits", "periods", "stages", "swimmers",
-                                                                "relaynames"}));
+    EXPECT_EQ(m_store->upgradeLog(),
+              (std::vector<std::string>{"repair", "splits", "periods", "stages", "swimmers", "relaynames"}));
     EXPECT_EQ(m_store->meetingIni()->readString("Grunddaten", "AppVersion", ""), "A0002");
     EXPECT_EQ(sqlInt("SELECT RecType FROM meldung"), 50);
     EXPECT_EQ(sqlInt("SELECT Split02 FROM resultate"), 300000);
@@ -113,8 +113,8 @@ TEST_F(MeetStoreTest, RepairKeepsEveryValidEntryAndDropsOrphans) {
     int n = 0;
     for (int s = 1; s <= 4; ++s)
         for (int e = 1; e <= 3; ++e, ++n)
-            exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, RiZeit) VALUES (" + std::to_string(s) + ", " +
-                 std::to_string(e) + ", 99, 1, 300000)");
+            exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, RiZeit) VALUES (" + std::to_string(s) +
+                 ", " + std::to_string(e) + ", 99, 1, 300000)");
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, SwID02) VALUES (1, 1, 99, 0, 77)");
     exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode) VALUES (99, 1, 99, 0)"); // no swimmer
     exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode) VALUES (1, 42, 99, 0)"); // no event
@@ -122,7 +122,8 @@ TEST_F(MeetStoreTest, RepairKeepsEveryValidEntryAndDropsOrphans) {
     ASSERT_TRUE(m_store->repairConsistency().ok());
     EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung"), n);
     EXPECT_EQ(sqlInt("SELECT count(*) FROM kategorie WHERE \"RN-ID\" = 9"), 0);
-    EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate"), 1); // its entry exists (preliminaries: by SW-ID, Nummer, RecType)
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate"),
+              1); // its entry exists (preliminaries: by SW-ID, Nummer, RecType)
     EXPECT_EQ(sqlInt("SELECT SwID02 FROM resultate"), 0);
     EXPECT_EQ(sqlInt("SELECT count(*) FROM schwimmer WHERE KlubAbk = 'ABC'"), 4);
 }
@@ -152,10 +153,11 @@ TEST_F(MeetStoreTest, RepairIsRefusedWhenATableDidNotOpen) {
 TEST_F(MeetStoreTest, DeleteWithAnExclusionMask) {
     ASSERT_TRUE(m_store->openMeet(-1).ok());
     exec("INSERT INTO schwimmer (\"SW-ID\", Name, KlubAbk) VALUES (1, 'A', 'ABC'), (2, 'B', 'XYZ'), (3, 'C', 'QQ')");
-    exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode) VALUES (1, 1, 99, 0), (2, 1, 99, 0), (3, 1, 99, 0)");
+    exec(
+        "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode) VALUES (1, 1, 99, 0), (2, 1, 99, 0), (3, 1, 99, 0)");
     DeleteParts p;
     p.swimmers = true;
-    p.clubMask = TVelMask("!ABC");
+    p.clubMask = core::TVelMask("!ABC");
     ASSERT_TRUE(m_store->deleteParts(p).ok());
     EXPECT_EQ(sqlInt("SELECT count(*) FROM schwimmer"), 1);
     EXPECT_EQ(sqlInt("SELECT \"SW-ID\" FROM meldung"), 1);
@@ -164,13 +166,14 @@ TEST_F(MeetStoreTest, DeleteWithAnExclusionMask) {
 
 TEST_F(MeetStoreTest, MovingTheAgeDateMovesPeriodsAndEvents) {
     ASSERT_TRUE(m_store->openMeet(-1).ok());
-    TMainData d = m_store->mainData();
+    MainData d = m_store->mainData();
     ASSERT_TRUE(d.set("edtDatum", "2024-05-10").ok());
     ASSERT_TRUE(d.set("ENation", "GER").ok());
     ASSERT_TRUE(d.set("edtCurrency", "EUR").ok());
     ASSERT_TRUE(m_store->saveMainData(d).ok());
     exec("INSERT INTO abschnitte (Nummer, Datum) VALUES (1, '2024-05-10'), (2, '2024-05-11')");
-    exec("INSERT INTO rennen (Nummer, \"RN-ID\", ANummer, Datum) VALUES (1, 1, 1, '2024-05-10'), (2, 2, 2, '2024-05-11')");
+    exec(
+        "INSERT INTO rennen (Nummer, \"RN-ID\", ANummer, Datum) VALUES (1, 1, 1, '2024-05-10'), (2, 2, 2, '2024-05-11')");
     ASSERT_TRUE(d.set("edtDatum", "20240512").ok());
     std::string asked;
     ASSERT_TRUE(m_store->saveMainData(d, [&](const std::string& q) { return asked = q, true; }).ok());
@@ -184,7 +187,7 @@ TEST_F(MeetStoreTest, MovingTheAgeDateMovesPeriodsAndEvents) {
 }
 
 TEST(MainDataTest, LanesSplitsAndLocks) {
-    TMainData d = TMainData::defaults();
+    MainData d = MainData::defaults();
     struct Case {
         int first, last;
         std::vector<int> lanes;
@@ -219,12 +222,12 @@ TEST(MainDataTest, LanesSplitsAndLocks) {
 }
 
 TEST(MainDataTest, HeaderLinesKeepTheirLineBreaks) {
-    TVelMemIniFile ini;
-    TMainData m = TMainData::defaults();
+    core::TVelMemIniFile ini;
+    MainData m = MainData::defaults();
     ASSERT_TRUE(m.set("memKopfz", "Schwimmclub Aare\nKantonale Meisterschaften").ok());
     ASSERT_TRUE(m.save(ini).ok());
     EXPECT_EQ(ini.readString("Grunddaten", "memKopfzXX", ""), "2");
-    EXPECT_EQ(TMainData::load(ini).get("memKopfz"), "Schwimmclub Aare\nKantonale Meisterschaften");
+    EXPECT_EQ(MainData::load(ini).get("memKopfz"), "Schwimmclub Aare\nKantonale Meisterschaften");
 }
 
 } // namespace wavelo::store::test

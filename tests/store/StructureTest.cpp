@@ -59,12 +59,20 @@ TEST_F(Structure, DifferencesThatForceARebuild) {
         bool keepsName; // the Name column survives
     };
     const Case cases[] = {
-        {"field order", "Nummer,ftSmallInt,0,J\nWert,ftInteger,0,N\nName,ftString,20,N\n@INDEXES@\n,Nummer\nNamen,Name\n", true},
-        {"extra index", "Nummer,ftSmallInt,0,J\nName,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name\nWerte,Wert\n", true},
-        {"index options", "Nummer,ftSmallInt,0,J\nName,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name,ixUnique\n", true},
-        {"size", "Nummer,ftSmallInt,0,J\nName,ftString,30,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name\n", true},
-        {"required", "Nummer,ftSmallInt,0,J\nName,ftString,20,J\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name\n", true},
-        {"renamed field", "Nummer,ftSmallInt,0,J\nTitel,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Titel\n", false},
+        {"field order",
+         "Nummer,ftSmallInt,0,J\nWert,ftInteger,0,N\nName,ftString,20,N\n@INDEXES@\n,Nummer\nNamen,Name\n", true},
+        {"extra index",
+         "Nummer,ftSmallInt,0,J\nName,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name\nWerte,Wert\n",
+         true},
+        {"index options",
+         "Nummer,ftSmallInt,0,J\nName,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name,ixUnique\n",
+         true},
+        {"size", "Nummer,ftSmallInt,0,J\nName,ftString,30,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name\n",
+         true},
+        {"required", "Nummer,ftSmallInt,0,J\nName,ftString,20,J\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name\n",
+         true},
+        {"renamed field",
+         "Nummer,ftSmallInt,0,J\nTitel,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Titel\n", false},
     };
     const TableDef wanted = def(kDef);
     for (const auto& c : cases) {
@@ -112,8 +120,10 @@ TEST_F(Structure, MatchingTableIsLeftAlone) {
 }
 
 TEST_F(Structure, KeyViolatorsAreKeptAside) {
-    const char* loose = "Nummer,ftSmallInt,0,J\nName,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name\n";
-    const char* strict = "Nummer,ftSmallInt,0,J\nName,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name,ixUnique ixCaseInsensitive\n";
+    const char* loose =
+        "Nummer,ftSmallInt,0,J\nName,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name\n";
+    const char* strict =
+        "Nummer,ftSmallInt,0,J\nName,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name,ixUnique ixCaseInsensitive\n";
     ASSERT_TRUE(db().createTable("t", def(loose)).ok());
     {
         Table t(db(), "t");
@@ -142,14 +152,21 @@ TEST_F(Structure, FailedRebuildLeavesTheOldTable) {
         addRow(t, 1, "a", 1);
     }
     // Make the copy fail half-way: the target rejects every write.
-    ASSERT_TRUE(db().exec("CREATE TABLE IF NOT EXISTS KeyViolations (\"Table\" TEXT, \"At\" TEXT, \"Reason\" TEXT, \"Record\" TEXT)").ok());
-    ASSERT_TRUE(db().exec("CREATE TRIGGER IF NOT EXISTS stop BEFORE INSERT ON KeyViolations BEGIN SELECT RAISE(ABORT, 'stop'); END").ok());
+    ASSERT_TRUE(
+        db().exec(
+                "CREATE TABLE IF NOT EXISTS KeyViolations (\"Table\" TEXT, \"At\" TEXT, \"Reason\" TEXT, \"Record\" TEXT)")
+            .ok());
+    ASSERT_TRUE(
+        db().exec(
+                "CREATE TRIGGER IF NOT EXISTS stop BEFORE INSERT ON KeyViolations BEGIN SELECT RAISE(ABORT, 'stop'); END")
+            .ok());
     {
         Table t(db(), "t");
         ASSERT_TRUE(t.open().ok());
         addRow(t, 2, "a", 2);
     }
-    const char* strict = "Nummer,ftSmallInt,0,J\nName,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name,ixUnique\n";
+    const char* strict =
+        "Nummer,ftSmallInt,0,J\nName,ftString,20,N\nWert,ftInteger,0,N\n@INDEXES@\n,Nummer\nNamen,Name,ixUnique\n";
     auto r = db().restructure("t", def(strict));
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(db().structureMatches("t", def(kDef)));

@@ -14,7 +14,8 @@ TEST(TableDef, ValidationMessagesInTheirOrder) {
         {"@INDEXES@\n,Nummer\n", "No fields"},
         {"Nummer,ftSmallInt,0,J\n@INDEXES@\n", "No primary key"},
         {"Nummer,ftSmallInt,0,J\n@INDEXES@\n,\n", "No primary key"},
-        {"Nummer,ftSmallInt,0,J\nA,ftString,5,N\nnummer,ftInteger,0,N\n@INDEXES@\n,Nummer\n", "Field2:  Double Fieldname"},
+        {"Nummer,ftSmallInt,0,J\nA,ftString,5,N\nnummer,ftInteger,0,N\n@INDEXES@\n,Nummer\n",
+         "Field2:  Double Fieldname"},
         {"Nummer,ftSmallInt,2,J\n@INDEXES@\n,Nummer\n", "Nummer:  Fieldsize must be 0"},
         {"Nummer,ftSmallInt,0,J\nT,ftString,0,N\n@INDEXES@\n,Nummer\n", "T:  Fieldsize must be 1-255"},
         {"Nummer,ftSmallInt,0,J\nT,ftString,256,N\n@INDEXES@\n,Nummer\n", "T:  Fieldsize must be 1-255"},
@@ -63,7 +64,7 @@ TEST(Schema, EveryBuiltInDefinitionIsValid) {
         EXPECT_NO_THROW(schema::meetDefinition(spec.name)) << spec.name;
     for (const auto& spec : schema::baseTables())
         EXPECT_NO_THROW(schema::baseDefinition(spec.name)) << spec.name;
-    EXPECT_THROW(schema::checkedDefinition("broken", "@INDEXES@\n"), schema::TStructError);
+    EXPECT_THROW(schema::checkedDefinition("broken", "@INDEXES@\n"), schema::StructError);
     const TableDef& meld = schema::meetDefinition("meldung");
     EXPECT_EQ(meld.fields.size(), 15u);
     EXPECT_EQ(meld.index("Startliste")->fields, (std::vector<std::string>{"Nummer", "RecType", "Lauf", "Bahn"}));

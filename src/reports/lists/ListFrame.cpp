@@ -1,15 +1,15 @@
 #include "reports/lists/ListFrame.h"
 
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
+#include "core/values/Texts.h"
 #include "meet/EventStructure.h"
 #include "meet/QueryRows.h"
 #include "meet/SelectionText.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
-#include "store/values/Texts.h"
 
 #include <QString>
 #include <algorithm>
@@ -29,7 +29,7 @@ int printedEventNumber(int number, int divisor) {
 std::string dateText(const QDate& d) { return d.isValid() ? d.toString("dd.MM.yyyy").toStdString() : std::string(); }
 std::string timeText(const QTime& t) { return t.isValid() ? t.toString("hh:mm").toStdString() : std::string(); }
 
-EventListFrame::EventListFrame(store::TMeetStore& store, EventListOptions options)
+EventListFrame::EventListFrame(store::MeetStore& store, EventListOptions options)
     : m_store(store), m_options(std::move(options)) {}
 
 const store::Database& EventListFrame::db() const { return *m_store.meet().dbMeeting(); }
@@ -54,7 +54,8 @@ Status EventListFrame::readEvents(const std::string& selection) {
         if (it.event > 0 && std::find(numbers.begin(), numbers.end(), it.event) == numbers.end())
             numbers.push_back(it.event);
     if (numbers.empty())
-        return makeError(selection.empty() ? "the meet has no events" : "no event matches '" + selection + "'", "--events");
+        return makeError(selection.empty() ? "the meet has no events" : "no event matches '" + selection + "'",
+                         "--events");
     const char unit = m_store.mainData().distanceUnit();
     m_events.clear();
     for (int n : numbers) {
@@ -76,10 +77,10 @@ Status EventListFrame::readEvents(const std::string& selection) {
         e.maxAge = intOf(r[0][8], 99);
         const auto codes = store::disciplineCodes(base, e.disciplineId);
         e.relay = codes.factor > 0;
-        e.segments = codes.factor >= 0 && codes.distance >= 0 ? store::splitSegments(codes.factor, codes.distance) : 1;
+        e.segments = codes.factor >= 0 && codes.distance >= 0 ? core::splitSegments(codes.factor, codes.distance) : 1;
         e.discipline = store::disciplineTextById(base, e.disciplineId, unit);
-        e.genderText = store::genderName(e.gender);
-        e.ageText = store::ageRangeText(e.minAge, e.maxAge, true, e.gender, e.gender);
+        e.genderText = core::genderName(e.gender);
+        e.ageText = core::ageRangeText(e.minAge, e.maxAge, true, e.gender, e.gender);
         for (const auto& k : rows(d,
                                   "SELECT Code, MinJahr, MaxJahr, Geschlecht, TitelKurz, WinnerTitle, TitelZeilen, "
                                   "Limite1, HauptLaufNr, FinalOrder FROM kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code",
@@ -95,7 +96,7 @@ Status EventListFrame::readEvents(const std::string& selection) {
             g.limit1 = intOf(k[7]);
             g.mainHeat = intOf(k[8]);
             g.finalOrder = intOf(k[9]);
-            g.ageText = store::ageRangeText(g.minAge, g.maxAge, true, g.gender, e.gender);
+            g.ageText = core::ageRangeText(g.minAge, g.maxAge, true, g.gender, e.gender);
             e.ageGroups.push_back(g);
         }
         m_events.push_back(std::move(e));
@@ -122,7 +123,7 @@ std::string EventListFrame::eventDateTime(const EventInfo& e) const {
 }
 
 std::string EventListFrame::eventTitleText(const EventInfo& e) const {
-    return store::text("S18") + std::to_string(printedEventNumber(e.number, m_divisor)) + "   " + e.discipline + "  " +
+    return core::text("S18") + std::to_string(printedEventNumber(e.number, m_divisor)) + "   " + e.discipline + "  " +
            e.genderText + "  " + e.ageText;
 }
 
@@ -130,7 +131,8 @@ void EventListFrame::periodTitle(TVelReport& r, const EventInfo& e) {
     if (!m_options.periodTitles || e.period == m_lastPeriod)
         return;
     m_lastPeriod = e.period;
-    const auto it = std::find_if(m_periods.begin(), m_periods.end(), [&](const PeriodInfo& p) { return p.number == e.period; });
+    const auto it =
+        std::find_if(m_periods.begin(), m_periods.end(), [&](const PeriodInfo& p) { return p.number == e.period; });
     if (it == m_periods.end())
         return;
     r.needSpace(300);
@@ -139,7 +141,7 @@ void EventListFrame::periodTitle(TVelReport& r, const EventInfo& e) {
     std::string right = dateText(it->date);
     if (it->time.isValid())
         right += " - " + timeText(it->time);
-    r.printRow({it->title.empty() ? store::text("M333") + std::to_string(it->number) : it->title, right}, tfBold);
+    r.printRow({it->title.empty() ? core::text("M333") + std::to_string(it->number) : it->title, right}, tfBold);
     r.setFontPercent(100);
     r.rule(-1);
     r.lineFeed(5);
@@ -151,16 +153,16 @@ void EventListFrame::eventTitle(TVelReport& r, const EventInfo& e) {
     const AgeGroupInfo* first = e.ageGroups.empty() ? nullptr : &e.ageGroups.front();
     if (m_options.infoLines) {
         r.setColumns("L200;C600;R200");
-        r.printRow({store::text("S18") + std::to_string(printedEventNumber(e.number, m_divisor)),
+        r.printRow({core::text("S18") + std::to_string(printedEventNumber(e.number, m_divisor)),
                     e.discipline + "  " + e.genderText, e.ageText},
                    tfBold);
         std::string limit;
         if (first && e.ageGroups.size() > 1 && first->limit1 > 0 && !m_options.useFirstInfo)
-            limit = store::text("M56");
+            limit = core::text("M56");
         else if (first && first->limit1 > 0)
-            limit = store::text("M58") + QString::fromStdString(store::formatTime(first->limit1)).trimmed().toStdString();
+            limit = core::text("M58") + QString::fromStdString(core::formatTime(first->limit1)).trimmed().toStdString();
         else if (first)
-            limit = store::text("M57");
+            limit = core::text("M57");
         r.printRow({eventDateTime(e), first ? first->shortTitle : std::string(), limit});
     } else {
         r.setColumns("L800;R200");
@@ -176,7 +178,7 @@ void EventListFrame::attach(TVelReport& r, const std::string& headTextId) {
         if (!m_current)
             return;
         r.setColumns("L1000");
-        r.printCell(0, store::text("M54") + eventTitleText(*m_current), tfRight | tfItalic);
+        r.printCell(0, core::text("M54") + eventTitleText(*m_current), tfRight | tfItalic);
         r.lineFeed(12);
     };
     r.onOneExemplar = [this](TVelReport& r) {

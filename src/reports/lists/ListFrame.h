@@ -10,29 +10,29 @@
 #include <vector>
 
 namespace wavelo::store {
-class TMeetStore;
+class MeetStore;
 class Database;
-}
+} // namespace wavelo::store
 
 namespace wavelo::reports {
 
 // The common list options (dialog "Weitere Einstellungen"); defaults as the dialog starts.
 struct EventListOptions {
-    int clubTextType = 0;      // rgrAbkType: 0 club code (the only kind printed so far), 3 nation
+    int clubTextType = 0;        // rgrAbkType: 0 club code (the only kind printed so far), 3 nation
     int katFrom = 0, katTo = 99; // edtKatVon, edtKatBis
-    bool startTime = true;     // ChkAnfangszeit
-    bool infoLines = true;     // ChkInfoZeilen
-    bool useFirstInfo = true;  // ChkUseFirstInfo
-    bool periodTitles = false; // ChkDoAbsTitel
-    bool eventNewPage = false; // ChkRennNewPage
-    bool htmlTopLinks = true;  // chkHtmlTopLinks
+    bool startTime = true;       // ChkAnfangszeit
+    bool infoLines = true;       // ChkInfoZeilen
+    bool useFirstInfo = true;    // ChkUseFirstInfo
+    bool periodTitles = false;   // ChkDoAbsTitel
+    bool eventNewPage = false;   // ChkRennNewPage
+    bool htmlTopLinks = true;    // chkHtmlTopLinks
     // start lists
-    bool nullHeat = true;      // chkDoNullHeat
-    int listType = 0;          // cbxListType 0..6
-    std::string boldClubs;     // edtVereine
+    bool nullHeat = true;  // chkDoNullHeat
+    int listType = 0;      // cbxListType 0..6
+    std::string boldClubs; // edtVereine
     // result lists
-    int rankCount = 999;       // edtRgCount
-    bool doForfait = false;    // chkDoForfait
+    int rankCount = 999;           // edtRgCount
+    bool doForfait = false;        // chkDoForfait
     bool disqualifiedTimes = true; // ChkDisqPrintTime
     bool limitMissTimes = true;    // ChkNoLimitPrintTime
     std::string limitMissCode;     // ELimitMissedCode
@@ -75,7 +75,7 @@ std::string timeText(const QTime& t);
 
 class EventListFrame {
 public:
-    EventListFrame(store::TMeetStore& store, EventListOptions options);
+    EventListFrame(store::MeetStore& store, EventListOptions options);
     virtual ~EventListFrame() = default;
 
     // Reads the selected events (selection order; each event once). An empty selection is every
@@ -83,7 +83,7 @@ public:
     Status readEvents(const std::string& selection);
     const std::vector<EventInfo>& events() const { return m_events; }
     const EventListOptions& options() const { return m_options; }
-    store::TMeetStore& store() { return m_store; }
+    store::MeetStore& store() { return m_store; }
     const store::Database& db() const;
 
     // Installs the page head ("continued" line) and runs every event through printEvent.
@@ -101,7 +101,7 @@ protected:
     std::string clubText(const std::string& club, const std::string& nation) const;
     std::string eventDateTime(const EventInfo& e) const;
 
-    store::TMeetStore& m_store;
+    store::MeetStore& m_store;
     EventListOptions m_options;
     std::vector<EventInfo> m_events;
     std::vector<PeriodInfo> m_periods;

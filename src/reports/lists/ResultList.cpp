@@ -1,16 +1,16 @@
 #include "reports/lists/ResultList.h"
 
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "meet/QueryRows.h"
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,11 +25,11 @@ using meet::detail::rows;
 
 namespace {
 
-std::string shortTime(store::SwimTime t) { return QString::fromStdString(store::formatTime(t)).trimmed().toStdString(); }
+std::string shortTime(core::SwimTime t) { return QString::fromStdString(core::formatTime(t)).trimmed().toStdString(); }
 
 // The time of a row as a list shows it: the time, or nothing when a status hides it.
 std::string roundTimeText(int zeit, int status, const EventListOptions& o) {
-    if (!store::hasTime(zeit))
+    if (!core::hasTime(zeit))
         return {};
     if (status == 0 || status == 1)
         return shortTime(zeit);
@@ -47,7 +47,7 @@ constexpr const char* kOneColumn = "R70;L10;L290;R50;L20;L160;D100;D100;D110;L30
 
 } // namespace
 
-ResultList::ResultList(store::TMeetStore& store, EventListOptions options) : EventListFrame(store, std::move(options)) {}
+ResultList::ResultList(store::MeetStore& store, EventListOptions options) : EventListFrame(store, std::move(options)) {}
 
 void ResultList::setup(TVelReport& report, const std::string& selection) {
     report.iniVarSection = "TdlgVRangList";
@@ -57,7 +57,7 @@ void ResultList::setup(TVelReport& report, const std::string& selection) {
             return;
         }
         if (rankFirst) {
-            meet::TRanking ranking(m_store, ask);
+            meet::Ranking ranking(m_store, ask);
             ranking.cancelled = r.isCancelled;
             std::string numbers;
             for (const auto& e : m_events)
@@ -76,8 +76,8 @@ void ResultList::setup(TVelReport& report, const std::string& selection) {
         r.document().headerLeft = m_store.mainData().headerLines();
         if (r.document().headerLeft.empty() && !name.empty())
             r.document().headerLeft = {name};
-        r.document().titleLeft = {store::text("M79")};
-        r.setDocumentTitle(name + " - " + store::text("M79"));
+        r.document().titleLeft = {core::text("M79")};
+        r.setDocumentTitle(name + " - " + core::text("M79"));
     };
     attach(report, "M79");
 }
@@ -99,7 +99,8 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
     }
     const int lanes = std::max(1, m_store.mainData().laneCount());
     for (const auto& g : *groups) {
-        if (g.katCode < m_options.katFrom || (g.katCode > m_options.katTo && !(g.katCode == 99 && m_options.katTo > 98)))
+        if (g.katCode < m_options.katFrom ||
+            (g.katCode > m_options.katTo && !(g.katCode == 99 && m_options.katTo > 98)))
             continue;
         // Each swimmer's rows of every round of this age group.
         std::map<std::pair<std::int64_t, int>, RoundRow> rounds;
@@ -120,7 +121,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
                 continue;
             if (row.status != 0 && row.sortRank <= 9998 && rang > m_options.rankCount)
                 continue;
-            if (!m_options.doForfait && row.round == store::stage::Prelim && row.status == 3)
+            if (!m_options.doForfait && row.round == core::stage::Prelim && row.status == 3)
                 continue;
             printed.push_back(&row);
         }
@@ -130,9 +131,8 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
         for (const auto& a : e.ageGroups)
             if (a.code == g.katCode)
                 info = &a;
-        const bool heatsOnly = std::all_of(printed.begin(), printed.end(), [](const meet::RankedRow* x) {
-            return x->round == store::stage::Prelim;
-        });
+        const bool heatsOnly = std::all_of(printed.begin(), printed.end(),
+                                           [](const meet::RankedRow* x) { return x->round == core::stage::Prelim; });
         r.needSpace(heatsOnly ? std::min(60, 10 * static_cast<int>(printed.size()) + 15) : lanes * 8 + 15);
         r.setColumns("L1000");
         std::string groupTitle = g.katCode == 99 ? std::string("-") : g.ageText;
@@ -147,9 +147,9 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
             if (row.round != lastRound && (lastRound != -1 || !heatsOnly)) {
                 // A new round within the age group: its name as a separator.
                 r.needSpace(20);
-                const std::string name = row.round == store::stage::Prelim ? store::text("M247")
-                                         : row.round == store::stage::Semi ? store::text("M259")
-                                                                           : store::stageLongText(row.round, 0);
+                const std::string name = row.round == core::stage::Prelim ? core::text("M247")
+                                         : row.round == core::stage::Semi ? core::text("M259")
+                                                                          : core::stageLongText(row.round, 0);
                 r.setColumns("L1000");
                 r.printRow({name}, tfItalic);
                 r.setColumns(kOneColumn);
@@ -167,16 +167,17 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
             cells[2] = row.name;
             cells[3] = row.birthYear > 0 ? std::to_string(row.birthYear) : std::string();
             cells[5] = m_options.clubTextType == 3 ? row.nation : row.club;
-            const RoundRow* heat = roundOf(row.swId, store::stage::Prelim);
-            const RoundRow* semi = roundOf(row.swId, store::stage::Semi);
+            const RoundRow* heat = roundOf(row.swId, core::stage::Prelim);
+            const RoundRow* semi = roundOf(row.swId, core::stage::Semi);
             int finalFlags = 0;
             switch (row.round) {
-            case store::stage::Prelim:
-                cells[8] = row.timeText.empty() ? std::string() : QString::fromStdString(row.timeText).trimmed().toStdString();
+            case core::stage::Prelim:
+                cells[8] =
+                    row.timeText.empty() ? std::string() : QString::fromStdString(row.timeText).trimmed().toStdString();
                 if (heat && heat->dispRang > 0)
-                    cells[9] = store::text("M132");
+                    cells[9] = core::text("M132");
                 break;
-            case store::stage::Final:
+            case core::stage::Final:
                 if (heat)
                     cells[6] = roundTimeText(heat->zeit, heat->status, m_options);
                 if (semi)
@@ -189,13 +190,13 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
                 if (heat)
                     cells[7] = roundTimeText(heat->zeit, heat->status, m_options);
                 cells[8] = QString::fromStdString(row.timeText).trimmed().toStdString();
-                if (row.round == store::stage::FinalA)
+                if (row.round == core::stage::FinalA)
                     finalFlags = tfBold;
                 break;
             }
             std::string marks = row.feeMarker;
             if (row.judgeDecided)
-                marks += (marks.empty() ? "" : " ") + store::text("M133");
+                marks += (marks.empty() ? "" : " ") + core::text("M133");
             if (!marks.empty())
                 cells[9] = marks;
             for (size_t c = 0; c < cells.size(); ++c)
@@ -209,7 +210,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
 
 // ---- heat result list ----
 
-HeatResultList::HeatResultList(store::TMeetStore& store, EventListOptions options, HeatRef heat, bool byPlace)
+HeatResultList::HeatResultList(store::MeetStore& store, EventListOptions options, HeatRef heat, bool byPlace)
     : EventListFrame(store, std::move(options)), m_heat(heat), m_byPlace(byPlace) {
     m_options.periodTitles = false;
     m_options.infoLines = true;
@@ -220,8 +221,8 @@ std::vector<int> HeatResultList::placesByKey(const std::vector<LaneKey>& lanes) 
     for (size_t i = 0; i < lanes.size(); ++i) {
         const auto& l = lanes[i];
         const QString lane = QString::number(l.lane).rightJustified(2, '0');
-        const QString key = l.status != 0 ? "9999999999;" + lane
-                                          : QString::number(l.zeit).rightJustified(10, '0') + ";" + lane;
+        const QString key =
+            l.status != 0 ? "9999999999;" + lane : QString::number(l.zeit).rightJustified(10, '0') + ";" + lane;
         keys.emplace_back(key.toStdString(), i);
     }
     std::sort(keys.begin(), keys.end());
@@ -239,10 +240,10 @@ void HeatResultList::setup(TVelReport& report) {
             return;
         }
         const std::string name = m_store.mainData().name();
-        r.document().titleLeft = {store::text("M189")};
+        r.document().titleLeft = {core::text("M189")};
         for (const auto& l : m_store.mainData().headerLines())
             r.document().titleLeft.push_back(l);
-        r.setDocumentTitle(name + " - " + store::text("M189"));
+        r.setDocumentTitle(name + " - " + core::text("M189"));
     };
     attach(report, "M189");
 }
@@ -250,15 +251,16 @@ void HeatResultList::setup(TVelReport& report) {
 void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
     const auto& style = store::ruleContext().nameStyle;
     const int first = m_store.mainData().firstLane(), last = m_store.mainData().lastLane();
-    const auto data = rows(db(),
-                           "SELECT m.Bahn, m.Zeit, m.SortCode, s.Name, s.Vorname, COALESCE(NULLIF(s.Jahrgang, 0), CAST(substr(s.Birthdate, 1, 4) AS INTEGER)), s.KlubAbk, s.IstStaffel, "
-                           "m.MReuegeld, m.Reuegeld FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
-                           "WHERE m.Nummer = ?1 AND m.RecType = ?2 AND m.Lauf = ?3 AND m.Bahn BETWEEN ?4 AND ?5 "
-                           "ORDER BY m.Bahn",
-                           {p(e.number), p(m_heat.round), p(m_heat.heat), p(first), p(last)});
+    const auto data = rows(
+        db(),
+        "SELECT m.Bahn, m.Zeit, m.SortCode, s.Name, s.Vorname, COALESCE(NULLIF(s.Jahrgang, 0), CAST(substr(s.Birthdate, 1, 4) AS INTEGER)), s.KlubAbk, s.IstStaffel, "
+        "m.MReuegeld, m.Reuegeld FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
+        "WHERE m.Nummer = ?1 AND m.RecType = ?2 AND m.Lauf = ?3 AND m.Bahn BETWEEN ?4 AND ?5 "
+        "ORDER BY m.Bahn",
+        {p(e.number), p(m_heat.round), p(m_heat.heat), p(first), p(last)});
     if (data.empty()) {
         r.fail(makeError("event " + std::to_string(e.number) + " has no heat " +
-                             store::stageShortText(m_heat.round, m_heat.heat),
+                             core::stageShortText(m_heat.round, m_heat.heat),
                          "--heat"));
         return;
     }
@@ -272,7 +274,7 @@ void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
     if (m_byPlace)
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return places[a] < places[b]; });
     r.setColumns("L1000");
-    r.printRow({store::stageLongText(m_heat.round, m_heat.heat)}, tfBold);
+    r.printRow({core::stageLongText(m_heat.round, m_heat.heat)}, tfBold);
     r.setColumns("L40;C40;L20;L230;L50;L170;C95;C95;L80;R70;L20;C90");
     for (size_t i : order) {
         const auto& d = data[i];
@@ -282,11 +284,11 @@ void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
         const std::string shown = roundTimeText(intOf(d[1]), status, m_options);
         cells[0] = status != 0 ? std::string() : (shown.empty() ? std::string() : std::to_string(places[i]) + ".");
         cells[1] = std::to_string(intOf(d[0]));
-        cells[3] = relay ? d[3].toText() : store::swimmerName(d[3].toText(), d[4].toText(), style);
+        cells[3] = relay ? d[3].toText() : core::swimmerName(d[3].toText(), d[4].toText(), style);
         cells[4] = relay || intOf(d[5]) <= 0 ? std::string() : std::to_string(intOf(d[5]));
         cells[5] = d[6].toText();
         cells[6] = shown;
-        cells[8] = status != 0 ? store::statusLabel(status) : std::string();
+        cells[8] = status != 0 ? core::statusLabel(status) : std::string();
         const int fee = std::max(intOf(d[8]), intOf(d[9]));
         if (fee > 0)
             cells[10] = m_options.limitMissCode.empty() ? std::string(static_cast<size_t>(std::min(fee, 5)), '*')
@@ -297,7 +299,7 @@ void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
 
 // ---- schedule ----
 
-ScheduleList::ScheduleList(store::TMeetStore& store, meet::ScheduleOptions options)
+ScheduleList::ScheduleList(store::MeetStore& store, meet::ScheduleOptions options)
     : EventListFrame(store, {}), m_schedule(std::move(options)) {}
 
 void ScheduleList::setup(TVelReport& report) {
@@ -312,7 +314,7 @@ void ScheduleList::setup(TVelReport& report) {
         m_result = std::move(*periods);
         if (m_store.meetingIni())
             m_divisor = std::max(1, m_store.meetingIni()->readInteger("Special", "PrintEventNrDiv", 1));
-        const std::string title = m_store.mainData().name() + " - " + store::text("M47");
+        const std::string title = m_store.mainData().name() + " - " + core::text("M47");
         r.document().headerLeft = {title};
         r.document().titleLeft = {title};
         r.setDocumentTitle(title);
@@ -320,11 +322,11 @@ void ScheduleList::setup(TVelReport& report) {
     report.onOneExemplar = [this](TVelReport& r) {
         r.beginList(10);
         r.setColumns("L1000");
-        r.printRow({store::textFmt("M48", m_schedule.pauseSeconds)});
+        r.printRow({core::textFmt("M48", m_schedule.pauseSeconds)});
         r.lineFeed(5);
         r.setColumns(kScheduleColumns);
-        r.printRow({QString::fromStdString(store::text("S18")).trimmed().toStdString(), "", store::text("S16"), "",
-                    store::text("S20"), store::text("M51"), store::text("M49"), "", store::text("M50")},
+        r.printRow({QString::fromStdString(core::text("S18")).trimmed().toStdString(), "", core::text("S16"), "",
+                    core::text("S20"), core::text("M51"), core::text("M49"), "", core::text("M50")},
                    tfBold);
         r.rule(1);
         r.lineFeed(3);
@@ -343,22 +345,23 @@ void ScheduleList::printPeriod(TVelReport& r, const meet::SchedulePeriod& period
     std::string right = dateText(date);
     if (!period.startText.empty())
         right += (right.empty() ? "" : " - ") + period.startText;
-    r.printRow({store::text("S18") + std::to_string(period.number) + " - " + period.title, right}, tfBold);
+    r.printRow({core::text("S18") + std::to_string(period.number) + " - " + period.title, right}, tfBold);
     r.setColumns(kScheduleColumns);
     for (const auto& row : period.rows) {
         if (r.failed() || r.cancelled())
             break;
         std::string discipline = row.discipline;
         if (row.stage == 9 || row.stage == 50)
-            discipline += "  (" + store::stageShortText(row.stage, 1) + ")";
+            discipline += "  (" + core::stageShortText(row.stage, 1) + ")";
         else if (row.stage == 99)
-            discipline += "  (" + store::text("M49") + ")";
+            discipline += "  (" + core::text("M49") + ")";
         r.printRow({std::to_string(printedEventNumber(row.event, m_divisor)), "", discipline, row.gender, row.ages,
                     row.startText, std::to_string(row.heats), "", row.durationText});
     }
     r.rule(1);
     r.lineFeed(2);
-    r.printRow({"", "", store::text("M53"), "", "", "", std::to_string(period.totalHeats), "", period.totalText}, tfBold);
+    r.printRow({"", "", core::text("M53"), "", "", "", std::to_string(period.totalHeats), "", period.totalText},
+               tfBold);
     r.lineFeed(10);
 }
 

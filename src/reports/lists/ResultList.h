@@ -5,19 +5,19 @@
 #include "meet/Schedule.h"
 #include "reports/lists/ListFrame.h"
 
-namespace wavelo::store {
+namespace wavelo::core {
 class Prompter;
-}
+} // namespace wavelo::core
 
 namespace wavelo::reports {
 
 class ResultList : public EventListFrame {
 public:
-    ResultList(store::TMeetStore& store, EventListOptions options);
+    ResultList(store::MeetStore& store, EventListOptions options);
     // Runs the heats ranking over the selection when the report initialises, then prints.
     void setup(TVelReport& report, const std::string& selection);
     bool rankFirst = true;
-    store::Prompter* ask = nullptr; // answers the ranking's questions (no time: not started?)
+    core::Prompter* ask = nullptr; // answers the ranking's questions (no time: not started?)
 
 protected:
     int reservedLines(const EventInfo& e) const override;
@@ -32,7 +32,7 @@ struct HeatRef {
 
 class HeatResultList : public EventListFrame {
 public:
-    HeatResultList(store::TMeetStore& store, EventListOptions options, HeatRef heat, bool byPlace = true);
+    HeatResultList(store::MeetStore& store, EventListOptions options, HeatRef heat, bool byPlace = true);
     void setup(TVelReport& report);
 
     // The places of a heat: lanes with a status after all times, equal times in lane order.
@@ -55,7 +55,7 @@ private:
 // start times, heat counts and durations with a total row.
 class ScheduleList : public EventListFrame {
 public:
-    ScheduleList(store::TMeetStore& store, meet::ScheduleOptions options);
+    ScheduleList(store::MeetStore& store, meet::ScheduleOptions options);
     void setup(TVelReport& report);
 
 protected:

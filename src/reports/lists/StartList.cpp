@@ -1,12 +1,12 @@
 #include "reports/lists/StartList.h"
 
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "meet/QueryRows.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/RuleContext.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 #include <QString>
 #include <algorithm>
@@ -64,13 +64,16 @@ std::string yearText(const std::string& year, const TColDivList& layout, int col
 } // namespace
 
 std::vector<std::string> startListTypeNames() {
-    return {"1-spaltig mit Richtzeit/Verein",       "2-spaltig mit Richtzeit",
-            "2-spaltig mit Leerfeld für Zeit",      "3-spaltig ohne Richtzeit",
-            "1-spaltig, Liz.-Nr./Leerfeld für Zeit, KNZB", "zwei Läufe pro A4 - Seite",
+    return {"1-spaltig mit Richtzeit/Verein",
+            "2-spaltig mit Richtzeit",
+            "2-spaltig mit Leerfeld für Zeit",
+            "3-spaltig ohne Richtzeit",
+            "1-spaltig, Liz.-Nr./Leerfeld für Zeit, KNZB",
+            "zwei Läufe pro A4 - Seite",
             "2-spaltig mit Altersklasse/Richtzeit"};
 }
 
-StartList::StartList(store::TMeetStore& store, EventListOptions options)
+StartList::StartList(store::MeetStore& store, EventListOptions options)
     : EventListFrame(store, std::move(options)),
       m_bold(m_options.boldClubs.empty() ? std::string("$$$") : m_options.boldClubs) {}
 
@@ -87,8 +90,8 @@ void StartList::setup(TVelReport& report, const std::string& selection) {
         r.document().headerLeft = m_store.mainData().headerLines();
         if (r.document().headerLeft.empty() && !name.empty())
             r.document().headerLeft = {name};
-        r.document().titleLeft = {store::text("M67")};
-        r.setDocumentTitle(name + " - " + store::text("M67"));
+        r.document().titleLeft = {core::text("M67")};
+        r.setDocumentTitle(name + " - " + core::text("M67"));
         if (m_options.listType == 5)
             r.document().applyPreset(0);
     };
@@ -101,7 +104,7 @@ std::vector<StartList::Heat> StartList::readHeats(int event, int stage, int katC
     const store::Database* base = m_store.base().dbStamm();
     (void)base;
     const auto& style = store::ruleContext().nameStyle;
-    const int firstHeat = stage == store::stage::Prelim ? (m_options.nullHeat ? 0 : 1) : 0;
+    const int firstHeat = stage == core::stage::Prelim ? (m_options.nullHeat ? 0 : 1) : 0;
     std::string sql =
         "SELECT m.Lauf, m.Bahn, s.Name, s.Vorname, COALESCE(NULLIF(s.Jahrgang, 0), CAST(substr(s.Birthdate, 1, 4) AS INTEGER)), s.KlubAbk, m.RiZeit, s.IstStaffel, s.Nation, m.SortCode "
         "FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
@@ -120,17 +123,18 @@ std::vector<StartList::Heat> StartList::readHeats(int event, int stage, int katC
         Lane l;
         l.lane = intOf(r[1]);
         const bool relay = intOf(r[7]) != 0;
-        l.name = relay ? r[2].toText() : store::swimmerName(r[2].toText(), r[3].toText(), style);
+        l.name = relay ? r[2].toText() : core::swimmerName(r[2].toText(), r[3].toText(), style);
         const int year = intOf(r[4]);
         l.year = relay || year <= 0 ? std::string() : std::to_string(year);
         l.club = clubText(r[5].toText(), r[8].toText());
         l.boldClub = m_bold.matches(r[5].toText());
         const int riZeit = intOf(r[6]);
-        l.entryTime = riZeit > 0 && riZeit < store::kMaxTime ? QString::fromStdString(store::formatTime(riZeit)).trimmed().toStdString()
-                                                              : std::string();
+        l.entryTime = riZeit > 0 && riZeit < core::kMaxTime
+                          ? QString::fromStdString(core::formatTime(riZeit)).trimmed().toStdString()
+                          : std::string();
         const int status = intOf(r[9]);
         if (status == 1 || status == 3)
-            l.status = store::statusLabel(status);
+            l.status = core::statusLabel(status);
         heats.back().lanes.push_back(std::move(l));
     }
     return heats;
@@ -146,7 +150,7 @@ void StartList::printHeatBlock(TVelReport& r, const EventInfo& e, const std::vec
     std::vector<std::string> titles(static_cast<size_t>(perGroup * g.heatsPerBlock));
     for (size_t i = 0; i < block.size(); ++i) {
         const int heat = block[i]->heat;
-        const std::string t = store::textFmt("M68", heat);
+        const std::string t = core::textFmt("M68", heat);
         const int col = static_cast<int>(i) * perGroup + (g.heatsPerBlock > 1 ? g.name : 0);
         titles[static_cast<size_t>(col)] = t;
     }
@@ -190,7 +194,7 @@ void StartList::printEvent(TVelReport& r, const EventInfo& e) {
         printFurtherStages(r, e);
         return;
     }
-    const auto heats = readHeats(e.number, store::stage::Prelim, 0, true);
+    const auto heats = readHeats(e.number, core::stage::Prelim, 0, true);
     const GroupLayout& g = groupLayout(m_options.listType);
     for (size_t i = 0; i < heats.size() && !r.failed(); i += static_cast<size_t>(g.heatsPerBlock)) {
         std::vector<const Heat*> block;
@@ -207,23 +211,23 @@ void StartList::printFurtherStages(TVelReport& r, const EventInfo& e) {
     for (const auto& group : e.ageGroups) {
         if (group.code < m_options.katFrom || group.code > m_options.katTo)
             continue;
-        std::vector<int> stages = {store::stage::Semi, store::stage::Final, store::stage::FinalA, store::stage::FinalB,
-                                   store::stage::FinalC};
+        std::vector<int> stages = {core::stage::Semi, core::stage::Final, core::stage::FinalA, core::stage::FinalB,
+                                   core::stage::FinalC};
         if (group.finalOrder)
             std::swap(stages[2], stages[4]); // C, B, A
         if (onlyStage > 0) {
             int first = 0; // the group's first later round in ranking order (9, 10, 20, 30, 50)
-            for (int stage : {store::stage::Final, store::stage::FinalA, store::stage::FinalB, store::stage::FinalC,
-                              store::stage::Semi})
+            for (int stage :
+                 {core::stage::Final, core::stage::FinalA, core::stage::FinalB, core::stage::FinalC, core::stage::Semi})
                 if (!first && !readHeats(e.number, stage, group.code, false).empty())
                     first = stage;
             if (!first)
                 continue;
             const int shown = std::max(onlyStage, first);
             const auto keep = [&](int stage) {
-                if (shown == store::stage::Semi || shown == store::stage::Final)
+                if (shown == core::stage::Semi || shown == core::stage::Final)
                     return stage == shown;
-                return stage == store::stage::FinalA || stage == store::stage::FinalB || stage == store::stage::FinalC;
+                return stage == core::stage::FinalA || stage == core::stage::FinalB || stage == core::stage::FinalC;
             };
             stages.erase(std::remove_if(stages.begin(), stages.end(), [&](int s) { return !keep(s); }), stages.end());
         }
@@ -239,13 +243,14 @@ void StartList::printFurtherStages(TVelReport& r, const EventInfo& e) {
                 }
                 r.needSpace(static_cast<int>(h.lanes.size()) * 10 + 15);
                 r.setColumns("L190;R30;L20;L265;L45;L140;D100;L20;L190");
-                const int number = stage == store::stage::Semi ? h.heat : 0;
+                const int number = stage == core::stage::Semi ? h.heat : 0;
                 bool first = true;
                 for (const auto& l : h.lanes) {
                     r.needSpace(10);
                     if (first)
-                        r.printCell(0, store::stageShortText(stage, number) + "  " + store::stageLongText(stage, number) + " :",
-                                    tfBold);
+                        r.printCell(
+                            0, core::stageShortText(stage, number) + "  " + core::stageLongText(stage, number) + " :",
+                            tfBold);
                     first = false;
                     const int flags = l.boldClub ? tfBold | tfItalic : 0;
                     r.printCell(1, std::to_string(l.lane));

@@ -4,7 +4,7 @@
 
 #include "reports/lists/ListFrame.h"
 
-#include "store/lifecycle/VelMask.h"
+#include "core/values/TVelMask.h"
 
 namespace wavelo::reports {
 
@@ -13,7 +13,7 @@ std::vector<std::string> startListTypeNames();
 
 class StartList : public EventListFrame {
 public:
-    StartList(store::TMeetStore& store, EventListOptions options);
+    StartList(store::MeetStore& store, EventListOptions options);
     // Sets up `report` (titles, page head, body). Events are read when the report initialises.
     void setup(TVelReport& report, const std::string& selection);
     // The start list of later rounds only: 9 the finals (A, B, C or the final after the semi-finals),
@@ -39,7 +39,7 @@ private:
     void printHeatBlock(TVelReport& r, const EventInfo& e, const std::vector<const Heat*>& block);
     void printFurtherStages(TVelReport& r, const EventInfo& e);
 
-    store::TVelMask m_bold;
+    core::TVelMask m_bold;
     int m_firstLane = 1, m_lastLane = 8;
 };
 

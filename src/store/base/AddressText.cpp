@@ -1,7 +1,7 @@
 #include "store/base/AddressText.h"
 
-#include "store/values/Nations.h"
-#include "store/values/TextLists.h"
+#include "core/values/Nations.h"
+#include "core/values/TextLists.h"
 
 namespace wavelo::store {
 
@@ -15,24 +15,24 @@ std::string collapseBreaks(std::string s) {
 } // namespace
 
 std::string addressBlock(const AddressFields& a, const std::string& clubNation, const std::string& homeNation) {
-    std::string text = trim(trim(a.strasse) + "\n" + trim(a.strasse2)) + "\n";
-    const std::string nation = toUpperUtf8(clubNation);
+    std::string text = core::trim(core::trim(a.strasse) + "\n" + core::trim(a.strasse2)) + "\n";
+    const std::string nation = core::toUpperUtf8(clubNation);
     if (nation == "USA" || nation == "CAN" || nation == "AUS") {
         if (!a.ort.empty() && !(a.state + a.plz).empty())
             text += a.ort + ", " + a.state + " " + a.plz;
         else
-            text += trim(a.ort + " " + a.state + " " + a.plz);
+            text += core::trim(a.ort + " " + a.state + " " + a.plz);
     } else {
         text += a.plz + " " + a.ort;
     }
-    if (!nation.empty() && nation != toUpperUtf8(homeNation))
-        text += "\n" + Nations::instance().nationName(nation);
-    return collapseBreaks(trim(text));
+    if (!nation.empty() && nation != core::toUpperUtf8(homeNation))
+        text += "\n" + core::Nations::instance().nationName(nation);
+    return collapseBreaks(core::trim(text));
 }
 
-std::string addressBlockWithName(const AddressFields& a, const std::string& clubNation,
-                                 const std::string& homeNation, const std::string& clubLong,
-                                 const std::string& clubShort, bool withClubName, int clubAddressType) {
+std::string addressBlockWithName(const AddressFields& a, const std::string& clubNation, const std::string& homeNation,
+                                 const std::string& clubLong, const std::string& clubShort, bool withClubName,
+                                 int clubAddressType) {
     std::string text = a.name + "\n" + addressBlock(a, clubNation, homeNation);
     if (withClubName && a.name != clubLong && a.name != clubShort) {
         if (clubAddressType == ClubAddressLongName)
@@ -40,7 +40,7 @@ std::string addressBlockWithName(const AddressFields& a, const std::string& club
         else if (clubAddressType == ClubAddressShortName)
             text = clubShort + "\n" + text;
     }
-    return collapseBreaks(trim(text));
+    return collapseBreaks(core::trim(text));
 }
 
 std::string faxText(const std::string& number, bool withPrefix) { return withPrefix ? "Fax " + number : number; }

@@ -21,9 +21,9 @@ std::string addressBlock(const AddressFields& a, const std::string& clubNation, 
 enum ClubAddressType { ClubAddressLongName = 0, ClubAddressShortName = 1, ClubAddressNoName = 2 };
 // The block with the address name first; the club's name above it when the name differs from both
 // club names and `withClubName` is asked.
-std::string addressBlockWithName(const AddressFields& a, const std::string& clubNation,
-                                 const std::string& homeNation, const std::string& clubLong,
-                                 const std::string& clubShort, bool withClubName, int clubAddressType);
+std::string addressBlockWithName(const AddressFields& a, const std::string& clubNation, const std::string& homeNation,
+                                 const std::string& clubLong, const std::string& clubShort, bool withClubName,
+                                 int clubAddressType);
 
 std::string faxText(const std::string& number, bool withPrefix);
 

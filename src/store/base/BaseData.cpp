@@ -1,11 +1,11 @@
 #include "store/base/BaseData.h"
 
+#include "core/values/Nations.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/base/DisciplineCatalogue.h"
 #include "store/data/DmoBase.h"
 #include "store/data/DmoMeet.h"
-#include "store/values/Nations.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 namespace wavelo::store {
 
@@ -30,7 +30,10 @@ Status writeStandardDisciplines(Database& base, bool replace) {
     for (const auto& d : standardDisciplines()) {
         auto st = base.exec("INSERT OR IGNORE INTO disziplin (ID, Bezeichnung, Faktor, Distanz, Lage, SSCHV, Malus) "
                             "VALUES (?1, '', ?2, ?3, ?4, ?5, 0)",
-                            {{"", Value(d.id)}, {"", Value(d.factor)}, {"", Value(d.distance)}, {"", Value(d.stroke)},
+                            {{"", Value(d.id)},
+                             {"", Value(d.factor)},
+                             {"", Value(d.distance)},
+                             {"", Value(d.stroke)},
                              {"", Value(d.sschv)}});
         if (!st)
             return st;
@@ -38,7 +41,7 @@ Status writeStandardDisciplines(Database& base, bool replace) {
     return tx.commit();
 }
 
-Result<bool> fillEmptyDisciplineTable(Database& base) {
+Outcome<bool> fillEmptyDisciplineTable(Database& base) {
     auto n = base.recordCount("disziplin");
     if (!n)
         return n.error();
@@ -49,7 +52,7 @@ Result<bool> fillEmptyDisciplineTable(Database& base) {
     return true;
 }
 
-Result<int> addUserDiscipline(DmoBase& base, int factor, int distance, int stroke, const std::string& name) {
+Outcome<int> addUserDiscipline(DmoBase& base, int factor, int distance, int stroke, const std::string& name) {
     Table* d = base.table("TblDiszip");
     if (!d)
         return makeError("the discipline table is not open", "disziplin");
@@ -68,14 +71,14 @@ Result<int> addUserDiscipline(DmoBase& base, int factor, int distance, int strok
     }
     if (auto st = d->post(); !st) {
         d->cancel();
-        return Error{text("G4"), "disziplin", "G4"};
+        return Error{core::text("G4"), "disziplin", "G4"};
     }
     return id;
 }
 
 Status deleteDiscipline(DmoBase& base, int id) {
     if (isStandardDisciplineId(id))
-        return Error{text("G17"), "disziplin ID " + std::to_string(id) + " is a standard discipline", "G17"};
+        return Error{core::text("G17"), "disziplin ID " + std::to_string(id) + " is a standard discipline", "G17"};
     Table* d = base.table("TblDiszip");
     if (!d)
         return makeError("the discipline table is not open", "disziplin");
@@ -105,11 +108,11 @@ std::string clubDesignation(const Database* base, const std::string& code, int k
     }
 }
 
-Result<bool> findClub(DmoBase& base, const std::string& code, bool create) {
+Outcome<bool> findClub(DmoBase& base, const std::string& code, bool create) {
     Table* klub = base.table("TblKlub");
     if (!klub)
         return makeError("the club table is not open", "klub");
-    const std::string upper = toUpperUtf8(trim(code));
+    const std::string upper = core::toUpperUtf8(core::trim(code));
     if (klub->locate("KlubAbk", {Value(upper)}))
         return true;
     if (!create || upper.empty())
@@ -148,7 +151,8 @@ AddressRecord clubAddress(const Database* base, const Database* meet, const std:
         "a.Name, a.Strasse, a.Strasse2, a.PLZ, a.Ort, a.State, a.TelefonP, a.TelefonG, a.Telefax, a.\"E-Mail\"";
     std::vector<Value> r;
     if (kind == AddressKind::Official)
-        r = firstRow(base, "SELECT " + cols + " FROM klub k JOIN adressen a ON a.\"AD-ID\" = k.MainAdr WHERE k.KlubAbk = ?1",
+        r = firstRow(base,
+                     "SELECT " + cols + " FROM klub k JOIN adressen a ON a.\"AD-ID\" = k.MainAdr WHERE k.KlubAbk = ?1",
                      {{"", Value(code)}});
     else
         r = firstRow(meet,
@@ -166,11 +170,11 @@ AddressRecord clubAddress(const Database* base, const Database* meet, const std:
 }
 
 Status checkClub(const Table& klub) {
-    if (trim(klub.asString("KlubAbk")).empty())
-        return Error{text("G45"), "klub KlubAbk", "G45"};
+    if (core::trim(klub.asString("KlubAbk")).empty())
+        return Error{core::text("G45"), "klub KlubAbk", "G45"};
     const std::string nation = klub.asString("Nation");
-    if (!nation.empty() && Nations::instance().nationName(toUpperUtf8(nation)).empty())
-        return Error{text("S45"), "klub Nation '" + nation + "'", "S45"};
+    if (!nation.empty() && core::Nations::instance().nationName(core::toUpperUtf8(nation)).empty())
+        return Error{core::text("S45"), "klub Nation '" + nation + "'", "S45"};
     return {};
 }
 

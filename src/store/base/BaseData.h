@@ -2,7 +2,7 @@
 // Base data operations shared by the dialogs, imports and the command line: the discipline
 // catalogue, clubs with their addresses and figures, and club designations for lists.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 #include "store/engine/Database.h"
 #include "store/engine/Table.h"
 
@@ -19,9 +19,9 @@ class DmoMeet;
 // first); without it only missing ids are added. One transaction.
 Status writeStandardDisciplines(Database& base, bool replace);
 // Writes the standard catalogue into an empty discipline table; true when it was empty.
-Result<bool> fillEmptyDisciplineTable(Database& base);
+Outcome<bool> fillEmptyDisciplineTable(Database& base);
 // Adds a user discipline with the next id of the table, at least 101; returns the id.
-Result<int> addUserDiscipline(DmoBase& base, int factor, int distance, int stroke, const std::string& name = {});
+Outcome<int> addUserDiscipline(DmoBase& base, int factor, int distance, int stroke, const std::string& name = {});
 // Standard ids keep factor, distance, stroke and id and cannot be deleted.
 Status deleteDiscipline(DmoBase& base, int id);
 
@@ -36,7 +36,7 @@ std::string clubDesignation(const Database* base, const std::string& code, int k
 
 // Finds the club; with `create` a missing one is added with names "???" and a new official
 // address. Returns whether the club exists afterwards. The cursor is left on the club.
-Result<bool> findClub(DmoBase& base, const std::string& code, bool create);
+Outcome<bool> findClub(DmoBase& base, const std::string& code, bool create);
 // The club's figures record of the open meet, created with its two addresses when missing.
 // The figures cursor is left on it.
 Status ensureClubFigures(DmoMeet& meet, const std::string& code);

@@ -1,8 +1,8 @@
 #include "store/base/BaseImport.h"
 
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/data/DmoBase.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 #include <QDate>
 #include <QFile>
@@ -72,7 +72,7 @@ std::string TextTable::value(size_t row, const std::string& column) const {
     return {};
 }
 
-Result<TextTable> readTextTable(const std::string& path) {
+Outcome<TextTable> readTextTable(const std::string& path) {
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly))
         return makeError("cannot read the file: " + f.errorString().toStdString(), path);
@@ -94,8 +94,8 @@ Result<TextTable> readTextTable(const std::string& path) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::vector<std::string> cells;
-        for (auto& cell : splitList(line, '\t'))
-            cells.push_back(trim(cell));
+        for (auto& cell : core::splitList(line, '\t'))
+            cells.push_back(core::trim(cell));
         if (header) {
             t.columns = cells;
             header = false;
@@ -112,7 +112,7 @@ Result<TextTable> readTextTable(const std::string& path) {
     return t;
 }
 
-Result<BaseImportReport> importClubsFile(DmoBase& base, const std::string& path, const BaseImportOptions& opt) {
+Outcome<BaseImportReport> importClubsFile(DmoBase& base, const std::string& path, const BaseImportOptions& opt) {
     auto table = readTextTable(path);
     if (!table)
         return table.error();
@@ -132,14 +132,14 @@ Result<BaseImportReport> importClubsFile(DmoBase& base, const std::string& path,
     const TextTable& t = *table;
     for (size_t i = 0; i < t.rows.size(); ++i) {
         report(opt, i, t.rows.size());
-        const std::string code = toUpperUtf8(t.value(i, "CODE"));
+        const std::string code = core::toUpperUtf8(t.value(i, "CODE"));
         if (code.empty()) {
             ++rep.skipped;
             continue;
         }
         auto st = addClub(base, code, [&](Table& k, Table& a) {
-            k.setString("Region", cut(toUpperUtf8(t.value(i, "LSC")), 6));
-            k.setString("Nation", cut(toUpperUtf8(t.value(i, "NATION")), 3));
+            k.setString("Region", cut(core::toUpperUtf8(t.value(i, "LSC")), 6));
+            k.setString("Nation", cut(core::toUpperUtf8(t.value(i, "NATION")), 3));
             k.setString("Name60", cut(t.value(i, "NAME"), 60));
             const std::string shortName = t.value(i, "SHORTNAME");
             k.setString("Name30", cut(shortName.empty() ? t.value(i, "NAME") : shortName, 30));
@@ -147,14 +147,14 @@ Result<BaseImportReport> importClubsFile(DmoBase& base, const std::string& path,
             a.setString("Strasse2", cut(t.value(i, "ADDRESS2"), 40));
             a.setString("PLZ", cut(t.value(i, "ZIP"), 15));
             a.setString("Ort", cut(t.value(i, "PLACE"), 30));
-            a.setString("State", cut(toUpperUtf8(t.value(i, "STATE")), 4));
+            a.setString("State", cut(core::toUpperUtf8(t.value(i, "STATE")), 4));
             a.setString("TelefonP", cut(t.value(i, "PHONE"), 20));
             a.setString("Telefax", cut(t.value(i, "FAX"), 20));
             a.setString("E-Mail", cut(t.value(i, "EMAIL"), 60));
         });
         if (!st) {
-            rep.problems.push_back({static_cast<int>(i) + 2, fmt("line %d: code %s", static_cast<int>(i) + 2, code) + ": " +
-                                                                 st.error().message});
+            rep.problems.push_back({static_cast<int>(i) + 2, fmt("line %d: code %s", static_cast<int>(i) + 2, code) +
+                                                                 ": " + st.error().message});
             continue;
         }
         ++rep.imported;
@@ -166,7 +166,7 @@ Result<BaseImportReport> importClubsFile(DmoBase& base, const std::string& path,
     return rep;
 }
 
-Result<BaseImportReport> importSwimmersFile(DmoBase& base, const std::string& path, const BaseImportOptions& opt) {
+Outcome<BaseImportReport> importSwimmersFile(DmoBase& base, const std::string& path, const BaseImportOptions& opt) {
     auto table = readTextTable(path);
     if (!table)
         return table.error();
@@ -193,11 +193,11 @@ Result<BaseImportReport> importSwimmersFile(DmoBase& base, const std::string& pa
         }
         if (auto st = sw.insert(); !st)
             return st.error();
-        sw.setString("LizNum", cut(toUpperUtf8(t.value(i, "REGISTRATIONID")), 15));
-        sw.setString("Name", cut(capitalizeName(last), 60));
-        sw.setString("Vorname", cut(capitalizeName(t.value(i, "FIRSTNAME")), 30));
+        sw.setString("LizNum", cut(core::toUpperUtf8(t.value(i, "REGISTRATIONID")), 15));
+        sw.setString("Name", cut(core::capitalizeName(last), 60));
+        sw.setString("Vorname", cut(core::capitalizeName(t.value(i, "FIRSTNAME")), 30));
         sw.setInt("Geschlecht", equalsNoCase(t.value(i, "SEX"), opt.femaleCode) ? 1 : 0);
-        sw.setString("KlubAbk", cut(toUpperUtf8(t.value(i, "CODE")), 6));
+        sw.setString("KlubAbk", cut(core::toUpperUtf8(t.value(i, "CODE")), 6));
         sw.setBool("IstStaffel", false);
         const std::string b = t.value(i, "BIRTHDATE");
         QDate d = opt.birthYearOnly ? (b.size() == 4 ? QDate(QString::fromStdString(b).toInt(), 1, 1) : QDate())
@@ -205,8 +205,8 @@ Result<BaseImportReport> importSwimmersFile(DmoBase& base, const std::string& pa
         sw.setDate("Birthdate", d);
         if (auto st = sw.post(); !st) {
             sw.cancel();
-            rep.problems.push_back({static_cast<int>(i) + 2, fmt("line %d: %s", static_cast<int>(i) + 2, last) + ": " +
-                                                                 st.error().message});
+            rep.problems.push_back({static_cast<int>(i) + 2,
+                                    fmt("line %d: %s", static_cast<int>(i) + 2, last) + ": " + st.error().message});
             continue;
         }
         ++rep.imported;
@@ -218,7 +218,7 @@ Result<BaseImportReport> importSwimmersFile(DmoBase& base, const std::string& pa
     return rep;
 }
 
-Result<BaseImportReport> importQuebec(DmoBase& base, const std::string& dir, const BaseImportOptions& opt) {
+Outcome<BaseImportReport> importQuebec(DmoBase& base, const std::string& dir, const BaseImportOptions& opt) {
     auto clubs = readTextTable(dir + "/can_quebec_clubs.txt");
     if (!clubs)
         return clubs.error();
@@ -245,12 +245,12 @@ Result<BaseImportReport> importQuebec(DmoBase& base, const std::string& dir, con
         const std::string code = c.value(i, "COSigle");
         if (code.empty())
             continue;
-        if (base.tblKlub().locate("KlubAbk", {Value(toUpperUtf8(code))})) {
+        if (base.tblKlub().locate("KlubAbk", {Value(core::toUpperUtf8(code))})) {
             rep.problems.push_back({line, fmt("Row %d, %s", line, code)});
             ++rep.skipped;
             continue;
         }
-        auto st = addClub(base, toUpperUtf8(code), [&](Table& k, Table& a) {
+        auto st = addClub(base, core::toUpperUtf8(code), [&](Table& k, Table& a) {
             const std::string name = c.value(i, "CONom");
             k.setString("Name30", cut(name, 30));
             k.setString("Name60", cut(name, 60));
@@ -261,8 +261,8 @@ Result<BaseImportReport> importQuebec(DmoBase& base, const std::string& dir, con
             a.setString("Ort", cut(c.value(i, "COAdresse2"), 30));
             a.setString("State", "QC");
             a.setString("Strasse", cut(c.value(i, "COAdresse1"), 40));
-            a.setString("TelefonP", cut(trim(c.value(i, "OrgTélInd") + " " + c.value(i, "COTél")), 20));
-            a.setString("Telefax", cut(trim(c.value(i, "CoFaxInd") + " " + c.value(i, "COFax")), 20));
+            a.setString("TelefonP", cut(core::trim(c.value(i, "OrgTélInd") + " " + c.value(i, "COTél")), 20));
+            a.setString("Telefax", cut(core::trim(c.value(i, "CoFaxInd") + " " + c.value(i, "COFax")), 20));
             a.setString("E-Mail", cut(c.value(i, "COE-Mail"), 60));
         });
         if (!st)
@@ -283,11 +283,11 @@ Result<BaseImportReport> importQuebec(DmoBase& base, const std::string& dir, con
         if (auto st = sw.insert(); !st)
             return st.error();
         sw.setBool("IstStaffel", false);
-        sw.setString("Name", cut(capitalizeName(s.value(i, "LAST_NAME")), 60));
-        sw.setString("Vorname", cut(capitalizeName(s.value(i, "FIRST_NAME")), 30));
+        sw.setString("Name", cut(core::capitalizeName(s.value(i, "LAST_NAME")), 60));
+        sw.setString("Vorname", cut(core::capitalizeName(s.value(i, "FIRST_NAME")), 30));
         sw.setInt("Geschlecht", equalsNoCase(s.value(i, "SEX"), "MASCULIN") ? 0 : 1);
         sw.setString("Nation", "CAN");
-        sw.setString("KlubAbk", cut(toUpperUtf8(s.value(i, "CLUB")), 6));
+        sw.setString("KlubAbk", cut(core::toUpperUtf8(s.value(i, "CLUB")), 6));
         sw.setString("LizNum", cut(lic, 15));
         sw.setDate("Birthdate", quebecDate(s.value(i, "BIRTDATE")));
         if (auto st = sw.post(); !st) {

@@ -4,7 +4,7 @@
 // read as a whole leaves the base data as they were; single clubs or swimmers that cannot be
 // stored are reported by line and the import goes on.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <functional>
 #include <string>
@@ -26,20 +26,20 @@ struct BaseImportReport {
 };
 
 struct BaseImportOptions {
-    std::string femaleCode = "W";        // SEX value of women (swimmers file), compared ignoring case
-    bool birthYearOnly = false;          // BIRTHDATE holds a four-digit year, else "yyyymmdd"
+    std::string femaleCode = "W"; // SEX value of women (swimmers file), compared ignoring case
+    bool birthYearOnly = false;   // BIRTHDATE holds a four-digit year, else "yyyymmdd"
     std::function<void(int percent)> progress;
     std::function<void(const std::string&)> status;
 };
 
 // Clubs file: CODE, LSC, NATION, NAME, SHORTNAME, ADDRESS1, ADDRESS2, ZIP, PLACE, STATE, PHONE, FAX,
 // EMAIL. The club table and the club addresses are replaced.
-Result<BaseImportReport> importClubsFile(DmoBase& base, const std::string& path, const BaseImportOptions& opt = {});
+Outcome<BaseImportReport> importClubsFile(DmoBase& base, const std::string& path, const BaseImportOptions& opt = {});
 // Swimmers file: REGISTRATIONID, LASTNAME, FIRSTNAME, SEX, CODE, BIRTHDATE. The base swimmers are
 // replaced.
-Result<BaseImportReport> importSwimmersFile(DmoBase& base, const std::string& path, const BaseImportOptions& opt = {});
+Outcome<BaseImportReport> importSwimmersFile(DmoBase& base, const std::string& path, const BaseImportOptions& opt = {});
 // The Quebec set: can_quebec_clubs.txt and can_quebec_swimmers.txt in `dir`.
-Result<BaseImportReport> importQuebec(DmoBase& base, const std::string& dir, const BaseImportOptions& opt = {});
+Outcome<BaseImportReport> importQuebec(DmoBase& base, const std::string& dir, const BaseImportOptions& opt = {});
 
 // A parsed text table, for the readers above and their tests.
 struct TextTable {
@@ -48,6 +48,6 @@ struct TextTable {
     std::string value(size_t row, const std::string& column) const;
     bool hasColumn(const std::string& column) const;
 };
-Result<TextTable> readTextTable(const std::string& path);
+Outcome<TextTable> readTextTable(const std::string& path);
 
 } // namespace wavelo::store

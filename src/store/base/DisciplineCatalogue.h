@@ -18,6 +18,8 @@ const std::vector<StandardDiscipline>& standardDisciplines();
 constexpr int kFirstUserDisciplineId = 101;
 constexpr bool isStandardDisciplineId(int id) { return id >= 1 && id <= 100; }
 // The id for a new user discipline: the next id of the table, at least 101.
-constexpr int nextUserDisciplineId(int lastId) { return lastId + 1 < kFirstUserDisciplineId ? kFirstUserDisciplineId : lastId + 1; }
+constexpr int nextUserDisciplineId(int lastId) {
+    return lastId + 1 < kFirstUserDisciplineId ? kFirstUserDisciplineId : lastId + 1;
+}
 
 } // namespace wavelo::store

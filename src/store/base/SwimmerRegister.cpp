@@ -1,10 +1,10 @@
 #include "store/base/SwimmerRegister.h"
 
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/data/DmoMeet.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/TableRules.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 namespace wavelo::store {
 
@@ -29,18 +29,18 @@ bool yes(const SwimmerQuestions& ask, const std::string& q) { return ask.yesNo &
 Status saveSwimmer(Table& sw, const Database* base, const QDate& ageDate, const SwimmerSaveOptions& opt) {
     if (sw.state() != Table::State::Edit && sw.state() != Table::State::Insert)
         return makeError("the swimmer is not being edited", "schwimmer");
-    const std::string club = toUpperUtf8(trim(sw.asString("KlubAbk")));
+    const std::string club = core::toUpperUtf8(core::trim(sw.asString("KlubAbk")));
     sw.setString("KlubAbk", club);
     const bool clubKnown = !club.empty() && clubLongName(base, club) != "??";
     if (!club.empty() && !clubKnown)
-        return Error{text("M138"), "schwimmer KlubAbk '" + club + "'", "M138"};
+        return Error{core::text("M138"), "schwimmer KlubAbk '" + club + "'", "M138"};
     const std::string clubNationText = clubKnown ? clubNation(base, club) : std::string();
     if (sw.asBool("IstStaffel")) {
         std::string ageText;
         for (char c : opt.relayAgeText)
             if (c != '-')
                 ageText += c;
-        ageText = trim(ageText);
+        ageText = core::trim(ageText);
         int age = 99;
         if (!ageText.empty() && ageText.find_first_not_of("0123456789") == std::string::npos && ageText.size() < 5)
             age = std::stoi(ageText);
@@ -49,21 +49,21 @@ Status saveSwimmer(Table& sw, const Database* base, const QDate& ageDate, const 
         sw.setString("LizNum", "");
         sw.setDate("Birthdate", relayBirthdate(age, ageDate));
         sw.setString("Vorname", "");
-        if (trim(sw.asString("Name")).empty() && clubKnown)
+        if (core::trim(sw.asString("Name")).empty() && clubKnown)
             sw.setString("Name", clubShortName(base, club));
         sw.setString("Nation", clubNationText);
     } else {
         if (sw.asInt("Geschlecht") == 2)
             sw.setInt("Geschlecht", 1);
-        const std::string lic = trim(sw.asString("LizNum"));
+        const std::string lic = core::trim(sw.asString("LizNum"));
         if (!lic.empty()) {
             auto r = sw.database().select("SELECT \"SW-ID\" FROM " + quoteIdent(sw.name()) +
                                               " WHERE LizNum = ?1 AND \"SW-ID\" <> ?2",
                                           {{"", Value(lic)}, {"", sw.value("SW-ID")}});
             if (r && !r->rows.empty())
-                return Error{text("M137"), "schwimmer LizNum '" + lic + "'", "M137"};
+                return Error{core::text("M137"), "schwimmer LizNum '" + lic + "'", "M137"};
         }
-        if (trim(sw.asString("Nation")).empty() && !clubNationText.empty())
+        if (core::trim(sw.asString("Nation")).empty() && !clubNationText.empty())
             sw.setString("Nation", clubNationText);
         if (opt.yearOnly && sw.asDate("Birthdate").isValid()) {
             const QDate d = sw.asDate("Birthdate");
@@ -73,7 +73,7 @@ Status saveSwimmer(Table& sw, const Database* base, const QDate& ageDate, const 
     const bool inserting = sw.state() == Table::State::Insert;
     if (auto st = sw.post(); !st) {
         const char* id = inserting ? "G15" : "G16";
-        return Error{text(id) + " " + st.error().text(), st.error().where, id};
+        return Error{core::text(id) + " " + st.error().text(), st.error().where, id};
     }
     return {};
 }
@@ -86,7 +86,7 @@ Status deleteMeetSwimmer(DmoMeet& meet, Table& sw, const std::function<bool(cons
     if (!entries)
         return entries.error();
     if (entries->rows[0][0].toInt() > 0)
-        return Error{text("G17"), where + ": the swimmer has entries", "G17"};
+        return Error{core::text("G17"), where + ": the swimmer has entries", "G17"};
     std::string legs;
     for (int i = 1; i <= 10; ++i)
         legs += std::string(i > 1 ? " OR " : "") + "SwID" + (i < 10 ? "0" : "") + std::to_string(i) + " = ?1";
@@ -102,14 +102,13 @@ Status deleteMeetSwimmer(DmoMeet& meet, Table& sw, const std::function<bool(cons
     std::vector<std::vector<Value>> stale;
     for (const auto& r : legRows->rows) {
         const int rec = static_cast<int>(r[2].toInt());
-        const bool entryExists =
-            rec == 99 ? meld.locate("SW-ID;Nummer;RecType", {r[0], r[1], r[2]})
-                      : meld.locate("SW-ID;Nummer;RecType;KatCode", {r[0], r[1], r[2], r[3]});
+        const bool entryExists = rec == 99 ? meld.locate("SW-ID;Nummer;RecType", {r[0], r[1], r[2]})
+                                           : meld.locate("SW-ID;Nummer;RecType;KatCode", {r[0], r[1], r[2], r[3]});
         if (entryExists)
-            return Error{text("G17"), where + ": the swimmer swims in a relay of event " + r[1].toText(), "G17"};
+            return Error{core::text("G17"), where + ": the swimmer swims in a relay of event " + r[1].toText(), "G17"};
         stale.push_back(r);
     }
-    if (confirm && !confirm(sw.asString("NameJgKlub") + "\n" + text("M139")))
+    if (confirm && !confirm(sw.asString("NameJgKlub") + "\n" + core::text("M139")))
         return Error{"cancelled", where, ""};
     // The relay's entry is gone: its result record is stale and goes with the swimmer.
     for (const auto& r : stale)
@@ -117,17 +116,17 @@ Status deleteMeetSwimmer(DmoMeet& meet, Table& sw, const std::function<bool(cons
             if (auto st = res.remove(); !st)
                 return st;
     if (auto st = sw.remove(); !st)
-        return Error{text("G17") + " " + st.error().text(), where, "G17"};
+        return Error{core::text("G17") + " " + st.error().text(), where, "G17"};
     return {};
 }
 
-Result<bool> copyBaseSwimmerToMeet(const Table& bs, Table& ms, const SwimmerQuestions& ask) {
-    const std::string lic = trim(bs.asString("LizNum"));
+Outcome<bool> copyBaseSwimmerToMeet(const Table& bs, Table& ms, const SwimmerQuestions& ask) {
+    const std::string lic = core::trim(bs.asString("LizNum"));
     bool found = false;
     if (!lic.empty() && ms.locate("LizNum", {Value(lic)})) {
         if (sameIdentity(ms, bs))
             return true;
-        if (!yes(ask, textFmt("M216", ms.asString("NameJgKlub"), bs.asString("NameJgKlub"))))
+        if (!yes(ask, core::textFmt("M216", ms.asString("NameJgKlub"), bs.asString("NameJgKlub"))))
             return false;
         found = true;
     }
@@ -145,11 +144,11 @@ Result<bool> copyBaseSwimmerToMeet(const Table& bs, Table& ms, const SwimmerQues
     return true;
 }
 
-Result<std::optional<std::int64_t>> takeSwimmerByLicence(const std::string& textIn, Table& ms, Table& bs,
-                                                         const SwimmerQuestions& ask) {
+Outcome<std::optional<std::int64_t>> takeSwimmerByLicence(const std::string& textIn, Table& ms, Table& bs,
+                                                          const SwimmerQuestions& ask) {
     if (textIn.empty() || textIn[0] != '.')
         return std::optional<std::int64_t>{};
-    const std::string lic = trim(textIn.substr(1));
+    const std::string lic = core::trim(textIn.substr(1));
     if (lic.empty())
         return std::optional<std::int64_t>{};
     if (ms.locate("LizNum", {Value(lic)}))
@@ -164,25 +163,26 @@ Result<std::optional<std::int64_t>> takeSwimmerByLicence(const std::string& text
     return std::optional<std::int64_t>{ms.value("SW-ID").toInt()};
 }
 
-Result<UpdateReport> updateBaseFromMeet(Table& ms, Table& bs, const Database* base, const SwimmerQuestions& ask) {
+Outcome<UpdateReport> updateBaseFromMeet(Table& ms, Table& bs, const Database* base, const SwimmerQuestions& ask) {
     UpdateReport rep;
     if (ask.status)
-        ask.status(text("M219"));
+        ask.status(core::text("M219"));
     Transaction tx(bs.database());
     if (!tx.status())
         return tx.status().error();
     int n = 0;
     for (bool more = ms.first(); more && !rep.cancelled; more = ms.next()) {
         if (++n % 10 == 0 && ask.status)
-            ask.status(textFmt("G99", n));
-        const std::string lic = trim(ms.asString("LizNum"));
+            ask.status(core::textFmt("G99", n));
+        const std::string lic = core::trim(ms.asString("LizNum"));
         if (ms.asBool("IstStaffel") || lic.empty())
             continue;
         const bool found = bs.locate("LizNum", {Value(lic)});
         if (found && !sameIdentity(bs, ms)) {
-            const Reply r = ask.yesNoCancel
-                                ? ask.yesNoCancel(textFmt("M218", bs.asString("NameJgKlub"), ms.asString("NameJgKlub")))
-                                : Reply::Cancel;
+            const Reply r =
+                ask.yesNoCancel
+                    ? ask.yesNoCancel(core::textFmt("M218", bs.asString("NameJgKlub"), ms.asString("NameJgKlub")))
+                    : Reply::Cancel;
             if (r == Reply::Cancel) {
                 rep.cancelled = true;
                 break;
@@ -196,7 +196,7 @@ Result<UpdateReport> updateBaseFromMeet(Table& ms, Table& bs, const Database* ba
             return st.error();
         copySwimmerFields(ms, bs);
         std::string nation = ms.asString("Nation");
-        if (trim(nation).empty())
+        if (core::trim(nation).empty())
             nation = clubNation(base, ms.asString("KlubAbk"));
         bs.setString("Nation", nation);
         if (auto st = bs.post(); !st) {
@@ -210,7 +210,7 @@ Result<UpdateReport> updateBaseFromMeet(Table& ms, Table& bs, const Database* ba
     return rep;
 }
 
-Result<std::int64_t> findOrAddSwimmer(Table& sw, const SwimmerKey& key, FindOrAddCounters& c) {
+Outcome<std::int64_t> findOrAddSwimmer(Table& sw, const SwimmerKey& key, FindOrAddCounters& c) {
     if (!equalsNoCase(sw.activeIndex().name, "Vereine"))
         return makeError("Wrong index for this method!", "schwimmer");
     bool found = false;

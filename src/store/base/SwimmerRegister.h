@@ -2,7 +2,7 @@
 // Swimmers and relay teams in the base register and the meet register: the save rules, the
 // delete checks, copying between the registers and the helpers imports use.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 #include "store/engine/Table.h"
 
 #include <QDate>
@@ -18,13 +18,13 @@ class DmoMeet;
 // Questions these operations ask; the program answers through its prompter, tests by script.
 enum class Reply { Yes, No, Cancel };
 struct SwimmerQuestions {
-    std::function<bool(const std::string&)> yesNo;       // unset: no
+    std::function<bool(const std::string&)> yesNo;        // unset: no
     std::function<Reply(const std::string&)> yesNoCancel; // unset: cancel
     std::function<void(const std::string&)> status;       // progress texts, may be unset
 };
 
 struct SwimmerSaveOptions {
-    bool yearOnly = false;   // only the year of birth is entered
+    bool yearOnly = false;    // only the year of birth is entered
     std::string relayAgeText; // the relay's age field as typed ("12", "-", "")
 };
 
@@ -42,12 +42,12 @@ Status deleteMeetSwimmer(DmoMeet& meet, Table& swimmers, const std::function<boo
 
 // Copies the current base swimmer into the meet register; returns whether it was taken. The
 // meet cursor is left on the meet swimmer.
-Result<bool> copyBaseSwimmerToMeet(const Table& baseSwimmer, Table& meetSwimmers, const SwimmerQuestions& ask = {});
+Outcome<bool> copyBaseSwimmerToMeet(const Table& baseSwimmer, Table& meetSwimmers, const SwimmerQuestions& ask = {});
 
 // ".LICENCE": the meet swimmer with that licence, or the base swimmer copied in. Returns the
 // meet SW-ID; nullopt when nothing is found or the text names no licence.
-Result<std::optional<std::int64_t>> takeSwimmerByLicence(const std::string& text, Table& meetSwimmers,
-                                                         Table& baseSwimmers, const SwimmerQuestions& ask = {});
+Outcome<std::optional<std::int64_t>> takeSwimmerByLicence(const std::string& text, Table& meetSwimmers,
+                                                          Table& baseSwimmers, const SwimmerQuestions& ask = {});
 
 struct UpdateReport {
     int added = 0;
@@ -57,8 +57,8 @@ struct UpdateReport {
 };
 // Writes the individual meet swimmers with a licence into the base register (M218 on a
 // difference: yes overwrite, no skip, cancel stop). One transaction; a cancel keeps what was done.
-Result<UpdateReport> updateBaseFromMeet(Table& meetSwimmers, Table& baseSwimmers, const Database* base,
-                                        const SwimmerQuestions& ask = {});
+Outcome<UpdateReport> updateBaseFromMeet(Table& meetSwimmers, Table& baseSwimmers, const Database* base,
+                                         const SwimmerQuestions& ask = {});
 
 // Import helper: the cursor must be in the order of index `Vereine`. Counts into `counters`.
 struct FindOrAddCounters {
@@ -70,6 +70,6 @@ struct SwimmerKey {
     QDate birthdate;
     bool relay = false;
 };
-Result<std::int64_t> findOrAddSwimmer(Table& swimmers, const SwimmerKey& key, FindOrAddCounters& counters);
+Outcome<std::int64_t> findOrAddSwimmer(Table& swimmers, const SwimmerKey& key, FindOrAddCounters& counters);
 
 } // namespace wavelo::store

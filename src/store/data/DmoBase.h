@@ -1,7 +1,7 @@
 #pragma once
 // The base data module: the base database in the data directory and its cursors.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 #include "store/engine/Database.h"
 #include "store/engine/Table.h"
 

@@ -7,7 +7,7 @@
 //   TblRenn looks up Faktor, Distanz, Lage from the base disziplin by DiszipID; TblMeld looks up
 //   Distanz, Lage, Faktor, MinAlter, MaxAlter, Geschlecht of its event by Nummer.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 #include "store/engine/Database.h"
 #include "store/engine/Table.h"
 

@@ -90,7 +90,7 @@ Error Database::engineError(const std::string& where) const {
     return makeError(m_db ? sqlite3_errmsg(m_db) : "database not open", where);
 }
 
-Result<std::unique_ptr<Database>> Database::open(const std::string& dir, const std::string& fileName, Mode mode) {
+Outcome<std::unique_ptr<Database>> Database::open(const std::string& dir, const std::string& fileName, Mode mode) {
     const QString qdir = QString::fromStdString(dir);
     if (!QFileInfo(qdir).isDir())
         return makeError("directory does not exist", dir);
@@ -238,7 +238,7 @@ Status Database::ensureMeta() {
                 "(name TEXT PRIMARY KEY COLLATE NOCASE, definition TEXT NOT NULL, autoinc INTEGER NOT NULL DEFAULT 1)");
 }
 
-Result<QueryResult> Database::select(const std::string& sql, const std::vector<Param>& params) const {
+Outcome<QueryResult> Database::select(const std::string& sql, const std::vector<Param>& params) const {
     auto lease = prepared(sql);
     Statement& st = *lease;
     if (!st.ok())
@@ -316,9 +316,9 @@ Status Database::rollback() {
     if (m_depth == 0)
         return makeError("no transaction to roll back");
     ++m_serial;
-    std::string sql = m_depth == 1 ? "ROLLBACK"
-                                   : "ROLLBACK TO sp" + std::to_string(m_depth - 1) + "; RELEASE sp" +
-                                         std::to_string(m_depth - 1);
+    std::string sql =
+        m_depth == 1 ? "ROLLBACK"
+                     : "ROLLBACK TO sp" + std::to_string(m_depth - 1) + "; RELEASE sp" + std::to_string(m_depth - 1);
     int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
     --m_depth;
     // A failed outer ROLLBACK after SQLite already ended the transaction is harmless.
@@ -342,7 +342,7 @@ std::vector<std::string> Database::tableNames() const {
     return out;
 }
 
-Result<std::int64_t> Database::recordCount(const std::string& table) const {
+Outcome<std::int64_t> Database::recordCount(const std::string& table) const {
     Statement st(m_db, "SELECT count(*) FROM " + quoteIdent(table));
     if (!st.ok())
         return makeError(st.error(), table);
@@ -351,7 +351,7 @@ Result<std::int64_t> Database::recordCount(const std::string& table) const {
     return st.columnInt(0);
 }
 
-Result<TableDef> Database::readDefinition(const std::string& table) const {
+Outcome<TableDef> Database::readDefinition(const std::string& table) const {
     if (!tableExists(table))
         return makeError("table does not exist", table);
     Statement meta(m_db, std::string("SELECT definition FROM ") + kMeta + " WHERE name = ?1");
@@ -466,12 +466,10 @@ Status Database::renameTable(const std::string& from, const std::string& to) {
     return tx.commit();
 }
 
-Status Database::emptyTable(const std::string& table) {
-    return exec("DELETE FROM " + quoteIdent(table));
-}
+Status Database::emptyTable(const std::string& table) { return exec("DELETE FROM " + quoteIdent(table)); }
 
-Result<CopyReport> Database::copyRows(const std::string& from, const std::string& to, const TableDef& toDef,
-                                      const std::string& label) {
+Outcome<CopyReport> Database::copyRows(const std::string& from, const std::string& to, const TableDef& toDef,
+                                       const std::string& label) {
     // Columns of the source by name.
     std::vector<std::string> srcCols;
     {
@@ -482,7 +480,8 @@ Result<CopyReport> Database::copyRows(const std::string& from, const std::string
     std::vector<const FieldDef*> common;
     std::string selectList, insertCols, params;
     for (const FieldDef& f : toDef.fields) {
-        auto it = std::find_if(srcCols.begin(), srcCols.end(), [&](const std::string& c) { return equalsNoCase(c, f.name); });
+        auto it =
+            std::find_if(srcCols.begin(), srcCols.end(), [&](const std::string& c) { return equalsNoCase(c, f.name); });
         if (it == srcCols.end())
             continue;
         std::string expr = quoteIdent(*it);
@@ -526,7 +525,9 @@ Result<CopyReport> Database::copyRows(const std::string& from, const std::string
             for (int i = 0; i < static_cast<int>(common.size()); ++i) {
                 Value v = src.column(i);
                 rec += (i ? "," : "") + jsonQuote(common[static_cast<size_t>(i)]->name) + ":" +
-                       (v.isNull() ? "null" : v.isInt() ? v.toText() : jsonQuote(v.toText()));
+                       (v.isNull()  ? "null"
+                        : v.isInt() ? v.toText()
+                                    : jsonQuote(v.toText()));
             }
             rec += "}";
             viol.reset();
@@ -545,7 +546,7 @@ Result<CopyReport> Database::copyRows(const std::string& from, const std::string
     return report;
 }
 
-Result<CopyReport> Database::appendTable(const std::string& from, const std::string& to) {
+Outcome<CopyReport> Database::appendTable(const std::string& from, const std::string& to) {
     auto def = readDefinition(to);
     if (!def)
         return def.error();
@@ -620,7 +621,8 @@ bool Database::structureMatches(const std::string& table, const TableDef& def) c
         if (!equalsNoCase(cols[i], def.fields[i].name))
             return false;
     for (const IndexDef& d : def.indexes) {
-        Statement ix(m_db, "SELECT 1 FROM sqlite_master WHERE type='index' AND name = ?1 AND tbl_name = ?2 COLLATE NOCASE");
+        Statement ix(m_db,
+                     "SELECT 1 FROM sqlite_master WHERE type='index' AND name = ?1 AND tbl_name = ?2 COLLATE NOCASE");
         ix.bind(1, Value(indexSqlName(table, d)));
         ix.bind(2, Value(table));
         if (ix.step() != SQLITE_ROW)
@@ -629,7 +631,7 @@ bool Database::structureMatches(const std::string& table, const TableDef& def) c
     return true;
 }
 
-Result<CopyReport> Database::restructure(const std::string& table, const TableDef& def) {
+Outcome<CopyReport> Database::restructure(const std::string& table, const TableDef& def) {
     if (m_readOnly)
         return makeError("database is read-only", table);
     if (auto v = def.validate(); !v)
@@ -651,7 +653,9 @@ Result<CopyReport> Database::restructure(const std::string& table, const TableDe
     // The old indexes go first: the new table's indexes take their names.
     std::vector<std::string> oldIndexes;
     {
-        Statement ix(m_db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND tbl_name = ?1 COLLATE NOCASE");
+        Statement ix(
+            m_db,
+            "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND tbl_name = ?1 COLLATE NOCASE");
         ix.bind(1, Value(table));
         while (ix.step() == SQLITE_ROW)
             oldIndexes.push_back(ix.columnText(0));
@@ -700,9 +704,10 @@ Status Database::checkStructure(const std::string& table, const TableDef& def) {
     return {};
 }
 
-Result<std::int64_t> Database::nextAutoInc(const std::string& table, const std::string& field) {
+Outcome<std::int64_t> Database::nextAutoInc(const std::string& table, const std::string& field) {
     ++m_serial;
-    Statement st(m_db, std::string("UPDATE ") + kMeta + " SET autoinc = autoinc + 1 WHERE name = ?1 RETURNING autoinc - 1");
+    Statement st(m_db,
+                 std::string("UPDATE ") + kMeta + " SET autoinc = autoinc + 1 WHERE name = ?1 RETURNING autoinc - 1");
     st.bind(1, Value(table));
     if (st.step() != SQLITE_ROW)
         return makeError("no auto-increment counter", table + "." + field);

@@ -7,7 +7,7 @@
 // a table survives a rebuild. Each posted record is committed when post returns (WAL journal,
 // synchronous=NORMAL); work over many rows runs inside a Transaction.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 #include "store/engine/TableDef.h"
 #include "store/engine/Value.h"
 
@@ -54,8 +54,8 @@ public:
     // Opens (read-write: creates) `dir/fileName`. A damaged file or one that is not ours is never
     // overwritten: in read-write mode it is renamed to "<file>.damaged-<timestamp>" and the error
     // names both files.
-    static Result<std::unique_ptr<Database>> open(const std::string& dir, const std::string& fileName,
-                                                  Mode mode = Mode::ReadWrite);
+    static Outcome<std::unique_ptr<Database>> open(const std::string& dir, const std::string& fileName,
+                                                   Mode mode = Mode::ReadWrite);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -67,7 +67,7 @@ public:
 
     // The four read-only queries and the CLI: exactly one statement that does not write;
     // parameters are always bound, never pasted into the text.
-    Result<QueryResult> select(const std::string& sql, const std::vector<Param>& params = {}) const;
+    Outcome<QueryResult> select(const std::string& sql, const std::vector<Param>& params = {}) const;
     // Statements of the engine itself (DDL, bulk updates); marks every cursor's view stale.
     Status exec(const std::string& sql, const std::vector<Param>& params = {});
 
@@ -80,31 +80,31 @@ public:
     // Structure of the tables.
     bool tableExists(const std::string& table) const;
     std::vector<std::string> tableNames() const; // user tables, sorted; meta table left out
-    Result<std::int64_t> recordCount(const std::string& table) const;
+    Outcome<std::int64_t> recordCount(const std::string& table) const;
     // The stored definition; a table without a stored one (foreign, older) is described from
     // SQLite's own catalogue as far as it goes. Fails for a missing table.
-    Result<TableDef> readDefinition(const std::string& table) const;
+    Outcome<TableDef> readDefinition(const std::string& table) const;
     Status createTable(const std::string& table, const TableDef& def);
     Status deleteTable(const std::string& table);
     Status renameTable(const std::string& from, const std::string& to);
     Status emptyTable(const std::string& table);
     // Copies every record of `from` into `to`, field by field where the names agree. Records that
     // collide with a key or lack a required value go to the KeyViolations table.
-    Result<CopyReport> appendTable(const std::string& from, const std::string& to);
+    Outcome<CopyReport> appendTable(const std::string& from, const std::string& to);
     Status packTable(const std::string& table); // REINDEX; VACUUM of the whole file
-    Status flush();                              // WAL checkpoint
+    Status flush();                             // WAL checkpoint
 
     // Whether the stored structure equals `def` (names case-insensitive, types, sizes, required
     // flags, index fields and options exact).
     bool structureMatches(const std::string& table, const TableDef& def) const;
     // Rebuilds the table to `def` keeping its data, in one transaction: when anything fails the old
     // table stays exactly as it was.
-    Result<CopyReport> restructure(const std::string& table, const TableDef& def);
+    Outcome<CopyReport> restructure(const std::string& table, const TableDef& def);
     // Opens with structure check: creates a missing table, rebuilds a differing one.
     Status checkStructure(const std::string& table, const TableDef& def);
 
     // Next auto-increment value of a table (counter kept in the meta table); bumps it.
-    Result<std::int64_t> nextAutoInc(const std::string& table, const std::string& field);
+    Outcome<std::int64_t> nextAutoInc(const std::string& table, const std::string& field);
     Status noteAutoInc(const std::string& table, std::int64_t usedValue);
 
     // Changes whenever any row of the database may have changed; cursors compare it.
@@ -143,8 +143,8 @@ private:
     Status ensureMeta();
     Status storeDefinition(const std::string& table, const TableDef& def, std::int64_t autoInc);
     Status createPhysical(const std::string& sqlName, const std::string& indexPrefix, const TableDef& def);
-    Result<CopyReport> copyRows(const std::string& from, const std::string& to, const TableDef& toDef,
-                                const std::string& label);
+    Outcome<CopyReport> copyRows(const std::string& from, const std::string& to, const TableDef& toDef,
+                                 const std::string& label);
 
     struct CachedStatement;
     void dropStatementCache() const;

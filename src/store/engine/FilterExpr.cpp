@@ -17,7 +17,7 @@ class Parser {
 public:
     Parser(std::string_view text, const TableDef& def) : m_text(text), m_def(def) { advance(); }
 
-    Result<SqlCondition> run() {
+    Outcome<SqlCondition> run() {
         std::string sql = parseOr();
         if (m_error.empty() && m_tok.kind != Token::End)
             fail("unexpected '" + m_tok.text + "'");
@@ -44,7 +44,8 @@ private:
         auto digit = [&](size_t p) { return p < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[p])); };
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             size_t s = m_pos;
-            while (m_pos < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
+            while (m_pos < m_text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
                 ++m_pos;
             m_tok = {Token::Ident, std::string(m_text.substr(s, m_pos - s))};
         } else if (digit(m_pos) || (c == '-' && digit(m_pos + 1))) {
@@ -113,7 +114,8 @@ private:
             return "(" + inner + ")";
         }
         if (m_tok.kind != Token::Ident || isWord("and") || isWord("or") || isWord("not") || isWord("is")) {
-            fail(m_tok.kind == Token::End ? "expression ends too early" : "expected a field name at '" + m_tok.text + "'");
+            fail(m_tok.kind == Token::End ? "expression ends too early"
+                                          : "expected a field name at '" + m_tok.text + "'");
             return "0";
         }
         const FieldDef* f = m_def.field(m_tok.text);
@@ -174,8 +176,6 @@ private:
 
 } // namespace
 
-Result<SqlCondition> filterToSql(std::string_view text, const TableDef& def) {
-    return Parser(text, def).run();
-}
+Outcome<SqlCondition> filterToSql(std::string_view text, const TableDef& def) { return Parser(text, def).run(); }
 
 } // namespace wavelo::store

@@ -9,7 +9,7 @@
 //   cmp    := primary [ "is" ["not"] "null" | op literal ]
 //   primary:= "(" expr ")" | field          (a bare boolean field means true)
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 #include "store/engine/TableDef.h"
 #include "store/engine/Value.h"
 
@@ -24,6 +24,6 @@ struct SqlCondition {
     std::vector<Value> params;
 };
 
-Result<SqlCondition> filterToSql(std::string_view text, const TableDef& def);
+Outcome<SqlCondition> filterToSql(std::string_view text, const TableDef& def);
 
 } // namespace wavelo::store

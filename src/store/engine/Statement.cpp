@@ -107,12 +107,9 @@ std::string Statement::columnName(int i) const {
 
 Value Statement::column(int i) const {
     switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER:
-        return Value(static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, i)));
-    default:
-        return Value(columnText(i));
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, i)));
+    default: return Value(columnText(i));
     }
 }
 

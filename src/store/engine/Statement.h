@@ -1,7 +1,7 @@
 #pragma once
 // A prepared SQLite statement owned by its scope.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 #include "store/engine/Value.h"
 
 #include <string>

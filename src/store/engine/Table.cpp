@@ -114,7 +114,8 @@ void Table::prepareStatements() {
     std::string in;
     for (int i = 0; i < kWindow; ++i)
         in += i ? ", ?" : "?";
-    m_selWindow = Statement(m_db.handle(), "SELECT rowid, " + m_columns + " FROM " + t + " WHERE rowid IN (" + in + ")");
+    m_selWindow =
+        Statement(m_db.handle(), "SELECT rowid, " + m_columns + " FROM " + t + " WHERE rowid IN (" + in + ")");
     m_winIds.clear();
     m_upd.clear();
 }
@@ -330,8 +331,8 @@ void Table::windowStore(std::int64_t rowid, const std::vector<Value>* row) {
 // Moves from keyset position `from` in direction `dir` to the first row that still exists and
 // passes the filter callback.
 bool Table::settle(size_t from, int dir) const {
-    for (std::ptrdiff_t p = static_cast<std::ptrdiff_t>(from);
-         p >= 0 && p < static_cast<std::ptrdiff_t>(m_keys.size()); p += dir) {
+    for (std::ptrdiff_t p = static_cast<std::ptrdiff_t>(from); p >= 0 && p < static_cast<std::ptrdiff_t>(m_keys.size());
+         p += dir) {
         prefetch(static_cast<size_t>(p), dir);
         if (!loadRow(m_keys[static_cast<size_t>(p)]))
             continue;
@@ -559,8 +560,8 @@ bool Table::positionFirstMatch(const std::string& cond, const std::vector<Value>
         return false;
     syncMaster();
     std::vector<Value> params;
-    const std::string sql = "SELECT rowid FROM " + quoteIdent(m_name) + " WHERE " + viewWhere(params) + " AND " +
-                            cond + " ORDER BY " + orderBy();
+    const std::string sql = "SELECT rowid FROM " + quoteIdent(m_name) + " WHERE " + viewWhere(params) + " AND " + cond +
+                            " ORDER BY " + orderBy();
     params.insert(params.end(), condParams.begin(), condParams.end());
     auto lease = m_db.prepared(sql);
     Statement& st = *lease;
@@ -584,7 +585,8 @@ bool Table::findKey(const std::vector<Value>& key) {
     std::string cond;
     for (size_t i = 0; i < n; ++i) {
         const FieldDef* f = m_def.field(m_index.fields[i]);
-        cond += (i ? " AND " : "") + quoteIdent(m_index.fields[i]) + (f ? collate(*f, m_index.caseInsensitive) : "") + " = ?";
+        cond += (i ? " AND " : "") + quoteIdent(m_index.fields[i]) + (f ? collate(*f, m_index.caseInsensitive) : "") +
+                " = ?";
     }
     if (n == 0)
         return false;
@@ -604,7 +606,8 @@ bool Table::findNearest(const std::vector<Value>& key) {
     if (n == 0)
         return first();
     const char* op = m_index.descending ? " <= " : " >= ";
-    if (positionFirstMatch("(" + lhs + ")" + op + "(" + rhs + ")", std::vector<Value>(key.begin(), key.begin() + static_cast<long>(n))))
+    if (positionFirstMatch("(" + lhs + ")" + op + "(" + rhs + ")",
+                           std::vector<Value>(key.begin(), key.begin() + static_cast<long>(n))))
         return true;
     // Past the end: stay on the last record. Asked of the database, because re-reading the
     // whole order here made every miss (an import adding rows at the end) as slow as the table is long.
@@ -672,8 +675,8 @@ std::optional<std::vector<Value>> Table::lookup(const std::string& fields, const
     }
     for (const auto& r : results)
         cols += (cols.empty() ? "" : ", ") + quoteIdent(fieldAt(fieldPos(r)).name);
-    auto lease = m_db.prepared("SELECT " + cols + " FROM " + quoteIdent(m_name) + (cond.empty() ? "" : " WHERE " + cond) +
-                               " ORDER BY " + orderBy() + " LIMIT 1");
+    auto lease = m_db.prepared("SELECT " + cols + " FROM " + quoteIdent(m_name) +
+                               (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + orderBy() + " LIMIT 1");
     Statement& st = *lease;
     for (size_t i = 0; i < params.size(); ++i)
         st.bind(static_cast<int>(i) + 1, params[i]);
@@ -790,7 +793,8 @@ const FieldDef& Table::fieldAt(int pos) const {
 bool Table::hasField(const std::string& name) const {
     if (m_def.fieldIndex(name) >= 0)
         return true;
-    return std::any_of(m_calcDefs.begin(), m_calcDefs.end(), [&](const FieldDef& f) { return equalsNoCase(f.name, name); });
+    return std::any_of(m_calcDefs.begin(), m_calcDefs.end(),
+                       [&](const FieldDef& f) { return equalsNoCase(f.name, name); });
 }
 
 Value Table::value(const std::string& name) const {
@@ -816,7 +820,7 @@ int Table::asInt(const std::string& name) const { return static_cast<int>(value(
 bool Table::asBool(const std::string& name) const { return value(name).toInt() != 0; }
 std::string Table::asString(const std::string& name) const { return value(name).toText(); }
 QString Table::asQString(const std::string& name) const { return QString::fromStdString(value(name).toText()); }
-Money Table::asMoney(const std::string& name) const { return Money{value(name).toInt()}; }
+core::Money Table::asMoney(const std::string& name) const { return core::Money{value(name).toInt()}; }
 
 QDate Table::asDate(const std::string& name) const {
     Value v = value(name);
@@ -840,16 +844,11 @@ std::string Table::displayText(const std::string& name) const {
     if (v.isNull())
         return {};
     switch (f.type) {
-    case FieldType::Date:
-        return asDate(name).toString("dd.MM.yyyy").toStdString();
-    case FieldType::Time:
-        return asTime(name).toString("HH:mm").toStdString();
-    case FieldType::Currency:
-        return moneyText(asMoney(name));
-    case FieldType::Boolean:
-        return v.toInt() ? "True" : "False";
-    default:
-        return v.toText();
+    case FieldType::Date: return asDate(name).toString("dd.MM.yyyy").toStdString();
+    case FieldType::Time: return asTime(name).toString("HH:mm").toStdString();
+    case FieldType::Currency: return core::moneyText(asMoney(name));
+    case FieldType::Boolean: return v.toInt() ? "True" : "False";
+    default: return v.toText();
     }
 }
 
@@ -941,16 +940,12 @@ Status Table::validate(const std::vector<Value>& row) const {
         }
         std::int64_t lo = 0, hi = 0;
         switch (f.type) {
-        case FieldType::SmallInt:
-            lo = -32768, hi = 32767;
-            break;
+        case FieldType::SmallInt: lo = -32768, hi = 32767; break;
         case FieldType::Integer:
         case FieldType::AutoInc:
             lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
             break;
-        case FieldType::Boolean:
-            lo = 0, hi = 1;
-            break;
+        case FieldType::Boolean: lo = 0, hi = 1; break;
         case FieldType::String:
             if (utf8Length(v.toText()) > static_cast<size_t>(f.size))
                 return where("text of " + std::to_string(utf8Length(v.toText())) + " characters is longer than " +
@@ -967,13 +962,13 @@ Status Table::validate(const std::vector<Value>& row) const {
                 return where("'" + v.toText() + "' is not a time of day", f.name);
             continue;
         }
-        default:
-            continue;
+        default: continue;
         }
         if (!v.isInt())
             return where("'" + v.toText() + "' is not a whole number", f.name);
         if (v.toInt() < lo || v.toInt() > hi)
-            return where("value " + v.toText() + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi), f.name);
+            return where("value " + v.toText() + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi),
+                         f.name);
     }
     return {};
 }
@@ -1026,7 +1021,10 @@ Status Table::writeUpdate(std::int64_t rowid, const std::vector<Value>& row, con
         for (size_t i = 0; i < n; ++i)
             if (i >= 64 ? mask == ~std::uint64_t{0} : (mask >> i) & 1)
                 set += (set.empty() ? "" : ", ") + quoteIdent(m_def.fields[i].name) + " = ?";
-        it = m_upd.emplace(mask, Statement(m_db.handle(), "UPDATE " + quoteIdent(m_name) + " SET " + set + " WHERE rowid = ?")).first;
+        it = m_upd
+                 .emplace(mask,
+                          Statement(m_db.handle(), "UPDATE " + quoteIdent(m_name) + " SET " + set + " WHERE rowid = ?"))
+                 .first;
     }
     Statement& st = it->second;
     st.reset();
@@ -1140,7 +1138,8 @@ Status Table::remove() {
     if (m_cached) {
         if (id < 0) {
             m_pending.erase(id);
-            m_pendingInserts.erase(std::remove(m_pendingInserts.begin(), m_pendingInserts.end(), id), m_pendingInserts.end());
+            m_pendingInserts.erase(std::remove(m_pendingInserts.begin(), m_pendingInserts.end(), id),
+                                   m_pendingInserts.end());
         } else {
             m_pending[id] = std::nullopt;
         }

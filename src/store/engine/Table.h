@@ -7,12 +7,12 @@
 // rows while walking therefore visits every row once, in the order the walk began with. A posted
 // insert joins the list right after the current row. Rows with equal keys follow the primary key.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
+#include "core/values/Money.h"
 #include "store/engine/Database.h"
 #include "store/engine/Statement.h"
 #include "store/engine/TableDef.h"
 #include "store/engine/Value.h"
-#include "store/values/Money.h"
 
 #include <QDate>
 #include <QString>
@@ -110,7 +110,7 @@ public:
     QString asQString(const std::string& name) const;
     QDate asDate(const std::string& name) const; // invalid when null
     QTime asTime(const std::string& name) const;
-    Money asMoney(const std::string& name) const;
+    core::Money asMoney(const std::string& name) const;
     std::string displayText(const std::string& name) const;
 
     // Setting needs edit or insert mode (calculated fields: any time). Values are checked at post.
@@ -123,7 +123,7 @@ public:
     void setString(const std::string& name, const char* v) { setValue(name, Value(std::string(v))); }
     void setDate(const std::string& name, const QDate& d);
     void setTime(const std::string& name, const QTime& t);
-    void setMoney(const std::string& name, Money m) { setValue(name, Value(m.units)); }
+    void setMoney(const std::string& name, core::Money m) { setValue(name, Value(m.units)); }
 
     // Editing.
     Status insert();

@@ -62,11 +62,11 @@ std::optional<FieldType> fieldTypeFromName(std::string_view name) {
 }
 
 bool isIntegerType(FieldType t) {
-    return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::AutoInc ||
-           t == FieldType::Boolean || t == FieldType::Currency;
+    return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::AutoInc || t == FieldType::Boolean ||
+           t == FieldType::Currency;
 }
 
-Result<TableDef> TableDef::parse(std::string_view text) {
+Outcome<TableDef> TableDef::parse(std::string_view text) {
     TableDef def;
     bool inIndexes = false;
     int lineNo = 0;
@@ -192,7 +192,7 @@ Status TableDef::validate() const {
     return {};
 }
 
-Result<TableDef> TableDef::fromText(std::string_view text) {
+Outcome<TableDef> TableDef::fromText(std::string_view text) {
     auto def = parse(text);
     if (!def)
         return def;
@@ -204,7 +204,8 @@ Result<TableDef> TableDef::fromText(std::string_view text) {
 std::string TableDef::toText() const {
     std::string out;
     for (const auto& f : fields)
-        out += f.name + "," + fieldTypeName(f.type) + "," + std::to_string(f.size) + "," + (f.required ? "J" : "N") + "\n";
+        out +=
+            f.name + "," + fieldTypeName(f.type) + "," + std::to_string(f.size) + "," + (f.required ? "J" : "N") + "\n";
     out += "@INDEXES@\n";
     for (const auto& ix : indexes) {
         out += ix.name + ",";

@@ -10,7 +10,7 @@
 //
 // A secondary index without options is case-insensitive and not unique.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 
 #include <optional>
 #include <string>
@@ -21,9 +21,9 @@ namespace wavelo::store {
 
 enum class FieldType { SmallInt, Integer, AutoInc, Boolean, String, Memo, Date, Time, Currency };
 
-const char* fieldTypeName(FieldType t);             // "ftSmallInt"
+const char* fieldTypeName(FieldType t); // "ftSmallInt"
 std::optional<FieldType> fieldTypeFromName(std::string_view name);
-bool isIntegerType(FieldType t);                    // stored as an integer column
+bool isIntegerType(FieldType t); // stored as an integer column
 
 struct FieldDef {
     std::string name;
@@ -54,12 +54,12 @@ public:
     std::vector<IndexDef> indexes; // [0] is the primary index when there is one
 
     // Reads the definition text. Only the syntax is checked here; see validate().
-    static Result<TableDef> parse(std::string_view text);
+    static Outcome<TableDef> parse(std::string_view text);
     // The checks of a definition in their fixed order; the first failure is returned with its
     // message ("No fields", "No primary key", "Field3:  Double Fieldname", ...).
     Status validate() const;
     // Parse and validate in one go.
-    static Result<TableDef> fromText(std::string_view text);
+    static Outcome<TableDef> fromText(std::string_view text);
     // Writes the definition text back; parse(toText()) gives the same definition.
     std::string toText() const;
 

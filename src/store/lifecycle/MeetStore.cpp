@@ -1,10 +1,10 @@
 #include "store/lifecycle/MeetStore.h"
 
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/base/BaseData.h"
 #include "store/lifecycle/DataVersion.h"
 #include "store/rules/RuleContext.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,7 +75,7 @@ std::vector<MeetListEntry> meetList(const std::string& dataDir) {
     for (const QString& name : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (!isMeetDirectory(dataDir, name.toStdString()))
             continue;
-        TVelIniFile ini(data.filePath(name + "/" + kIni).toStdString());
+        core::TVelIniFile ini(data.filePath(name + "/" + kIni).toStdString());
         MeetListEntry e;
         e.number = meetNumberOf(name);
         e.date = parseMainDate(ini.readString("Grunddaten", "edtDatum", ""));
@@ -97,28 +97,28 @@ std::vector<MeetListEntry> meetList(const std::string& dataDir) {
     return out;
 }
 
-TMeetStore::TMeetStore(std::string dataDir, TVelIniBase* program)
+MeetStore::MeetStore(std::string dataDir, core::IniFileBase* program)
     : m_dataDir(std::move(dataDir)), m_program(program), m_meet(std::make_unique<DmoMeet>(&m_base)),
-      m_main(TMainData::defaults(program)) {}
+      m_main(MainData::defaults(program)) {}
 
-TMeetStore::~TMeetStore() {
+MeetStore::~MeetStore() {
     // An explicit close has already written LastMT-ID; a second one would record "none".
     if (m_open > 0)
         closeMeet();
 }
 
-void TMeetStore::status(const std::string& t) {
+void MeetStore::status(const std::string& t) {
     if (onStatus)
         onStatus(t);
 }
 
-Status TMeetStore::startUp(const std::string& defsDir) {
+Status MeetStore::startUp(const std::string& defsDir) {
     for (const std::string& dir : {m_dataDir, defsDir}) {
         if (dir.empty())
             continue;
         QDir().mkpath(q(dir));
         if (!QFileInfo(q(dir)).isDir())
-            return Error{dir + "\n" + text("G2"), dir, "G2"};
+            return Error{dir + "\n" + core::text("G2"), dir, "G2"};
     }
     if (auto st = openBase(); !st)
         return Error{"BaseData: launch error: " + st.error().text(), m_dataDir, st.error().textId};
@@ -126,7 +126,7 @@ Status TMeetStore::startUp(const std::string& defsDir) {
     return {};
 }
 
-Status TMeetStore::openBase() {
+Status MeetStore::openBase() {
     m_base.close();
     if (auto st = m_base.open(m_dataDir); !st)
         return st;
@@ -136,7 +136,7 @@ Status TMeetStore::openBase() {
     return upgradeBase();
 }
 
-Status TMeetStore::upgradeBase() {
+Status MeetStore::upgradeBase() {
     const std::string version = m_program ? m_program->readString("Grunddaten", "AppVersion", kDefaultFileVersion)
                                           : std::string(kDefaultFileVersion);
     if (!versionBelow(version, kDataVersion))
@@ -153,9 +153,10 @@ Status TMeetStore::upgradeBase() {
             return st;
     if (versionBelow(version, "A0002")) {
         for (auto [id, dist] : {std::pair{49, 13}, std::pair{50, 14}})
-            if (auto st = db.exec("INSERT OR IGNORE INTO disziplin (ID, Bezeichnung, Faktor, Distanz, Lage, SSCHV, Malus) "
-                                  "VALUES (?1, '', 0, ?2, 0, 0, 0)",
-                                  {{"", Value(id)}, {"", Value(dist)}});
+            if (auto st =
+                    db.exec("INSERT OR IGNORE INTO disziplin (ID, Bezeichnung, Faktor, Distanz, Lage, SSCHV, Malus) "
+                            "VALUES (?1, '', 0, ?2, 0, 0, 0)",
+                            {{"", Value(id)}, {"", Value(dist)}});
                 !st)
                 return st;
         m_base.tblDiszip().refresh();
@@ -165,7 +166,7 @@ Status TMeetStore::upgradeBase() {
     return {};
 }
 
-Status TMeetStore::swimmerFix(Database& db, const std::string& progress) {
+Status MeetStore::swimmerFix(Database& db, const std::string& progress) {
     // Club nations come from the base whichever register is fixed.
     std::map<std::string, std::string> nations;
     for (const auto& r : rows(*m_base.dbStamm(), "SELECT KlubAbk, Nation FROM klub"))
@@ -178,11 +179,10 @@ Status TMeetStore::swimmerFix(Database& db, const std::string& progress) {
         if (++n % 10 == 0)
             status(fmt(progress, n));
         if (r[1].isNull() && r[2].toInt() >= 1 && r[2].toInt() <= 9999)
-            if (auto st = db.exec("UPDATE schwimmer SET Birthdate = ?1 WHERE \"SW-ID\" = ?2",
-                                  {{"", Value(QDate(static_cast<int>(r[2].toInt()), 1, 1)
-                                                  .toString(Qt::ISODate)
-                                                  .toStdString())},
-                                   {"", r[0]}});
+            if (auto st = db.exec(
+                    "UPDATE schwimmer SET Birthdate = ?1 WHERE \"SW-ID\" = ?2",
+                    {{"", Value(QDate(static_cast<int>(r[2].toInt()), 1, 1).toString(Qt::ISODate).toStdString())},
+                     {"", r[0]}});
                 !st)
                 return st;
         if (r[3].toText().empty()) {
@@ -197,7 +197,7 @@ Status TMeetStore::swimmerFix(Database& db, const std::string& progress) {
     return tx.commit();
 }
 
-Result<int> TMeetStore::openMeet(int n) {
+Outcome<int> MeetStore::openMeet(int n) {
     if (n != -1 && n == m_open)
         return n;
     closeMeet();
@@ -208,8 +208,8 @@ Result<int> TMeetStore::openMeet(int n) {
     const std::string dir = meetDirectoryPath(m_dataDir, n);
     QDir().mkpath(q(dir));
     if (!QFileInfo(q(dir)).isDir())
-        return Error{dir + "\n" + text("G2"), dir, "G2"};
-    m_ini = std::make_unique<TVelIniFile>(QDir(q(dir)).filePath(kIni).toStdString());
+        return Error{dir + "\n" + core::text("G2"), dir, "G2"};
+    m_ini = std::make_unique<core::TVelIniFile>(QDir(q(dir)).filePath(kIni).toStdString());
     if (m_ini->loadError())
         return *m_ini->loadError();
     if (!QFileInfo::exists(QDir(q(dir)).filePath(kIni)))
@@ -221,7 +221,7 @@ Result<int> TMeetStore::openMeet(int n) {
     m_open = n;
     m_allTablesOpen = opened.ok();
     m_openError = opened.ok() ? std::string() : opened.error().text();
-    m_main = TMainData::load(*m_ini, m_program);
+    m_main = MainData::load(*m_ini, m_program);
     RuleContext& ctx = ruleContext();
     ctx.ageDate = m_main.ageDate();
     ctx.ageRule = m_main.ageRule();
@@ -232,7 +232,7 @@ Result<int> TMeetStore::openMeet(int n) {
     return n;
 }
 
-Status TMeetStore::upgradeMeet() {
+Status MeetStore::upgradeMeet() {
     m_upgradeLog.clear();
     const std::string version = m_ini->readString("Grunddaten", "AppVersion", kDefaultFileVersion);
     if (!versionBelow(version, kDataVersion))
@@ -274,7 +274,8 @@ Status TMeetStore::upgradeMeet() {
             } else {
                 period = found[0][0];
             }
-            if (auto st = db.exec("UPDATE rennen SET ANummer = ?1, Sort = Nummer WHERE Nummer = ?2", {{"", period}, {"", ev[0]}});
+            if (auto st = db.exec("UPDATE rennen SET ANummer = ?1, Sort = Nummer WHERE Nummer = ?2",
+                                  {{"", period}, {"", ev[0]}});
                 !st)
                 return st;
         }
@@ -299,7 +300,7 @@ Status TMeetStore::upgradeMeet() {
         m_upgradeLog.push_back("relaynames");
         Transaction tx(db);
         for (const auto& r : rows(db, "SELECT \"SW-ID\", Name, Vorname FROM schwimmer WHERE IstStaffel = 1")) {
-            std::string name = trim(r[1].toText());
+            std::string name = core::trim(r[1].toText());
             if (!r[2].toText().empty()) {
                 name.resize(std::max<size_t>(name.size(), 20), ' ');
                 name = QString::fromStdString(name + r[2].toText()).left(60).toStdString();
@@ -315,17 +316,17 @@ Status TMeetStore::upgradeMeet() {
     return m_ini->writeString("Grunddaten", "AppVersion", kDataVersion);
 }
 
-void TMeetStore::closeMeet() {
+void MeetStore::closeMeet() {
     if (m_program)
         m_program->writeInteger("Meeting", "LastMT-ID", m_open);
     m_meet->close();
     m_open = -1;
     m_allTablesOpen = false;
     m_ini.reset();
-    m_main = TMainData::defaults(m_program);
+    m_main = MainData::defaults(m_program);
 }
 
-Status TMeetStore::saveMainData(const TMainData& data, const std::function<bool(const std::string&)>& moveDates) {
+Status MeetStore::saveMainData(const MainData& data, const std::function<bool(const std::string&)>& moveDates) {
     if (m_open < 0)
         if (auto r = openMeet(-1); !r)
             return r.error();
@@ -334,27 +335,28 @@ Status TMeetStore::saveMainData(const TMainData& data, const std::function<bool(
     const QDate newDate = data.ageDate();
     auto events = db.recordCount("rennen");
     if (oldDate != newDate && events && *events > 0 && moveDates &&
-        moveDates(textFmt("M222", oldDate.toString("dd.MM.yyyy").toStdString(),
-                          newDate.toString("dd.MM.yyyy").toStdString()))) {
+        moveDates(core::textFmt("M222", oldDate.toString("dd.MM.yyyy").toStdString(),
+                                newDate.toString("dd.MM.yyyy").toStdString()))) {
         const std::string shift = "date(Datum, '" + std::string(oldDate.daysTo(newDate) >= 0 ? "+" : "") +
                                   std::to_string(oldDate.daysTo(newDate)) + " days')";
         Transaction tx(db);
         for (const char* t : {"abschnitte", "rennen"})
-            if (auto st = db.exec(std::string("UPDATE ") + t + " SET Datum = " + shift + " WHERE Datum IS NOT NULL"); !st)
+            if (auto st = db.exec(std::string("UPDATE ") + t + " SET Datum = " + shift + " WHERE Datum IS NOT NULL");
+                !st)
                 return st;
         if (auto st = tx.commit(); !st)
             return st;
     }
     if (auto st = data.save(*m_ini, m_program); !st)
         return st;
-    m_main = TMainData::load(*m_ini, m_program);
+    m_main = MainData::load(*m_ini, m_program);
     ruleContext().ageDate = m_main.ageDate();
     ruleContext().ageRule = m_main.ageRule();
     ruleContext().distanceUnit = m_main.distanceUnit();
     return {};
 }
 
-Status TMeetStore::deleteMeet(int n) {
+Status MeetStore::deleteMeet(int n) {
     if (n == m_open)
         closeMeet();
     const QString dir = q(meetDirectoryPath(m_dataDir, n));
@@ -372,7 +374,7 @@ Status TMeetStore::deleteMeet(int n) {
     return {};
 }
 
-Status TMeetStore::deleteParts(const DeleteParts& p) {
+Status MeetStore::deleteParts(const DeleteParts& p) {
     if (m_open < 0)
         return makeError("no meet is open");
     Database& db = *m_meet->dbMeeting();
@@ -413,13 +415,14 @@ Status TMeetStore::deleteParts(const DeleteParts& p) {
                 return st;
     if (auto st = tx.commit(); !st)
         return st;
-    for (const char* c : {"TblMeld", "TblRes", "TblSwim", "TblSwimShow", "TblRenn", "TblRennShow", "TblKat", "TblAbschn"})
+    for (const char* c :
+         {"TblMeld", "TblRes", "TblSwim", "TblSwimShow", "TblRenn", "TblRennShow", "TblKat", "TblAbschn"})
         if (Table* t = m_meet->table(c))
             t->refresh();
     return {};
 }
 
-Status TMeetStore::repairAddresses(Database& db) {
+Status MeetStore::repairAddresses(Database& db) {
     std::set<std::string> baseClubs;
     for (const auto& r : rows(*m_base.dbStamm(), "SELECT KlubAbk FROM klub"))
         baseClubs.insert(r[0].toText());
@@ -457,14 +460,14 @@ Status TMeetStore::repairAddresses(Database& db) {
     return {};
 }
 
-Status TMeetStore::repairConsistency() {
+Status MeetStore::repairConsistency() {
     if (m_open < 0)
         return makeError("no meet is open");
     if (!m_allTablesOpen)
         return makeError("the consistency repair is refused because not every meet table could be opened (" +
                              m_openError + "); it would delete rows whose partner only seems to be missing",
                          meetDirectoryName(m_open));
-    status(text("M109"));
+    status(core::text("M109"));
     Database& db = *m_meet->dbMeeting();
     if (Table* a = m_meet->table("TblMeAdr"))
         a->cancelUpdates();
@@ -493,10 +496,12 @@ Status TMeetStore::repairConsistency() {
     // Periods of the events, and each event's date from its period.
     for (const auto& ev : rows(db, "SELECT Nummer, ANummer, Datum FROM rennen WHERE ANummer IS NOT NULL")) {
         if (rows(db, "SELECT 1 FROM abschnitte WHERE Nummer = ?1", {{"", ev[1]}}).empty())
-            if (auto st = db.exec("INSERT INTO abschnitte (Nummer, Datum) VALUES (?1, ?2)", {{"", ev[1]}, {"", ev[2]}}); !st)
+            if (auto st = db.exec("INSERT INTO abschnitte (Nummer, Datum) VALUES (?1, ?2)", {{"", ev[1]}, {"", ev[2]}});
+                !st)
                 return st;
-        if (auto st = db.exec("UPDATE rennen SET Datum = (SELECT Datum FROM abschnitte WHERE Nummer = ?1) WHERE Nummer = ?2",
-                              {{"", ev[1]}, {"", ev[0]}});
+        if (auto st =
+                db.exec("UPDATE rennen SET Datum = (SELECT Datum FROM abschnitte WHERE Nummer = ?1) WHERE Nummer = ?2",
+                        {{"", ev[1]}, {"", ev[0]}});
             !st)
             return st;
     }
@@ -526,15 +531,15 @@ Status TMeetStore::repairConsistency() {
     }
     if (auto st = tx.commit(); !st)
         return st;
-    for (const char* c : {"TblMeld", "TblRes", "TblSwim", "TblSwimShow", "TblRenn", "TblRennShow", "TblKat", "TblAbschn",
-                          "TblStat", "TblMeAdr", "TblRekord", "TblRSplit", "TblRennX"})
+    for (const char* c : {"TblMeld", "TblRes", "TblSwim", "TblSwimShow", "TblRenn", "TblRennShow", "TblKat",
+                          "TblAbschn", "TblStat", "TblMeAdr", "TblRekord", "TblRSplit", "TblRennX"})
         if (Table* t = m_meet->table(c))
             t->refresh();
     return {};
 }
 
-Status TMeetStore::baseRepair() {
-    status(text("M108"));
+Status MeetStore::baseRepair() {
+    status(core::text("M108"));
     Database& db = *m_base.dbStamm();
     m_base.tblAdr().cancelUpdates();
     Transaction tx(db);
@@ -551,7 +556,8 @@ Status TMeetStore::baseRepair() {
         } else {
             if (auto st = db.exec("INSERT INTO adressen (\"AD-ID\") VALUES (?1)", {{"", Value(next)}}); !st)
                 return st;
-            if (auto st = db.exec("UPDATE klub SET MainAdr = ?1 WHERE KlubAbk = ?2", {{"", Value(next)}, {"", r[0]}}); !st)
+            if (auto st = db.exec("UPDATE klub SET MainAdr = ?1 WHERE KlubAbk = ?2", {{"", Value(next)}, {"", r[0]}});
+                !st)
                 return st;
             taken.insert(next++);
         }
@@ -573,8 +579,8 @@ Status TMeetStore::baseRepair() {
     return {};
 }
 
-Status TMeetStore::reorganise() {
-    status(text("M107"));
+Status MeetStore::reorganise() {
+    status(core::text("M107"));
     if (auto st = openBase(); !st)
         return st;
     if (auto st = baseRepair(); !st)
@@ -589,18 +595,18 @@ Status TMeetStore::reorganise() {
             return r.error();
         if (auto st = repairConsistency(); !st)
             return st;
-        status(text("M111"));
+        status(core::text("M111"));
         if (auto st = m_meet->dbMeeting()->packTable("meldung"); !st)
             return st;
     }
-    status(text("M149"));
+    status(core::text("M149"));
     return {};
 }
 
-Status TMeetStore::switchDataDirectory(const std::string& dir) {
+Status MeetStore::switchDataDirectory(const std::string& dir) {
     QDir().mkpath(q(dir));
     if (!QFileInfo(q(dir)).isDir())
-        return Error{dir + "\n" + text("G2"), dir, "G2"};
+        return Error{dir + "\n" + core::text("G2"), dir, "G2"};
     closeMeet();
     m_dataDir = dir;
     if (m_program)

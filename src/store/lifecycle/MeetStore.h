@@ -5,11 +5,11 @@
 //
 // Layout: <data>/base.sqlite, <data>/M0001/meeting.sqlite and <data>/M0001/meeting.ini.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
+#include "core/settings/TVelIniFile.h"
+#include "core/values/TVelMask.h"
 #include "store/data/DmoBase.h"
 #include "store/data/DmoMeet.h"
-#include "store/settings/TVelIniFile.h"
-#include "store/lifecycle/VelMask.h"
 #include "store/maindata/MainData.h"
 
 #include <QDate>
@@ -43,15 +43,15 @@ struct DeleteParts {
     bool entries = false;
     bool swimmers = false;       // implies entries
     bool eventStructure = false; // implies entries
-    TVelMask clubMask, regionMask, nationMask;
+    core::TVelMask clubMask, regionMask, nationMask;
 };
 
-class TMeetStore {
+class MeetStore {
 public:
     // `programSettings` (may be null) holds `Meeting`/`LastMT-ID`, `Grunddaten`/`AppVersion` and
     // the default nation and currency.
-    TMeetStore(std::string dataDir, TVelIniBase* programSettings = nullptr);
-    ~TMeetStore();
+    MeetStore(std::string dataDir, core::IniFileBase* programSettings = nullptr);
+    ~MeetStore();
 
     // Program start: creates the data and definitions directories (G2 when that fails), opens the
     // base database and removes empty meet-directory candidates.
@@ -61,7 +61,7 @@ public:
 
     // n = -1 creates a meet with the first free number. Returns the open meet's number. A table
     // that fails to open leaves that table closed; the meet counts as open all the same.
-    Result<int> openMeet(int n);
+    Outcome<int> openMeet(int n);
     void closeMeet();
     int openMeetNumber() const { return m_open; }
     bool allTablesOpen() const { return m_allTablesOpen; }
@@ -69,13 +69,13 @@ public:
 
     DmoBase& base() { return m_base; }
     DmoMeet& meet() { return *m_meet; }
-    TVelIniFile* meetingIni() { return m_ini.get(); }
-    TMainData& mainData() { return m_main; }
+    core::TVelIniFile* meetingIni() { return m_ini.get(); }
+    MainData& mainData() { return m_main; }
 
     // Writes the main data; when the age date moved while events exist, `moveDates` is asked
     // (M222 with the old and new date) and on yes every period and event date moves by the same
     // number of days, in one transaction. Without an open meet a new one is created first.
-    Status saveMainData(const TMainData& data, const std::function<bool(const std::string&)>& moveDates = {});
+    Status saveMainData(const MainData& data, const std::function<bool(const std::string&)>& moveDates = {});
 
     Status deleteMeet(int n);
     Status deleteParts(const DeleteParts& parts);
@@ -99,11 +99,11 @@ private:
     Status repairAddresses(Database& db);
 
     std::string m_dataDir;
-    TVelIniBase* m_program = nullptr;
+    core::IniFileBase* m_program = nullptr;
     DmoBase m_base;
     std::unique_ptr<DmoMeet> m_meet;
-    std::unique_ptr<TVelIniFile> m_ini;
-    TMainData m_main;
+    std::unique_ptr<core::TVelIniFile> m_ini;
+    MainData m_main;
     int m_open = -1;
     bool m_allTablesOpen = false;
     std::string m_openError;

@@ -16,8 +16,8 @@ int laneCount(const LaneSettings& s) {
 }
 
 std::string ruleOrderText(int lanes) {
-    static const char* texts[] = {"1",        "12",        "231",        "2314",      "34251",
-                                  "342516",   "4536271",   "45362718",   "453627180", "4536271809"};
+    static const char* texts[] = {"1",      "12",      "231",      "2314",      "34251",
+                                  "342516", "4536271", "45362718", "453627180", "4536271809"};
     return lanes >= 1 && lanes <= 10 ? texts[lanes - 1] : "";
 }
 

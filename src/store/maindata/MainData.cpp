@@ -1,17 +1,17 @@
 #include "store/maindata/MainData.h"
 
+#include "core/values/Age.h"
+#include "core/values/Nations.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/engine/TableDef.h"
-#include "store/values/Age.h"
-#include "store/values/Nations.h"
-#include "store/values/TextLists.h"
-#include "store/values/Texts.h"
 
 namespace wavelo::store {
 
 namespace {
 constexpr const char* kSection = "Grunddaten";
 
-std::string lower(std::string_view s) { return toLowerUtf8(s); }
+std::string lower(std::string_view s) { return core::toLowerUtf8(s); }
 } // namespace
 
 const std::vector<MainKey>& mainKeys() {
@@ -75,7 +75,7 @@ const MainKey* findMainKey(std::string_view key) {
 }
 
 QDate parseMainDate(std::string_view text) {
-    const QString s = QString::fromStdString(trim(text));
+    const QString s = QString::fromStdString(core::trim(text));
     QDate d = QDate::fromString(s, "yyyyMMdd");
     if (!d.isValid())
         d = QDate::fromString(s, Qt::ISODate);
@@ -84,8 +84,8 @@ QDate parseMainDate(std::string_view text) {
     return d;
 }
 
-TMainData TMainData::defaults(const TVelIniBase* program) {
-    TMainData m;
+MainData MainData::defaults(const core::IniFileBase* program) {
+    MainData m;
     for (const auto& k : mainKeys())
         m.m_values[k.key] = k.defaultValue;
     m.m_values["edtDatum"] = QDate::currentDate().toString("yyyyMMdd").toStdString();
@@ -97,19 +97,19 @@ TMainData TMainData::defaults(const TVelIniBase* program) {
     return m;
 }
 
-TMainData TMainData::load(const TVelIniBase& ini, const TVelIniBase* program) {
-    TMainData m = defaults(program);
+MainData MainData::load(const core::IniFileBase& ini, const core::IniFileBase* program) {
+    MainData m = defaults(program);
     m.m_teamType = ini.readInteger(kSection, "cbxMeetingType", 0);
     for (const auto& k : mainKeys()) {
         auto v = ini.value(kSection, k.key);
         // Multi-line texts are stored as a line count and numbered lines.
-        if (k.kind == MainKeyKind::MultiText && ini.valueExists(kSection, textCountKey(k.key)))
+        if (k.kind == MainKeyKind::MultiText && ini.valueExists(kSection, core::textCountKey(k.key)))
             v = ini.readText(kSection, k.key, "");
         if (!v)
             continue;
         std::string text = *v;
         if (k.kind != MainKeyKind::Text && k.kind != MainKeyKind::MultiText)
-            text = trim(text);
+            text = core::trim(text);
         // A value that cannot be read as its kind leaves the setting empty.
         if (!text.empty() && !m.set(k.key, text).ok() && k.kind != MainKeyKind::Flag)
             text.clear();
@@ -127,11 +127,11 @@ TMainData TMainData::load(const TVelIniBase& ini, const TVelIniBase* program) {
     return m;
 }
 
-Status TMainData::save(TVelIniBase& ini, TVelIniBase* program) const {
-    if (Nations::instance().nationName(nation()).empty())
-        return Error{text("S45"), "ENation '" + nation() + "'", "S45"};
+Status MainData::save(core::IniFileBase& ini, core::IniFileBase* program) const {
+    if (core::Nations::instance().nationName(nation()).empty())
+        return Error{core::text("S45"), "ENation '" + nation() + "'", "S45"};
     bool currencyKnown = false;
-    for (const auto& c : currencies())
+    for (const auto& c : core::currencies())
         currencyKnown = currencyKnown || currency() == c.code;
     if (!currencyKnown)
         return Error{"unknown currency", "edtCurrency '" + currency() + "'", ""};
@@ -152,7 +152,7 @@ Status TMainData::save(TVelIniBase& ini, TVelIniBase* program) const {
     return {};
 }
 
-std::string TMainData::get(std::string_view key) const {
+std::string MainData::get(std::string_view key) const {
     const MainKey* k = findMainKey(key);
     if (!k)
         return {};
@@ -160,7 +160,7 @@ std::string TMainData::get(std::string_view key) const {
     return it == m_values.end() ? std::string() : it->second;
 }
 
-int TMainData::number(std::string_view key, int def) const {
+int MainData::number(std::string_view key, int def) const {
     const std::string v = get(key);
     if (v.empty())
         return def;
@@ -171,7 +171,7 @@ int TMainData::number(std::string_view key, int def) const {
     }
 }
 
-Status TMainData::set(std::string_view key, std::string_view valueIn) {
+Status MainData::set(std::string_view key, std::string_view valueIn) {
     const MainKey* k = findMainKey(key);
     if (!k)
         return makeError("unknown main-data key", std::string(key));
@@ -181,12 +181,12 @@ Status TMainData::set(std::string_view key, std::string_view valueIn) {
     case MainKeyKind::Text:
     case MainKeyKind::MultiText:
         if (std::string_view(k->key) == "ENation" || std::string_view(k->key) == "edtCurrency")
-            v = toUpperUtf8(trim(v));
-        if (std::string_view(k->key) == "ENation" && Nations::instance().nationName(v).empty())
-            return Error{text("S45"), where, "S45"};
+            v = core::toUpperUtf8(core::trim(v));
+        if (std::string_view(k->key) == "ENation" && core::Nations::instance().nationName(v).empty())
+            return Error{core::text("S45"), where, "S45"};
         break;
     case MainKeyKind::Date: {
-        if (trim(v).empty()) {
+        if (core::trim(v).empty()) {
             if (std::string_view(k->key) == "edtDatum")
                 return makeError("the age date cannot be empty", where);
             v.clear();
@@ -200,16 +200,16 @@ Status TMainData::set(std::string_view key, std::string_view valueIn) {
     }
     case MainKeyKind::Amount:
     case MainKeyKind::Percent:
-        if (!trim(v).empty()) {
-            auto m = parseMoney(trim(v));
+        if (!core::trim(v).empty()) {
+            auto m = core::parseMoney(core::trim(v));
             if (!m)
                 return makeError("not a number", where);
-            v = trim(v);
+            v = core::trim(v);
         }
         break;
     case MainKeyKind::Number:
     case MainKeyKind::Choice: {
-        v = trim(v);
+        v = core::trim(v);
         if (v.empty())
             break;
         int n = 0;
@@ -229,7 +229,7 @@ Status TMainData::set(std::string_view key, std::string_view valueIn) {
         break;
     }
     case MainKeyKind::Flag: {
-        const std::string t = lower(trim(v));
+        const std::string t = lower(core::trim(v));
         if (t == "1" || t == "true" || t == "yes" || t == "on")
             v = "1";
         else if (t == "0" || t == "false" || t == "no" || t == "off")
@@ -238,13 +238,13 @@ Status TMainData::set(std::string_view key, std::string_view valueIn) {
             return makeError("not a flag (0 or 1)", where);
         // A lock implied by a later one of the chain cannot be cleared.
         static const std::pair<const char*, MeetLock> locks[] = {{"chkLockRnStruct", MeetLock::RnStruct},
-                                                                  {"chkLockRnTexte", MeetLock::RnTexte},
-                                                                  {"chkLockMeld", MeetLock::Meld},
-                                                                  {"chkLockStartlist", MeetLock::Startlist},
-                                                                  {"chkLockVorlauf", MeetLock::Vorlauf}};
+                                                                 {"chkLockRnTexte", MeetLock::RnTexte},
+                                                                 {"chkLockMeld", MeetLock::Meld},
+                                                                 {"chkLockStartlist", MeetLock::Startlist},
+                                                                 {"chkLockVorlauf", MeetLock::Vorlauf}};
         for (const auto& [name, lock] : locks)
             if (equalsNoCase(name, k->key) && v == "0" && isLocked(lock)) {
-                TMainData probe = *this;
+                MainData probe = *this;
                 probe.m_values[k->key] = "0";
                 if (probe.isLocked(lock))
                     return Error{"the lock is implied by another lock and cannot be cleared", where, "LOCK"};
@@ -261,7 +261,7 @@ Status TMainData::set(std::string_view key, std::string_view valueIn) {
     return {};
 }
 
-void TMainData::applyRules() {
+void MainData::applyRules() {
     LaneSettings s = normalizedLanes(lanes());
     m_values["edtBahnVon"] = std::to_string(s.first);
     m_values["edtBahnBis"] = std::to_string(s.last);
@@ -279,12 +279,12 @@ void TMainData::applyRules() {
         m_values["grpPadDist"] = "0";
 }
 
-QDate TMainData::ageDate() const {
+QDate MainData::ageDate() const {
     const QDate d = parseMainDate(get("edtDatum"));
     return d.isValid() ? d : QDate::currentDate();
 }
 
-LaneSettings TMainData::lanes() const {
+LaneSettings MainData::lanes() const {
     LaneSettings s;
     s.first = number("edtBahnVon", 1);
     s.last = number("edtBahnBis", 8);
@@ -294,7 +294,7 @@ LaneSettings TMainData::lanes() const {
     return s;
 }
 
-std::string TMainData::laneOrderText(const std::string& rulesCaption, const std::string& userCaption) const {
+std::string MainData::laneOrderText(const std::string& rulesCaption, const std::string& userCaption) const {
     if (!lanes().userDefined)
         return rulesCaption;
     std::string out = userCaption + "  ";
@@ -303,7 +303,7 @@ std::string TMainData::laneOrderText(const std::string& rulesCaption, const std:
     return out;
 }
 
-int TMainData::splitLength() const {
+int MainData::splitLength() const {
     switch (number("grpPadDist", 0)) {
     case 1: return 100;
     case 2: return 25;
@@ -311,13 +311,13 @@ int TMainData::splitLength() const {
     }
 }
 
-bool TMainData::lockSet(MeetLock lock) const {
+bool MainData::lockSet(MeetLock lock) const {
     static const char* names[] = {"chkLockRnStruct", "chkLockRnTexte", "chkLockMeld", "chkLockStartlist",
                                   "chkLockVorlauf"};
     return get(names[static_cast<int>(lock)]) == "1";
 }
 
-bool TMainData::isLocked(MeetLock lock) const {
+bool MainData::isLocked(MeetLock lock) const {
     const bool vorlauf = lockSet(MeetLock::Vorlauf);
     const bool startlist = lockSet(MeetLock::Startlist) || vorlauf;
     const bool meld = lockSet(MeetLock::Meld) || startlist;
@@ -332,22 +332,22 @@ bool TMainData::isLocked(MeetLock lock) const {
     return false;
 }
 
-Money TMainData::fee(FeeKind kind) const {
+core::Money MainData::fee(FeeKind kind) const {
     const char* key = kind == FeeKind::Club ? "EClubFee" : kind == FeeKind::Swimmer ? "ESwimmerFee" : "ERelayFee";
-    auto m = parseMoney(get(key));
-    return m ? *m : Money{};
+    auto m = core::parseMoney(get(key));
+    return m ? *m : core::Money{};
 }
 
-int TMainData::ageOf(const QDate& birth) const { return swimmerAge(birth, ageDate(), ageRule()); }
-int TMainData::ageFromYear(int year) const { return store::ageFromYear(year, ageDate()); }
+int MainData::ageOf(const QDate& birth) const { return core::swimmerAge(birth, ageDate(), ageRule()); }
+int MainData::ageFromYear(int year) const { return core::ageFromYear(year, ageDate()); }
 
-std::vector<std::string> TMainData::headerLines() const {
+std::vector<std::string> MainData::headerLines() const {
     std::vector<std::string> out;
     std::string all = get("memKopfz");
     size_t pos;
     while ((pos = all.find("\\n")) != std::string::npos)
         all.replace(pos, 2, "\n");
-    for (auto& l : splitList(all, '\n'))
+    for (auto& l : core::splitList(all, '\n'))
         out.push_back(l);
     if (out.size() == 1 && out[0].empty())
         out.clear();

@@ -3,10 +3,10 @@
 // locks, kept in `meeting.ini` section `Grunddaten`, one key per setting. Other modules read the
 // accessors; editors change values by key through set(), which checks the value and the locks.
 
-#include "store/Result.h"
-#include "store/settings/TVelIniFile.h"
+#include "core/Outcome.h"
+#include "core/settings/TVelIniFile.h"
+#include "core/values/Money.h"
 #include "store/maindata/LaneOrder.h"
-#include "store/values/Money.h"
 
 #include <QDate>
 #include <map>
@@ -21,7 +21,7 @@ enum class MainKeyKind { Text, MultiText, Date, Amount, Percent, Number, Choice,
 struct MainKey {
     const char* key;
     MainKeyKind kind;
-    const char* defaultValue; // as stored; "" empty; see TMainData::defaults for computed ones
+    const char* defaultValue; // as stored; "" empty; see MainData::defaults for computed ones
     int min = 0, max = 0;     // numbers and choices: accepted range (max 0: no limit)
 };
 const std::vector<MainKey>& mainKeys();
@@ -30,15 +30,15 @@ const MainKey* findMainKey(std::string_view key);
 enum class MeetLock { RnStruct, RnTexte, Meld, Startlist, Vorlauf };
 enum class FeeKind { Club, Swimmer, Relay };
 
-class TMainData {
+class MainData {
 public:
     // The defaults of a new meet; nation and currency from the program settings keys
     // `Config`/`lastDefaultNation` and `lastCurrency` when given.
-    static TMainData defaults(const TVelIniBase* programSettings = nullptr);
+    static MainData defaults(const core::IniFileBase* programSettings = nullptr);
     // Reads section `Grunddaten`; missing keys take their defaults, empty choices become 0.
-    static TMainData load(const TVelIniBase& meetingIni, const TVelIniBase* programSettings = nullptr);
+    static MainData load(const core::IniFileBase& meetingIni, const core::IniFileBase* programSettings = nullptr);
     // Writes every key; checks nation (S45) and currency first.
-    Status save(TVelIniBase& meetingIni, TVelIniBase* programSettings = nullptr) const;
+    Status save(core::IniFileBase& meetingIni, core::IniFileBase* programSettings = nullptr) const;
 
     // Raw stored text of a key ("" when empty).
     std::string get(std::string_view key) const;
@@ -72,9 +72,9 @@ public:
     std::string laneOrderText(const std::string& rulesCaption, const std::string& userCaption) const;
     int splitLength() const; // metres: 50, 100, 25
     int timingMode() const { return number("grpZeitMess", 0); }
-    bool lockSet(MeetLock lock) const;     // as stored
-    bool isLocked(MeetLock lock) const;    // with the implied locks of the chain
-    Money fee(FeeKind kind) const;
+    bool lockSet(MeetLock lock) const;  // as stored
+    bool isLocked(MeetLock lock) const; // with the implied locks of the chain
+    core::Money fee(FeeKind kind) const;
     int ageOf(const QDate& birth) const;
     int ageFromYear(int year) const;
     std::vector<std::string> headerLines() const;

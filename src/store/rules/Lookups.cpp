@@ -1,6 +1,6 @@
 #include "store/rules/Lookups.h"
 
-#include "store/values/SwimCodes.h"
+#include "core/values/SwimCodes.h"
 
 namespace wavelo::store {
 
@@ -23,14 +23,14 @@ std::string clubField(const Database* base, const std::string& code, const char*
 std::string disciplineTextById(const Database* base, int id, char unit) {
     auto r = row(base, "SELECT Faktor, Distanz, Lage, Bezeichnung, SSCHV FROM disziplin WHERE ID = ?1", Value(id));
     if (r.empty())
-        return unknownDisciplineText();
-    DisciplineText d;
+        return core::unknownDisciplineText();
+    core::DisciplineText d;
     d.factor = static_cast<int>(r[0].toInt());
     d.distance = static_cast<int>(r[1].toInt());
     d.stroke = static_cast<int>(r[2].toInt());
     d.bezeichnung = r[3].toText();
     d.sschv = static_cast<int>(r[4].toInt());
-    return disciplineText(d, unit);
+    return core::disciplineText(d, unit);
 }
 
 int disciplineFactor(const Database* base, int id) {

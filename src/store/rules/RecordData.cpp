@@ -1,14 +1,13 @@
 #include "store/rules/RecordData.h"
 
+#include "core/values/TextLists.h"
 #include "store/engine/TableDef.h"
-#include "store/values/TextLists.h"
 
 namespace wavelo::store {
 
-
 void TRecordData::capture(const Table& table, std::string_view fields) {
     const bool empty = table.bookmark() == 0;
-    for (const auto& f : splitList(fields)) {
+    for (const auto& f : core::splitList(fields)) {
         if (f.empty() || !table.hasField(f))
             continue;
         m_values.emplace_back(f, empty ? Value() : table.value(f));

@@ -3,8 +3,8 @@
 // age rule for swimmer ages, the distance unit of discipline texts, the name style, and the meet's
 // own record types. The main data fill it when a meet is loaded; it holds neutral values otherwise.
 
-#include "store/values/SwimCodes.h"
-#include "store/values/TextLists.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
 
 #include <QDate>
 #include <vector>
@@ -15,8 +15,8 @@ struct RuleContext {
     QDate ageDate = QDate::currentDate();
     int ageRule = 0;
     char distanceUnit = 'm';
-    NameStyle nameStyle;
-    std::vector<RecordType> recordTypes; // the meet's additions and renames
+    core::NameStyle nameStyle;
+    std::vector<core::RecordType> recordTypes; // the meet's additions and renames
 };
 
 // The one context of the running program (one open meet at a time).

@@ -1,15 +1,15 @@
 #include "store/rules/TableRules.h"
 
+#include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
+#include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "store/data/DmoBase.h"
 #include "store/data/DmoMeet.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RecordData.h"
 #include "store/rules/RuleContext.h"
-#include "store/values/Age.h"
-#include "store/values/SwimCodes.h"
-#include "store/values/SwimTime.h"
-#include "store/values/Texts.h"
-#include "store/values/TextLists.h"
 
 #include <memory>
 
@@ -40,7 +40,7 @@ void addCalcFields(Table& t, std::initializer_list<const char*> names, FieldType
 
 std::string timeDisplay(const Table& t, const char* field) {
     const int v = t.asInt(field);
-    return v == 0 ? std::string() : trim(formatTime(v, true));
+    return v == 0 ? std::string() : core::trim(core::formatTime(v, true));
 }
 
 Status execAll(Database& db, const std::vector<std::pair<std::string, std::vector<Param>>>& statements) {
@@ -155,7 +155,8 @@ void attachAgeGroupRules(DmoMeet& meet, Table& kat) {
         state->titelZeilen = t.bookmark() != 0 ? t.value("TitelZeilen") : Value();
         state->rnId = renn && renn->bookmark() != 0 ? renn->asInt("RN-ID") : (t.bookmark() != 0 ? t.asInt("RN-ID") : 0);
         auto r = db->select("SELECT max(Code) FROM kategorie WHERE \"RN-ID\" = ?1", {{"", Value(state->rnId)}});
-        state->nextCode = r && !r->rows.empty() && !r->rows[0][0].isNull() ? static_cast<int>(r->rows[0][0].toInt()) + 1 : 1;
+        state->nextCode =
+            r && !r->rows.empty() && !r->rows[0][0].isNull() ? static_cast<int>(r->rows[0][0].toInt()) + 1 : 1;
         return {};
     };
     kat.afterInsert = [state](Table& t) {
@@ -185,7 +186,8 @@ void attachAgeGroupRules(DmoMeet& meet, Table& kat) {
     };
     addCalcFields(kat, {"Text", "CodeNrText"}, FieldType::String);
     addCalc(kat, [](Table& t) {
-        t.setString("Text", ageRangeText(t.asInt("MinJahr"), t.isNull("MaxJahr") ? 99 : t.asInt("MaxJahr"), true));
+        t.setString("Text",
+                    core::ageRangeText(t.asInt("MinJahr"), t.isNull("MaxJahr") ? 99 : t.asInt("MaxJahr"), true));
         t.setString("CodeNrText", std::to_string(t.asInt("Code")) + ".");
     });
     kat.refresh();
@@ -208,10 +210,11 @@ void attachRecordRules(DmoMeet& meet, Table& rek, const Database* base) {
     };
     addCalcFields(rek, {"RTypName", "Bezeichnung"}, FieldType::String);
     addCalc(rek, [](Table& t) {
-        t.setString("RTypName", recordTypeName(t.asString("RTyp"), ruleContext().recordTypes));
+        t.setString("RTypName", core::recordTypeName(t.asString("RTyp"), ruleContext().recordTypes));
         const std::string first = t.asString("Vorname");
-        t.setString("Bezeichnung",
-                    first.empty() ? t.asString("Name") : swimmerName(t.asString("Name"), first, ruleContext().nameStyle));
+        t.setString("Bezeichnung", first.empty()
+                                       ? t.asString("Name")
+                                       : core::swimmerName(t.asString("Name"), first, ruleContext().nameStyle));
     });
     rek.setDisplayText("Zeit", [](const Table& t) { return timeDisplay(t, "Zeit"); });
     rek.refresh();
@@ -226,7 +229,7 @@ void attachEntryRules(DmoMeet& meet, Table& meld, const Database* base) {
         if (swimShow && swimShow->bookmark() != 0)
             t.setValue("SW-ID", swimShow->value("SW-ID"));
         t.setInt("Nummer", 0);
-        t.setInt("RecType", stage::Prelim);
+        t.setInt("RecType", core::stage::Prelim);
         t.setInt("KatCode", 0);
         t.setInt("SortCode", 0);
         t.setInt("Lauf", -1);
@@ -238,12 +241,12 @@ void attachEntryRules(DmoMeet& meet, Table& meld, const Database* base) {
     // A key used twice cannot be posted; the user is told the event number is not valid for this
     // swimmer (error class ErrRnNrNotValid).
     meld.beforePost = [db](Table& t) -> Status {
-        auto r = db->select("SELECT rowid FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3 AND "
-                            "KatCode = ?4",
-                            {{"", t.value("SW-ID")}, {"", t.value("Nummer")}, {"", t.value("RecType")},
-                             {"", t.value("KatCode")}});
+        auto r = db->select(
+            "SELECT rowid FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3 AND "
+            "KatCode = ?4",
+            {{"", t.value("SW-ID")}, {"", t.value("Nummer")}, {"", t.value("RecType")}, {"", t.value("KatCode")}});
         if (r && !r->rows.empty() && (t.state() == Table::State::Insert || r->rows[0][0].toInt() != t.bookmark()))
-            return makeError(text("M112"), "meldung", "M112");
+            return makeError(core::text("M112"), "meldung", "M112");
         return {};
     };
     meld.beforeDelete = [db](Table& t) -> Status {
@@ -256,7 +259,8 @@ void attachEntryRules(DmoMeet& meet, Table& meld, const Database* base) {
     };
     meld.setDisplayText("RiZeit", [](const Table& t) { return timeDisplay(t, "RiZeit"); });
     meld.setDisplayText("Zeit", [](const Table& t) { return timeDisplay(t, "Zeit"); });
-    addCalcFields(meld, {"RennAsText", "KatAsText", "CodeAsText", "HeatLaneDisplay", "IstVmDisplay"}, FieldType::String);
+    addCalcFields(meld, {"RennAsText", "KatAsText", "CodeAsText", "HeatLaneDisplay", "IstVmDisplay"},
+                  FieldType::String);
     addCalc(meld, [db, base](Table& t) {
         if (t.isNull("Nummer") || t.asInt("Nummer") == 0) {
             t.setString("RennAsText", "");
@@ -265,17 +269,17 @@ void attachEntryRules(DmoMeet& meet, Table& meld, const Database* base) {
                                 {{"", t.value("Nummer")}});
             if (r && !r->rows.empty()) {
                 t.setString("RennAsText", disciplineTextById(base, static_cast<int>(r->rows[0][0].toInt()),
-                                                            ruleContext().distanceUnit));
-                t.setString("KatAsText", ageRangeText(static_cast<int>(r->rows[0][1].toInt()),
-                                                      static_cast<int>(r->rows[0][2].toInt()), false));
+                                                             ruleContext().distanceUnit));
+                t.setString("KatAsText", core::ageRangeText(static_cast<int>(r->rows[0][1].toInt()),
+                                                            static_cast<int>(r->rows[0][2].toInt()), false));
             } else {
-                t.setString("RennAsText", unknownDisciplineText());
+                t.setString("RennAsText", core::unknownDisciplineText());
             }
         }
-        t.setString("CodeAsText", statusLabel(t.asInt("SortCode")));
+        t.setString("CodeAsText", core::statusLabel(t.asInt("SortCode")));
         if (!t.isNull("Lauf") && t.asInt("Lauf") >= 0 && !t.isNull("Nummer"))
             t.setString("HeatLaneDisplay", std::to_string(t.asInt("Lauf")) + "/" + std::to_string(t.asInt("Bahn")));
-        t.setString("IstVmDisplay", t.asBool("IstVM") ? text("S52") : std::string());
+        t.setString("IstVmDisplay", t.asBool("IstVM") ? core::text("S52") : std::string());
     });
     meld.refresh();
 }
@@ -338,11 +342,12 @@ void attachClubTeamRules(Table& vm, const Database* base) {
     };
     addCalcFields(vm, {"GeschlDisplay", "Bezeichnung", "DisplayLaufBahn"}, FieldType::String);
     addCalc(vm, [base](Table& t) {
-        t.setString("GeschlDisplay", t.isNull("Geschlecht") ? std::string() : genderLetter(t.asInt("Geschlecht")));
+        t.setString("GeschlDisplay",
+                    t.isNull("Geschlecht") ? std::string() : core::genderLetter(t.asInt("Geschlecht")));
         t.setString("Bezeichnung", clubLongName(base, t.asString("KlubAbk")) + " " + std::to_string(t.asInt("TeamNr")));
         const int lauf = t.asInt("Lauf"), bahn = t.asInt("Startbahn");
-        t.setString("DisplayLaufBahn", lauf == 0 || bahn == 0 ? std::string()
-                                                              : std::to_string(lauf) + "/" + std::to_string(bahn));
+        t.setString("DisplayLaufBahn",
+                    lauf == 0 || bahn == 0 ? std::string() : std::to_string(lauf) + "/" + std::to_string(bahn));
     });
     vm.refresh();
 }
@@ -355,8 +360,9 @@ void attachEventShowRules(Table& show, const Database* base) {
         if (t.asInt("DiszipID") == 0)
             return;
         const std::string d = disciplineTextById(base, t.asInt("DiszipID"), ruleContext().distanceUnit);
-        const std::string g = genderName(t.asInt("Geschlecht"));
-        const std::string k = ageRangeText(t.asInt("MinAlter"), t.isNull("MaxAlter") ? 99 : t.asInt("MaxAlter"), false);
+        const std::string g = core::genderName(t.asInt("Geschlecht"));
+        const std::string k =
+            core::ageRangeText(t.asInt("MinAlter"), t.isNull("MaxAlter") ? 99 : t.asInt("MaxAlter"), false);
         t.setString("DisziplinAsText", d);
         t.setString("GeschlechtAsText", g);
         t.setString("KatAsText", k);
@@ -385,7 +391,7 @@ Status deleteAgeGroupsOfEvent(Database& db, int rnId) {
 }
 
 bool findResultOfKey(Table& res, std::int64_t swId, int nummer, int recType, int katCode) {
-    if (recType == stage::Prelim)
+    if (recType == core::stage::Prelim)
         return res.locate("SW-ID;Nummer;RecType", {Value(swId), Value(nummer), Value(recType)});
     return res.locate("SW-ID;Nummer;RecType;KatCode", {Value(swId), Value(nummer), Value(recType), Value(katCode)});
 }
@@ -437,9 +443,10 @@ void TSwimTableEvents::attach(Table& sw, const Database* base) {
             t.setBool("IstStaffel", false);
     };
     addCalcFields(sw, {"Alter"}, FieldType::SmallInt);
-    addCalcFields(sw, {"Bezeichnung", "AgeDisplay", "JgAgeDisplay", "JgDisplay", "BirthdateDisplay", "GeschlDisplay",
-                       "NameJgKlub"},
-                  FieldType::String);
+    addCalcFields(
+        sw,
+        {"Bezeichnung", "AgeDisplay", "JgAgeDisplay", "JgDisplay", "BirthdateDisplay", "GeschlDisplay", "NameJgKlub"},
+        FieldType::String);
     (void)base;
     addCalc(sw, [](Table& t) {
         if (t.asString("Name").empty())
@@ -448,18 +455,18 @@ void TSwimTableEvents::attach(Table& sw, const Database* base) {
         const QDate birth = t.asDate("Birthdate");
         std::string jg;
         if (t.asBool("IstStaffel")) {
-            const int age = birth.isValid() ? relayAge(birth.year(), ctx.ageDate) : kNoBirthAge;
+            const int age = birth.isValid() ? core::relayAge(birth.year(), ctx.ageDate) : core::kNoBirthAge;
             t.setInt("Alter", age);
             t.setString("Bezeichnung", t.asString("Name"));
-            const std::string ageText = age == 99 ? listItem(text("S7"), 1) : std::to_string(age);
+            const std::string ageText = age == 99 ? core::listItem(core::text("S7"), 1) : std::to_string(age);
             t.setString("AgeDisplay", ageText);
             t.setString("JgAgeDisplay", ageText);
             t.setString("JgDisplay", "");
             t.setString("BirthdateDisplay", "");
         } else {
-            const int age = swimmerAge(birth, ctx.ageDate, ctx.ageRule);
+            const int age = core::swimmerAge(birth, ctx.ageDate, ctx.ageRule);
             t.setInt("Alter", age);
-            t.setString("Bezeichnung", swimmerName(t.asString("Name"), t.asString("Vorname"), ctx.nameStyle));
+            t.setString("Bezeichnung", core::swimmerName(t.asString("Name"), t.asString("Vorname"), ctx.nameStyle));
             if (birth.isValid()) {
                 jg = birth.toString("yy").toStdString();
                 t.setString("BirthdateDisplay", birth.toString("dd.MM.yyyy").toStdString());
@@ -471,7 +478,7 @@ void TSwimTableEvents::attach(Table& sw, const Database* base) {
             t.setString("JgAgeDisplay", jg);
         }
         if (!t.isNull("Geschlecht"))
-            t.setString("GeschlDisplay", genderLetter(t.asInt("Geschlecht")));
+            t.setString("GeschlDisplay", core::genderLetter(t.asInt("Geschlecht")));
         std::string njk = t.asString("Bezeichnung");
         if (!t.asBool("IstStaffel"))
             njk += ", " + jg;
@@ -528,7 +535,7 @@ void installBaseRules(DmoBase& baseModule) {
             t.setValue("MainAdr", adr->value("AD-ID"));
         };
         klub->beforePost = [adr](Table& t) -> Status {
-            t.setString("KlubAbk", toUpperUtf8(t.asString("KlubAbk")));
+            t.setString("KlubAbk", core::toUpperUtf8(t.asString("KlubAbk")));
             return adr->applyUpdates();
         };
         klub->beforeCancel = [adr](Table&) -> Status {
@@ -556,9 +563,9 @@ void installBaseRules(DmoBase& baseModule) {
         };
         addCalcFields(*d, {"BezAsText"}, FieldType::String);
         addCalc(*d, [](Table& t) {
-            DisciplineText dt{t.asInt("Faktor"), t.asInt("Distanz"), t.asInt("Lage"), t.asString("Bezeichnung"),
-                              t.asInt("SSCHV")};
-            t.setString("BezAsText", disciplineText(dt, ruleContext().distanceUnit));
+            core::DisciplineText dt{t.asInt("Faktor"), t.asInt("Distanz"), t.asInt("Lage"), t.asString("Bezeichnung"),
+                                    t.asInt("SSCHV")};
+            t.setString("BezAsText", core::disciplineText(dt, ruleContext().distanceUnit));
         });
         d->refresh();
     }

@@ -3,7 +3,7 @@
 // deleted, and the derived display fields. They hang on the data modules' cursors, so every form,
 // import and calculation gets the same defaults, numbering and cascades.
 
-#include "store/Result.h"
+#include "core/Outcome.h"
 #include "store/engine/Table.h"
 
 #include <string_view>

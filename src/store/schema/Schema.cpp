@@ -8,7 +8,7 @@ namespace wavelo::store::schema {
 TableDef checkedDefinition(const std::string& table, const std::string& text) {
     auto def = TableDef::fromText(text);
     if (!def)
-        throw TStructError("TStruct Error: " + table + ": " + def.error().text());
+        throw StructError("TStruct Error: " + table + ": " + def.error().text());
     return *def;
 }
 

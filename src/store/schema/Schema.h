@@ -22,18 +22,18 @@ const std::vector<TableSpec>& baseTables();
 
 // A built-in definition that fails validation is a defect of the program; what() reads
 // "TStruct Error: <table>: <message>". The program shows it and ends.
-class TStructError : public std::logic_error {
+class StructError : public std::logic_error {
 public:
     using std::logic_error::logic_error;
 };
 
-// The parsed, validated definition of a built-in table; throws TStructError when it is invalid and
+// The parsed, validated definition of a built-in table; throws StructError when it is invalid and
 // std::out_of_range for an unknown name.
 const TableDef& meetDefinition(std::string_view table);
 const TableDef& baseDefinition(std::string_view table);
 const TableSpec& meetSpec(std::string_view table);
 const TableSpec& baseSpec(std::string_view table);
-// Parses and validates one definition text, throwing TStructError.
+// Parses and validates one definition text, throwing StructError.
 TableDef checkedDefinition(const std::string& table, const std::string& text);
 
 // The read-only queries of the meet database; parameters are bound (":PNummer", ":PSWID", ?1).

@@ -1,0 +1,128 @@
+#include "core/values/SwimTime.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+namespace wavelo::core {
+
+namespace {
+int readInt(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
+        --b;
+    int v = 0;
+    auto [p, ec] = std::from_chars(s.data() + a, s.data() + b, v);
+    if (ec != std::errc() || p != s.data() + b)
+        return 0;
+    return v;
+}
+} // namespace
+
+SwimTime parseTime(std::string_view text) {
+    std::string t(text);
+    if (t == "99:99.99" || t == "99:99,99")
+        return kMaxTime;
+    std::vector<std::string_view> parts;
+    std::string_view rest = t;
+    size_t start = 0;
+    for (size_t i = 0; i <= rest.size(); ++i) {
+        if (i == rest.size() || rest[i] == ':' || rest[i] == '.' || rest[i] == ',') {
+            parts.push_back(rest.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (parts.size() < 2)
+        return kNoTime;
+    int minutes = parts.size() >= 3 ? readInt(parts.front()) : 0;
+    int seconds = readInt(parts[parts.size() - 2]);
+    std::string_view last = parts.back();
+    while (!last.empty() && std::isspace(static_cast<unsigned char>(last.front())))
+        last.remove_prefix(1);
+    while (!last.empty() && std::isspace(static_cast<unsigned char>(last.back())))
+        last.remove_suffix(1);
+    int tenths = 0, hundredths = 0;
+    bool flag = false;
+    if (!last.empty() && std::isdigit(static_cast<unsigned char>(last[0])))
+        tenths = last[0] - '0';
+    if (last.size() >= 2) {
+        if (std::isdigit(static_cast<unsigned char>(last[1])))
+            hundredths = last[1] - '0';
+        else
+            flag = true;
+    }
+    if (minutes < 0 || seconds < 0)
+        return kNoTime;
+    long long v = 600000LL * minutes + 10000LL * seconds + 1000LL * tenths + (flag ? 100 : 10 * hundredths);
+    if (v > 0x7fffffffLL)
+        return kNoTime;
+    return static_cast<SwimTime>(v);
+}
+
+std::string formatTime(SwimTime v, bool withHundredths) {
+    if (v < 0) {
+        // Differences: print the magnitude, keeping the flag for missing hundredths.
+        SwimTime pos;
+        if (((v % 1000) + 1000) % 1000 == kTenthsFlag)
+            pos = -((v - kTenthsFlag) / 1000) * 1000 + kTenthsFlag;
+        else
+            pos = fromHundredths(-toHundredths(v));
+        std::string s = formatTime(pos, withHundredths);
+        size_t firstDigit = s.find_first_not_of(' ');
+        if (firstDigit == std::string::npos)
+            return s;
+        if (firstDigit > 0)
+            s[firstDigit - 1] = '-';
+        else
+            s.insert(0, "-");
+        return s;
+    }
+    if (v / 1000 == 0 && (v % 100) / 10 == 0)
+        return {};
+    int minutes = v / 600000;
+    int seconds = (v / 10000) % 60;
+    int tenths = (v / 1000) % 10;
+    bool flag = missingHundredths(v);
+    int hundredths = (v / 10) % 10;
+    char buf[48];
+    if (withHundredths) {
+        if (flag)
+            std::snprintf(buf, sizeof buf, "%2d:%02d.%d*", minutes, seconds, tenths);
+        else
+            std::snprintf(buf, sizeof buf, "%2d:%02d.%d%d", minutes, seconds, tenths, hundredths);
+    } else {
+        std::snprintf(buf, sizeof buf, "%2d:%02d.%d", minutes, seconds, tenths);
+    }
+    std::string s = buf;
+    if (s.compare(0, 3, " 0:") == 0)
+        s.replace(0, 3, "   ");
+    return s;
+}
+
+SwimTime timeDiff(SwimTime a, SwimTime b) {
+    if (!missingHundredths(a) && !missingHundredths(b)) {
+        int tenths = a / 1000 - b / 1000;
+        int hundredths = (a / 10) % 10 - (b / 10) % 10;
+        if (hundredths < 0) {
+            hundredths += 10;
+            tenths -= 1;
+        }
+        return tenths * 1000 + hundredths * 10;
+    }
+    return (a / 1000 - b / 1000) * 1000 + kTenthsFlag;
+}
+
+std::optional<SwimTime> parseTimeValue(std::string_view text) {
+    if (text.empty())
+        return std::nullopt;
+    long long v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || v < -0x7fffffffLL || v > 0x7fffffffLL)
+        return std::nullopt;
+    return static_cast<SwimTime>(v);
+}
+
+} // namespace wavelo::core
