@@ -16,7 +16,9 @@ target_compile_features(wavelo_options INTERFACE cxx_std_20)
 # nothing overlaps (known false positives); they would fail CI builds under -Werror.
 target_compile_options(wavelo_options INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter
   $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-stringop-overflow>)
-if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+# Set by ./dev on every build (ON in CI), so a directory configured earlier cannot lose it.
+option(WAVELO_WERROR "Treat compiler warnings as errors" OFF)
+if(WAVELO_WERROR)
   target_compile_options(wavelo_options INTERFACE -Werror)
 endif()
 target_compile_definitions(wavelo_options INTERFACE QT_NO_KEYWORDS)
