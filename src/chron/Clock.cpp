@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 
 namespace wavelo::chron {
@@ -204,6 +205,21 @@ bool TClock::laneInRange(const TLineRec& rec) {
     return false;
 }
 
+void TClock::warn(std::string text) {
+    if (m_warningCount < INT32_MAX)
+        ++m_warningCount;
+    if (m_warnings.size() < kWarningsKept) {
+        qWarning("timing: %s", text.c_str());
+        m_warnings.push_back(std::move(text));
+    }
+}
+
+void TClock::setCurrentEventHeat(std::int32_t eventNo, std::string heatText) {
+    m_eventNo = eventNo;
+    m_heatText = std::move(heatText);
+    m_host.RefreshStatus(false);
+}
+
 void TClock::StoreRecord(const TLineRec& rec) {
     if (rec.Kind != kind::KeepAlive) {
         m_eventNo = rec.EventNo;
@@ -306,6 +322,33 @@ std::optional<std::string> TClock::readFrame(std::uint8_t startByte, std::uint8_
     std::string body = m_port.Read(pos - 1);
     m_port.ReadByte();
     return body;
+}
+
+std::optional<std::string> TClock::readLine(std::uint8_t endByte, int ticks, bool* tooLong) {
+    if (tooLong)
+        *tooLong = false;
+    Deadline deadline(m_port.clock(), static_cast<std::uint32_t>(std::max(ticks, 0)));
+    int pos = 1;
+    for (;;) {
+        if (pos > kLookAheadCap) {
+            if (tooLong)
+                *tooLong = true;
+            return std::nullopt;
+        }
+        auto b = m_port.PeekByte(pos);
+        if (!b) {
+            if (deadline.passed() || !m_port.canGrow() || !m_port.Connected())
+                return std::nullopt;
+            m_port.waitForInput(static_cast<int>(std::max<std::uint32_t>(deadline.remainingMs(), 1)));
+            continue;
+        }
+        if (*b == endByte)
+            break;
+        ++pos;
+    }
+    std::string line = m_port.Read(pos - 1);
+    m_port.ReadByte();
+    return line;
 }
 
 bool TClock::WaitForBytes(int n, int ticks) {

@@ -66,6 +66,7 @@ struct TimingOptions {
     bool chkConfDelClock = true;              // ask before timing data is thrown away
     std::map<std::string, std::string> ports; // section "Ports": port name -> settings text
     std::string replayFile;                   // empty: none
+    std::string watchFolder;                  // drivers that take files: the folder (empty: the port name)
 };
 
 enum ClockMode { ModeOff = 0, ModeHeat = 1, ModeSplit = 2, ModeTest = 3 };
@@ -138,6 +139,13 @@ public:
     bool holdsRecords() const { return m_dataWithoutPort; }
     // Records refused because their lane was outside 0..10.
     int rejectedLanes() const { return m_rejectedLanes; }
+    // Input the driver could not use: dropped, counted, and the first kWarningsKept kept with
+    // the place where it was found ("byte 120: ...", "line 4: ...").
+    static constexpr std::size_t kWarningsKept = 200;
+    int warningCount() const { return m_warningCount; }
+    const std::vector<std::string>& warnings() const { return m_warnings; }
+    // The operator corrects the event and heat the driver goes on with.
+    void setCurrentEventHeat(std::int32_t eventNo, std::string heatText);
 
 protected:
     // The bytes between the next start byte and the end byte that follows within 10 ticks;
@@ -148,7 +156,14 @@ protected:
     // As ReadFramed, but tells "no frame found" (nothing) apart from an empty frame.
     std::optional<std::string> readFrame(std::uint8_t startByte, std::uint8_t endByte, int resyncAfter = -1);
     bool WaitForBytes(int n, int ticks);
+    // The bytes before the next `endByte` (which is consumed as well). Nothing is consumed when the
+    // end byte does not come within `ticks`, or when the line would outgrow the look-ahead buffer
+    // (`tooLong` set; the caller decides what to drop).
+    std::optional<std::string> readLine(std::uint8_t endByte, int ticks, bool* tooLong = nullptr);
     void StoreRecord(const TLineRec& rec);
+    void warn(std::string text);
+    // "byte N", N counting from 0 the bytes the link has handed out since it was opened.
+    static std::string byteAt(std::int64_t offset) { return "byte " + std::to_string(offset); }
 
     IChronHost& m_host;
     TVelComPort& m_port;
@@ -170,6 +185,8 @@ private:
     std::unique_ptr<QTimer> m_timer;
     bool m_polling = false;
     int m_rejectedLanes = 0;
+    int m_warningCount = 0;
+    std::vector<std::string> m_warnings;
 };
 
 } // namespace wavelo::chron

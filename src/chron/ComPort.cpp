@@ -112,6 +112,7 @@ void TVelComPort::setLine(const LineSettings& line) {
 
 Status TVelComPort::Open() {
     m_lookAhead.clear();
+    m_consumed = 0;
     if (!m_injected)
         m_device = makeDevice(m_portName);
     if (Status s = m_device->open(m_line); !s)
@@ -168,6 +169,7 @@ std::optional<std::uint8_t> TVelComPort::ReadByte() {
         return std::nullopt;
     std::uint8_t b = m_lookAhead.front();
     m_lookAhead.pop_front();
+    ++m_consumed;
     notify(b);
     return b;
 }

@@ -54,6 +54,8 @@ public:
     std::string Read(int n);
     bool WriteText(std::string_view text);
     void AddByteListener(ByteListener listener) { m_listeners.push_back(std::move(listener)); }
+    // Bytes handed out by ReadByte and Read since Open: where in the stream a decoder is.
+    std::int64_t consumed() const { return m_consumed; }
 
     std::string SettingsText() const { return settingsText(m_line); }
     // Nothing when the text equals the current one; a text that does not read leaves the
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<ByteDevice> m_device;
     bool m_injected = false;
     std::deque<std::uint8_t> m_lookAhead;
+    std::int64_t m_consumed = 0;
     std::vector<ByteListener> m_listeners;
 };
 

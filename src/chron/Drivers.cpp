@@ -1,6 +1,15 @@
 #include "chron/Drivers.h"
 
+#include "chron/AlgeClocks.h"
+#include "chron/ColoradoCtsClock.h"
+#include "chron/ColoradoS5Clock.h"
+#include "chron/ColoradoScoreboardClock.h"
+#include "chron/DaktronicsClock.h"
+#include "chron/DolphinClock.h"
+#include "chron/DolphinRace.h"
+#include "chron/LonginesClock.h"
 #include "chron/OmegaClocks.h"
+#include "chron/ProtocolEncoders.h"
 #include "chron/Simulator.h"
 #include "core/values/SwimTime.h"
 
@@ -107,14 +116,16 @@ const std::vector<DriverInfo>& driverTable() {
         {1, "Omega OSM 6", "TClockOsm6", "osm6", true},
         {2, "Omega OSM 6 no Modul", "TClockOsm6NM", "osm6nm", true},
         {3, "Omega OSM 5", "TClockOsm5", "osm5", true},
-        {4, "Longines TL 6000", "TClockTL6000", "tl6000", false},
-        {5, "ALGE S-4", "TClockAlgeS4", "alges4", false},
-        {6, "ALGE Swim2000", "TClockAlgeSwim2000", "algeswim2000", false},
+        {4, "Longines TL 6000", "TClockTL6000", "tl6000", true},
+        {5, "ALGE S-4", "TClockAlgeS4", "alges4", true},
+        {6, "ALGE Swim2000", "TClockAlgeSwim2000", "algeswim2000", true},
         {7, "Omega PowerTime", "TClockPowerTime", "powertime", true},
-        {8, "Colorado System 5 / 4000a", "TClockColoradoS5", "coloradoS5", false},
-        {9, "Colorado SCOREBOARD", "TClockColoradoSCB", "coloradoscb", false},
-        {10, "Daktronics OmniSport 1000", "TClockDaktronics1000", "daktronics1000", false},
+        {8, "Colorado System 5 / 4000a", "TClockColoradoS5", "coloradoS5", true},
+        {9, "Colorado SCOREBOARD", "TClockColoradoSCB", "coloradoscb", true},
+        {10, "Daktronics OmniSport 1000", "TClockDaktronics1000", "daktronics1000", true},
         {11, "Test Timing System", "TClockTesten", "test", true},
+        {12, "Colorado CTS scoreboard channel", "ColoradoCtsClock", "coloradocts", true},
+        {13, "Colorado Dolphin stopwatches", "DolphinClock", "dolphin", true},
     };
     return table;
 }
@@ -135,43 +146,83 @@ std::unique_ptr<TClock> createDriver(const DriverInfo& info, IChronHost& host, T
     case 1: c = std::make_unique<TClockOsm6>(host, port, prompter, std::move(options)); break;
     case 2: c = std::make_unique<TClockOsm6NM>(host, port, prompter, std::move(options)); break;
     case 3: c = std::make_unique<TClockOsm5>(host, port, prompter, std::move(options)); break;
+    case 4: c = std::make_unique<TClockTL6000>(host, port, prompter, std::move(options)); break;
+    case 5: c = std::make_unique<TClockAlgeS4>(host, port, prompter, std::move(options)); break;
+    case 6: c = std::make_unique<TClockAlgeSwim2000>(host, port, prompter, std::move(options)); break;
     case 7: c = std::make_unique<TClockPowerTime>(host, port, prompter, std::move(options)); break;
+    case 8: c = std::make_unique<TClockColoradoS5>(host, port, prompter, std::move(options)); break;
+    case 9: c = std::make_unique<TClockColoradoSCB>(host, port, prompter, std::move(options)); break;
+    case 10: c = std::make_unique<TClockDaktronics1000>(host, port, prompter, std::move(options)); break;
     case 11: c = std::make_unique<TClockTesten>(host, port, prompter, std::move(options)); break;
+    case kPositionColoradoCts: c = std::make_unique<ColoradoCtsClock>(host, port, prompter, std::move(options)); break;
+    case kPositionDolphin: c = std::make_unique<DolphinClock>(host, port, prompter, std::move(options)); break;
     default: return nullptr;
     }
     c->init();
     return c;
 }
 
-Outcome<std::vector<TLineRec>> decodeBytes(const std::string& system, std::string_view bytes) {
+Outcome<DecodedCapture> decodeCapture(const std::string& system, std::string_view bytes, const LineOptions& options) {
     const DriverInfo* info = findDriver(system);
-    if (!info || !info->available || info->position == 11)
+    if (!info || !info->available || info->position == kPositionTest)
         return makeError("no line decoder for timing system '" + system + "'");
+    DecodedCapture out;
+    if (info->position == kPositionDolphin) {
+        auto race = DolphinRace::parse(bytes);
+        if (!race)
+            return race.error();
+        out.records = race->records();
+        out.warnings = race->warnings;
+        out.warningCount = static_cast<int>(race->warnings.size());
+        return out;
+    }
     IChronHost host;
     RecordingPrompter prompter;
     TVelComPort port;
     auto driver = createDriver(*info, host, port, prompter);
+    if (auto* scb = dynamic_cast<TClockColoradoSCB*>(driver.get()))
+        scb->setLaneFirst(options.laneFirst);
     port.setDevice(std::make_unique<MemoryDevice>(std::string(bytes)));
     if (Status s = port.Open(); !s)
         return s.error();
-    std::vector<TLineRec> out;
     for (;;) {
         int before = port.InputCount();
         if (before == 0 && !driver->holdsRecords())
             break;
         auto r = driver->ReadRecord();
         if (r)
-            out.push_back(std::move(*r));
+            out.records.push_back(std::move(*r));
         else if (port.InputCount() >= before && !driver->holdsRecords())
             break;
     }
+    out.warnings = driver->warnings();
+    out.warningCount = driver->warningCount();
     return out;
 }
 
-Outcome<std::string> encodeRecords(const std::string& system, const std::vector<TLineRec>& records) {
+Outcome<std::vector<TLineRec>> decodeBytes(const std::string& system, std::string_view bytes) {
+    auto d = decodeCapture(system, bytes);
+    if (!d)
+        return d.error();
+    return std::move(d->records);
+}
+
+Outcome<std::string> encodeRecords(const std::string& system, const std::vector<TLineRec>& records,
+                                   const LineOptions& options) {
     const DriverInfo* info = findDriver(system);
-    if (!info || !info->available || info->position == 11)
+    if (!info || !info->available || info->position == kPositionTest)
         return makeError("no line encoder for timing system '" + system + "'");
+    switch (info->position) {
+    case 4: return encodeTl6000(records);
+    case 5: return encodeAlgeS4(records);
+    case 6: return encodeSwim2000(records);
+    case 8: return encodeColoradoS5(records);
+    case 9: return encodeColoradoScb(records, options.laneFirst);
+    case 10: return encodeDaktronics(records);
+    case kPositionColoradoCts: return encodeColoradoCts(records);
+    case kPositionDolphin: return encodeDolphin(records);
+    default: break;
+    }
     std::string out;
     for (const auto& r : records) {
         switch (info->position) {

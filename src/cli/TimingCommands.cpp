@@ -21,30 +21,43 @@ namespace {
 
 const chron::DriverInfo& lineSystem(const std::string& name) {
     const chron::DriverInfo* info = chron::findDriver(name);
-    if (!info || !info->available || info->position == 11) {
+    if (!info || !info->available || info->position == chron::kPositionTest) {
         std::string known;
         for (const auto& d : chron::driverTable())
-            if (d.available && d.position != 11)
+            if (d.available && d.position != chron::kPositionTest)
                 known += std::string(known.empty() ? "" : ", ") + d.shortName;
         throw CliError(ExitUsage, "--system: no line protocol '" + name + "' (known: " + known + ")");
     }
     return *info;
 }
 
+chron::LineOptions lineOptions(Args& args) {
+    chron::LineOptions o;
+    o.laneFirst = !args.flag("--place-first");
+    return o;
+}
+
 int timingDecode(Args& args, Context& ctx) {
     std::string system = args.required("--system");
+    chron::LineOptions options = lineOptions(args);
     auto pos = args.positional(1, 1);
     const chron::DriverInfo& info = lineSystem(system);
     QFile f(QString::fromStdString(pos[0]));
     if (!f.open(QIODevice::ReadOnly))
         throw CliError(ExitBadInput, pos[0] + ": cannot read: " + f.errorString().toStdString());
     QByteArray bytes = f.readAll();
-    auto recs =
-        chron::decodeBytes(info.shortName, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (!recs)
-        throw CliError(ExitBadInput, pos[0] + ": " + recs.error().text());
-    for (const auto& r : *recs)
+    auto decoded = chron::decodeCapture(
+        info.shortName, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), options);
+    if (!decoded)
+        throw CliError(ExitBadInput, pos[0] + ": " + decoded.error().text());
+    for (const auto& r : decoded->records)
         *ctx.out << r.toText() << "\n";
+    // Dropped input is reported, the rest of the capture is still of use.
+    for (const auto& w : decoded->warnings)
+        *ctx.err << pos[0] << ": " << w << "\n";
+    if (decoded->warningCount > 0)
+        *ctx.err << pos[0] << ": " << decoded->warningCount << " warning" << (decoded->warningCount == 1 ? "" : "s")
+                 << "\n";
     return ExitOk;
 }
 
@@ -97,6 +110,7 @@ int timingSimulate(Args& args, Context& ctx) {
     auto port = args.option("--port");
     auto udp = args.option("--udp");
     bool text = args.flag("--records");
+    chron::LineOptions options = lineOptions(args);
     args.positional(0, 0);
     if ((out ? 1 : 0) + (port ? 1 : 0) + (udp ? 1 : 0) > 1)
         throw CliError(ExitUsage, "choose one of --out, --port and --udp");
@@ -107,7 +121,9 @@ int timingSimulate(Args& args, Context& ctx) {
     if (script.event < 0 || script.event > 999 || script.heat < 0 || script.heat > 99)
         throw CliError(ExitUsage, "--event must be 0 to 999 and --heat 0 to 99");
     auto recs = chron::simulateHeat(script);
-    auto bytes = chron::encodeRecords(info.shortName, recs);
+    if (info.position == chron::kPositionDolphin && (port || udp))
+        throw CliError(ExitUsage, "--system dolphin writes a race file: use --out FILE");
+    auto bytes = chron::encodeRecords(info.shortName, recs, options);
     if (!bytes)
         throw CliError(ExitUsage, bytes.error().text());
     if (out) {
@@ -131,13 +147,13 @@ int timingSimulate(Args& args, Context& ctx) {
 } // namespace
 
 void registerTimingCommands(Registry& registry) {
-    registry.add(std::make_unique<SimpleCommand>("timing decode", "--system NAME FILE",
+    registry.add(std::make_unique<SimpleCommand>("timing decode", "--system NAME [--place-first] FILE",
                                                  "decode a captured timing line into records (tab-separated)",
                                                  timingDecode));
     registry.add(std::make_unique<SimpleCommand>(
         "timing simulate",
         "--system NAME [--event N] [--heat H] [--lanes 8] [--first-lane 1] [--laps 1] [--seed N] "
-        "[--out FILE|--port DEV|--udp ADDRESS:PORT] [--records]",
+        "[--place-first] [--out FILE|--port DEV|--udp ADDRESS:PORT] [--records]",
         "play a simulated heat as a timing system's line data (stdout by default)", timingSimulate));
 }
 
