@@ -157,20 +157,26 @@ std::string Ranking::eventLine(int event) {
 
 Outcome<bool> Ranking::forSelection(std::string_view selection, Outcome<bool> (Ranking::*fn)(int)) {
     m_noTimeMode = 0;
+    // The run is one transaction (each event's own becomes a savepoint in it), so a run stopped by
+    // a crash leaves all its events ranked or none. Ranking every event of a meet takes well under
+    // a second; a cancelled run keeps the events it finished.
+    store::Transaction run(*m_store.meet().dbMeeting());
+    if (!run.status())
+        return run.status().error();
     TRennTable cursor(*m_store.meet().dbMeeting(), m_store.base().dbStamm(), m_store.meetingIni());
     cursor.select(selection, true, true);
-    while (cursor.next()) {
+    bool completed = true;
+    while (completed && cursor.next()) {
         if (cursor.stage() != -1)
             continue;
-        if (isCancelled())
-            return false;
-        auto r = (this->*fn)(cursor.number());
+        auto r = isCancelled() ? Outcome<bool>(false) : (this->*fn)(cursor.number());
         if (!r)
             return r;
-        if (!*r)
-            return false;
+        completed = *r;
     }
-    return true;
+    if (auto st = run.commit(); !st)
+        return st.error();
+    return completed;
 }
 
 Outcome<bool> Ranking::heatsRanking(std::string_view selection) { return forSelection(selection, &Ranking::rankHeats); }
