@@ -1,6 +1,8 @@
 #include "store/data/DmoBase.h"
 
+#include "store/rules/Lookups.h"
 #include "store/rules/TableRules.h"
+#include "store/rules/TableTriggers.h"
 #include "store/schema/Schema.h"
 
 namespace wavelo::store {
@@ -30,6 +32,9 @@ Status DmoBase::open(const std::string& dataDir) {
         m_tables[spec.component] = std::move(table);
     }
     installBaseRules(*this);
+    const Database* self = m_db.get();
+    if (auto st = installRuleTriggers(*m_db, [self](int id) { return disciplineFactor(self, id); }); !st && result)
+        result = st;
     return result;
 }
 

@@ -1,7 +1,9 @@
 #include "store/data/DmoMeet.h"
 
 #include "store/data/DmoBase.h"
+#include "store/rules/Lookups.h"
 #include "store/rules/TableRules.h"
+#include "store/rules/TableTriggers.h"
 #include "store/schema/Schema.h"
 
 #include <array>
@@ -90,6 +92,7 @@ Status DmoMeet::open(const std::string& meetDir) {
         keep(tblRSplit().setMasterLink(&tblRekord(), "ID", "REK-ID"));
     attachLookups();
     installMeetRules(*this, m_base);
+    keep(installTriggers());
     return result;
 }
 
@@ -99,9 +102,17 @@ Status DmoMeet::openOptional(std::string_view name) {
     const auto& spec = schema::meetSpec(name);
     const bool wasOpen = table(spec.component) != nullptr;
     Status st = openTable(spec.component, spec.name, "");
-    if (st && !wasOpen)
+    if (st && !wasOpen) {
         installMeetTableRules(*this, m_base, spec.component);
+        st = installTriggers();
+    }
     return st;
+}
+
+Status DmoMeet::installTriggers() {
+    DmoBase* base = m_base;
+    return installRuleTriggers(*m_db,
+                               [base](int id) { return disciplineFactor(base ? base->dbStamm() : nullptr, id); });
 }
 
 void DmoMeet::attachLookups() {

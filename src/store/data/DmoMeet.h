@@ -65,6 +65,7 @@ private:
     Table& get(const std::string& component);
     Status openTable(const std::string& component, const std::string& table, const std::string& index);
     void attachLookups();
+    Status installTriggers();
 
     DmoBase* m_base = nullptr;
     std::unique_ptr<Database> m_db;

@@ -107,6 +107,7 @@ Outcome<std::unique_ptr<Database>> Database::open(const std::string& dir, const 
     if (rc != SQLITE_OK)
         return db->engineError(path);
     sqlite3_busy_timeout(db->m_db, 5000);
+    sqlite3_update_hook(db->m_db, &Database::onRowChange, db.get());
     // Each cursor move is its own read transaction: a larger page cache and memory-mapped reads
     // keep that from going back to the file for every row.
     sqlite3_exec(db->m_db, "PRAGMA cache_size=-32000; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
@@ -283,13 +284,50 @@ Status Database::exec(const std::string& sql, const std::vector<Param>& params) 
         return makeError(st.error(), m_path);
     if (auto b = st.bindAll(params); !b)
         return b;
+    const std::uint64_t reported = m_rowsWritten;
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
     }
+    // Structure statements report no rows, nor does a DELETE that empties a whole table at once.
+    const auto deleted = static_cast<std::uint64_t>(sqlite3_changes(m_db));
+    if (!rowStatement || (startsWith("DELETE") && deleted > m_rowsWritten - reported))
+        noteUnseenChange();
     if (rc != SQLITE_DONE)
         return engineError(m_path);
     return {};
 }
+
+namespace {
+std::uint64_t s_changeSequence = 0; // one program, one thread: shared by every database
+}
+
+const Database::ChangeCounter& Database::changeCounter(const std::string& table) const {
+    std::string key = table;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto& slot = m_counters[key];
+    if (!slot)
+        slot = std::make_unique<ChangeCounter>();
+    return *slot;
+}
+
+void Database::noteUnseenChange() {
+    m_unseen = ++s_changeSequence;
+    ++m_serial;
+}
+
+void Database::onRowChange(void* self, int, const char*, const char* table, long long) {
+    auto* db = static_cast<Database*>(self);
+    if (!db->m_lastCounter || db->m_lastTable != table) {
+        db->m_lastCounter = const_cast<ChangeCounter*>(&db->changeCounter(table));
+        db->m_lastTable = table;
+    }
+    db->m_lastCounter->serial = ++s_changeSequence;
+    ++db->m_lastCounter->rows;
+    ++db->m_rowsWritten;
+    ++db->m_serial;
+}
+
 
 Status Database::begin() {
     const std::string sql = m_depth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT sp" + std::to_string(m_depth);
@@ -315,7 +353,7 @@ Status Database::commit() {
 Status Database::rollback() {
     if (m_depth == 0)
         return makeError("no transaction to roll back");
-    ++m_serial;
+    noteUnseenChange(); // the rows it puts back are not reported
     std::string sql =
         m_depth == 1 ? "ROLLBACK"
                      : "ROLLBACK TO sp" + std::to_string(m_depth - 1) + "; RELEASE sp" + std::to_string(m_depth - 1);

@@ -111,6 +111,22 @@ public:
     std::uint64_t changeSerial() const { return m_serial; }
     void touch() { ++m_serial; }
 
+    // Per table: moves with every row any statement of this connection writes (a cursor's, a
+    // calculation's, a trigger's), and with what no row reports (structure statements, emptied
+    // tables, rollbacks). Cursors read it to notice other writers; `rows` counts the rows written.
+    // Serials come from one sequence for the whole program, so they never come back.
+    struct ChangeCounter {
+        std::uint64_t serial = 0;
+        std::uint64_t rows = 0;
+    };
+    // The counter of a table (any case of its name); the reference stays valid while the
+    // database is open.
+    const ChangeCounter& changeCounter(const std::string& table) const;
+    std::uint64_t tableSerial(const ChangeCounter& c) const { return c.serial > m_unseen ? c.serial : m_unseen; }
+    std::uint64_t tableSerial(const std::string& table) const { return tableSerial(changeCounter(table)); }
+    // For changes made behind SQLite's row reports: every table counts as changed.
+    void noteUnseenChange();
+
     // A prepared statement kept by the connection for reuse (imports and rules run the same few
     // statements thousands of times; preparing is most of their cost). The lease resets the
     // statement and its bindings when it ends; a text already leased gets a statement of its own.
@@ -155,6 +171,13 @@ private:
     bool m_readOnly = false;
     int m_depth = 0;
     std::uint64_t m_serial = 1;
+
+    static void onRowChange(void* self, int op, const char* db, const char* table, long long rowid);
+    mutable std::unordered_map<std::string, std::unique_ptr<ChangeCounter>> m_counters; // by lower-case name
+    std::string m_lastTable;
+    ChangeCounter* m_lastCounter = nullptr;
+    std::uint64_t m_unseen = 0;
+    std::uint64_t m_rowsWritten = 0;
 };
 
 // Runs many changes as one: rolled back unless commit() is called.

@@ -61,6 +61,8 @@ Status Table::open() {
     for (const auto& f : m_def.fields)
         m_columns += (m_columns.empty() ? "" : ", ") + quoteIdent(f.name);
     m_state = State::Browse;
+    m_counter = &m_db.changeCounter(m_name);
+    m_seen = m_db.tableSerial(*m_counter);
     prepareStatements();
     if (!m_selRow.ok()) {
         Error e = makeError(m_selRow.error(), "table " + m_name);
@@ -214,6 +216,9 @@ void Table::buildKeys() const {
         for (auto id : m_pendingInserts)
             m_keys.push_back(id);
     m_keysValid = true;
+    m_keysStale = false;
+    if (m_counter)
+        m_seen = m_db.tableSerial(*m_counter);
 }
 
 void Table::ensureKeys() const {
@@ -344,7 +349,30 @@ bool Table::settle(size_t from, int dir) const {
     return false;
 }
 
+// Another writer changed the table since this cursor last looked: the current record is read
+// again, and the order at the next positioning.
+void Table::catchUp() const {
+    if (!m_counter || m_state != State::Browse)
+        return;
+    const std::uint64_t now = m_db.tableSerial(*m_counter);
+    if (now == m_seen)
+        return;
+    m_seen = now;
+    m_keysStale = true;
+    if (m_rowid != 0 && loadRow(m_rowid))
+        return;
+    // The record is gone, or the view was empty: start over, as refresh() would.
+    if (m_master && !m_masterKey && m_keysValid)
+        return; // a detail without a master record stays empty
+    buildKeys();
+    m_bof = true;
+    m_eof = !settle(0, 1);
+    if (m_eof)
+        clearRow();
+}
+
 void Table::syncMaster() const {
+    catchUp();
     if (!m_master || m_state != State::Browse)
         return;
     // A chain of links (splits follow records follow age groups) settles from the top down.
@@ -481,6 +509,9 @@ std::int64_t Table::recordCount() const {
 }
 
 bool Table::positionAt(std::int64_t rowid) {
+    catchUp();
+    if (m_keysStale)
+        m_keysValid = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         ensureKeys();
         // Building the position map costs far more than a scan of the keys, and an insert in the
@@ -1069,6 +1100,9 @@ Status Table::post() {
         return fail(st.error());
     const bool inserting = m_state == State::Insert;
     const bool windowFresh = m_winSerial == m_db.changeSerial();
+    // This cursor's own write keeps it up to date; a trigger that wrote the row again is read back.
+    const bool upToDate = m_counter && m_db.tableSerial(*m_counter) == m_seen;
+    const std::uint64_t rowsBefore = m_counter ? m_counter->rows : 0;
     std::int64_t rowid = m_rowid;
     if (m_cached) {
         if (inserting) {
@@ -1105,7 +1139,17 @@ Status Table::post() {
         m_rowid = rowid;
         m_eof = m_bof = false;
     }
-    calc();
+    bool reread = false;
+    if (m_counter && !m_cached) {
+        if (upToDate)
+            m_seen = m_db.tableSerial(*m_counter);
+        if (m_counter->rows - rowsBefore > 1) {
+            m_winSerial = 0; // the read-ahead holds the row as this cursor wrote it
+            reread = loadRow(rowid);
+        }
+    }
+    if (!reread)
+        calc();
     if (afterPost)
         afterPost(*this);
     return {};
@@ -1145,10 +1189,13 @@ Status Table::remove() {
         }
     } else {
         const bool windowFresh = m_winSerial == m_db.changeSerial();
+        const bool upToDate = m_counter && m_db.tableSerial(*m_counter) == m_seen;
         if (auto st = writeDelete(id); !st)
             return st;
         if (windowFresh)
             windowStore(id, nullptr);
+        if (upToDate)
+            m_seen = m_db.tableSerial(*m_counter);
     }
     ensureKeys();
     if (m_pos < m_keys.size() && m_keys[m_pos] == id) {

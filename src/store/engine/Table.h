@@ -7,6 +7,11 @@
 // rows while walking therefore visits every row once, in the order the walk began with. A posted
 // insert joins the list right after the current row. Rows with equal keys follow the primary key.
 
+// A cursor notices what other writers (another cursor, a calculation's SQL, a trigger) did to its
+// table through the table's change counter: the current record is read again (when it is gone,
+// the view starts over at the first record), and the next positioning (first, last, find, locate,
+// bookmark) reads the order again. A walk under way keeps the order it began with.
+//
 #include "core/Outcome.h"
 #include "core/values/Money.h"
 #include "store/engine/Database.h"
@@ -167,6 +172,7 @@ private:
     bool positionFirstMatch(const std::string& cond, const std::vector<Value>& params);
     bool postPending();
     void syncMaster() const;
+    void catchUp() const;
     Status validate(const std::vector<Value>& row) const;
     Status writeInsert(std::vector<Value>& row, std::int64_t& rowid);
     Status writeUpdate(std::int64_t rowid, const std::vector<Value>& row, const std::vector<Value>& old);
@@ -200,6 +206,9 @@ private:
     mutable std::int64_t m_rowid = 0;
     mutable std::vector<Value> m_row;
     mutable std::uint64_t m_loadedSerial = 0;
+    const Database::ChangeCounter* m_counter = nullptr;
+    mutable std::uint64_t m_seen = 0; // the table's change serial this cursor is up to
+    mutable bool m_keysStale = false; // others changed the table since the order was read
     std::vector<Value> m_buf;
 
     std::vector<FieldDef> m_calcDefs;

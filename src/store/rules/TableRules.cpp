@@ -10,6 +10,7 @@
 #include "store/rules/Lookups.h"
 #include "store/rules/RecordData.h"
 #include "store/rules/RuleContext.h"
+#include "store/rules/TableTriggers.h"
 
 #include <memory>
 
@@ -41,16 +42,6 @@ void addCalcFields(Table& t, std::initializer_list<const char*> names, FieldType
 std::string timeDisplay(const Table& t, const char* field) {
     const int v = t.asInt(field);
     return v == 0 ? std::string() : core::trim(core::formatTime(v, true));
-}
-
-Status execAll(Database& db, const std::vector<std::pair<std::string, std::vector<Param>>>& statements) {
-    Transaction tx(db);
-    if (!tx.status())
-        return tx.status();
-    for (const auto& [sql, params] : statements)
-        if (auto st = db.exec(sql, params); !st)
-            return st;
-    return tx.commit();
 }
 
 // ---- events ----
@@ -128,11 +119,6 @@ void attachEventRules(DmoMeet& meet, Table& renn) {
         }
         return {};
     };
-    renn.beforeDelete = [db](Table& t) -> Status {
-        if (t.isNull("RN-ID"))
-            return {};
-        return deleteAgeGroupsOfEvent(*db, t.asInt("RN-ID"));
-    };
 }
 
 // ---- age groups ----
@@ -165,25 +151,6 @@ void attachAgeGroupRules(DmoMeet& meet, Table& kat) {
         state->snapshot.writeTo(t);
         t.setValue("TitelZeilen", state->titelZeilen);
     };
-    kat.beforePost = [db](Table& t) -> Status {
-        if (t.isNull("Finals"))
-            t.setInt("Finals", 0);
-        if (!t.isNull("MaxJahr") && !t.isNull("MinJahr") && t.asInt("MaxJahr") < t.asInt("MinJahr"))
-            t.setInt("MaxJahr", t.asInt("MinJahr"));
-        if (t.isNull("Geschlecht")) {
-            auto r = db->select("SELECT Geschlecht FROM rennen WHERE \"RN-ID\" = ?1", {{"", t.value("RN-ID")}});
-            if (r && !r->rows.empty())
-                t.setValue("Geschlecht", r->rows[0][0]);
-        }
-        if (t.asInt("Finals") < 4)
-            t.setInt("ByRgCount", 0);
-        if (t.asInt("Finals") <= 0)
-            t.setBool("ForceFinal", false);
-        return {};
-    };
-    kat.beforeDelete = [db](Table& t) -> Status {
-        return deleteRecordsOfAgeGroup(*db, t.asInt("RN-ID"), t.asInt("Code"));
-    };
     addCalcFields(kat, {"Text", "CodeNrText"}, FieldType::String);
     addCalc(kat, [](Table& t) {
         t.setString("Text",
@@ -195,19 +162,7 @@ void attachAgeGroupRules(DmoMeet& meet, Table& kat) {
 
 // ---- records ----
 
-void attachRecordRules(DmoMeet& meet, Table& rek, const Database* base) {
-    Database* db = meet.dbMeeting();
-    rek.beforePost = [db, base](Table& t) -> Status {
-        auto r = db->select("SELECT DiszipID FROM rennen WHERE \"RN-ID\" = ?1", {{"", t.value("RN-ID")}});
-        if (r && !r->rows.empty() && disciplineFactor(base, static_cast<int>(r->rows[0][0].toInt())) > 0)
-            t.setInt("Jahrgang", 0);
-        return {};
-    };
-    rek.beforeDelete = [db](Table& t) -> Status {
-        if (t.isNull("ID"))
-            return {};
-        return db->exec("DELETE FROM rsplit WHERE \"REK-ID\" = ?1", {{"", t.value("ID")}});
-    };
+void attachRecordRules(Table& rek) {
     addCalcFields(rek, {"RTypName", "Bezeichnung"}, FieldType::String);
     addCalc(rek, [](Table& t) {
         t.setString("RTypName", core::recordTypeName(t.asString("RTyp"), ruleContext().recordTypes));
@@ -225,18 +180,16 @@ void attachRecordRules(DmoMeet& meet, Table& rek, const Database* base) {
 void attachEntryRules(DmoMeet& meet, Table& meld, const Database* base) {
     Database* db = meet.dbMeeting();
     Table* swimShow = meet.table("TblSwimShow");
+    // The swimmer comes from the browse cursor. The key fields cannot wait for the insert trigger
+    // (the file refuses a row without them), so they start here; the other defaults of a new entry
+    // come from the list the trigger writes too.
+    meld.onNewRecord = fillNewRowDefaults;
     meld.afterInsert = [swimShow](Table& t) {
         if (swimShow && swimShow->bookmark() != 0)
             t.setValue("SW-ID", swimShow->value("SW-ID"));
         t.setInt("Nummer", 0);
         t.setInt("RecType", core::stage::Prelim);
         t.setInt("KatCode", 0);
-        t.setInt("SortCode", 0);
-        t.setInt("Lauf", -1);
-        t.setInt("Bahn", 0);
-        t.setInt("Zeit", 0);
-        t.setInt("MReuegeld", 0);
-        t.setBool("IstVM", false);
     };
     // A key used twice cannot be posted; the user is told the event number is not valid for this
     // swimmer (error class ErrRnNrNotValid).
@@ -247,14 +200,6 @@ void attachEntryRules(DmoMeet& meet, Table& meld, const Database* base) {
             {{"", t.value("SW-ID")}, {"", t.value("Nummer")}, {"", t.value("RecType")}, {"", t.value("KatCode")}});
         if (r && !r->rows.empty() && (t.state() == Table::State::Insert || r->rows[0][0].toInt() != t.bookmark()))
             return makeError(core::text("M112"), "meldung", "M112");
-        return {};
-    };
-    meld.beforeDelete = [db](Table& t) -> Status {
-        Table res(*db, "resultate");
-        if (!res.open())
-            return {};
-        if (findResultOfEntry(res, t, false))
-            return res.remove();
         return {};
     };
     meld.setDisplayText("RiZeit", [](const Table& t) { return timeDisplay(t, "RiZeit"); });
@@ -335,11 +280,7 @@ void attachCombinedRules(Table& mk) {
 // ---- club teams ----
 
 void attachClubTeamRules(Table& vm, const Database* base) {
-    vm.afterInsert = [](Table& t) {
-        t.setInt("TeamNr", 1);
-        t.setInt("Geschlecht", 0);
-        t.setInt("Lauf", 0);
-    };
+    vm.onNewRecord = fillNewRowDefaults;
     addCalcFields(vm, {"GeschlDisplay", "Bezeichnung", "DisplayLaufBahn"}, FieldType::String);
     addCalc(vm, [base](Table& t) {
         t.setString("GeschlDisplay",
@@ -375,19 +316,13 @@ void attachEventShowRules(Table& show, const Database* base) {
 
 // ---- shared cascades ----
 
+// The records and their splits go with the age groups: that cascade is the delete triggers'.
 Status deleteRecordsOfAgeGroup(Database& db, int rnId, int code) {
-    const std::vector<Param> key{{"", Value(rnId)}, {"", Value(code)}};
-    return execAll(db, {{"DELETE FROM rsplit WHERE \"REK-ID\" IN (SELECT ID FROM rekord WHERE \"RN-ID\" = ?1 AND "
-                         "Code = ?2)",
-                         key},
-                        {"DELETE FROM rekord WHERE \"RN-ID\" = ?1 AND Code = ?2", key}});
+    return db.exec("DELETE FROM rekord WHERE \"RN-ID\" = ?1 AND Code = ?2", {{"", Value(rnId)}, {"", Value(code)}});
 }
 
 Status deleteAgeGroupsOfEvent(Database& db, int rnId) {
-    const std::vector<Param> key{{"", Value(rnId)}};
-    return execAll(db, {{"DELETE FROM rsplit WHERE \"REK-ID\" IN (SELECT ID FROM rekord WHERE \"RN-ID\" = ?1)", key},
-                        {"DELETE FROM rekord WHERE \"RN-ID\" = ?1", key},
-                        {"DELETE FROM kategorie WHERE \"RN-ID\" = ?1", key}});
+    return db.exec("DELETE FROM kategorie WHERE \"RN-ID\" = ?1", {{"", Value(rnId)}});
 }
 
 bool findResultOfKey(Table& res, std::int64_t swId, int nummer, int recType, int katCode) {
@@ -437,11 +372,8 @@ void TSwimTableEvents::attach(Table& sw, const Database* base) {
         state->captureNext(t, "SW-ID", "");
         return {};
     };
-    sw.afterInsert = [state](Table& t) {
-        state->writeTo(t);
-        if (t.isNull("IstStaffel"))
-            t.setBool("IstStaffel", false);
-    };
+    sw.onNewRecord = fillNewRowDefaults;
+    sw.afterInsert = [state](Table& t) { state->writeTo(t); };
     addCalcFields(sw, {"Alter"}, FieldType::SmallInt);
     addCalcFields(
         sw,
@@ -498,7 +430,7 @@ void installMeetTableRules(DmoMeet& meet, DmoBase* baseModule, std::string_view 
     else if (component == "TblKat")
         attachAgeGroupRules(meet, *t);
     else if (component == "TblRekord")
-        attachRecordRules(meet, *t, base);
+        attachRecordRules(*t);
     else if (component == "TblMeld")
         attachEntryRules(meet, *t, base);
     else if (component == "TblMeAdr")

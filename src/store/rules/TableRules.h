@@ -1,7 +1,10 @@
 #pragma once
 // The rules that run whenever a record of a meet or base table is inserted, posted, cancelled or
-// deleted, and the derived display fields. They hang on the data modules' cursors, so every form,
-// import and calculation gets the same defaults, numbering and cascades.
+// deleted, and the derived display fields, as far as they need the program's context: the record
+// the cursor was on, numbering in an index order, the swimmer browse cursor, lookups in the base
+// database. They hang on the data modules' cursors. The rules that need only the rows (cascades,
+// defaults of new rows, age-group normalisation) are triggers of the connection and run for
+// every writer alike: TableTriggers.h.
 
 #include "core/Outcome.h"
 #include "store/engine/Table.h"
@@ -31,10 +34,10 @@ public:
 // Address numbering: the next AD-ID in primary order, pending cached inserts included.
 void attachAddressRules(Table& addresses);
 
-// Deletes the age groups of an event with their records and the records' splits, in one
-// transaction.
+// Deletes the age groups of an event; the delete triggers take their records and the records'
+// splits along in the same statement.
 Status deleteAgeGroupsOfEvent(Database& meet, int rnId);
-// Deletes the records of one age group with their splits.
+// Deletes the records of one age group (their splits go with them).
 Status deleteRecordsOfAgeGroup(Database& meet, int rnId, int code);
 
 // The result record of an entry: for the preliminaries by SW-ID, Nummer and RecType; for other
