@@ -98,6 +98,7 @@ void registerSettingsCommands(Registry& registry);
 void registerMeetCommands(Registry& registry);
 void registerBaseCommands(Registry& registry);
 void registerTimingCommands(Registry& registry);
+void registerTimingRunCommand(Registry& registry); // called by registerTimingCommands
 void registerEventCommands(Registry& registry);
 void registerEntryCommands(Registry& registry);
 void registerLenexCommands(Registry& registry);

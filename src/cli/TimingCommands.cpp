@@ -155,6 +155,7 @@ void registerTimingCommands(Registry& registry) {
         "--system NAME [--event N] [--heat H] [--lanes 8] [--first-lane 1] [--laps 1] [--seed N] "
         "[--place-first] [--out FILE|--port DEV|--udp ADDRESS:PORT] [--records]",
         "play a simulated heat as a timing system's line data (stdout by default)", timingSimulate));
+    registerTimingRunCommand(registry);
 }
 
 } // namespace wavelo::cli
