@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <sqlite3.h>
 
 namespace wavelo::store {
@@ -60,11 +62,27 @@ std::string jsonQuote(const std::string& s) {
     return out + "\"";
 }
 
-std::string keepAsideName(const QString& path) {
-    QString base = path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+// Runs `f`, turning an engine failure under it into the error of its result.
+template <typename F> auto guarded(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const EngineFailure& e) {
+        return e.error();
+    }
+}
+
+// Renames a damaged file (with its WAL files) to "<file>.damaged-<timestamp>"; empty when it could
+// not be moved.
+std::string keepAside(const QString& path) {
+    QString base = path + kDamagedMark + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     QString name = base;
     for (int i = 1; QFileInfo::exists(name); ++i)
         name = base + "-" + QString::number(i);
+    if (!QFile::rename(path, name))
+        return {};
+    for (const char* suffix : {"-wal", "-shm"})
+        if (QFileInfo::exists(path + suffix))
+            QFile::rename(path + suffix, name + suffix);
     return name.toStdString();
 }
 
@@ -87,7 +105,9 @@ std::string indexSqlName(const std::string& table, const IndexDef& ix) {
 bool isStringType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
 
 Error Database::engineError(const std::string& where) const {
-    return makeError(m_db ? sqlite3_errmsg(m_db) : "database not open", where);
+    if (!m_db)
+        return makeError("database not open", where.empty() ? m_path : where);
+    return engineFailure(m_db, sqlite3_extended_errcode(m_db), where);
 }
 
 Outcome<std::unique_ptr<Database>> Database::open(const std::string& dir, const std::string& fileName, Mode mode) {
@@ -95,18 +115,43 @@ Outcome<std::unique_ptr<Database>> Database::open(const std::string& dir, const 
     if (!QFileInfo(qdir).isDir())
         return makeError("directory does not exist", dir);
     const std::string path = QDir(qdir).filePath(QString::fromStdString(fileName)).toStdString();
-    if (mode == Mode::ReadOnly && !QFileInfo::exists(QString::fromStdString(path)))
+    const QString qpath = QString::fromStdString(path);
+    const QFileInfo file(qpath);
+    if (mode == Mode::ReadOnly && !file.exists())
         return makeError("no database file", path);
+    // A directory nobody may write to (a backup disc, a read-only share) is read as it is.
+    const bool dirReadOnly = !QFileInfo(qdir).isWritable();
+    if (mode == Mode::ReadWrite && dirReadOnly && !file.exists())
+        return makeError("the directory is read-only: no database can be created in it", dir);
+    // SQLite takes an empty file for an empty database; ours never is one, so the data is gone.
+    const QFileInfo wal(qpath + "-wal");
+    if (file.exists() && file.size() == 0 && !(wal.exists() && wal.size() > 0)) {
+        if (mode == Mode::ReadOnly || dirReadOnly)
+            return makeError("the database file is empty (0 bytes): its data is lost", path);
+        const std::string aside = keepAside(qpath);
+        if (aside.empty())
+            return makeError("the database file is empty (0 bytes): its data is lost; could not move it aside", path);
+        return makeError("the database file is empty (0 bytes): its data is lost; kept as " + aside, path);
+    }
 
     std::unique_ptr<Database> db(new Database);
     db->m_dir = dir;
     db->m_path = path;
-    db->m_readOnly = mode == Mode::ReadOnly;
-    const int flags = db->m_readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    int rc = sqlite3_open_v2(path.c_str(), &db->m_db, flags, nullptr);
+    db->m_readOnly = mode == Mode::ReadOnly || dirReadOnly || (file.exists() && !file.isWritable());
+    int flags = db->m_readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    std::string name = path;
+    if (dirReadOnly) {
+        // Without a writable directory SQLite cannot make the shared-memory file of WAL mode. A file
+        // that nobody can change needs none; a WAL file left beside it still holds committed rows,
+        // so then the file is only opened read-only and SQLite is left to manage.
+        flags |= SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(qpath).toString(QUrl::FullyEncoded).toStdString() +
+               (wal.exists() && wal.size() > 0 ? "?mode=ro" : "?immutable=1");
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db->m_db, flags, nullptr);
     if (rc != SQLITE_OK)
         return db->engineError(path);
-    sqlite3_busy_timeout(db->m_db, 5000);
+    sqlite3_busy_handler(db->m_db, &Database::waitForLock, db.get());
     sqlite3_update_hook(db->m_db, &Database::onRowChange, db.get());
     // Each cursor move is its own read transaction: a larger page cache and memory-mapped reads
     // keep that from going back to the file for every row.
@@ -124,8 +169,11 @@ Outcome<std::unique_ptr<Database>> Database::open(const std::string& dir, const 
             objects = probe.columnInt(0);
             hasMeta = probe.columnInt(1) > 0;
             Statement app(db->m_db, "PRAGMA application_id");
-            if (app.ok() && app.step() == SQLITE_ROW)
+            rc = app.ok() ? app.step() : app.rc();
+            if (rc == SQLITE_ROW)
                 appId = app.columnInt(0);
+            else
+                problem = sqlite3_errmsg(db->m_db);
         } else {
             problem = sqlite3_errmsg(db->m_db);
         }
@@ -140,13 +188,9 @@ Outcome<std::unique_ptr<Database>> Database::open(const std::string& dir, const 
             return makeError(problem, path); // locked, unreadable: leave the file alone
         if (db->m_readOnly)
             return makeError("damaged or not a Wavelo database (" + problem + ")", path);
-        const QString qpath = QString::fromStdString(path);
-        const std::string aside = keepAsideName(qpath);
-        if (!QFile::rename(qpath, QString::fromStdString(aside)))
+        const std::string aside = keepAside(qpath);
+        if (aside.empty())
             return makeError("damaged or not a Wavelo database (" + problem + "); could not move it aside", path);
-        for (const char* suffix : {"-wal", "-shm"})
-            if (QFileInfo::exists(qpath + suffix))
-                QFile::rename(qpath + suffix, QString::fromStdString(aside) + suffix);
         return makeError("damaged or not a Wavelo database (" + problem + "); kept as " + aside, path);
     }
     if (!db->m_readOnly) {
@@ -163,6 +207,34 @@ Outcome<std::unique_ptr<Database>> Database::open(const std::string& dir, const 
     }
     return db;
 }
+
+int Database::waitForLock(void* self, int count) {
+    auto* db = static_cast<Database*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        db->m_waitSince = now;
+        db->m_waiting = true;
+        db->notice("Waiting for " + db->m_path + ": another program is writing to it (up to " +
+                   std::to_string(kLockWaitSeconds) + " s)...");
+    }
+    if (now - db->m_waitSince >= std::chrono::seconds(kLockWaitSeconds)) {
+        db->waitEnded();
+        return 0;
+    }
+    sqlite3_sleep(count < 10 ? 5 : 50);
+    return 1;
+}
+
+void Database::notice(const std::string& text) const {
+    if (onStatusText)
+        onStatusText(text);
+    if (s_lockNotice)
+        s_lockNotice(text);
+}
+
+std::function<void(const std::string&)> Database::s_lockNotice;
+
+void Database::setLockNotice(std::function<void(const std::string&)> fn) { s_lockNotice = std::move(fn); }
 
 struct Database::CachedStatement {
     Statement st;
@@ -242,8 +314,13 @@ Status Database::ensureMeta() {
 Outcome<QueryResult> Database::select(const std::string& sql, const std::vector<Param>& params) const {
     auto lease = prepared(sql);
     Statement& st = *lease;
-    if (!st.ok())
+    if (!st.ok()) {
+        // A mistake in the text is the caller's; a schema that cannot be read is the file's.
+        const int code = st.rc() & 0xff;
+        if (code != SQLITE_ERROR && code != SQLITE_MISUSE)
+            throw EngineFailure(engineFailure(m_db, st.rc(), "query"));
         return makeError(st.error(), "query");
+    }
     if (!st.tailEmpty())
         return makeError("only one statement is allowed", "query");
     if (!st.readOnly())
@@ -253,16 +330,14 @@ Outcome<QueryResult> Database::select(const std::string& sql, const std::vector<
     QueryResult out;
     for (int i = 0; i < st.columnCount(); ++i)
         out.columns.push_back(st.columnName(i));
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
+    // A failed step throws: the many callers that read a failed query as "no rows" must not.
+    while (st.next()) {
         std::vector<Value> row;
         row.reserve(static_cast<size_t>(st.columnCount()));
         for (int i = 0; i < st.columnCount(); ++i)
             row.push_back(st.column(i));
         out.rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE)
-        return engineError("query");
     return out;
 }
 
@@ -285,16 +360,13 @@ Status Database::exec(const std::string& sql, const std::vector<Param>& params) 
     if (auto b = st.bindAll(params); !b)
         return b;
     const std::uint64_t reported = m_rowsWritten;
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
-    }
+    Status done = st.run();
+    waitEnded();
     // Structure statements report no rows, nor does a DELETE that empties a whole table at once.
     const auto deleted = static_cast<std::uint64_t>(sqlite3_changes(m_db));
     if (!rowStatement || (startsWith("DELETE") && deleted > m_rowsWritten - reported))
         noteUnseenChange();
-    if (rc != SQLITE_DONE)
-        return engineError(m_path);
-    return {};
+    return done;
 }
 
 namespace {
@@ -328,13 +400,21 @@ void Database::onRowChange(void* self, int, const char*, const char* table, long
     ++db->m_serial;
 }
 
-
 Status Database::begin() {
     const std::string sql = m_depth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT sp" + std::to_string(m_depth);
-    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+    waitEnded();
+    if (rc != SQLITE_OK)
         return engineError("begin transaction");
     ++m_depth;
     return {};
+}
+
+void Database::waitEnded() {
+    if (m_waiting) {
+        m_waiting = false;
+        notice("");
+    }
 }
 
 Status Database::commit() {
@@ -368,50 +448,54 @@ Status Database::rollback() {
 bool Database::tableExists(const std::string& table) const {
     Statement st(m_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?1 COLLATE NOCASE");
     st.bind(1, Value(table));
-    return st.step() == SQLITE_ROW;
+    return st.next();
 }
 
 std::vector<std::string> Database::tableNames() const {
     std::vector<std::string> out;
     Statement st(m_db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                        "AND name <> '_wavelo_tables' ORDER BY name COLLATE NOCASE");
-    while (st.step() == SQLITE_ROW)
+    while (st.next())
         out.push_back(st.columnText(0));
     return out;
 }
 
 Outcome<std::int64_t> Database::recordCount(const std::string& table) const {
-    Statement st(m_db, "SELECT count(*) FROM " + quoteIdent(table));
-    if (!st.ok())
-        return makeError(st.error(), table);
-    if (st.step() != SQLITE_ROW)
-        return engineError(table);
-    return st.columnInt(0);
+    return guarded([&]() -> Outcome<std::int64_t> {
+        Statement st(m_db, "SELECT count(*) FROM " + quoteIdent(table));
+        if (!st.ok())
+            return makeError(st.error(), table);
+        if (st.step() != SQLITE_ROW)
+            return engineError("table " + table);
+        return st.columnInt(0);
+    });
 }
 
 Outcome<TableDef> Database::readDefinition(const std::string& table) const {
-    if (!tableExists(table))
-        return makeError("table does not exist", table);
-    Statement meta(m_db, std::string("SELECT definition FROM ") + kMeta + " WHERE name = ?1");
-    if (meta.ok()) {
-        meta.bind(1, Value(table));
-        if (meta.step() == SQLITE_ROW)
-            return TableDef::parse(meta.columnText(0));
-    }
-    // A table we did not create: describe its columns so a rebuild can copy them by name.
-    TableDef def;
-    Statement info(m_db, "PRAGMA table_info(" + quoteIdent(table) + ")");
-    while (info.step() == SQLITE_ROW) {
-        FieldDef f;
-        f.name = info.columnText(1);
-        std::string type = info.columnText(2);
-        std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
-        f.type = type.find("INT") != std::string::npos ? FieldType::Integer : FieldType::Memo;
-        f.size = f.type == FieldType::Memo ? 240 : 0;
-        f.required = info.columnInt(3) != 0;
-        def.fields.push_back(f);
-    }
-    return def;
+    return guarded([&]() -> Outcome<TableDef> {
+        if (!tableExists(table))
+            return makeError("table does not exist", table);
+        Statement meta(m_db, std::string("SELECT definition FROM ") + kMeta + " WHERE name = ?1");
+        if (meta.ok()) {
+            meta.bind(1, Value(table));
+            if (meta.next())
+                return TableDef::parse(meta.columnText(0));
+        }
+        // A table we did not create: describe its columns so a rebuild can copy them by name.
+        TableDef def;
+        Statement info(m_db, "PRAGMA table_info(" + quoteIdent(table) + ")");
+        while (info.next()) {
+            FieldDef f;
+            f.name = info.columnText(1);
+            std::string type = info.columnText(2);
+            std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+            f.type = type.find("INT") != std::string::npos ? FieldType::Integer : FieldType::Memo;
+            f.size = f.type == FieldType::Memo ? 240 : 0;
+            f.required = info.columnInt(3) != 0;
+            def.fields.push_back(f);
+        }
+        return def;
+    });
 }
 
 Status Database::createPhysical(const std::string& sqlName, const std::string& indexPrefix, const TableDef& def) {
@@ -479,29 +563,31 @@ Status Database::deleteTable(const std::string& table) {
 }
 
 Status Database::renameTable(const std::string& from, const std::string& to) {
-    auto def = readDefinition(from);
-    if (!def)
-        return def.error();
-    // Index names carry their table's name, so the table is rebuilt under the new name.
-    Transaction tx(*this);
-    if (!tx.status().ok())
-        return tx.status();
-    std::int64_t counter = 1;
-    {
-        Statement st(m_db, std::string("SELECT autoinc FROM ") + kMeta + " WHERE name = ?1");
-        st.bind(1, Value(from));
-        if (st.step() == SQLITE_ROW)
-            counter = st.columnInt(0);
-    }
-    if (auto st = createPhysical(to, to, *def); !st)
-        return st;
-    if (auto c = copyRows(from, to, *def, to); !c)
-        return c.error();
-    if (auto st = deleteTable(from); !st)
-        return st;
-    if (auto st = storeDefinition(to, *def, counter); !st)
-        return st;
-    return tx.commit();
+    return guarded([&]() -> Status {
+        auto def = readDefinition(from);
+        if (!def)
+            return def.error();
+        // Index names carry their table's name, so the table is rebuilt under the new name.
+        Transaction tx(*this);
+        if (!tx.status().ok())
+            return tx.status();
+        std::int64_t counter = 1;
+        {
+            Statement st(m_db, std::string("SELECT autoinc FROM ") + kMeta + " WHERE name = ?1");
+            st.bind(1, Value(from));
+            if (st.next())
+                counter = st.columnInt(0);
+        }
+        if (auto st = createPhysical(to, to, *def); !st)
+            return st;
+        if (auto c = copyRows(from, to, *def, to); !c)
+            return c.error();
+        if (auto st = deleteTable(from); !st)
+            return st;
+        if (auto st = storeDefinition(to, *def, counter); !st)
+            return st;
+        return tx.commit();
+    });
 }
 
 Status Database::emptyTable(const std::string& table) { return exec("DELETE FROM " + quoteIdent(table)); }
@@ -512,7 +598,7 @@ Outcome<CopyReport> Database::copyRows(const std::string& from, const std::strin
     std::vector<std::string> srcCols;
     {
         Statement info(m_db, "PRAGMA table_info(" + quoteIdent(from) + ")");
-        while (info.step() == SQLITE_ROW)
+        while (info.next())
             srcCols.push_back(info.columnText(1));
     }
     std::vector<const FieldDef*> common;
@@ -585,24 +671,26 @@ Outcome<CopyReport> Database::copyRows(const std::string& from, const std::strin
 }
 
 Outcome<CopyReport> Database::appendTable(const std::string& from, const std::string& to) {
-    auto def = readDefinition(to);
-    if (!def)
-        return def.error();
-    Transaction tx(*this);
-    if (!tx.status().ok())
-        return tx.status().error();
-    auto r = copyRows(from, to, *def, to);
-    if (!r)
+    return guarded([&]() -> Outcome<CopyReport> {
+        auto def = readDefinition(to);
+        if (!def)
+            return def.error();
+        Transaction tx(*this);
+        if (!tx.status().ok())
+            return tx.status().error();
+        auto r = copyRows(from, to, *def, to);
+        if (!r)
+            return r;
+        if (const FieldDef* ai = def->autoIncField()) {
+            Statement mx(m_db, "SELECT coalesce(max(" + quoteIdent(ai->name) + "), 0) FROM " + quoteIdent(to));
+            if (mx.next())
+                if (auto st = noteAutoInc(to, mx.columnInt(0)); !st)
+                    return st.error();
+        }
+        if (auto st = tx.commit(); !st)
+            return st.error();
         return r;
-    if (const FieldDef* ai = def->autoIncField()) {
-        Statement mx(m_db, "SELECT coalesce(max(" + quoteIdent(ai->name) + "), 0) FROM " + quoteIdent(to));
-        if (mx.step() == SQLITE_ROW)
-            if (auto st = noteAutoInc(to, mx.columnInt(0)); !st)
-                return st.error();
-    }
-    if (auto st = tx.commit(); !st)
-        return st.error();
-    return r;
+    });
 }
 
 Status Database::packTable(const std::string& table) {
@@ -626,7 +714,7 @@ bool Database::structureMatches(const std::string& table, const TableDef& def) c
     if (!meta.ok())
         return false;
     meta.bind(1, Value(table));
-    if (meta.step() != SQLITE_ROW || !tableExists(table))
+    if (!meta.next() || !tableExists(table))
         return false;
     auto stored = TableDef::parse(meta.columnText(0));
     if (!stored)
@@ -651,7 +739,7 @@ bool Database::structureMatches(const std::string& table, const TableDef& def) c
     // The physical table must still be what the meta table says.
     std::vector<std::string> cols;
     Statement info(m_db, "PRAGMA table_info(" + quoteIdent(table) + ")");
-    while (info.step() == SQLITE_ROW)
+    while (info.next())
         cols.push_back(info.columnText(1));
     if (cols.size() != def.fields.size())
         return false;
@@ -663,83 +751,87 @@ bool Database::structureMatches(const std::string& table, const TableDef& def) c
                      "SELECT 1 FROM sqlite_master WHERE type='index' AND name = ?1 AND tbl_name = ?2 COLLATE NOCASE");
         ix.bind(1, Value(indexSqlName(table, d)));
         ix.bind(2, Value(table));
-        if (ix.step() != SQLITE_ROW)
+        if (!ix.next())
             return false;
     }
     return true;
 }
 
 Outcome<CopyReport> Database::restructure(const std::string& table, const TableDef& def) {
-    if (m_readOnly)
-        return makeError("database is read-only", table);
-    if (auto v = def.validate(); !v)
-        return makeError(v.error().message, table);
-    const std::string tmp = "$$" + table + "$$";
-    std::int64_t counter = 1;
-    {
-        Statement st(m_db, std::string("SELECT autoinc FROM ") + kMeta + " WHERE name = ?1");
-        st.bind(1, Value(table));
-        if (st.step() == SQLITE_ROW)
-            counter = st.columnInt(0);
-    }
-    const bool hadOld = tableExists(table);
-    Transaction tx(*this);
-    if (!tx.status().ok())
-        return tx.status().error();
-    if (auto st = exec("DROP TABLE IF EXISTS " + quoteIdent(tmp)); !st)
-        return st.error();
-    // The old indexes go first: the new table's indexes take their names.
-    std::vector<std::string> oldIndexes;
-    {
-        Statement ix(
-            m_db,
-            "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND tbl_name = ?1 COLLATE NOCASE");
-        ix.bind(1, Value(table));
-        while (ix.step() == SQLITE_ROW)
-            oldIndexes.push_back(ix.columnText(0));
-    }
-    for (const auto& ix : oldIndexes)
-        if (auto st = exec("DROP INDEX " + quoteIdent(ix)); !st)
+    return guarded([&]() -> Outcome<CopyReport> {
+        if (m_readOnly)
+            return makeError("database is read-only", table);
+        if (auto v = def.validate(); !v)
+            return makeError(v.error().message, table);
+        const std::string tmp = "$$" + table + "$$";
+        std::int64_t counter = 1;
+        {
+            Statement st(m_db, std::string("SELECT autoinc FROM ") + kMeta + " WHERE name = ?1");
+            st.bind(1, Value(table));
+            if (st.next())
+                counter = st.columnInt(0);
+        }
+        const bool hadOld = tableExists(table);
+        Transaction tx(*this);
+        if (!tx.status().ok())
+            return tx.status().error();
+        if (auto st = exec("DROP TABLE IF EXISTS " + quoteIdent(tmp)); !st)
             return st.error();
-    if (auto st = createPhysical(tmp, table, def); !st)
-        return st.error();
-    CopyReport report;
-    if (hadOld) {
-        auto r = copyRows(table, tmp, def, table);
-        if (!r)
-            return r.error();
-        report = *r;
-        if (auto st = exec("DROP TABLE " + quoteIdent(table)); !st)
+        // The old indexes go first: the new table's indexes take their names.
+        std::vector<std::string> oldIndexes;
+        {
+            Statement ix(
+                m_db,
+                "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND tbl_name = ?1 COLLATE NOCASE");
+            ix.bind(1, Value(table));
+            while (ix.next())
+                oldIndexes.push_back(ix.columnText(0));
+        }
+        for (const auto& ix : oldIndexes)
+            if (auto st = exec("DROP INDEX " + quoteIdent(ix)); !st)
+                return st.error();
+        if (auto st = createPhysical(tmp, table, def); !st)
             return st.error();
-    }
-    if (auto st = exec("ALTER TABLE " + quoteIdent(tmp) + " RENAME TO " + quoteIdent(table)); !st)
-        return st.error();
-    if (const FieldDef* ai = def.autoIncField()) {
-        Statement mx(m_db, "SELECT coalesce(max(" + quoteIdent(ai->name) + "), 0) + 1 FROM " + quoteIdent(table));
-        if (mx.step() == SQLITE_ROW)
-            counter = std::max(counter, mx.columnInt(0));
-    }
-    if (auto st = storeDefinition(table, def, counter); !st)
-        return st.error();
-    if (auto st = tx.commit(); !st)
-        return st.error();
-    return report;
+        CopyReport report;
+        if (hadOld) {
+            auto r = copyRows(table, tmp, def, table);
+            if (!r)
+                return r.error();
+            report = *r;
+            if (auto st = exec("DROP TABLE " + quoteIdent(table)); !st)
+                return st.error();
+        }
+        if (auto st = exec("ALTER TABLE " + quoteIdent(tmp) + " RENAME TO " + quoteIdent(table)); !st)
+            return st.error();
+        if (const FieldDef* ai = def.autoIncField()) {
+            Statement mx(m_db, "SELECT coalesce(max(" + quoteIdent(ai->name) + "), 0) + 1 FROM " + quoteIdent(table));
+            if (mx.next())
+                counter = std::max(counter, mx.columnInt(0));
+        }
+        if (auto st = storeDefinition(table, def, counter); !st)
+            return st.error();
+        if (auto st = tx.commit(); !st)
+            return st.error();
+        return report;
+    });
 }
 
 Status Database::checkStructure(const std::string& table, const TableDef& def) {
-    if (onStatusText)
-        onStatusText("opening " + table);
-    if (structureMatches(table, def)) {
+    return guarded([&]() -> Status {
+        if (onStatusText)
+            onStatusText("opening " + table);
+        if (structureMatches(table, def)) {
+            if (onStatusText)
+                onStatusText("");
+            return {};
+        }
+        auto r = restructure(table, def);
         if (onStatusText)
             onStatusText("");
+        if (!r)
+            return r.error();
         return {};
-    }
-    auto r = restructure(table, def);
-    if (onStatusText)
-        onStatusText("");
-    if (!r)
-        return r.error();
-    return {};
+    });
 }
 
 Outcome<std::int64_t> Database::nextAutoInc(const std::string& table, const std::string& field) {
@@ -747,11 +839,14 @@ Outcome<std::int64_t> Database::nextAutoInc(const std::string& table, const std:
     Statement st(m_db,
                  std::string("UPDATE ") + kMeta + " SET autoinc = autoinc + 1 WHERE name = ?1 RETURNING autoinc - 1");
     st.bind(1, Value(table));
-    if (st.step() != SQLITE_ROW)
+    const int rc = st.step();
+    if (rc == SQLITE_DONE)
         return makeError("no auto-increment counter", table + "." + field);
-    std::int64_t v = st.columnInt(0);
-    while (st.step() == SQLITE_ROW) {
-    }
+    if (rc != SQLITE_ROW)
+        return engineError("table " + table);
+    const std::int64_t v = st.columnInt(0);
+    if (auto done = st.run("table " + table); !done)
+        return done.error();
     return v;
 }
 

@@ -8,9 +8,11 @@
 // synchronous=NORMAL); work over many rows runs inside a Transaction.
 
 #include "core/Outcome.h"
+#include "store/engine/Statement.h"
 #include "store/engine/TableDef.h"
 #include "store/engine/Value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +30,10 @@ class Statement;
 inline constexpr const char* kMeetDbFile = "meeting.sqlite";
 inline constexpr const char* kBaseDbFile = "base.sqlite";
 inline constexpr const char* kKeyViolationsTable = "KeyViolations";
+// Marks a database file moved aside because it was damaged: "meeting.sqlite.damaged-20250101-120000".
+inline constexpr const char* kDamagedMark = ".damaged-";
+// How long a writer waits for another program's write to end before it gives up.
+inline constexpr int kLockWaitSeconds = 30;
 
 // Rows of a read-only query with their column names.
 struct QueryResult {
@@ -53,7 +59,8 @@ public:
 
     // Opens (read-write: creates) `dir/fileName`. A damaged file or one that is not ours is never
     // overwritten: in read-write mode it is renamed to "<file>.damaged-<timestamp>" and the error
-    // names both files.
+    // names both files. An empty (0-byte) file counts as damaged. In a directory that cannot be
+    // written the file opens read-only; changes then fail with a message that says so.
     static Outcome<std::unique_ptr<Database>> open(const std::string& dir, const std::string& fileName,
                                                    Mode mode = Mode::ReadWrite);
     ~Database();
@@ -66,7 +73,9 @@ public:
     sqlite3* handle() const { return m_db; }
 
     // The four read-only queries and the CLI: exactly one statement that does not write;
-    // parameters are always bound, never pasted into the text.
+    // parameters are always bound, never pasted into the text. A mistake in the text is an error of
+    // the result; the engine failing under the query (damaged file, I/O) throws EngineFailure, so
+    // that it can never be read as "no rows".
     Outcome<QueryResult> select(const std::string& sql, const std::vector<Param>& params = {}) const;
     // Statements of the engine itself (DDL, bulk updates); marks every cursor's view stale.
     Status exec(const std::string& sql, const std::vector<Param>& params = {});
@@ -151,11 +160,20 @@ public:
 
     // Status text hook ("opening meldung"); the program shows it in its status bar.
     std::function<void(const std::string&)> onStatusText;
+    // A writer that finds the database locked by another program waits up to kLockWaitSeconds.
+    // When the wait begins the notice gets a text that says so (and onStatusText too), when it
+    // gives up an empty text. For the command line, which has no status bar.
+    static void setLockNotice(std::function<void(const std::string&)> fn);
+    // Clears the waiting notice once the lock was had.
+    void waitEnded();
 
     Error engineError(const std::string& where) const;
 
 private:
     Database() = default;
+    static int waitForLock(void* self, int count);
+    void notice(const std::string& text) const;
+    static std::function<void(const std::string&)> s_lockNotice;
     Status ensureMeta();
     Status storeDefinition(const std::string& table, const TableDef& def, std::int64_t autoInc);
     Status createPhysical(const std::string& sqlName, const std::string& indexPrefix, const TableDef& def);
@@ -170,6 +188,8 @@ private:
     std::string m_dir, m_path;
     bool m_readOnly = false;
     int m_depth = 0;
+    std::chrono::steady_clock::time_point m_waitSince;
+    bool m_waiting = false;
     std::uint64_t m_serial = 1;
 
     static void onRowChange(void* self, int op, const char* db, const char* table, long long rowid);

@@ -7,6 +7,27 @@
 
 namespace wavelo::store {
 
+Error engineFailure(sqlite3* db, int rc, const std::string& context) {
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    std::string where = file && *file ? file : "";
+    if (!context.empty() && context != where)
+        where += (where.empty() ? "" : ", ") + context;
+    std::string message = db ? sqlite3_errmsg(db) : "database not open";
+    switch (rc & 0xff) {
+    case SQLITE_READONLY: message = "the data directory is read-only: nothing can be changed (" + message + ")"; break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        message = "another program kept the database locked for longer than the " + std::to_string(kLockWaitSeconds) +
+                  " s this one waits; try again when it has finished (" + message + ")";
+        break;
+    case SQLITE_FULL: message = "the disk is full (" + message + ")"; break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: message = "the database file is damaged (" + message + ")"; break;
+    default: break;
+    }
+    return makeError(message, where);
+}
+
 Statement::Statement(sqlite3* db, const std::string& sql) : m_db(db) {
     const char* tail = nullptr;
     m_rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &m_stmt, &tail);
@@ -92,6 +113,33 @@ Status Statement::bindAll(const std::vector<Param>& params) {
 }
 
 int Statement::step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE; }
+
+bool Statement::next() {
+    if (!m_stmt)
+        throw EngineFailure(makeError(m_error.empty() ? "statement not prepared" : m_error,
+                                      m_db ? sqlite3_db_filename(m_db, "main") : ""));
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    Error e = engineFailure(m_db, rc);
+    sqlite3_reset(m_stmt);
+    throw EngineFailure(std::move(e));
+}
+
+Status Statement::run(const std::string& context) {
+    if (!m_stmt)
+        return makeError(m_error.empty() ? "statement not prepared" : m_error, context);
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    if (rc == SQLITE_DONE)
+        return {};
+    Error e = engineFailure(m_db, rc, context);
+    sqlite3_reset(m_stmt);
+    return e;
+}
 
 void Statement::reset() {
     sqlite3_reset(m_stmt);

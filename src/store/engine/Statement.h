@@ -4,6 +4,7 @@
 #include "core/Outcome.h"
 #include "store/engine/Value.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,22 @@ struct sqlite3_stmt;
 namespace wavelo::store {
 
 struct Param;
+
+// The engine failed under an operation that has no way to report it but to stop: a cursor move or a
+// read query on a damaged or unreadable file, a lock that stayed past its wait. Such a failure is
+// never to be taken for "no more rows".
+class EngineFailure : public std::runtime_error {
+public:
+    explicit EngineFailure(Error e) : std::runtime_error(e.text()), m_error(std::move(e)) {}
+    const Error& error() const { return m_error; }
+
+private:
+    Error m_error;
+};
+
+// The error of a failed SQLite call on `db` (`rc` its result code) in words a user can act on, with
+// the database file and `context` (table, statement) as the place.
+Error engineFailure(sqlite3* db, int rc, const std::string& context = {});
 
 class Statement {
 public:
@@ -32,7 +49,13 @@ public:
 
     void bind(int index, const Value& v);
     Status bindAll(const std::vector<Param>& params);
+    // The raw result of one step, for callers that handle particular results (key violations).
     int step();
+    // One step of a reading statement: true for a row, false when done; any other result throws
+    // EngineFailure.
+    bool next();
+    // Steps a writing statement to its end; an error names the file and `context`.
+    Status run(const std::string& context = {});
     void reset();
 
     int columnCount() const;

@@ -191,11 +191,9 @@ std::optional<Value> Table::lastInIndex(const std::string& field, const std::str
     auto lease = m_db.prepared("SELECT " + quoteIdent(m_def.fields[static_cast<size_t>(pos)].name) + " FROM " +
                                quoteIdent(m_name) + " WHERE " + where + " ORDER BY " + orderBy(*ix, true) + " LIMIT 1");
     Statement& st = *lease;
-    if (!st.ok())
-        return std::nullopt;
     for (size_t i = 0; i < params.size(); ++i)
         st.bind(static_cast<int>(i) + 1, params[i]);
-    if (st.step() != SQLITE_ROW)
+    if (!st.next())
         return std::nullopt;
     return st.column(0);
 }
@@ -210,7 +208,7 @@ void Table::buildKeys() const {
     Statement& st = *lease;
     for (size_t i = 0; i < params.size(); ++i)
         st.bind(static_cast<int>(i) + 1, params[i]);
-    while (st.step() == SQLITE_ROW)
+    while (st.next())
         m_keys.push_back(st.columnInt(0));
     if (m_cached)
         for (auto id : m_pendingInserts)
@@ -259,7 +257,7 @@ bool Table::loadRow(std::int64_t rowid) const {
     }
     m_selRow.reset();
     m_selRow.bind(1, Value(rowid));
-    if (m_selRow.step() != SQLITE_ROW)
+    if (!m_selRow.next())
         return false;
     const size_t n = m_def.fields.size();
     m_row.resize(n);
@@ -310,7 +308,7 @@ void Table::prefetch(size_t from, int dir) const {
          k <= kWindow && p >= 0 && p < static_cast<std::ptrdiff_t>(m_keys.size()); p += dir)
         m_selWindow.bind(k++, Value(m_keys[static_cast<size_t>(p)]));
     const int cols = static_cast<int>(m_def.fields.size());
-    while (m_selWindow.step() == SQLITE_ROW) {
+    while (m_selWindow.next()) {
         m_winIds.push_back(m_selWindow.columnInt(0));
         for (int c = 0; c < cols; ++c)
             m_winVals.push_back(m_selWindow.column(c + 1));
@@ -501,7 +499,7 @@ std::int64_t Table::recordCount() const {
     Statement& st = *lease;
     for (size_t i = 0; i < params.size(); ++i)
         st.bind(static_cast<int>(i) + 1, params[i]);
-    std::int64_t n = st.step() == SQLITE_ROW ? st.columnInt(0) : 0;
+    std::int64_t n = st.next() ? st.columnInt(0) : 0;
     if (m_cached)
         for (const auto& [id, row] : m_pending)
             n += id < 0 ? 1 : row ? 0 : -1;
@@ -596,11 +594,9 @@ bool Table::positionFirstMatch(const std::string& cond, const std::vector<Value>
     params.insert(params.end(), condParams.begin(), condParams.end());
     auto lease = m_db.prepared(sql);
     Statement& st = *lease;
-    if (!st.ok())
-        return false;
     for (size_t i = 0; i < params.size(); ++i)
         st.bind(static_cast<int>(i) + 1, params[i]);
-    while (st.step() == SQLITE_ROW) {
+    while (st.next()) {
         std::int64_t id = st.columnInt(0);
         if (!positionAt(id))
             continue;
@@ -647,20 +643,18 @@ bool Table::findNearest(const std::vector<Value>& key) {
         auto lease = m_db.prepared("SELECT rowid FROM " + quoteIdent(m_name) + " WHERE " + viewWhere(params) +
                                    " ORDER BY " + orderBy(m_index, true) + " LIMIT 1");
         Statement& st = *lease;
-        if (st.ok()) {
-            for (size_t i = 0; i < params.size(); ++i)
-                st.bind(static_cast<int>(i) + 1, params[i]);
-            const std::int64_t id = st.step() == SQLITE_ROW ? st.columnInt(0) : 0;
-            st.reset();
-            if (id != 0 && positionAt(id)) {
-                m_eof = true;
-                return false;
-            }
-            if (id == 0) {
-                clearRow();
-                m_eof = m_bof = true;
-                return false;
-            }
+        for (size_t i = 0; i < params.size(); ++i)
+            st.bind(static_cast<int>(i) + 1, params[i]);
+        const std::int64_t id = st.next() ? st.columnInt(0) : 0;
+        st.reset();
+        if (id != 0 && positionAt(id)) {
+            m_eof = true;
+            return false;
+        }
+        if (id == 0) {
+            clearRow();
+            m_eof = m_bof = true;
+            return false;
         }
     }
     last();
@@ -711,7 +705,7 @@ std::optional<std::vector<Value>> Table::lookup(const std::string& fields, const
     Statement& st = *lease;
     for (size_t i = 0; i < params.size(); ++i)
         st.bind(static_cast<int>(i) + 1, params[i]);
-    if (st.step() != SQLITE_ROW)
+    if (!st.next())
         return std::nullopt;
     std::vector<Value> out;
     for (int i = 0; i < st.columnCount(); ++i)
@@ -1026,6 +1020,7 @@ Status Table::writeInsert(std::vector<Value>& row, std::int64_t& rowid) {
         m_ins.bind(static_cast<int>(i) + 1, row[i]);
     const int rc = m_ins.step();
     m_ins.reset();
+    m_db.waitEnded();
     if (rc != SQLITE_DONE) {
         if ((rc & 0xff) == SQLITE_CONSTRAINT)
             return where(std::string("key violation (") + sqlite3_errmsg(m_db.handle()) + ")");
@@ -1066,6 +1061,7 @@ Status Table::writeUpdate(std::int64_t rowid, const std::vector<Value>& row, con
     st.bind(k, Value(rowid));
     const int rc = st.step();
     st.reset();
+    m_db.waitEnded();
     if (rc != SQLITE_DONE) {
         if ((rc & 0xff) == SQLITE_CONSTRAINT)
             return where(std::string("key violation (") + sqlite3_errmsg(m_db.handle()) + ")");
@@ -1084,6 +1080,7 @@ Status Table::writeDelete(std::int64_t rowid) {
     m_del.bind(1, Value(rowid));
     const int rc = m_del.step();
     m_del.reset();
+    m_db.waitEnded();
     if (rc != SQLITE_DONE)
         return m_db.engineError("table " + m_name);
     m_db.touch();
@@ -1258,7 +1255,7 @@ Status Table::applyUpdates() {
             Statement old(m_db.handle(), "SELECT " + m_columns + " FROM " + quoteIdent(m_name) + " WHERE rowid = ?1");
             old.bind(1, Value(id));
             std::vector<Value> before;
-            if (old.step() == SQLITE_ROW)
+            if (old.next())
                 for (int i = 0; i < old.columnCount(); ++i)
                     before.push_back(old.column(i));
             if (auto st = writeUpdate(id, *row, before); !st)

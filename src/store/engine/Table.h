@@ -6,12 +6,16 @@
 // next()/prior() walk that list while each row's values are read fresh. Code that edits or deletes
 // rows while walking therefore visits every row once, in the order the walk began with. A posted
 // insert joins the list right after the current row. Rows with equal keys follow the primary key.
-
+//
 // A cursor notices what other writers (another cursor, a calculation's SQL, a trigger) did to its
 // table through the table's change counter: the current record is read again (when it is gone,
 // the view starts over at the first record), and the next positioning (first, last, find, locate,
 // bookmark) reads the order again. A walk under way keeps the order it began with.
 //
+// Reading has no result to carry an error in: when the engine fails under a move, a find or a
+// count (a damaged page, an I/O error), the cursor throws EngineFailure rather than report the
+// end of the table. Writes return their error.
+
 #include "core/Outcome.h"
 #include "core/values/Money.h"
 #include "store/engine/Database.h"

@@ -32,7 +32,106 @@ std::vector<std::vector<Value>> rows(Database& db, const std::string& sql, const
 }
 
 std::string splitCol(int k) { return "Split" + std::string(k < 10 ? "0" : "") + std::to_string(k); }
+
+std::string damagedAdvice(int n, const std::string& dir, const std::string& kept) {
+    const std::string db = QDir(q(dir)).filePath(kMeetDbFile).toStdString();
+    return "meet " + std::to_string(n) + " stays closed: its database was found damaged and is kept as " + kept +
+           ". Put a sound copy in its place: restore the meet from a backup, or copy a backup of " + kMeetDbFile +
+           " to " + db + ". To start the meet over with an empty database instead, move the kept file out of " + dir +
+           ". 'meet check' shows what is wrong with the kept file.";
+}
 } // namespace
+
+std::string keptDamagedDatabase(const std::string& meetDir) {
+    QDir d(q(meetDir));
+    // Only the databases themselves, not their "-wal" and "-shm" companions.
+    QStringList kept;
+    for (const QString& name :
+         d.entryList({QString(kMeetDbFile) + kDamagedMark + "*"}, QDir::Files, QDir::Name | QDir::Reversed))
+        if (!name.endsWith("-wal") && !name.endsWith("-shm"))
+            kept << name;
+    return kept.isEmpty() ? std::string() : d.filePath(kept.front()).toStdString();
+}
+
+Outcome<MeetCheck> checkMeetDatabase(const std::string& dataDir, int n) {
+    const std::string dir = meetDirectoryPath(dataDir, n);
+    if (!isMeetDirectory(dataDir, meetDirectoryName(n)))
+        return makeError("no meet in this directory", dir);
+    MeetCheck out;
+    std::string file = QDir(q(dir)).filePath(kMeetDbFile).toStdString();
+    if (!QFileInfo::exists(q(file))) {
+        file = keptDamagedDatabase(dir);
+        if (file.empty())
+            return makeError("the meet has no database yet", dir);
+    }
+    out.file = file;
+    auto db = Database::open(dir, QFileInfo(q(file)).fileName().toStdString(), Database::Mode::ReadOnly);
+    if (!db) {
+        out.integrity.push_back(db.error().message);
+        return out;
+    }
+    try {
+        Statement st((*db)->handle(), "PRAGMA integrity_check(100)");
+        while (st.next())
+            out.integrity.push_back(st.columnText(0));
+    } catch (const EngineFailure& e) {
+        out.integrity.push_back(e.error().message);
+    }
+    if (out.integrity.empty())
+        out.integrity.push_back("no answer from the integrity check");
+    std::string resultData = "(Kommentar IS NOT NULL AND Kommentar <> '')";
+    for (int i = 1; i <= 30; ++i)
+        resultData += " OR coalesce(" + splitCol(i) + ", 0) <> 0";
+    for (int i = 1; i <= 10; ++i) {
+        const std::string k = (i < 10 ? "0" : "") + std::to_string(i);
+        resultData += " OR coalesce(SwID" + k + ", 0) <> 0 OR coalesce(Abloes" + k + ", '') <> ''";
+    }
+    std::string unknownRelaySwimmers = "0";
+    for (int i = 1; i <= 10; ++i) {
+        const std::string f = "SwID" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        unknownRelaySwimmers +=
+            " OR (coalesce(" + f + ", 0) <> 0 AND " + f + " NOT IN (SELECT \"SW-ID\" FROM schwimmer))";
+    }
+    // What the consistency repair would delete or change, counted.
+    const std::vector<std::pair<std::string, std::string>> checks = {
+        {"entries whose event does not exist",
+         "SELECT count(*) FROM meldung WHERE Nummer NOT IN (SELECT Nummer FROM rennen)"},
+        {"entries whose swimmer does not exist",
+         "SELECT count(*) FROM meldung WHERE \"SW-ID\" NOT IN (SELECT \"SW-ID\" FROM schwimmer)"},
+        {"result records without their entry or without data",
+         "SELECT count(*) FROM resultate AS r WHERE NOT (EXISTS (SELECT 1 FROM meldung m WHERE m.\"SW-ID\" = "
+         "r.\"SW-ID\" AND m.Nummer = r.Nummer AND m.RecType = r.RecType AND (r.RecType = 99 OR m.KatCode = "
+         "r.KatCode)) AND (" +
+             resultData + "))"},
+        {"result records naming a relay swimmer who does not exist",
+         "SELECT count(*) FROM resultate WHERE " + unknownRelaySwimmers},
+        {"age groups whose event does not exist",
+         "SELECT count(*) FROM kategorie WHERE \"RN-ID\" NOT IN (SELECT \"RN-ID\" FROM rennen WHERE \"RN-ID\" IS "
+         "NOT NULL)"},
+        {"further stages whose event does not exist",
+         "SELECT count(*) FROM rennenX WHERE \"RN-ID\" NOT IN (SELECT \"RN-ID\" FROM rennen WHERE \"RN-ID\" IS NOT "
+         "NULL)"},
+        {"records whose age group does not exist",
+         "SELECT count(*) FROM rekord WHERE NOT EXISTS (SELECT 1 FROM kategorie k WHERE k.\"RN-ID\" = "
+         "rekord.\"RN-ID\" AND k.Code = rekord.Code)"},
+        {"record splits whose record does not exist",
+         "SELECT count(*) FROM rsplit WHERE \"REK-ID\" NOT IN (SELECT ID FROM rekord WHERE ID IS NOT NULL)"},
+        {"events whose period does not exist",
+         "SELECT count(*) FROM rennen WHERE ANummer IS NOT NULL AND ANummer NOT IN (SELECT Nummer FROM abschnitte)"},
+    };
+    for (const auto& [what, sql] : checks) {
+        try {
+            auto r = (*db)->select(sql);
+            if (!r)
+                out.findings.push_back({what + " (could not be checked: " + r.error().message + ")", 1});
+            else if (const std::int64_t count = r->rows.front().front().toInt(); count > 0)
+                out.findings.push_back({what, count});
+        } catch (const EngineFailure& e) {
+            out.findings.push_back({what + " (could not be checked: " + e.error().message + ")", 1});
+        }
+    }
+    return out;
+}
 
 std::string meetDirectoryName(int n) { return QString("M%1").arg(n, 4, 10, QChar('0')).toStdString(); }
 
@@ -128,8 +227,16 @@ Status MeetStore::startUp(const std::string& defsDir) {
 
 Status MeetStore::openBase() {
     m_base.close();
-    if (auto st = m_base.open(m_dataDir); !st)
-        return st;
+    try {
+        if (auto st = m_base.open(m_dataDir); !st)
+            return st;
+    } catch (const EngineFailure& e) {
+        m_base.close();
+        return e.error();
+    }
+    // A read-only data directory (a backup disc, a read-only share) is read as it is.
+    if (m_base.dbStamm()->readOnly())
+        return {};
     if (auto filled = fillEmptyDisciplineTable(*m_base.dbStamm()); !filled)
         return filled.error();
     m_base.tblDiszip().refresh();
@@ -215,9 +322,25 @@ Outcome<int> MeetStore::openMeet(int n) {
     if (!QFileInfo::exists(QDir(q(dir)).filePath(kIni)))
         if (auto st = m_ini->writeString("Grunddaten", "AppVersion", kDataVersion); !st)
             return st.error();
-    Status opened = m_meet->open(dir);
-    if (!m_meet->isOpen())
+    // A database kept aside as damaged is never silently replaced by a new, empty one.
+    const std::string dbPath = QDir(q(dir)).filePath(kMeetDbFile).toStdString();
+    if (!QFileInfo::exists(q(dbPath)))
+        if (const std::string kept = keptDamagedDatabase(dir); !kept.empty())
+            return makeError(damagedAdvice(n, dir, kept), dbPath);
+    Status opened;
+    try {
+        opened = m_meet->open(dir);
+    } catch (const EngineFailure& e) {
+        // Opening reads every table; a damaged one ends here rather than deep in a caller.
+        m_meet->close();
+        return e.error();
+    }
+    if (!m_meet->isOpen()) {
+        if (!QFileInfo::exists(q(dbPath)))
+            if (const std::string kept = keptDamagedDatabase(dir); !kept.empty())
+                return makeError(opened.error().message + "\n" + damagedAdvice(n, dir, kept), dbPath);
         return opened.error();
+    }
     m_open = n;
     m_allTablesOpen = opened.ok();
     m_openError = opened.ok() ? std::string() : opened.error().text();
@@ -234,6 +357,8 @@ Outcome<int> MeetStore::openMeet(int n) {
 
 Status MeetStore::upgradeMeet() {
     m_upgradeLog.clear();
+    if (m_meet->dbMeeting()->readOnly())
+        return {};
     const std::string version = m_ini->readString("Grunddaten", "AppVersion", kDefaultFileVersion);
     if (!versionBelow(version, kDataVersion))
         return {};

@@ -39,6 +39,26 @@ struct MeetListEntry {
 };
 std::vector<MeetListEntry> meetList(const std::string& dataDir);
 
+// A meet directory's database file moved aside as damaged (the newest when there are several) while
+// no database took its place; empty when there is none. Such a meet stays closed: opening it would
+// start an empty meet over the lost one.
+std::string keptDamagedDatabase(const std::string& meetDir);
+
+// What `meet check` found: SQLite's integrity check (with the program's collation) and the
+// consistency checks of the repair, counted without changing anything.
+struct MeetCheck {
+    std::string file;                   // the database checked
+    std::vector<std::string> integrity; // "ok", or the problems SQLite reports
+    struct Finding {
+        std::string what;
+        std::int64_t count = 0;
+    };
+    std::vector<Finding> findings; // only checks that found something
+    bool sound() const { return integrity.size() == 1 && integrity.front() == "ok" && findings.empty(); }
+};
+// Checks meet n's database, read-only; a database kept aside as damaged is checked in its place.
+Outcome<MeetCheck> checkMeetDatabase(const std::string& dataDir, int n);
+
 struct DeleteParts {
     bool entries = false;
     bool swimmers = false;       // implies entries
