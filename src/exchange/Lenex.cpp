@@ -114,8 +114,20 @@ void TLenex::clear() {
     m_recordLists.clear();
 }
 
-void TLenex::addError(int line, const std::string& msg) {
-    m_errors.push_back(line > 0 ? "Line " + std::to_string(line) + ": " + msg : msg);
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines)
+        out += (out.empty() ? "" : "\n") + l;
+    return out;
+}
+
+void TLenex::addError(int line, const std::string& msg, int column) {
+    if (line <= 0)
+        m_errors.push_back(msg);
+    else if (column <= 0)
+        m_errors.push_back("Line " + std::to_string(line) + ": " + msg);
+    else
+        m_errors.push_back("Line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + msg);
 }
 
 void TLenex::addWarning(int line, const std::string& msg) {

@@ -20,6 +20,9 @@ namespace wavelo::exchange {
 // 4 ".lxb".
 enum class LnxContainer { Plain = 0, Zip = 1, ScrambledRxf = 2, ScrambledLxf = 3, Lxb = 4 };
 
+// The message lines joined by line breaks, for the load-error text S43.
+std::string joinLines(const std::vector<std::string>& lines);
+
 class TLenex {
 public:
     using Progress = std::function<void(int line)>;
@@ -44,7 +47,8 @@ public:
     const std::vector<std::string>& warnings() const { return m_warnings; }
     bool scrambled() const { return m_scrambled; }
     bool isLenex3() const { return m_lenex3; }
-    void addError(int line, const std::string& msg);
+    // "Line %d: %s", or "Line %d, column %d: %s" with a column; the bare message without a line.
+    void addError(int line, const std::string& msg, int column = 0);
     void addWarning(int line, const std::string& msg);
 
     bool hasCompetitions() const;

@@ -28,6 +28,14 @@ public:
                        std::lower_bound(m_newlines.begin(), m_newlines.end(), static_cast<std::size_t>(offset)) -
                        m_newlines.begin());
     }
+    // 1-based, counted in bytes.
+    int column(std::ptrdiff_t offset) const {
+        if (offset < 0)
+            return 0;
+        const int l = line(offset);
+        const std::size_t start = l > 1 ? m_newlines[static_cast<std::size_t>(l - 2)] + 1 : 0;
+        return 1 + static_cast<int>(static_cast<std::size_t>(offset) - start);
+    }
 
 private:
     std::vector<std::size_t> m_newlines;
@@ -431,37 +439,23 @@ core::SwimTime parseLenex3Time(const char* text) {
     return core::makeTime(minutes, s, hh / 10, hh % 10);
 }
 
-std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::string& declaration) {
-    std::string bytes = input;
+std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& bytes, std::string& declaration) {
     pugi::xml_document doc;
-    pugi::xml_parse_result res;
     LineMap lines(bytes);
     const unsigned options = pugi::parse_default | pugi::parse_declaration;
-    for (int attempt = 0;; ++attempt) {
-        res = doc.load_buffer(bytes.data(), bytes.size(), options);
-        if (res || attempt >= 200)
-            break;
-        // Blank the broken tag (keeping line feeds) and parse again, so the rest of the file loads.
-        auto off = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, res.offset));
-        if (off >= bytes.size()) {
-            m_doc.addWarning(lines.line(res.offset), std::string(describe(res.status)) + " at end of file !");
-            break;
+    // A document that is not well-formed is refused whole: a file cut off in the middle is still
+    // well-formed up to the cut, and reading that far would import part of its entries.
+    const pugi::xml_parse_result res = doc.load_buffer(bytes.data(), bytes.size(), options);
+    if (!res) {
+        std::ptrdiff_t at = std::min<std::ptrdiff_t>(res.offset, static_cast<std::ptrdiff_t>(bytes.size()));
+        std::string what = describe(res.status);
+        if (bytes.find_first_not_of(" \t\r\n", static_cast<std::size_t>(at)) == std::string::npos) {
+            at = static_cast<std::ptrdiff_t>(bytes.size());
+            what = "the file ends before its elements are closed (is it cut off?)";
         }
-        std::size_t start = bytes.rfind('<', bytes[off] == '<' && off > 0 ? off - 1 : off);
-        if (start == std::string::npos)
-            start = off;
-        std::size_t end;
-        if (bytes[off] == '<' && start < off)
-            end = off; // the broken tag ends where the next begins
-        else {
-            end = bytes.find('>', off);
-            end = end == std::string::npos ? bytes.size() : end + 1;
-        }
-        m_doc.addWarning(lines.line(static_cast<std::ptrdiff_t>(start)),
-                         std::string(describe(res.status)) + " skipped !");
-        for (std::size_t i = start; i < end; ++i)
-            if (bytes[i] != '\n')
-                bytes[i] = ' ';
+        m_doc.addError(lines.line(at), what + "; the file is not well-formed XML and nothing was read from it !",
+                       lines.column(at));
+        return nullptr;
     }
     for (auto n : doc.children())
         if (n.type() == pugi::node_declaration) {
@@ -478,13 +472,20 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::st
     {
         std::set<std::string> reported;
         struct Walker : pugi::xml_tree_walker {
+            using pugi::xml_tree_walker::depth;
             std::function<void(pugi::xml_node&)> fn;
             bool for_each(pugi::xml_node& n) override {
                 fn(n);
                 return true;
             }
         } walker;
+        bool tooDeep = false;
         walker.fn = [&](pugi::xml_node& n) {
+            if (walker.depth() >= kLnxMaxDepth && !tooDeep) {
+                tooDeep = true;
+                m_doc.addError(lines.line(n.offset_debug()),
+                               "elements nested deeper than " + std::to_string(kLnxMaxDepth) + " levels !");
+            }
             if (n.type() != pugi::node_element || knownLenex3Element(n.name()))
                 return;
             if (reported.insert(n.name()).second)
@@ -492,6 +493,8 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& input, std::st
                                  std::string("Element ") + n.name() + " is not part of Lenex 3.0 and is ignored");
         };
         lenex.traverse(walker);
+        if (tooDeep)
+            return nullptr;
     }
     auto root = std::make_unique<TLnxObject>(lnx::LENEX, lines.line(lenex.offset_debug()));
     root->setText(lnx::VERSION, lenex.attribute("version").value());

@@ -7,9 +7,10 @@
 //   CLUBS/CLUB -> CLUB                          ATHLETES/ATHLETE -> PERSONS/PERSON
 //   RELAYS/RELAY -> RELAYS/RELAY                ENTRIES, RESULTS, RELAYPOSITIONS -> ENTRIES, RESULTS, POSITIONS
 //
-// Lenient: unknown elements and attributes are ignored, missing attributes read as absent,
-// "NT" is no time, dates may carry a time part. A malformed tag is blanked out and the document
-// parsed again, so the rest still loads; each such repair is a warning with its line.
+// Lenient in content: unknown elements and attributes are ignored (a warning names each unknown
+// element once), missing attributes read as absent, "NT" is no time, dates may carry a time part.
+// Strict in form: a document that is not well-formed XML (a broken tag, a file cut off) or nests
+// deeper than kLnxMaxDepth is refused whole, with the line and column, and yields no root.
 
 #include "exchange/LnxElement.h"
 

@@ -17,6 +17,8 @@
 #include "store/engine/Table.h"
 #include "store/lifecycle/MeetStore.h"
 
+#include <QByteArray>
+#include <QStringDecoder>
 #include <QTime>
 
 #include <algorithm>
@@ -55,6 +57,41 @@ int factorOfLegs(int legs) {
         if (core::relaySwimmers(i) == legs)
             return i;
     return 0;
+}
+
+bool validUtf8(const std::string& s) {
+    const QByteArray bytes = QByteArray::fromRawData(s.data(), static_cast<qsizetype>(s.size()));
+    QStringDecoder dec(QStringDecoder::Utf8);
+    const QString text = dec.decode(bytes); // the decoder works when its result is taken
+    return !dec.hasError();
+}
+
+std::size_t charCount(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+// `text` for a field of `size` characters. An import never changes a name without a word: bytes
+// that are not UTF-8 (they become U+FFFD) and a cut to the field's size are warnings naming the
+// element and its line.
+std::string fieldText(const std::string& text, std::size_t size, const TLnxAbstractElement& e, const char* field,
+                      std::vector<std::string>& warnings) {
+    const std::string place = "Line " + std::to_string(e.line()) + ": " + e.tag() + " " + field;
+    std::string out = text;
+    if (!validUtf8(out)) {
+        out = QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size())).toStdString();
+        warnings.push_back(place + " holds bytes that are not UTF-8; they were replaced by \xEF\xBF\xBD: \"" +
+                           cutChars(out, 40) + (charCount(out) > 40 ? "..." : "") + "\"");
+    }
+    if (const std::size_t n = charCount(out); n > size) {
+        out = cutChars(out, size);
+        warnings.push_back(place + " of " + std::to_string(n) + " characters cut to " + std::to_string(size) + ": \"" +
+                           out + "\"");
+    }
+    return out;
 }
 
 struct Rollback {
@@ -260,7 +297,7 @@ Status LenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
 Outcome<LenexImportReport> LenexImport::run(TLenex& doc, const LenexImportOptions& options) {
     LenexImportReport report;
     if (!doc.errors().empty())
-        return makeError(core::text("S43"), doc.fileName(), "S43");
+        return makeError(core::textFmt("S43", joinLines(doc.errors())), doc.fileName(), "S43");
     if (!doc.competition() && !doc.selectCompetition(0))
         return makeError("No competition in the file", doc.fileName());
     report.warnings = doc.warnings();
@@ -315,7 +352,7 @@ Status LenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const Lene
         if (auto st = klub.insert(); !st)
             return st;
         klub.setString("KlubAbk", code);
-        std::string name = cutChars(c.name, 60);
+        std::string name = fieldText(c.name, 60, *c.club, "NAME", report.warnings);
         klub.setString("Name60", name);
         klub.setString("Name30", trimBlanks(cutChars(name, 30)));
         std::string nation = c.club->text(lnx::NATION);
@@ -395,8 +432,8 @@ Status LenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCho
     const int refYear =
         ageDate.isValid() ? ageDate.year() : (doc.meetYear() ? doc.meetYear() : QDate::currentDate().year());
     if (!relay) {
-        key.name = cutChars(properCase(e->text(lnx::NAME)), 60);
-        key.vorname = cutChars(properCase(e->text(lnx::FNAME)), 30);
+        key.name = properCase(fieldText(e->text(lnx::NAME), 60, *e, "NAME", report.warnings));
+        key.vorname = properCase(fieldText(e->text(lnx::FNAME), 30, *e, "FNAME", report.warnings));
         QDate b = e->date(lnx::BIRTHDATE);
         if (!b.isValid() && e->integer(lnx::YOB) > 0)
             b = QDate(e->integer(lnx::YOB), 1, 1);
@@ -407,7 +444,7 @@ Status LenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCho
         std::string name = e->text(lnx::NAME);
         if (name.empty())
             name = club.name + " " + std::to_string(e->integer(lnx::NUM));
-        key.name = cutChars(name, 60);
+        key.name = fieldText(name, 60, *e, "NAME", report.warnings);
         int year = refYear - 99;
         if (auto* cat = e->findObject(lnx::CAT)) {
             auto years = [](int v) { return v >= 0 && v < 100 ? v + 1900 : v; };

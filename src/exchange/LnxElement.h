@@ -171,6 +171,10 @@ int parseLnxInt(std::string_view text); // 0 when not a number
 
 class TLnxAbstractObject;
 
+// No reader builds, and no walker meets, a tree deeper than this: real documents nest about ten
+// levels, and a limit keeps a crafted file from exhausting the stack of any recursive walk.
+inline constexpr int kLnxMaxDepth = 256;
+
 class TLnxAbstractElement {
 public:
     explicit TLnxAbstractElement(int kind, int line = 0) : m_kind(static_cast<std::uint8_t>(kind)), m_line(line) {}

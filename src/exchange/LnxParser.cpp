@@ -333,6 +333,11 @@ void TLnxParser::handleStart(const Token& t) {
     }
     if (top->isCollection() && kind != static_cast<TLnxCollection*>(top)->itemKind())
         error("Unallowed tag in collection: " + t.text + " !", 0);
+    if (m_stack.size() >= static_cast<std::size_t>(kLnxMaxDepth)) {
+        error("Elements nested deeper than " + std::to_string(kLnxMaxDepth) + " levels !", 0);
+        m_stop = true;
+        return;
+    }
     auto element = makeLnxElement(kind, t.pos);
     TLnxAbstractElement* raw = element.get();
     if (top->isData()) {
@@ -379,7 +384,8 @@ std::unique_ptr<TLnxObject> TLnxParser::parse(std::string_view data, const Progr
     m_stack.push_back({root.get(), nullptr});
     bool pendingName = false;
     TLnxAttribute pendingKind = TLnxAttribute::lxaUnknown;
-    while (!m_stack.empty()) {
+    m_stop = false;
+    while (!m_stack.empty() && !m_stop) {
         t = next();
         if (t.type != Tok::AttrValue && pendingName && t.type != Tok::AttrName)
             pendingName = false;
@@ -387,7 +393,10 @@ std::unique_ptr<TLnxObject> TLnxParser::parse(std::string_view data, const Progr
         case Tok::Eof:
             if (pendingName)
                 error("Value expected !", 3);
-            m_stack.clear(); // open elements are accepted as closed
+            // A file that ends inside an element was cut off: reading it as closed would import
+            // part of it.
+            error("The file ends inside " + std::string(m_stack.back().element->tag()) + " (is it cut off?) !", 0);
+            m_stack.clear();
             break;
         case Tok::Data: {
             TLnxAbstractElement* top = m_stack.back().element;

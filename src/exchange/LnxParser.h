@@ -2,9 +2,10 @@
 // Tokenizer and tree builder of the upper-case Lenex dialect (data as element text).
 //
 // Tolerant: every problem becomes an error or warning line "Line %d: %s" in the document and the
-// parse goes on, so one load reports all problems. The position of a message is the larger of the
-// line counter and the start-tag counter. Unlike the original format, predefined and numeric
-// character references are decoded in text and attribute values.
+// parse goes on, so one load reports all problems. Two errors end it: nesting deeper than
+// kLnxMaxDepth, and the end of the file inside an open element (a file cut off). The position of a message is the
+// larger of the line counter and the start-tag counter. Unlike the original format, predefined and numeric character
+// references are decoded in text and attribute values.
 
 #include "exchange/LnxElement.h"
 
@@ -64,6 +65,7 @@ private:
     std::vector<Open> m_stack;
     std::string m_pendingAttr;
     bool m_hasPendingAttr = false;
+    bool m_stop = false;
     Progress m_progress;
     std::size_t m_lastBlock = 0;
 };

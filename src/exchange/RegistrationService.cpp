@@ -123,7 +123,7 @@ Outcome<std::string> downloadRegistrationFile(const RegistrationRequest& request
 Outcome<RegistrationReport> importRegistration(store::MeetStore& store, TLenex& doc,
                                                const std::function<void(const std::string&)>& progress) {
     if (!doc.errors().empty())
-        return makeError(core::text("S43"), doc.fileName(), "S43");
+        return makeError(core::textFmt("S43", joinLines(doc.errors())), doc.fileName(), "S43");
     if (!doc.competition() && !doc.selectCompetition(0))
         return makeError("No club list in the file", doc.fileName());
     store::Database* base = store.base().dbStamm();

@@ -282,3 +282,99 @@ TEST(LnxContainers, ScrambleIsItsOwnInverse) {
         EXPECT_EQ(s, b) << n;
     }
 }
+
+// A file cut off anywhere, or nested past the limit, is refused whole in both dialects: no root to
+// import from, an error with the place.
+TEST(LnxParser, CutOffDocumentsAreRefused) {
+    const std::string whole = doc(" <CONSTRUCTOR>\n  <NAME>Maker</NAME>\n </CONSTRUCTOR>\n");
+    const struct {
+        const char* where;
+        std::size_t at;
+    } cuts[] = {
+        {"inside a value", whole.find("Maker") + 2},
+        {"between elements", whole.find(" </CONSTRUCTOR>")},
+        {"inside a start tag", whole.find("<NAME>") + 3},
+        {"inside an end tag", whole.find("</NAME>") + 4},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.where);
+        TLenex lx;
+        EXPECT_FALSE(lx.loadFromBytes(whole.substr(0, c.at), "x.lef"));
+        ASSERT_FALSE(lx.errors().empty());
+        EXPECT_EQ(lx.errors().back().rfind("Line ", 0), 0u) << lx.errors().back();
+    }
+    TLenex lx;
+    lx.loadFromBytes(whole.substr(0, whole.find("Maker") + 2), "x.lef");
+    EXPECT_NE(lx.errors().back().find("ends inside NAME (is it cut off?)"), std::string::npos) << lx.errors().back();
+}
+
+TEST(LnxParser, NestingIsLimitedAndNeverExhaustsTheStack) {
+    auto nested = [](const std::string& tag, int depth) {
+        std::string s = "<LENEX>";
+        for (int i = 0; i < depth; ++i)
+            s += "<" + tag + ">";
+        for (int i = 0; i < depth; ++i)
+            s += "</" + tag + ">";
+        return s + "</LENEX>";
+    };
+    // Known elements, 255 levels below the root: the limit itself is still read.
+    TLenex fits;
+    fits.loadFromBytes(nested("CONSTRUCTOR", kLnxMaxDepth - 1), "x.lef");
+    EXPECT_TRUE(std::none_of(fits.errors().begin(), fits.errors().end(),
+                             [](const std::string& e) { return e.find("nested deeper") != std::string::npos; }));
+    for (int depth : {kLnxMaxDepth, 400000}) {
+        TLenex lx;
+        EXPECT_FALSE(lx.loadFromBytes(nested("CONSTRUCTOR", depth), "x.lef"));
+        EXPECT_TRUE(contains(lx.errors(),
+                             "Line " + std::to_string(kLnxMaxDepth + 1) + ": Elements nested deeper than 256 levels !"))
+            << ::testing::PrintToString(lx.errors());
+    }
+    // Unknown elements are skipped by counting, however deep.
+    TLenex unknown;
+    unknown.loadFromBytes(nested("FOO", 400000), "x.lef");
+    ASSERT_TRUE(unknown.root());
+}
+
+TEST(Lenex3Reader, NotWellFormedDocumentsAreRefusedWithLineAndColumn) {
+    const std::string whole = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<LENEX version=\"3.0\">\n"
+                              "  <CONSTRUCTOR name=\"Maker\" version=\"1\"/>\n"
+                              "  <MEETS>\n"
+                              "    <MEET name=\"Open\" city=\"Town\">\n"
+                              "      <SESSIONS/>\n"
+                              "    </MEET>\n"
+                              "  </MEETS>\n"
+                              "</LENEX>\n";
+    {
+        TLenex lx;
+        ASSERT_TRUE(lx.loadFromBytes(whole, "x.lef")) << ::testing::PrintToString(lx.errors());
+    }
+    const struct {
+        const char* where;
+        std::string text;
+        std::string error; // start of the message
+    } cases[] = {
+        {"cut between elements", whole.substr(0, whole.find("    </MEET>")), "Line 7, column 1: the file ends"},
+        {"cut in an attribute", whole.substr(0, whole.find("Town") + 2), "Line 5, column"},
+        {"broken tag", std::string(whole).replace(whole.find("<SESSIONS/>"), 11, "<SESSIONS =/>"),
+         "Line 6, column 17: Broken start tag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        TLenex lx;
+        EXPECT_FALSE(lx.loadFromBytes(c.text, "x.lef"));
+        EXPECT_FALSE(lx.root());
+        ASSERT_EQ(lx.errors().size(), 1u);
+        EXPECT_EQ(lx.errors().front().rfind(c.error, 0), 0u) << lx.errors().front();
+    }
+    std::string deep = "<LENEX version=\"3.0\">";
+    for (int i = 0; i < 400000; ++i)
+        deep += "<MEETS>";
+    for (int i = 0; i < 400000; ++i)
+        deep += "</MEETS>";
+    TLenex lx;
+    EXPECT_FALSE(lx.loadFromBytes(deep + "</LENEX>", "x.lef"));
+    EXPECT_FALSE(lx.root());
+    EXPECT_TRUE(contains(lx.errors(), "Line 1: elements nested deeper than 256 levels !"))
+        << ::testing::PrintToString(lx.errors());
+}
