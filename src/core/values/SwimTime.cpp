@@ -54,12 +54,29 @@ SwimTime parseTime(std::string_view text) {
         else
             flag = true;
     }
-    if (minutes < 0 || seconds < 0)
+    if (minutes < 0 || seconds < 0 || seconds > 59)
         return kNoTime;
     long long v = 600000LL * minutes + 10000LL * seconds + 1000LL * tenths + (flag ? 100 : 10 * hundredths);
     if (v > 0x7fffffffLL)
         return kNoTime;
     return static_cast<SwimTime>(v);
+}
+
+std::string timeTextProblem(std::string_view text) {
+    if (text == "99:99.99" || text == "99:99,99")
+        return {};
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || text[i] == ':' || text[i] == '.' || text[i] == ',') {
+            parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    if (parts.size() < 2)
+        return "a time needs seconds and hundredths, like 1:02.34 or 58.20";
+    if (const int seconds = readInt(parts[parts.size() - 2]); seconds >= 60)
+        return "the seconds (" + std::to_string(seconds) + ") must be below 60, like 1:02.34";
+    return {};
 }
 
 std::string formatTime(SwimTime v, bool withHundredths) {
