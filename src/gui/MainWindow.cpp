@@ -16,6 +16,7 @@
 #include "gui/Page.h"
 #include "gui/ProgressWindow.h"
 #include "gui/ResultPage.h"
+#include "gui/TimingWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -166,6 +167,22 @@ void MainWindow::installHandlers() {
     m_handlers["ActExpLenexResults"] = [lenexExport] {
         lenexExport(exchange::LenexExportKind::Results, "ActExpLenexResults");
     };
+    // The timing console lives beside the main window for the whole run once it was opened.
+    const auto timingWindow = [this] {
+        auto* w = findChild<TimingWindow*>();
+        if (!w)
+            w = new TimingWindow(m_ctx, this);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        return w;
+    };
+    m_handlers["ActChronSetup"] = timingWindow;
+    m_handlers["ActChronData"] = timingWindow;
+    m_handlers["ActAutomodeSetup"] = timingWindow;
+    m_handlers["ActChronFinishHeat"] = [timingWindow] { timingWindow()->finishHeat(); };
+    m_handlers["ActChronFlushBuffer"] = [timingWindow] { timingWindow()->flushBuffer(); };
+    m_handlers["ActChronSwitchSplitMode"] = [timingWindow] { timingWindow()->switchSplitMode(); };
     m_handlers["ActVersionInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActHlpContent"] = [this] { cmdVersionInfo(); };

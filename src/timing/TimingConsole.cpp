@@ -3,6 +3,7 @@
 #include "core/values/SwimCodes.h"
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
+#include "meet/Results.h"
 #include "meet/TRennTable.h"
 #include "store/lifecycle/MeetStore.h"
 
@@ -75,6 +76,63 @@ void TimingConsole::handle(chron::TClock& driver, const chron::TLineRec& rec) {
         ++m_written;
     if (onHeat && (written->written || !written->log.empty()))
         onHeat(rec, *written);
+}
+
+Outcome<HeatWrite> TimingConsole::saveHeat(chron::TClock& driver) {
+    if (driver.mode() == chron::ModeSplit) {
+        chron::TChronDataBuf& buffer = driver.buffer();
+        for (int i = 0; i < buffer.count(); ++i) {
+            const chron::TLineRec rec = buffer.recordAt(i);
+            if (rec.Kind != chron::kind::Arrival && rec.Kind != chron::kind::Split)
+                continue;
+            auto heat = m_writer.heatOf(rec);
+            if (!heat)
+                return heat.error();
+            auto written = m_writer.writeHeat(buffer, rec, *heat, true);
+            if (written && written->written)
+                ++m_written;
+            return written;
+        }
+        return HeatWrite{};
+    }
+    if (driver.mode() != chron::ModeHeat || !driver.HasData())
+        return HeatWrite{};
+    // The heat is the one of the lane with the greatest time (the last to finish).
+    std::optional<chron::TLineRec> last;
+    for (int lane = 0; lane < chron::kLaneCount; ++lane)
+        if (auto r = driver.LaneRecord(lane); r && r->Time > 10 && (!last || r->Time > last->Time))
+            last = r;
+    if (!last)
+        return HeatWrite{};
+    auto heat = m_writer.heatOf(*last);
+    if (!heat)
+        return heat.error();
+    meet::Results results(m_store);
+    std::vector<meet::LaneResult> lanes;
+    HeatWrite out;
+    for (const auto& row : results.laneRows(*heat)) {
+        auto r = driver.LaneRecord(row.lane);
+        if (row.rowid == 0 || !r)
+            continue;
+        meet::LaneResult lr{row.lane, row.zeit, row.sortCode, meet::judgePlace(row.zeit), row.mReuegeld};
+        if (r->Time > 10) {
+            lr.time = r->Time;
+            lr.judge = 0;
+        } else if (r->LaneIdle) {
+            lr.sortCode = 3;
+        } else {
+            out.problems += (out.problems.empty() ? "- " : "\n- ") + core::textFmt("M363", row.lane);
+            continue;
+        }
+        lanes.push_back(lr);
+    }
+    if (Status s = results.saveLanes(*heat, lanes); !s)
+        return s.error();
+    driver.ConsumeFirst();
+    ++m_written;
+    out.written = true;
+    out.log = core::textFmt("M365", last->EventNo, last->HeatText);
+    return out;
 }
 
 } // namespace wavelo::timing

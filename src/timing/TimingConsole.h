@@ -45,6 +45,11 @@ public:
     std::function<void(const chron::TLineRec&, const HeatWrite&)> onHeat;
     std::function<void(const std::string&)> onWarning;
 
+    // The operator's "save heat": in heat mode the first completed heat's lane times (an idle lane
+    // as not started), in split mode every buffered record of the first record's heat, written
+    // whatever the entries already hold. Nothing to save gives an empty HeatWrite.
+    Outcome<HeatWrite> saveHeat(chron::TClock& driver);
+
     int heatsWritten() const { return m_written; }
 
 private:

@@ -1,0 +1,93 @@
+#pragma once
+// The timing console: choice of timing system and link, activation, the status line, the records as
+// they arrive, the data monitor of the link's bytes, the heat-number table, automatic mode, the
+// operator's "save heat", and the simulator that feeds the console for training.
+
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+
+namespace wavelo::chron {
+class TClock;
+class TimingPrompter;
+class TVelComPort;
+} // namespace wavelo::chron
+namespace wavelo::timing {
+class SimulatorLink;
+class TimingConsole;
+} // namespace wavelo::timing
+
+namespace wavelo::gui {
+
+struct AppContext;
+
+class TimingWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimingWindow(AppContext& ctx, QWidget* parent = nullptr);
+    ~TimingWindow() override;
+
+    bool active() const;
+    // Switches the driver on in the chosen mode, or off; false (with the reason shown) when the link
+    // cannot be opened.
+    bool setActive(bool on);
+    // Feeds one simulated heat of the chosen system into the console (the link "simulator").
+    void simulateHeat(int event, int heat);
+    // The operator's "save heat".
+    void saveHeat();
+    // Flushes the timing buffer after asking.
+    void flushBuffer();
+    void finishHeat();
+    void switchSplitMode();
+    // Polls the driver once (the timer does it every 20 ms; tests call it directly).
+    void pollOnce();
+    int recordRows() const;
+    QString statusText() const;
+    QString monitorText() const;
+
+private:
+    void buildUi();
+    void loadSettings();
+    void saveSettings() const;
+    void refreshStatus();
+    void addRecordRow(const QString& lane, const QString& time, const QString& eventHeat, const QString& remark);
+    void log(const QString& line);
+    void setSetupEditable(bool editable);
+
+    AppContext& m_ctx;
+    QComboBox* m_system = nullptr;
+    QComboBox* m_link = nullptr;
+    QRadioButton* m_heatMode = nullptr;
+    QRadioButton* m_splitMode = nullptr;
+    QCheckBox* m_takeEventHeat = nullptr;
+    QCheckBox* m_coded = nullptr;
+    QCheckBox* m_auto = nullptr;
+    QPlainTextEdit* m_table = nullptr;
+    QPushButton* m_activate = nullptr;
+    QLabel* m_status = nullptr;
+    QTableWidget* m_records = nullptr;
+    QPlainTextEdit* m_monitor = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+    QSpinBox* m_simEvent = nullptr;
+    QSpinBox* m_simHeat = nullptr;
+    QTimer* m_statusTimer = nullptr;
+
+    std::unique_ptr<chron::TVelComPort> m_port;
+    std::unique_ptr<timing::TimingConsole> m_console;
+    std::unique_ptr<chron::TimingPrompter> m_prompter;
+    std::unique_ptr<chron::TClock> m_driver;
+    timing::SimulatorLink* m_simulator = nullptr; // owned by m_port
+    qint64 m_startedAt = -1;                      // ms since epoch of the last start record
+};
+
+} // namespace wavelo::gui
