@@ -2,6 +2,7 @@
 
 #include "app/TLanguage.h"
 #include "core/values/Texts.h"
+#include "store/engine/Database.h"
 
 #include <charconv>
 #include <iostream>
@@ -222,9 +223,16 @@ void registerAllCommands(Registry& registry) {
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     // Messages of the data layer come from the loaded language (English without --lang).
     core::setTextLookup([](std::string_view id) { return app::tr(id); });
+    // The command line has no status bar: a writer waiting for another program's lock says so here.
+    store::Database::setLockNotice([&err](const std::string& text) {
+        if (!text.empty())
+            err << "wavelo-cli: " << text << std::endl;
+    });
     Registry registry;
     registerAllCommands(registry);
-    return registry.main(argv, out, err);
+    const int code = registry.main(argv, out, err);
+    store::Database::setLockNotice(nullptr);
+    return code;
 }
 
 } // namespace wavelo::cli

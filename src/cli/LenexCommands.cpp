@@ -50,23 +50,30 @@ void loadOrThrow(TLenex& doc, const std::string& file) {
         return;
     std::string lines;
     for (const auto& e : doc.errors())
-        lines += "\n" + e;
-    throw CliError(ExitBadInput, file + ": " + core::text("S43") + lines);
+        lines += (lines.empty() ? "" : "\n") + e;
+    throw CliError(ExitBadInput, file + ": " + core::textFmt("S43", lines));
 }
 
-void dumpElement(std::ostream& os, const TLnxAbstractElement& e, int depth) {
-    os << e.line() << "\t" << std::string(static_cast<std::size_t>(depth) * 2, ' ') << e.tag();
-    for (const auto& [k, v] : e.attributes())
-        os << " " << lnxAttributeName(k) << "=\"" << v << "\"";
-    if (e.errorLevel())
-        os << " [level " << int(e.errorLevel()) << "]";
-    if (e.isData()) {
-        os << " = " << static_cast<const TLnxDataElement&>(e).value() << "\n";
-        return;
+// Walks the tree with a stack of its own, however deep a document nests.
+void dumpTree(std::ostream& os, const TLnxAbstractElement& root) {
+    std::vector<std::pair<const TLnxAbstractElement*, int>> todo{{&root, 0}};
+    while (!todo.empty()) {
+        const auto [e, depth] = todo.back();
+        todo.pop_back();
+        os << e->line() << "\t" << std::string(static_cast<std::size_t>(depth) * 2, ' ') << e->tag();
+        for (const auto& [k, v] : e->attributes())
+            os << " " << lnxAttributeName(k) << "=\"" << v << "\"";
+        if (e->errorLevel())
+            os << " [level " << int(e->errorLevel()) << "]";
+        if (e->isData()) {
+            os << " = " << static_cast<const TLnxDataElement*>(e)->value() << "\n";
+            continue;
+        }
+        os << "\n";
+        const auto& children = static_cast<const TLnxAbstractObject*>(e)->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            todo.emplace_back(it->get(), depth + 1);
     }
-    os << "\n";
-    for (const auto& c : static_cast<const TLnxAbstractObject&>(e).children())
-        dumpElement(os, *c, depth + 1);
 }
 
 int dump(Args& args, Context& ctx) {
@@ -80,7 +87,7 @@ int dump(Args& args, Context& ctx) {
     if (!doc.root())
         return ExitBadInput;
     *ctx.out << "line\telement\n";
-    dumpElement(*ctx.out, *doc.root(), 0);
+    dumpTree(*ctx.out, *doc.root());
     return doc.errors().empty() ? ExitOk : ExitBadInput;
 }
 

@@ -166,6 +166,32 @@ int repair(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+// Reads only: a damaged database (also one kept aside as damaged) is examined, never changed.
+int check(Args& args, Context& ctx) {
+    args.positional(0, 0);
+    auto s = openSession(ctx);
+    const int n = ctx.meet ? *ctx.meet : s->settings->readInteger("Meeting", "LastMT-ID", -1);
+    if (n <= 0)
+        throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
+    auto r = store::checkMeetDatabase(s->dataDir, n);
+    if (!r)
+        throw CliError(ExitBadInput, r.error().text());
+    *ctx.out << "check\tresult\n"
+             << "file\t" << r->file << "\n";
+    for (const auto& line : r->integrity)
+        *ctx.out << "integrity\t" << line << "\n";
+    for (const auto& f : r->findings)
+        *ctx.out << f.what << "\t" << f.count << "\n";
+    if (r->sound())
+        return ExitOk;
+    *ctx.err << "wavelo-cli: " << r->file << ": the meet database is not sound"
+             << (r->integrity.size() == 1 && r->integrity.front() == "ok"
+                     ? " ('meet repair' removes what the consistency checks found)"
+                     : "; restore it from a backup")
+             << "\n";
+    return ExitBadInput;
+}
+
 int reorganise(Args& args, Context& ctx) {
     args.positional(0, 0);
     auto s = openSession(ctx);
@@ -189,6 +215,9 @@ void registerMeetCommands(Registry& r) {
                                           set));
     r.add(std::make_unique<SimpleCommand>("meet delete", "N --yes", "deletes a meet with all its files", remove));
     r.add(std::make_unique<SimpleCommand>("meet repair", "", "consistency repair of the meet", repair));
+    r.add(std::make_unique<SimpleCommand>(
+        "meet check", "",
+        "checks the meet database (SQLite integrity check and the consistency checks) without changing it", check));
     r.add(std::make_unique<SimpleCommand>("meet reorganise", "", "rebuilds, repairs and packs base and meet",
                                           reorganise));
 }

@@ -87,6 +87,8 @@ int resultSet(Args& args, Context& ctx) {
     const int round = roundText ? roundArgument(*roundText) : 99;
     core::SwimTime time = 0;
     if (timeText && !core::trim(*timeText).empty()) {
+        if (const std::string why = core::timeTextProblem(core::trim(*timeText)); !why.empty())
+            throw CliError(ExitBadInput, "--time: '" + *timeText + "': " + why);
         time = core::parseTime(*timeText);
         if (time <= 0 || time > core::kMaxTime)
             throw CliError(ExitBadInput, "--time: '" + *timeText + "' is not a swim time (like 1:02.34)");
@@ -99,6 +101,14 @@ int resultSet(Args& args, Context& ctx) {
         throw CliError(ExitBadInput, "--fee: the penalty-fee level is 0 to 3");
 
     auto s = openEventSession(ctx);
+    store::Database& db = *s->store->meet().dbMeeting();
+    if (rows(db, "SELECT 1 FROM rennen WHERE Nummer = ?1", {p(store::Value(*event))}).empty())
+        throw CliError(ExitBadInput, "--event: event " + std::to_string(*event) + " does not exist");
+    if (rows(db, "SELECT 1 FROM meldung WHERE Nummer = ?1 AND RecType = ?2 AND Lauf = ?3",
+             {p(store::Value(*event)), p(store::Value(round)), p(store::Value(*heat))})
+            .empty())
+        throw CliError(ExitBadInput, "--heat: event " + std::to_string(*event) + ", round " + std::to_string(round) +
+                                         " has no heat " + std::to_string(*heat));
     meet::Results results(*s->store);
     meet::HeatRef ref{*event, round, *heat, ageGroup.value_or(0)};
     const auto lanes = results.laneRows(ref);

@@ -41,8 +41,11 @@ bool isTimeText(const std::string& t) {
 core::SwimTime timeArgument(const std::string& text, const char* what) {
     if (auto v = core::parseTimeValue(text))
         return *v;
-    if (isTimeText(text))
+    if (isTimeText(text)) {
+        if (const std::string why = core::timeTextProblem(text); !why.empty())
+            throw CliError(ExitBadInput, app::tr(what) + ": '" + text + "': " + why);
         return core::parseTime(text);
+    }
     throw CliError(ExitBadInput, app::trf("C11", app::tr(what), text));
 }
 
@@ -52,6 +55,9 @@ int timeParse(Args& args, Context& ctx) {
     bool digitsOnly = !t.empty() && t.find_first_not_of("0123456789 ") == std::string::npos;
     if (!digitsOnly && !isTimeText(t))
         throw CliError(ExitBadInput, app::trf("C10", t));
+    if (!digitsOnly)
+        if (const std::string why = core::timeTextProblem(t); !why.empty())
+            throw CliError(ExitBadInput, "'" + t + "': " + why);
     *ctx.out << core::parseTime(t) << "\n";
     return ExitOk;
 }
