@@ -14,7 +14,10 @@ namespace wavelo::reports {
 // Renames the finished file into place; `failed` (a write went wrong) drops it instead.
 inline Status commitOutput(std::unique_ptr<QSaveFile>& file, bool failed, const std::string& path) {
     if (failed || !file->commit()) {
-        const std::string err = file->errorString().toStdString();
+        std::string err = file->errorString().toStdString();
+        // A painter that failed to write says nothing more useful than this.
+        if (err.empty() || err == "Unknown error")
+            err = "the file could not be written completely (is the disk full?)";
         file->cancelWriting();
         file.reset();
         return makeError(err, path);

@@ -1,7 +1,9 @@
 #pragma once
 // Plain text for the command line: every text lands on a character grid whose width is the
 // document's characters per line, fonts are fixed-pitch, rules are drawn with "-" and "=", and pages
-// are separated by a form feed.
+// are separated by a form feed. No text overwrites another: a name ("Family, First") too long for
+// the room before the next text of its line is shortened (first to "Family, F.", the rule of the
+// lists for a narrow column, then cut), any other text pushes the next one to the right.
 
 #include "reports/ReportTarget.h"
 
@@ -9,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QSaveFile;
 
@@ -34,13 +37,18 @@ public:
     const std::string& text() const { return m_all; }
 
 private:
+    struct Run {
+        int column;
+        QString text;
+    };
     void put(double y, int column, const QString& s);
+    static QString render(std::vector<Run> runs);
     int charColumn(double x) const;
 
     std::string m_path;
     std::unique_ptr<QSaveFile> m_file;
     std::string m_all;
-    std::map<long, QString> m_lines; // key: y in hundredths of mm
+    std::map<long, std::vector<Run>> m_lines; // key: y in hundredths of mm
     double m_charWidth = 1, m_lineHeight = 1, m_left = 0;
     int m_pages = 0;
     bool m_failed = false;
