@@ -234,6 +234,8 @@ Status MeetStore::openBase() {
         m_base.close();
         return e.error();
     }
+    // A wait for another program's lock shows in the status line.
+    m_base.dbStamm()->onStatusText = [this](const std::string& t) { status(t); };
     // A read-only data directory (a backup disc, a read-only share) is read as it is.
     if (m_base.dbStamm()->readOnly())
         return {};
@@ -342,6 +344,7 @@ Outcome<int> MeetStore::openMeet(int n) {
         return opened.error();
     }
     m_open = n;
+    m_meet->dbMeeting()->onStatusText = [this](const std::string& t) { status(t); };
     m_allTablesOpen = opened.ok();
     m_openError = opened.ok() ? std::string() : opened.error().text();
     m_main = MainData::load(*m_ini, m_program);
