@@ -2,6 +2,7 @@
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
+#include "core/values/SwimCodes.h"
 #include "meet/EntryRules.h"
 #include "meet/Finals.h"
 #include "meet/Schedule.h"
@@ -62,8 +63,8 @@ int startlist(Args& args, Context& ctx) {
     while (rt.next()) {
         const int stage = rt.stage();
         // The event item stands for the heats; a final item for the final and the A, B, C finals.
-        const int from = stage == -1 ? 99 : stage;
-        const int to = stage == 9 ? 30 : from;
+        const int from = stage == -1 ? core::stage::Prelim : stage;
+        const int to = stage == core::stage::Final ? core::stage::FinalC : from;
         if (!done.insert({rt.number(), from}).second)
             continue;
         auto r = db.select("SELECT m.RecType, m.Lauf, m.Bahn, s.Name, s.Vorname, s.KlubAbk, m.RiZeit FROM meldung m "
@@ -132,9 +133,10 @@ int finals(Args& args, Context& ctx) {
             // Semi-finals that are ranked feed the final; otherwise the heats feed the next round.
             bool fromSemis = false;
             if (g.finals == 4 && g.finalsEff == 2) {
-                auto r = db.select("SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType = 50 "
-                                   "AND Rang > 0",
-                                   {Param{"", Value(rt.number())}, Param{"", Value(g.code)}});
+                auto r = db.select(
+                    "SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType = ?3 "
+                    "AND Rang > 0",
+                    {Param{"", Value(rt.number())}, Param{"", Value(g.code)}, Param{"", Value(core::stage::Semi)}});
                 fromSemis = r && !r->rows.empty() && r->rows[0][0].toInt() > 0;
             }
             if (auto st = meet::rebuildNextRound(*s->store, rt.number(), g.code, fromSemis); !st)

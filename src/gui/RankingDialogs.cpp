@@ -1,5 +1,6 @@
 #include "gui/RankingDialogs.h"
 
+#include "core/values/SwimCodes.h"
 #include "gui/AppContext.h"
 #include "meet/Ranking.h"
 #include "reports/lists/ResultList.h"
@@ -135,7 +136,7 @@ FinalStartListDialog::FinalStartListDialog(AppContext& ctx, bool semis, ReportSi
 bool FinalStartListDialog::calculate(const std::string& selection) {
     reports::TVelReport report;
     reports::StartList list(*m_ctx.store, reports::EventListOptions{});
-    list.onlyStage = m_semis ? 50 : 9;
+    list.onlyStage = m_semis ? core::stage::Semi : core::stage::Final;
     list.setup(report, selection);
     if (m_sink)
         m_sink(report);

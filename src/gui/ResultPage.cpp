@@ -307,7 +307,7 @@ void ResultPage::refreshPage() {
     auto res = results();
     if (!res->heatExists(m_heat)) {
         const auto heats = res->heats(event, 99);
-        m_heat = meet::HeatRef{event, 99, heats.empty() ? 1 : heats.front(), 0};
+        m_heat = meet::HeatRef{event, core::stage::Prelim, heats.empty() ? 1 : heats.front(), 0};
     }
     loadHeat();
 }
@@ -368,7 +368,7 @@ bool ResultPage::showEvent(int event) {
     }
     const auto heats = results()->heats(event, 99);
     m_badDesignation = false;
-    m_heat = meet::HeatRef{event, 99, heats.empty() ? 1 : heats.front(), 0};
+    m_heat = meet::HeatRef{event, core::stage::Prelim, heats.empty() ? 1 : heats.front(), 0};
     m_haveHeat = true;
     loadHeat();
     return true;
@@ -429,13 +429,13 @@ bool ResultPage::stepHeat(bool forward) {
 
 int ResultPage::roundKindOf(int round) const {
     switch (round) {
-    case 9:
-    case 10:
-    case 20:
-    case 30: return kKindFinals;
-    case 50: return kKindSemis;
-    case 8: return kKindSwimOffFinals;
-    case 49: return kKindSwimOffSemis;
+    case core::stage::Final:
+    case core::stage::FinalA:
+    case core::stage::FinalB:
+    case core::stage::FinalC: return kKindFinals;
+    case core::stage::Semi: return kKindSemis;
+    case core::stage::SwimOffPrelim: return kKindSwimOffFinals;
+    case core::stage::SwimOffSemi: return kKindSwimOffSemis;
     default: return kKindHeats;
     }
 }
@@ -443,13 +443,13 @@ int ResultPage::roundKindOf(int round) const {
 QString ResultPage::designationText(const meet::HeatRef& h) const {
     QString d;
     switch (h.round) {
-    case 9: d = QStringLiteral("F"); break;
-    case 10: d = QStringLiteral("A"); break;
-    case 20: d = QStringLiteral("B"); break;
-    case 30: d = QStringLiteral("C"); break;
-    case 50: d = QStringLiteral("H%1").arg(h.heat); break;
-    case 8: d = QStringLiteral("X%1").arg(h.heat); break;
-    case 49: d = QStringLiteral("Y%1").arg(h.heat); break;
+    case core::stage::Final: d = QStringLiteral("F"); break;
+    case core::stage::FinalA: d = QStringLiteral("A"); break;
+    case core::stage::FinalB: d = QStringLiteral("B"); break;
+    case core::stage::FinalC: d = QStringLiteral("C"); break;
+    case core::stage::Semi: d = QStringLiteral("H%1").arg(h.heat); break;
+    case core::stage::SwimOffPrelim: d = QStringLiteral("X%1").arg(h.heat); break;
+    case core::stage::SwimOffSemi: d = QStringLiteral("Y%1").arg(h.heat); break;
     default: return QString::number(h.heat);
     }
     if (m_groups.size() > 1)
@@ -491,9 +491,10 @@ void ResultPage::ageGroupChosen(int index) {
         return;
     meet::HeatRef h = m_heat;
     h.katCode = m_groups[static_cast<size_t>(index)].code;
-    if (h.round == 9 || h.round == 10 || h.round == 20 || h.round == 30)
-        h.round = m_groups[static_cast<size_t>(index)].finals == 4 ? 9 : 10;
-    if (h.round == 99 || !results()->heatExists(h)) {
+    if (h.round == core::stage::Final || h.round == core::stage::FinalA || h.round == core::stage::FinalB ||
+        h.round == core::stage::FinalC)
+        h.round = m_groups[static_cast<size_t>(index)].finals == 4 ? core::stage::Final : core::stage::FinalA;
+    if (h.round == core::stage::Prelim || !results()->heatExists(h)) {
         notice(app::tr("M166"));
         loadHeat();
         return;
@@ -513,7 +514,7 @@ void ResultPage::showNoHeat() {
 }
 
 QString ResultPage::heatTitle() const {
-    const bool later = m_heat.round != 99;
+    const bool later = m_heat.round != core::stage::Prelim;
     return q(core::stageLongText(m_heat.round, m_heat.heat)) +
            (later && m_groups.size() > 1 ? QStringLiteral("  (%1)").arg(m_ageGroup->currentText()) : QString());
 }
@@ -527,7 +528,7 @@ void ResultPage::loadHeat() {
     m_event->setText(QString::number(m_heat.event));
     m_designation->setText(designationText(m_heat));
     m_round->setCurrentIndex(roundKindOf(m_heat.round));
-    const bool later = m_heat.round != 99;
+    const bool later = m_heat.round != core::stage::Prelim;
     int pos = 0;
     for (size_t i = 0; i < m_groups.size(); ++i)
         if (m_groups[i].code == m_heat.katCode)
@@ -535,7 +536,7 @@ void ResultPage::loadHeat() {
     m_ageGroup->setCurrentIndex(m_groups.empty() ? -1 : pos);
     m_ageGroup->setEnabled(later && m_groups.size() > 1);
     m_heatTitle->setText(heatTitle());
-    const bool heats = m_heat.round == 99;
+    const bool heats = m_heat.round == core::stage::Prelim;
     for (QAction* a : {m_actLate, m_actLateNew, m_actMoveHeat, m_actMoveLane})
         a->setEnabled(heats);
 }
@@ -591,7 +592,7 @@ void ResultPage::laneEnter(int row) {
 }
 
 bool ResultPage::laneCommandAllowed(int row, bool needsSwimmer) {
-    return m_haveHeat && m_heat.round == 99 && row >= 0 && row < m_grid->count() &&
+    return m_haveHeat && m_heat.round == core::stage::Prelim && row >= 0 && row < m_grid->count() &&
            (!needsSwimmer || m_grid->row(row).rowid != 0);
 }
 

@@ -1,5 +1,6 @@
 #include "meet/Finals.h"
 
+#include "core/values/SwimCodes.h"
 #include "meet/QueryRows.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
@@ -17,7 +18,8 @@ using detail::rows;
 
 namespace {
 
-constexpr int kSemi = 50, kFinalAfterSemi = 9, kSwimOff = 8, kSemiSwimOff = 49, kHeats = 99;
+constexpr int kSemi = core::stage::Semi, kFinalAfterSemi = core::stage::Final, kSwimOff = core::stage::SwimOffPrelim,
+              kSemiSwimOff = core::stage::SwimOffSemi, kHeats = core::stage::Prelim;
 
 struct AgeGroup {
     int rnId = 0;
@@ -91,7 +93,9 @@ Status qualifyHeatsInTx(store::MeetStore& store, int event, int kat) {
     // Unranked rows (Rang 0) come after the ranked ones; a row without a result never qualifies.
     const auto heat = rows(db,
                            "SELECT \"SW-ID\", SortCode, Zeit, Rang FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND "
-                           "RecType = 99 ORDER BY CASE WHEN Rang > 0 THEN 0 ELSE 1 END, Rang, \"SW-ID\"",
+                           "RecType = " +
+                               detail::sqlStage(core::stage::Prelim) +
+                               " ORDER BY CASE WHEN Rang > 0 THEN 0 ELSE 1 END, Rang, \"SW-ID\"",
                            {p(event), p(kat)});
     const bool fee = noFinalFee(store);
     const int limit = g->finalsEff * n;
@@ -106,7 +110,8 @@ Status qualifyHeatsInTx(store::MeetStore& store, int event, int kat) {
             return st;
         if (fee)
             if (auto st = db.exec("UPDATE meldung SET Reuegeld = MReuegeld WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND "
-                                  "RecType = 99 AND KatCode = ?3",
+                                  "RecType = " +
+                                      detail::sqlStage(core::stage::Prelim) + " AND KatCode = ?3",
                                   {p(r[0].toInt()), p(event), p(kat)});
                 !st)
                 return st;
@@ -124,11 +129,12 @@ Status qualifySemisInTx(store::MeetStore& store, int event, int kat) {
         return {};
     int c0 = n + 1;
     int c[3] = {0, g->byRgCount, g->byRgCount};
-    const auto semi =
-        rows(db,
-             "SELECT \"SW-ID\", SortCode, Zeit, Rang, Lauf FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 "
-             "AND RecType = 50 ORDER BY CASE WHEN Rang > 0 THEN 0 ELSE 1 END, Rang, \"SW-ID\"",
-             {p(event), p(kat)});
+    const auto semi = rows(
+        db,
+        "SELECT \"SW-ID\", SortCode, Zeit, Rang, Lauf FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 "
+        "AND RecType = " +
+            detail::sqlStage(core::stage::Semi) + " ORDER BY CASE WHEN Rang > 0 THEN 0 ELSE 1 END, Rang, \"SW-ID\"",
+        {p(event), p(kat)});
     int q = 0;
     bool anyOut = false;
     int lastOutRank = 0, lastNewRank = 0;
@@ -158,8 +164,10 @@ Status qualifySemisInTx(store::MeetStore& store, int event, int kat) {
         }
     }
     for (const auto& [sw, rank] : newRanks)
-        if (auto st = db.exec("UPDATE meldung SET Rang = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = 50 AND "
-                              "KatCode = ?4",
+        if (auto st = db.exec("UPDATE meldung SET Rang = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = " +
+                                  detail::sqlStage(core::stage::Semi) +
+                                  " AND "
+                                  "KatCode = ?4",
                               {p(rank), p(sw), p(event), p(kat)});
             !st)
             return st;
@@ -205,7 +213,12 @@ Status qualifyFromSemis(store::MeetStore& store, int event, int katCode) {
 
 Status rebuildNextRound(store::MeetStore& store, int event, int katCode, bool fromSemis) {
     return inTransaction(store, [&](store::Database& db) -> Status {
-        const std::string rounds = fromSemis ? "RecType = 9" : "RecType IN (9, 10, 20, 30, 50)";
+        const std::string rounds =
+            fromSemis ? "RecType = " + detail::sqlStage(core::stage::Final)
+                      : "RecType IN (" +
+                            detail::sqlStages({core::stage::Final, core::stage::FinalA, core::stage::FinalB,
+                                               core::stage::FinalC, core::stage::Semi}) +
+                            ")";
         const auto done = rows(db,
                                "SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND " + rounds +
                                    " AND (Zeit > 10 OR SortCode <> 0)",
@@ -259,8 +272,10 @@ Status FinalWithdrawals::load(int event, int katCode, bool afterSemis) {
     for (const auto& r :
          rows(db,
               "SELECT \"SW-ID\", RecType, Rang, Zeit, SortCode, DispRang FROM meldung WHERE Nummer = ?1 "
-              "AND KatCode = ?2 AND RecType NOT IN (8, 49) "
-              "ORDER BY RecType, Rang, \"SW-ID\"",
+              "AND KatCode = ?2 AND RecType NOT IN (" +
+                  detail::sqlStages({core::stage::SwimOffPrelim, core::stage::SwimOffSemi}) +
+                  ") "
+                  "ORDER BY RecType, Rang, \"SW-ID\"",
               {p(event), p(katCode)})) {
         const std::int64_t sw = r[0].toInt();
         if (!seen.insert(sw).second)
@@ -450,7 +465,7 @@ bool FinalWithdrawals::reset() {
 int FinalWithdrawals::nextRoundOf(int final) const {
     if (m_afterSemis || m_finalsScheme == 4)
         return kFinalAfterSemi;
-    return 10 * final;
+    return core::stage::FinalA * final; // the A, B and C finals, one apart
 }
 
 Status FinalWithdrawals::save() {
@@ -458,7 +473,8 @@ Status FinalWithdrawals::save() {
         if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 1 WHERE Nummer = ?1", {p(m_event)}); !st)
             return st;
         if (auto st = db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType < ?3 AND "
-                              "RecType NOT IN (8, 49)",
+                              "RecType NOT IN (" +
+                                  detail::sqlStages({core::stage::SwimOffPrelim, core::stage::SwimOffSemi}) + ")",
                               {p(m_event), p(m_kat), p(m_source)});
             !st)
             return st;
@@ -528,8 +544,10 @@ Status SwimOffs::load(int event, int katCode, bool afterSemis) {
               "s.Nummer = m.Nummer AND s.KatCode = m.KatCode AND s.RecType = ?3 LIMIT 1), m.Rang), "
               "IFNULL((SELECT s.Zeit FROM meldung s WHERE s.\"SW-ID\" = m.\"SW-ID\" AND s.Nummer = m.Nummer "
               "AND s.KatCode = m.KatCode AND s.RecType = ?3 LIMIT 1), m.Zeit), m.SortCode FROM meldung m "
-              "WHERE m.Nummer = ?1 AND m.KatCode = ?2 AND m.RecType <= ?3 AND m.RecType NOT IN (8, 49) "
-              "ORDER BY m.RecType, m.Rang, m.\"SW-ID\"",
+              "WHERE m.Nummer = ?1 AND m.KatCode = ?2 AND m.RecType <= ?3 AND m.RecType NOT IN (" +
+                  detail::sqlStages({core::stage::SwimOffPrelim, core::stage::SwimOffSemi}) +
+                  ") "
+                  "ORDER BY m.RecType, m.Rang, m.\"SW-ID\"",
               {p(event), p(katCode), p(source)})) {
         if (!seen.insert(r[0].toInt()).second || intOf(r[3]) != 0)
             continue;

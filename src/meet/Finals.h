@@ -2,6 +2,7 @@
 // The rounds after the heats: qualification into semi-finals and finals, swim-offs, withdrawals.
 
 #include "core/Outcome.h"
+#include "core/values/SwimCodes.h"
 
 #include <cstdint>
 #include <string>
@@ -101,7 +102,7 @@ public:
 
 private:
     store::MeetStore& m_store;
-    int m_event = 0, m_rnId = 0, m_kat = 0, m_round = 8, m_lanes = 8;
+    int m_event = 0, m_rnId = 0, m_kat = 0, m_round = core::stage::SwimOffPrelim, m_lanes = 8;
     bool m_changed = false;
     std::vector<FinalsLine> m_remaining;
     std::vector<std::vector<FinalsLine>> m_heats;

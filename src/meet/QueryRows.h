@@ -3,6 +3,7 @@
 
 #include "store/engine/Database.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ inline Rows rows(const store::Database& db, const std::string& sql, const std::v
 }
 
 inline int intOf(const store::Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
+
+// A stage code (RecType) spelled into SQL text, and a list of them for "IN (...)".
+inline std::string sqlStage(int code) { return std::to_string(code); }
+inline std::string sqlStages(std::initializer_list<int> codes) {
+    std::string out;
+    for (int c : codes)
+        out += (out.empty() ? "" : ", ") + std::to_string(c);
+    return out;
+}
 
 // A positional parameter.
 inline store::Param p(store::Value v) { return store::Param{"", std::move(v)}; }

@@ -10,6 +10,7 @@
 // time text and an empty place; a status gives the status text as place.
 
 #include "core/Outcome.h"
+#include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
 
 #include <cstdint>
@@ -36,9 +37,9 @@ struct RankedRow {
     std::int64_t swId = 0;
     int event = 0;
     int katCode = 0;
-    int round = 99; // RecType of the delivered row
-    int heat = 0;   // Lauf
-    int lane = 0;   // Bahn
+    int round = core::stage::Prelim; // RecType of the delivered row
+    int heat = 0;                    // Lauf
+    int lane = 0;                    // Bahn
 
     int sortRank = 0;              // 9999 for a heat row with a status, else DispRang when > 0, else Rang
     std::string placeText;         // "3.", the status text, or empty (hidden time, unranked)

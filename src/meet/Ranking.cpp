@@ -201,7 +201,8 @@ Ranking::Replace Ranking::replaceLaterRounds(int event, int limit, const std::st
     // Asked when any row to be replaced holds a time, not only the first one: a result further down
     // would otherwise go without a word.
     if ((changed || intOf(later[0][1]) > 0) && !replaceWithoutAsking) {
-        const std::string round = core::toUpperUtf8(core::listItem(core::text("M198"), limit == 99 ? 1 : 2));
+        const std::string round =
+            core::toUpperUtf8(core::listItem(core::text("M198"), limit == core::stage::Prelim ? 1 : 2));
         if (!(m_ask && m_ask->askYesNo(core::textFmt("M193", line, round))))
             return Replace::Declined;
     }
@@ -220,7 +221,10 @@ Ranking::Replace Ranking::replaceLaterRounds(int event, int limit, const std::st
 // every group ranked, and each row written once, only when something of it changed.
 Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, std::map<int, int>& totals) {
     Database& db = *m_store.meet().dbMeeting();
-    if (auto st = db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND RecType = 99 AND Lauf = -2", {p(event)}); !st)
+    if (auto st = db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND RecType = " +
+                              detail::sqlStage(core::stage::Prelim) + " AND Lauf = -2",
+                          {p(event)});
+        !st)
         return st.error();
     const auto groups = ageGroupsOf(db, event);
     const QDate ageDate = m_store.mainData().ageDate();
@@ -240,8 +244,10 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
             "IFNULL(m.Lauf, 0), IFNULL(m.MReuegeld, 0), IFNULL(m.Rang, -1), IFNULL(m.IstZielRicht, 0), "
             "IFNULL(m.DispRang, -1), IFNULL(m.Reuegeld, -1), s.Birthdate, IFNULL(s.Geschlecht, 0), "
             "IFNULL(s.IstStaffel, 0) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
-            "WHERE m.Nummer = ?1 AND m.RecType = 99 ORDER BY m.RecType, m.Lauf, m.Bahn, m.\"SW-ID\", "
-            "m.KatCode");
+            "WHERE m.Nummer = ?1 AND m.RecType = " +
+                detail::sqlStage(core::stage::Prelim) +
+                " ORDER BY m.RecType, m.Lauf, m.Bahn, m.\"SW-ID\", "
+                "m.KatCode");
         if (!q.ok())
             return makeError(q.error(), "meldung");
         q.bind(1, store::Value(event));
@@ -294,7 +300,7 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
             if (g.minAge <= e.age && e.age <= g.maxAge && core::genderFits(e.gender, g.gender))
                 matches.push_back(g.code);
         if (matches.empty()) {
-            out.push_back({i, 99, false, sortCode <= 0 ? 1 : sortCode});
+            out.push_back({i, core::stage::Prelim, false, sortCode <= 0 ? 1 : sortCode});
             continue;
         }
         if (!isValidResult(e.zeit) && sortCode == 0 && m_noTimeMode != 2) {
@@ -349,7 +355,7 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
         in.reserve(members.size());
         for (size_t r : members) {
             const Entry& e = entries[out[r].entry];
-            in.push_back({99, out[r].sortCode, e.zeit, e.heat});
+            in.push_back({core::stage::Prelim, out[r].sortCode, e.zeit, e.heat});
         }
         int count = 0;
         const auto ranks = rankGroup(in, count);
@@ -442,7 +448,7 @@ Outcome<bool> Ranking::rankHeats(int event) {
     if (!tx.status())
         return tx.status().error();
     Error error;
-    switch (replaceLaterRounds(event, 99, line, error)) {
+    switch (replaceLaterRounds(event, core::stage::Prelim, line, error)) {
     case Replace::Failed: return error;
     case Replace::Declined: return true;
     case Replace::Done: break;
@@ -483,9 +489,11 @@ Status Ranking::applySemiSwimOffs(int event, int katCode) {
     const auto offs =
         rows(db,
              "SELECT o.\"SW-ID\", s.rowid, IFNULL(s.Zeit, 0), IFNULL(s.Rang, 0) FROM meldung o JOIN meldung s "
-             "ON s.\"SW-ID\" = o.\"SW-ID\" AND s.Nummer = o.Nummer AND s.KatCode = o.KatCode AND s.RecType "
-             "= 50 WHERE o.Nummer = ?1 AND o.KatCode = ?2 AND o.RecType = 49 ORDER BY IFNULL(o.SortCode, "
-             "0), IFNULL(o.Zeit, 0), o.\"SW-ID\"",
+             "ON s.\"SW-ID\" = o.\"SW-ID\" AND s.Nummer = o.Nummer AND s.KatCode = o.KatCode AND s.RecType = " +
+                 detail::sqlStage(core::stage::Semi) + " WHERE o.Nummer = ?1 AND o.KatCode = ?2 AND o.RecType = " +
+                 detail::sqlStage(core::stage::SwimOffSemi) +
+                 " ORDER BY IFNULL(o.SortCode, "
+                 "0), IFNULL(o.Zeit, 0), o.\"SW-ID\"",
              {p(event), p(katCode)});
     int reference = -1, k = 0;
     for (const auto& r : offs) {
@@ -517,7 +525,7 @@ Outcome<bool> Ranking::rankSemis(int event) {
     if (!tx.status())
         return tx.status().error();
     Error error;
-    switch (replaceLaterRounds(event, 49, line, error)) {
+    switch (replaceLaterRounds(event, core::stage::SwimOffSemi, line, error)) {
     case Replace::Failed: return error;
     case Replace::Declined: return true;
     case Replace::Done: break;
@@ -527,7 +535,7 @@ Outcome<bool> Ranking::rankSemis(int event) {
             continue;
         if (isCancelled())
             return false;
-        if (auto st = rankAgeGroup(event, g.code, 50, 50, nullptr, true); !st)
+        if (auto st = rankAgeGroup(event, g.code, core::stage::Semi, core::stage::Semi, nullptr, true); !st)
             return st.error();
         if (auto st = applySemiSwimOffs(event, g.code); !st)
             return st.error();
@@ -549,7 +557,7 @@ Outcome<bool> Ranking::rankFinals(int event) {
     for (const AgeGroup& g : ageGroupsOf(db, event)) {
         if (isCancelled())
             return false;
-        if (auto st = rankAgeGroup(event, g.code, 9, 30, nullptr, true); !st)
+        if (auto st = rankAgeGroup(event, g.code, core::stage::Final, core::stage::FinalC, nullptr, true); !st)
             return st.error();
     }
     if (auto st = tx.commit(); !st)

@@ -8,6 +8,7 @@
 // finish judge's places split a tie only when all tied rows swam in one heat and all have a place.
 
 #include "core/Outcome.h"
+#include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
 
 #include <array>
@@ -30,7 +31,7 @@ namespace wavelo::meet {
 
 // One row of a group, in `Zeiten` order.
 struct RankInput {
-    int round = 99;
+    int round = core::stage::Prelim;
     int sortCode = 0;
     core::SwimTime zeit = 0;
     int heat = 0;

@@ -47,7 +47,7 @@ int pointsForStatusWord(int points, std::string_view word) {
 
 int feeLevel(bool noFinalReuegeld, int round, int reuegeld, int mReuegeld, const std::vector<int>& ownAndPrevious) {
     if (noFinalReuegeld)
-        return round == 99 ? reuegeld : mReuegeld;
+        return round == core::stage::Prelim ? reuegeld : mReuegeld;
     int level = reuegeld;
     for (int v : ownAndPrevious)
         level = std::max(level, v);
@@ -76,7 +76,7 @@ bool timeShown(int sortCode, bool hasFeeMarker, const DisplayOptions& options) {
 int shownRank(int rang, int dispRang) { return dispRang > 0 ? dispRang : rang; }
 
 int sortRank(int round, int sortCode, int rang, int dispRang) {
-    if (round == 99 && sortCode != 0)
+    if (round == core::stage::Prelim && sortCode != 0)
         return 9999;
     return shownRank(rang, dispRang);
 }
@@ -91,7 +91,7 @@ std::string rankText(int sortCode, bool shown, int rank, int suppressRank) {
 }
 
 std::string qualificationMark(int round, bool semiRowFound, bool semiTimeShown, int semiRang, int lanes) {
-    if (round != 9 || !semiRowFound || !semiTimeShown)
+    if (round != core::stage::Final || !semiRowFound || !semiTimeShown)
         return {};
     return semiRang <= lanes ? "Q" : "q";
 }
@@ -174,30 +174,33 @@ HeatRef parseHeatDesignation(std::string_view text, int event, bool hasFinals, b
         h.heat = std::max(1, numberOr(std::string_view(up).substr(1), 1));
     };
     if (up.empty()) {
-        h.round = 99;
+        h.round = core::stage::Prelim;
         h.heat = 1;
     } else if (up == "A" || up == "B" || up == "C") {
-        h.round = up == "A" ? 10 : up == "B" ? 20 : 30;
+        h.round = up == "A" ? core::stage::FinalA : up == "B" ? core::stage::FinalB : core::stage::FinalC;
         h.heat = 1;
     } else if (up == "F") {
-        h.round = 9;
+        h.round = core::stage::Final;
         h.heat = 1;
     } else if (up[0] == 'H' || up[0] == 'S') {
-        afterLetter(50);
+        afterLetter(core::stage::Semi);
     } else if (up[0] == 'X') {
-        afterLetter(8);
+        afterLetter(core::stage::SwimOffPrelim);
     } else if (up[0] == 'Y') {
-        afterLetter(49);
+        afterLetter(core::stage::SwimOffSemi);
     } else {
-        h.round = 99;
+        h.round = core::stage::Prelim;
         h.heat = std::max(0, numberOr(up, 1));
     }
-    const bool finalRound = h.round == 10 || h.round == 20 || h.round == 30 || h.round == 9 || h.round == 8;
-    if ((finalRound && !hasFinals) || ((h.round == 50 || h.round == 49) && !hasSemis)) {
-        h.round = 99;
+    const bool finalRound = h.round == core::stage::FinalA || h.round == core::stage::FinalB ||
+                            h.round == core::stage::FinalC || h.round == core::stage::Final ||
+                            h.round == core::stage::SwimOffPrelim;
+    if ((finalRound && !hasFinals) ||
+        ((h.round == core::stage::Semi || h.round == core::stage::SwimOffSemi) && !hasSemis)) {
+        h.round = core::stage::Prelim;
         h.heat = std::max(0, numberOr(up, 1));
     }
-    if (h.round != 99) {
+    if (h.round != core::stage::Prelim) {
         const int pos = second.empty() ? 1 : numberOr(second, 1);
         if (pos >= 1 && pos <= static_cast<int>(katCodes.size()))
             h.katCode = katCodes[static_cast<size_t>(pos - 1)];
@@ -220,14 +223,14 @@ std::string heatWhere(const HeatRef& h, int lane) {
 // later rounds also by age group when one is named.
 std::string heatCondition(const HeatRef& h) {
     std::string c = "Nummer = ?1 AND RecType = ?2 AND Lauf = ?3";
-    if (h.round != 99 && h.katCode > 0)
+    if (h.round != core::stage::Prelim && h.katCode > 0)
         c += " AND KatCode = ?4";
     return c;
 }
 
 std::vector<store::Param> heatParams(const HeatRef& h) {
     std::vector<store::Param> ps{p(h.event), p(h.round), p(h.heat)};
-    if (h.round != 99 && h.katCode > 0)
+    if (h.round != core::stage::Prelim && h.katCode > 0)
         ps.push_back(p(h.katCode));
     return ps;
 }
@@ -305,11 +308,11 @@ Outcome<HeatRef> Results::stepHeat(const HeatRef& heat, bool forward) {
     };
     HeatRef next = heat;
     switch (heat.round) {
-    case 10:
-    case 20:
-    case 30: {
+    case core::stage::FinalA:
+    case core::stage::FinalB:
+    case core::stage::FinalC: {
         std::vector<int> held;
-        for (int r : {10, 20, 30})
+        for (int r : {core::stage::FinalA, core::stage::FinalB, core::stage::FinalC})
             if (heatExists({heat.event, r, 1, heat.katCode}))
                 held.push_back(r);
         if (held.empty())
@@ -321,9 +324,9 @@ Outcome<HeatRef> Results::stepHeat(const HeatRef& heat, bool forward) {
         next.heat = 1;
         return next;
     }
-    case 50: next.heat = heat.heat == 1 ? 2 : 1; return next;
-    case 8:
-    case 49:
+    case core::stage::Semi: next.heat = heat.heat == 1 ? 2 : 1; return next;
+    case core::stage::SwimOffPrelim:
+    case core::stage::SwimOffSemi:
         next.heat = heat.heat + (forward ? 1 : -1);
         if (next.heat < 1 || !heatExists(next))
             return past();
@@ -349,7 +352,7 @@ Outcome<HeatRef> Results::stepHeat(const HeatRef& heat, bool forward) {
 std::vector<int> Results::heats(int event, int round, int katCode) {
     std::string sql = "SELECT DISTINCT Lauf FROM meldung WHERE Nummer = ?1 AND RecType = ?2 AND Lauf > 0";
     std::vector<store::Param> ps{p(event), p(round)};
-    if (round != 99 && katCode > 0) {
+    if (round != core::stage::Prelim && katCode > 0) {
         sql += " AND KatCode = ?3";
         ps.push_back(p(katCode));
     }
@@ -373,9 +376,11 @@ std::vector<LaneRow> Results::laneRows(const HeatRef& heat) {
              "SELECT m.rowid, m.\"SW-ID\", m.Bahn, m.RiZeit, m.Zeit, m.SortCode, m.MReuegeld, s.Name, "
              "s.Vorname, s.Birthdate, s.KlubAbk, s.IstStaffel, (SELECT (IFNULL(x.Kommentar, '') <> '') + "
              "2 * (IFNULL(x.Split01, 0) > 0) + 4 * (IFNULL(x.SwID01, 0) > 0) FROM resultate x WHERE "
-             "x.\"SW-ID\" = m.\"SW-ID\" AND x.Nummer = m.Nummer AND x.RecType = m.RecType AND (m.RecType = 99 "
-             "OR x.KatCode = m.KatCode) LIMIT 1) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = "
-             "m.\"SW-ID\" WHERE m." +
+             "x.\"SW-ID\" = m.\"SW-ID\" AND x.Nummer = m.Nummer AND x.RecType = m.RecType AND (m.RecType = " +
+                 detail::sqlStage(core::stage::Prelim) +
+                 " "
+                 "OR x.KatCode = m.KatCode) LIMIT 1) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = "
+                 "m.\"SW-ID\" WHERE m." +
                  heatCondition(heat) + " ORDER BY m.Bahn",
              heatParams(heat));
     for (const auto& v : r) {
@@ -443,7 +448,7 @@ Status Results::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& la
                               "IFNULL(" +
                               f + ", 0) <> ?1";
             std::vector<store::Param> sp{p(zeit), p(found[0][1]), p(heat.event), p(heat.round)};
-            if (heat.round != 99) {
+            if (heat.round != core::stage::Prelim) {
                 sql += " AND KatCode = ?5";
                 sp.push_back(p(found[0][2]));
             }
@@ -453,7 +458,7 @@ Status Results::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& la
         if (intOf(found[0][3]) != l.sortCode)
             statusChanged.push_back(l.lane);
     }
-    if (heat.round != 99 && !lanes.empty())
+    if (heat.round != core::stage::Prelim && !lanes.empty())
         if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 1 WHERE Nummer = ?1", {p(heat.event)}); !st)
             return st;
     if (auto st = tx.commit(); !st)
@@ -481,12 +486,15 @@ Outcome<std::int64_t> Results::lateEntry(int event, std::int64_t swId, int heat,
         sortCode = 1;
     }
     if (newHeat) {
-        const auto r = rows(db, "SELECT MAX(Lauf) FROM meldung WHERE Nummer = ?1 AND RecType = 99", {p(event)});
+        const auto r = rows(db,
+                            "SELECT MAX(Lauf) FROM meldung WHERE Nummer = ?1 AND RecType = " +
+                                detail::sqlStage(core::stage::Prelim),
+                            {p(event)});
         heat = std::max(0, r.empty() ? 0 : intOf(r[0][0])) + 1;
     }
     if (auto st = db.exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, SortCode, Lauf, Bahn, Zeit, "
-                          "MReuegeld, IstVM, RiZeit) VALUES (?1, ?2, 99, 0, ?3, -1, 0, 0, 0, 0, ?4)",
-                          {p(swId), p(event), p(sortCode), p(core::kMaxTime)});
+                          "MReuegeld, IstVM, RiZeit) VALUES (?1, ?2, ?5, 0, ?3, -1, 0, 0, 0, 0, ?4)",
+                          {p(swId), p(event), p(sortCode), p(core::kMaxTime), p(core::stage::Prelim)});
         !st) {
         Error e = st.error();
         e.message = name + ": " + e.message;
@@ -522,7 +530,8 @@ Status Results::move(std::int64_t rowid, int toHeat, int toLane, Conflict onConf
         return tx.status();
     const auto occ = rows(db,
                           "SELECT rowid, \"SW-ID\", Zeit, SortCode, MReuegeld FROM meldung WHERE Nummer = ?1 AND "
-                          "RecType = 99 AND Lauf = ?2 AND Bahn = ?3 AND rowid <> ?4",
+                          "RecType = " +
+                              detail::sqlStage(core::stage::Prelim) + " AND Lauf = ?2 AND Bahn = ?3 AND rowid <> ?4",
                           {p(event), p(toHeat), p(toLane), p(rowid)});
     Conflict action = Conflict::Cancel;
     if (!occ.empty()) {
@@ -576,8 +585,9 @@ Status Results::move(std::int64_t rowid, int toHeat, int toLane, Conflict onConf
                                   {p(mine[0][0]), p(mine[0][1]), p(mine[0][2]), p(occRow)});
                 !s2)
                 return failed("(" + s2.error().text() + ")");
-            const char* own =
-                "UPDATE resultate SET \"SW-ID\" = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = 99";
+            const std::string own =
+                "UPDATE resultate SET \"SW-ID\" = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = " +
+                detail::sqlStage(core::stage::Prelim);
             for (const auto& step :
                  {std::pair{-occId, swId}, std::pair{-swId, occId}, std::pair{occId, -occId}, std::pair{swId, -swId}})
                 if (auto s3 = db.exec(own, {p(step.first), p(step.second), p(event)}); !s3)

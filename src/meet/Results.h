@@ -8,6 +8,7 @@
 // A value of 10 or less is no time: a judge place alone does not make a result.
 
 #include "core/Outcome.h"
+#include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
 
 #include <cstdint>
@@ -40,7 +41,9 @@ constexpr core::SwimTime composeResult(core::SwimTime time, int judge) {
 std::string resultTimeText(core::SwimTime zeit);
 
 // The round a row's swimmers came from: 9 from 50; 99 has none (0); every other round from 99.
-constexpr int previousRound(int round) { return round == 99 ? 0 : round == 9 ? 50 : 99; }
+constexpr int previousRound(int round) {
+    return round == core::stage::Prelim ? 0 : round == core::stage::Final ? core::stage::Semi : core::stage::Prelim;
+}
 
 // Points after the status: 5 loses all, 7 a tenth, 8 a fifth (integer division).
 int pointsForStatus(int points, int sortCode);
@@ -86,7 +89,7 @@ std::vector<int> screenPlaces(const std::vector<ScreenLane>& lanes);
 // ---- heat designations of the result screen ----
 struct HeatRef {
     int event = 0;
-    int round = 99;
+    int round = core::stage::Prelim;
     int heat = 1;
     int katCode = 0; // rounds other than 99: the age group (0: the event's only one)
     bool operator==(const HeatRef&) const = default;

@@ -1,5 +1,6 @@
 #include "meet/Schedule.h"
 
+#include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
 #include "core/values/TextLists.h"
 #include "meet/EventStructure.h"
@@ -39,7 +40,7 @@ std::string storedTime(int minutes) { return clockText(minutes) + ":00"; }
 
 StageTime stageTime(const store::Database& db, int number, int stage, int n, bool last,
                     int secondsPerHeatWithoutTimes) {
-    const int upper = stage == 9 ? 30 : stage;
+    const int upper = stage == core::stage::Final ? core::stage::FinalC : stage;
     std::vector<int> durations;
     int curRound = 0, curHeat = 0, maxTime = 0;
     bool open = false;
@@ -153,18 +154,22 @@ Outcome<std::vector<SchedulePeriod>> computeSchedule(store::MeetStore& store, co
             const int rnId = rt.rnId();
             const int segments = std::clamp(rt.totalDistance() / 50, 1, 30);
             const int heatWithoutTimes = per50 * segments;
-            const auto hh = rows(db, "SELECT HHeatCount FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = 99", {p(rnId)});
+            const auto hh = rows(db,
+                                 "SELECT HHeatCount FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = " +
+                                     detail::sqlStage(core::stage::Prelim),
+                                 {p(rnId)});
             const int mainHeats = hh.empty() ? 0 : intOf(hh[0][0]);
             StageTime st;
             const bool onEvent = node.stage == -1;
-            if (node.stage == 9 || node.stage == 50) {
+            if (node.stage == core::stage::Final || node.stage == core::stage::Semi) {
                 st = stageTime(db, node.event, node.stage, 0, false, heatWithoutTimes);
-            } else if (node.stage == 99) {
-                st = stageTime(db, node.event, 99, mainHeats, true, heatWithoutTimes);
+            } else if (node.stage == core::stage::Prelim) {
+                st = stageTime(db, node.event, core::stage::Prelim, mainHeats, true, heatWithoutTimes);
             } else {
                 const auto cf = rows(db, "SELECT CheckFinal FROM rennen WHERE Nummer = ?1", {p(node.event)});
                 const bool checkFinal = !cf.empty() && intOf(cf[0][0]) != 0;
-                st = stageTime(db, node.event, 99, checkFinal ? 0 : mainHeats, false, heatWithoutTimes);
+                st =
+                    stageTime(db, node.event, core::stage::Prelim, checkFinal ? 0 : mainHeats, false, heatWithoutTimes);
             }
             const int seconds = st.heats >= 1 ? st.seconds + o.pauseSeconds * (st.heats - 1) : 0;
             const int minutes = (seconds + 59) / 60;

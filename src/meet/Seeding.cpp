@@ -1,6 +1,7 @@
 #include "meet/Seeding.h"
 
 #include "core/values/Age.h"
+#include "core/values/SwimCodes.h"
 #include "meet/QueryRows.h"
 #include "meet/TRennTable.h"
 #include "store/engine/Database.h"
@@ -221,8 +222,8 @@ std::map<std::int64_t, std::int64_t> sourceValues(const store::Database& db, int
     for (const auto& [sw, fr] : first) {
         int rec = fr.first;
         Row row = fr.second;
-        for (int step = 0; step < 3 && row.zeit <= 10 && row.sortCode == 0 && rec != 99; ++step) {
-            rec = rec == 9 ? 50 : 99;
+        for (int step = 0; step < 3 && row.zeit <= 10 && row.sortCode == 0 && rec != core::stage::Prelim; ++step) {
+            rec = rec == core::stage::Final ? core::stage::Semi : core::stage::Prelim;
             auto it = byRound.find({sw, rec});
             if (it == byRound.end())
                 break;
@@ -293,8 +294,10 @@ Status Seeding::seedEvent(int number, int rnId, const SeedOptions& o, SeedReport
     if (auto st = db.exec("UPDATE kategorie SET HauptLaufNr = 0 WHERE \"RN-ID\" = ?1", {p(rnId)}); !st)
         return st;
     if (o.remove) {
-        if (auto st = db.exec("UPDATE meldung SET Bahn = 0, Lauf = -1 WHERE Nummer = ?1 AND RecType = 99 AND "
-                              "COALESCE(Lauf, -1) > -2",
+        if (auto st = db.exec("UPDATE meldung SET Bahn = 0, Lauf = -1 WHERE Nummer = ?1 AND RecType = " +
+                                  detail::sqlStage(core::stage::Prelim) +
+                                  " AND "
+                                  "COALESCE(Lauf, -1) > -2",
                               {p(number)});
             !st)
             return st;
@@ -320,8 +323,9 @@ Status Seeding::seedEvent(int number, int rnId, const SeedOptions& o, SeedReport
                    "FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
                  : "SELECT m.\"SW-ID\", m.KatCode, m.RiZeit, m.SortCode FROM meldung m ";
     for (const auto& r : rows(db,
-                              select + "WHERE m.Nummer = ?1 AND m.RecType = 99 AND COALESCE(m.Lauf, -1) > -2 "
-                                       "ORDER BY COALESCE(m.RiZeit, 0), m.\"SW-ID\", m.KatCode",
+                              select + "WHERE m.Nummer = ?1 AND m.RecType = " + detail::sqlStage(core::stage::Prelim) +
+                                  " AND COALESCE(m.Lauf, -1) > -2 "
+                                  "ORDER BY COALESCE(m.RiZeit, 0), m.\"SW-ID\", m.KatCode",
                               {p(number)}))
         entries.push_back({r[0].toInt(), intOf(r[1]), intOf(r[2]), intOf(r[3]),
                            perGroup ? ageOf(r[4], r[5], intOf(r[6]) != 0, md) : core::kNoBirthAge});
@@ -448,7 +452,8 @@ Status Seeding::seedEvent(int number, int rnId, const SeedOptions& o, SeedReport
 
     // Write back.
     store::Statement put(db.handle(), "UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE \"SW-ID\" = ?3 AND Nummer = ?4 "
-                                      "AND RecType = 99 AND KatCode = ?5");
+                                      "AND RecType = " +
+                                          detail::sqlStage(core::stage::Prelim) + " AND KatCode = ?5");
     if (!put.ok())
         return seedError(put.error(), number);
     auto write = [&](const EntryRow& e, int heat, int lane) -> Status {
@@ -527,8 +532,10 @@ Status Seeding::rotateLanes(std::vector<int> events, bool genderNumbered, SeedRe
             const auto entries =
                 rows(db,
                      "SELECT m.\"SW-ID\", s.KlubAbk, m.Lauf, m.Bahn FROM meldung m LEFT JOIN schwimmer s "
-                     "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 "
-                     "ORDER BY COALESCE(m.RiZeit, 0), m.\"SW-ID\", m.KatCode",
+                     "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = " +
+                         detail::sqlStage(core::stage::Prelim) +
+                         " "
+                         "ORDER BY COALESCE(m.RiZeit, 0), m.\"SW-ID\", m.KatCode",
                      {p(events[k - 1])});
             int running = 0;
             for (const auto& e : entries) {
@@ -601,7 +608,10 @@ Status Seeding::rotateLanes(std::vector<int> events, bool genderNumbered, SeedRe
         }
     }
     for (int e : events)
-        if (auto st = db.exec("UPDATE meldung SET Bahn = 0, Lauf = -1 WHERE Nummer = ?1 AND RecType = 99", {p(e)}); !st)
+        if (auto st = db.exec("UPDATE meldung SET Bahn = 0, Lauf = -1 WHERE Nummer = ?1 AND RecType = " +
+                                  detail::sqlStage(core::stage::Prelim),
+                              {p(e)});
+            !st)
             return st;
     std::map<int, int> hmax;
     for (const auto& t : teams)
@@ -633,7 +643,8 @@ Status Seeding::rotateLanes(std::vector<int> events, bool genderNumbered, SeedRe
             while (hmax[t.gender] > 0 && heat > hmax[t.gender])
                 heat -= hmax[t.gender];
             if (auto st = db.exec("UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE \"SW-ID\" = ?3 AND Nummer = ?4 AND "
-                                  "RecType = 99",
+                                  "RecType = " +
+                                      detail::sqlStage(core::stage::Prelim),
                                   {p(heat), p(lane), p(sw), p(event)});
                 !st)
                 return st;
@@ -643,15 +654,20 @@ Status Seeding::rotateLanes(std::vector<int> events, bool genderNumbered, SeedRe
         for (const auto& r :
              rows(db,
                   "SELECT m.\"SW-ID\", s.Name, s.Vorname, s.KlubAbk FROM meldung m LEFT JOIN schwimmer s "
-                  "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = 99 AND m.Lauf = -1 "
-                  "ORDER BY m.\"SW-ID\"",
+                  "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.RecType = " +
+                      detail::sqlStage(core::stage::Prelim) +
+                      " AND m.Lauf = -1 "
+                      "ORDER BY m.\"SW-ID\"",
                   {p(e)})) {
             const std::string firstName = r[2].toText();
             report.unplaced.push_back(
                 {e, r[0].toInt(), r[1].toText() + (firstName.empty() ? "" : " " + firstName), r[3].toText()});
         }
     for (int e : events) {
-        const auto c = rows(db, "SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND RecType = 99 AND Lauf > 0", {p(e)});
+        const auto c = rows(db,
+                            "SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND RecType = " +
+                                detail::sqlStage(core::stage::Prelim) + " AND Lauf > 0",
+                            {p(e)});
         report.entries += c.empty() ? 0 : intOf(c[0][0]);
     }
     return {};

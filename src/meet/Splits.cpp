@@ -183,8 +183,9 @@ std::optional<ResultDetails> Splits::find(std::int64_t swId, int event, int roun
     const std::string base =
         "SELECT " + detailColumns() + " FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3";
     for (int r = round, steps = 0; r != 0 && steps < 3; r = previousRound(r), ++steps) {
-        const auto found = r == 99 ? rows(db, base + " ORDER BY KatCode LIMIT 1", {p(swId), p(event), p(r)})
-                                   : rows(db, base + " AND KatCode = ?4", {p(swId), p(event), p(r), p(katCode)});
+        const auto found = r == core::stage::Prelim
+                               ? rows(db, base + " ORDER BY KatCode LIMIT 1", {p(swId), p(event), p(r)})
+                               : rows(db, base + " AND KatCode = ?4", {p(swId), p(event), p(r), p(katCode)});
         if (!found.empty())
             return detailsFrom(found[0]);
         if (!fallback)

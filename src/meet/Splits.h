@@ -7,6 +7,7 @@
 // +0.12 s, "-003" 0.03 s early); "+---" means not measured; empty means none.
 
 #include "core/Outcome.h"
+#include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
 
 #include <array>
@@ -41,7 +42,7 @@ core::SwimTime lapTime(core::SwimTime later, core::SwimTime earlier);
 
 struct ResultDetails {
     std::int64_t swId = 0;
-    int event = 0, round = 99, katCode = 0; // the key of the row found
+    int event = 0, round = core::stage::Prelim, katCode = 0; // the key of the row found
     std::string comment;
     std::array<core::SwimTime, kMaxSplits> splits{}; // position k at index k - 1
     std::array<std::int64_t, kMaxLegs> legs{};       // SW-ID of leg k at index k - 1
@@ -83,7 +84,7 @@ public:
 private:
     struct EntryKey {
         std::int64_t swId = 0;
-        int event = 0, round = 99, katCode = 0;
+        int event = 0, round = core::stage::Prelim, katCode = 0;
         core::SwimTime zeit = 0;
     };
     std::optional<EntryKey> entryKey(std::int64_t rowid);
