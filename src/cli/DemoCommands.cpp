@@ -9,6 +9,7 @@
 #include "exchange/Lenex.h"
 #include "exchange/LenexExport.h"
 #include "exchange/LenexImport.h"
+#include "meet/EventStructure.h"
 #include "meet/Ranking.h"
 #include "meet/Results.h"
 #include "meet/Seeding.h"
@@ -31,6 +32,19 @@
 namespace wavelo::cli {
 
 namespace {
+
+// The final stages after the heats, in the order they are swum and ranked.
+constexpr int kFinalStages[] = {core::stage::Final, core::stage::FinalA, core::stage::FinalB, core::stage::FinalC};
+
+// The stages as a list for SQL ("IN (...)"), with the semi-finals when asked.
+std::string stageList(const int (&stages)[4], bool withSemis) {
+    std::string out;
+    for (int s : stages)
+        out += (out.empty() ? "(" : ", ") + std::to_string(s);
+    if (withSemis)
+        out += ", " + std::to_string(core::stage::Semi);
+    return out + ")";
+}
 
 // The demo answers every question of the calculations the way an organiser would on meet day:
 // swimmers without a time did not start, later rounds are rebuilt.
@@ -154,24 +168,11 @@ void Demo::run() {
         m_events = static_cast<int>(count("SELECT MAX(Nummer) FROM rennen"));
         // Finals: A final for events 1-4, A and B finals for 5-6, semi-finals and a final for 7;
         // events 11-14 rank juniors (up to 14) and seniors apart.
-        store::Database& db = *m_store->meet().dbMeeting();
-        auto finals = [&](int from, int to, int scheme) {
-            check(db.exec("UPDATE kategorie SET Finals = ?1 WHERE \"RN-ID\" IN (SELECT \"RN-ID\" FROM rennen WHERE "
-                          "Nummer BETWEEN ?2 AND ?3)",
-                          {{"", store::Value(scheme)}, {"", store::Value(from)}, {"", store::Value(to)}}),
-                  "finals");
-        };
-        finals(1, 4, 1);
-        finals(5, 6, 2);
-        finals(7, 7, 4);
-        check(db.exec("UPDATE kategorie SET MinJahr = 0, MaxJahr = 14 WHERE \"RN-ID\" IN (SELECT \"RN-ID\" FROM rennen "
-                      "WHERE Nummer BETWEEN 11 AND 14)"),
-              "junior age groups");
-        check(
-            db.exec("INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, ForceFinal, "
-                    "FinalOrder) SELECT \"RN-ID\", 2, Geschlecht, 15, 99, 0, 0, 0 FROM rennen WHERE Nummer BETWEEN 11 "
-                    "AND 14"),
-            "senior age groups");
+        meet::EventStructure structure(*m_store, nullptr, false);
+        check(structure.setFinals(1, 4, 1), "finals");
+        check(structure.setFinals(5, 6, 2), "finals");
+        check(structure.setFinals(7, 7, 4), "finals");
+        check(structure.splitAgeGroups(11, 14, 14), "junior and senior age groups");
         return std::to_string(r->eventsCreated) + " events in " +
                std::to_string(count("SELECT COUNT(*) FROM abschnitte")) + " sessions, " +
                std::to_string(count("SELECT COUNT(*) FROM kategorie")) + " age groups";
@@ -195,22 +196,25 @@ void Demo::run() {
         auto r = seed.run(selection(), meet::SeedOptions{});
         check(statusOf(r), "seeding");
         return std::to_string(r->entries) + " swimmers in " +
-               std::to_string(count("SELECT COUNT(DISTINCT Nummer * 1000 + Lauf) FROM meldung WHERE RecType = 99 AND "
-                                    "Lauf > 0")) +
+               std::to_string(count("SELECT COUNT(DISTINCT Nummer * 1000 + Lauf) FROM meldung WHERE RecType = " +
+                                    std::to_string(core::stage::Prelim) + " AND Lauf > 0")) +
                " heats";
     });
 
     step("heats swum", [&] {
         enterResults(core::stage::Prelim);
-        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = 99 AND Zeit > 10")) + " times, " +
-               std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = 99 AND SortCode <> 0")) +
+        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = " +
+                                    std::to_string(core::stage::Prelim) + " AND Zeit > 10")) +
+               " times, " +
+               std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = " +
+                                    std::to_string(core::stage::Prelim) + " AND SortCode <> 0")) +
                " with a status";
     });
 
     step("heats ranked, finals built", [&] {
         meet::Ranking rank(*m_store, &m_ask);
         check(statusOf(rank.heatsRanking(selection())), "heats ranking");
-        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType IN (9, 10, 20, 30, 50)")) +
+        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType IN " + stageList(kFinalStages, true))) +
                " places in semi-finals and finals";
     });
 
@@ -226,16 +230,18 @@ void Demo::run() {
         meet::Ranking rank(*m_store, &m_ask);
         if (!semis.empty())
             check(statusOf(rank.semiFinalRanking(semis)), "semi-final ranking");
-        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = 50 AND Zeit > 10")) +
+        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType = " +
+                                    std::to_string(core::stage::Semi) + " AND Zeit > 10")) +
                " semi-final times";
     });
 
     step("finals swum and ranked", [&] {
-        for (int round : {9, 10, 20, 30})
+        for (int round : kFinalStages)
             enterResults(round);
         meet::Ranking rank(*m_store, &m_ask);
         check(statusOf(rank.finalsRanking(selection())), "finals ranking");
-        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType IN (9, 10, 20, 30) AND Zeit > 10")) +
+        return std::to_string(count("SELECT COUNT(*) FROM meldung WHERE RecType IN " + stageList(kFinalStages, false) +
+                                    " AND Zeit > 10")) +
                " final times";
     });
 

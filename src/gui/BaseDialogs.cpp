@@ -416,7 +416,6 @@ DisciplineDialog::DisciplineDialog(AppContext& ctx, QWidget* parent) : RecordBro
         auto st = store::writeStandardDisciplines(*m_ctx.store->base().dbStamm(), false);
         if (!st)
             m_ctx.prompter.showNotice(st.error().text(), true);
-        m_table->refresh();
         reload();
     });
     setTable(
@@ -432,7 +431,6 @@ Status DisciplineDialog::writeRecord(bool inserting) {
                                           s(editor("Bezeichnung")));
         if (!r)
             return r.error();
-        m_table->refresh();
         m_table->locate("ID", {store::Value(static_cast<std::int64_t>(*r))});
         return {};
     }
@@ -447,9 +445,7 @@ Status DisciplineDialog::removeRecord() {
     const int id = m_table->asInt("ID");
     if (!m_ctx.prompter.askYesNo(m_table->asString("Bezeichnung") + "\n" + app::tr("M177")))
         return {};
-    auto st = store::deleteDiscipline(m_ctx.store->base(), id);
-    m_table->refresh();
-    return st;
+    return store::deleteDiscipline(m_ctx.store->base(), id);
 }
 
 } // namespace wavelo::gui

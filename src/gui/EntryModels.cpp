@@ -15,48 +15,16 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-int intOf(const store::Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
-
 } // namespace
 
 // ---- swimmers ----
 
 void SwimmerListModel::load(const store::Database& db, int filter, int sort, bool firstNameFirst) {
-    std::string sql = "SELECT \"SW-ID\", Name, Vorname, Birthdate, KlubAbk, Nation, LizNum, IstStaffel FROM schwimmer";
-    if (filter == Individuals)
-        sql += " WHERE (IstStaffel IS NULL OR NOT IstStaffel)";
-    else if (filter == Relays)
-        sql += " WHERE (IstStaffel AND IstStaffel IS NOT NULL)";
-    const char* names = firstNameFirst ? "Vorname, Name" : "Name, Vorname";
-    switch (sort) {
-    case ByClub: sql += std::string(" ORDER BY KlubAbk, ") + names; break;
-    case ByLicence: sql += " ORDER BY LizNum"; break;
-    case ByNumber: sql += " ORDER BY \"SW-ID\""; break;
-    case ByBirthDate: sql += " ORDER BY Birthdate"; break;
-    case ByNation: sql += " ORDER BY Nation"; break;
-    default: sql += std::string(" ORDER BY ") + names; break;
-    }
-    if (sort != ByNumber)
-        sql += ", \"SW-ID\"";
     beginResetModel();
-    m_rows.clear();
+    m_rows = meet::EntryQueries(db).swimmers(filter, sort, firstNameFirst);
     m_index.clear();
-    if (auto r = db.select(sql)) {
-        m_rows.reserve(r->rows.size());
-        for (const auto& v : r->rows) {
-            Row row;
-            row.id = v[0].toInt();
-            row.name = v[1].toText();
-            row.first = v[2].toText();
-            row.birth = v[3].toText();
-            row.club = v[4].toText();
-            row.nation = v[5].toText();
-            row.licence = v[6].toText();
-            row.relay = intOf(v[7]) != 0;
-            m_index.emplace(row.id, static_cast<int>(m_rows.size()));
-            m_rows.push_back(std::move(row));
-        }
-    }
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_index.emplace(m_rows[i].id, static_cast<int>(i));
     endResetModel();
 }
 
@@ -76,7 +44,7 @@ int SwimmerListModel::columnCount(const QModelIndex& parent) const { return pare
 QVariant SwimmerListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Row& r = m_rows[static_cast<size_t>(index.row())];
+    const meet::SwimmerRow& r = m_rows[static_cast<size_t>(index.row())];
     if (role == Qt::TextAlignmentRole)
         return index.column() == 0 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     if (role != Qt::DisplayRole)
@@ -124,31 +92,11 @@ void EntryListModel::load(const store::Database& db, const store::Database* base
     beginResetModel();
     m_rows.clear();
     m_disciplines.clear();
-    const std::string sql =
-        "SELECT m.rowid, m.Nummer, r.DiszipID, m.IstVM, k.MinJahr, k.MaxJahr, m.RiZeit, m.Zeit, m.SortCode, m.Lauf, "
-        "m.Bahn FROM meldung m LEFT JOIN rennen r ON r.Nummer = m.Nummer "
-        "LEFT JOIN kategorie k ON k.\"RN-ID\" = r.\"RN-ID\" AND k.Code = m.KatCode AND m.KatCode > 0 "
-        "WHERE m.\"SW-ID\" = ?1 AND m.RecType = 99 AND (m.Lauf IS NULL OR m.Lauf <> -2) ORDER BY m.Nummer";
-    if (auto r = db.select(sql, {{"", store::Value(swId)}})) {
-        for (const auto& v : r->rows) {
-            EntryLine e;
-            e.rowid = v[0].toInt();
-            e.event = intOf(v[1]);
-            e.disciplineId = intOf(v[2], -1);
-            e.istVM = intOf(v[3]) != 0;
-            e.katMin = intOf(v[4], -1);
-            e.katMax = intOf(v[5], -1);
-            e.riZeit = intOf(v[6]);
-            e.zeit = intOf(v[7]);
-            e.sortCode = intOf(v[8]);
-            e.lauf = intOf(v[9], -1);
-            e.bahn = intOf(v[10]);
-            m_rows.push_back(e);
-            m_disciplines.push_back(e.disciplineId < 0 ? QString::fromLatin1(core::unknownDisciplineText())
-                                                       : q(store::disciplineTextById(
-                                                             base, e.disciplineId, store::ruleContext().distanceUnit)));
-        }
-    }
+    m_rows = meet::EntryQueries(db).entriesOf(swId);
+    for (const auto& e : m_rows)
+        m_disciplines.push_back(
+            e.disciplineId < 0 ? QString::fromLatin1(core::unknownDisciplineText())
+                               : q(store::disciplineTextById(base, e.disciplineId, store::ruleContext().distanceUnit)));
     endResetModel();
 }
 

@@ -3,7 +3,7 @@
 // relay teams (thousands of rows: only what a view asks for is turned into text), and the entries
 // of one swimmer.
 
-#include "core/values/SwimTime.h"
+#include "meet/EntryQueries.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -22,9 +22,11 @@ namespace wavelo::gui {
 class SwimmerListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Filter { All = 0, Individuals = 1, Relays = 2 };
-    // Sort choices in the order of the page's list: name, club, licence, number, birth date, nation.
-    enum Sort { ByName = 0, ByClub, ByLicence, ByNumber, ByBirthDate, ByNation };
+    enum Filter {
+        All = meet::EntryQueries::All,
+        Individuals = meet::EntryQueries::Individuals,
+        Relays = meet::EntryQueries::Relays
+    };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -43,27 +45,12 @@ public:
     int rowOf(std::int64_t id) const; // -1 when not listed
 
 private:
-    struct Row {
-        std::int64_t id = 0;
-        std::string name, first, birth, club, nation, licence;
-        bool relay = false;
-    };
-    std::vector<Row> m_rows;
+    std::vector<meet::SwimmerRow> m_rows;
     std::unordered_map<std::int64_t, int> m_index;
     QStringList m_headers;
 };
 
-// One row per heats entry (stage 99, not the copies counted in a further age group).
-struct EntryLine {
-    std::int64_t rowid = 0;
-    int event = 0;
-    int disciplineId = -1;
-    bool istVM = false;
-    int katMin = -1, katMax = -1; // age range of the assigned age group; -1 none
-    core::SwimTime riZeit = 0, zeit = 0;
-    int sortCode = 0;
-    int lauf = -1, bahn = 0;
-};
+using EntryLine = meet::EntryLine;
 
 class EntryListModel : public QAbstractTableModel {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "gui/ScheduleDialog.h"
 #include "gui/SeedDialog.h"
 #include "gui/StartListDialog.h"
+#include "meet/EntryQueries.h"
 #include "meet/EntryRules.h"
 #include "meet/Results.h"
 #include "store/base/SwimmerRegister.h"
@@ -412,10 +413,7 @@ void EntryPage::reloadSwimmers(bool force) {
                 m_filter->currentIndex(),
                 m_sort->currentIndex(),
                 m_ctx.config().integer("Config", "CBSwSearchOrder")};
-    if (auto r = db->select("SELECT count(*), coalesce(max(rowid), 0) FROM schwimmer"); r && !r->rows.empty()) {
-        key.swimmers = r->rows[0][0].toInt();
-        key.lastRow = r->rows[0][1].toInt();
-    }
+    key.swimmers = meet::EntryQueries(*db).swimmerSerial();
     if (!force && key == m_loaded)
         return;
     // Another meet forgets the swimmer of the last one.
@@ -867,9 +865,7 @@ void EntryPage::editSwimmer(bool createNew) {
     if (createNew) {
         dlg.startNew();
     } else if (m_swId > 0) {
-        auto r = m_ctx.store->meet().dbMeeting()->select("SELECT rowid FROM schwimmer WHERE \"SW-ID\" = ?1",
-                                                         {{"", store::Value(m_swId)}});
-        const std::int64_t bookmark = r && !r->rows.empty() ? r->rows[0][0].toInt() : -1;
+        const std::int64_t bookmark = meet::EntryQueries(*m_ctx.store->meet().dbMeeting()).swimmerBookmark(m_swId);
         for (int i = 0; i < dlg.grid()->rowCount(); ++i)
             if (auto* it = dlg.grid()->item(i, 0); it && it->data(Qt::UserRole).toLongLong() == bookmark) {
                 dlg.grid()->setCurrentCell(i, 0);
@@ -885,7 +881,6 @@ void EntryPage::deleteSwimmer() {
     if (m_swId <= 0 || m_entries->rowCount() > 0)
         return;
     store::Table& sw = m_ctx.store->meet().tblSwim();
-    sw.refresh();
     if (!sw.locate("SW-ID", {store::Value(m_swId)}))
         return;
     auto st = store::deleteMeetSwimmer(m_ctx.store->meet(), sw,

@@ -134,8 +134,8 @@ private:
         int meet = 0;
         std::uint64_t serial = 0;
         int filter = -1, sort = -1, order = -1;
-        // A meet opened anew may repeat the change counter of the last one; its register tells.
-        std::int64_t swimmers = -1, lastRow = -1;
+        // The register's own counter: it never repeats, not even in a meet opened anew.
+        std::uint64_t swimmers = 0;
         bool operator==(const LoadKey&) const = default;
     } m_loaded;
     std::uint64_t m_entriesSerial = 0;

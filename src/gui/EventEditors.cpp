@@ -6,6 +6,7 @@
 #include "core/values/SwimTime.h"
 #include "gui/FormWidgets.h"
 #include "store/engine/Database.h"
+#include "store/rules/Lookups.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -287,18 +288,8 @@ void EventEditor::fillDisciplines(const store::Database* base, char unit) {
     const bool was = m_loading;
     m_loading = true;
     m_discipline->clear();
-    if (base)
-        if (auto r = base->select("SELECT ID, Faktor, Distanz, Lage, Bezeichnung, SSCHV FROM disziplin "
-                                  "ORDER BY Faktor, Lage, Distanz, ID"))
-            for (const auto& row : r->rows) {
-                core::DisciplineText d;
-                d.factor = static_cast<int>(row[1].toInt());
-                d.distance = static_cast<int>(row[2].toInt());
-                d.stroke = static_cast<int>(row[3].toInt());
-                d.bezeichnung = row[4].toText();
-                d.sschv = static_cast<int>(row[5].toInt());
-                m_discipline->addItem(q(core::disciplineText(d, unit)), static_cast<int>(row[0].toInt()));
-            }
+    for (const auto& [id, text] : store::disciplineCatalogue(base, unit))
+        m_discipline->addItem(q(text), id);
     m_discipline->setCurrentIndex(m_discipline->findData(at));
     m_loading = was;
 }

@@ -6,6 +6,7 @@
 #include "gui/EventDialogs.h"
 #include "gui/EventEditors.h"
 #include "gui/MainWindow.h"
+#include "meet/EventQueries.h"
 #include "meet/EventStructure.h"
 
 #include <QGridLayout>
@@ -269,23 +270,9 @@ meet::EventStructure EventPage::structure() const {
 }
 
 std::string EventPage::structureSignature() {
-    store::Database& d = *m_ctx.store->meet().dbMeeting();
-    std::string sig = std::to_string(m_ctx.store->openMeetNumber()) + "|" +
-                      std::to_string(app::Lang().currentLanguage()) + "|" + m_ctx.store->mainData().distanceUnit();
-    auto r = d.select(
-        "SELECT (SELECT group_concat(x, ';') FROM (SELECT Nummer || ',' || ifnull(Datum, '') || ',' || "
-        "ifnull(Titel, '') AS x FROM abschnitte ORDER BY Nummer)), "
-        "(SELECT group_concat(x, ';') FROM (SELECT Nummer || ',' || \"RN-ID\" || ',' || ifnull(ANummer, '') || ',' || "
-        "ifnull(Sort, '') || ',' || ifnull(DiszipID, '') || ',' || ifnull(Geschlecht, '') AS x FROM rennen ORDER BY "
-        "Nummer)), "
-        "(SELECT group_concat(x, ';') FROM (SELECT \"RN-ID\" || ',' || RecType || ',' || ifnull(ANummer, '') || ',' "
-        "|| ifnull(Sort, '') AS x FROM rennenX ORDER BY \"RN-ID\", RecType)), "
-        "(SELECT group_concat(x, ';') FROM (SELECT \"RN-ID\" || ',' || Code || ',' || ifnull(MinJahr, '') || ',' || "
-        "ifnull(MaxJahr, '') || ',' || ifnull(Geschlecht, '') AS x FROM kategorie ORDER BY \"RN-ID\", Code))");
-    if (r && !r->rows.empty())
-        for (const auto& c : r->rows[0])
-            sig += "|" + c.toText();
-    return sig;
+    return std::to_string(m_ctx.store->openMeetNumber()) + "|" + std::to_string(app::Lang().currentLanguage()) + "|" +
+           m_ctx.store->mainData().distanceUnit() + "|" +
+           std::to_string(meet::EventQueries(*m_ctx.store->meet().dbMeeting()).structureSerial());
 }
 
 void EventPage::selectQuietly(QTreeWidgetItem* item) {
@@ -491,15 +478,10 @@ void EventPage::loadFacts(const NodeRef& n) {
         return;
     const store::Database& d = *m_ctx.store->meet().dbMeeting();
     m_facts.hasEntries = meet::eventHasEntries(d, n.event);
-    auto r = d.select("SELECT (SELECT Geschlecht FROM rennen WHERE \"RN-ID\" = ?1), count(*), "
-                      "sum(ifnull(MinJahr, 0) = 0 AND ifnull(MaxJahr, 99) = 99) FROM kategorie WHERE \"RN-ID\" = ?1",
-                      {{"", v(n.rnId)}});
-    if (r && !r->rows.empty()) {
-        const auto& row = r->rows[0];
-        m_facts.mixed = row[0].toInt() == core::Mixed;
-        m_facts.ageGroups = static_cast<int>(row[1].toInt());
-        m_facts.oneOpenAgeGroup = m_facts.ageGroups == 1 && row[2].toInt() == 1;
-    }
+    const meet::EventFacts f = meet::EventQueries(d).facts(n.rnId);
+    m_facts.mixed = f.gender == core::Mixed;
+    m_facts.ageGroups = f.ageGroups;
+    m_facts.oneOpenAgeGroup = f.oneOpenAgeGroup;
     if (m_pending == Pending::Event && m_pendingItem == m_tree->currentItem())
         m_facts.mixed = m_eventEd->gender() == core::Mixed;
 }
@@ -836,17 +818,11 @@ void EventPage::newEvent() {
     const store::Database& d = *meet.dbMeeting();
     // The event made current decides what the new one inherits: the selected one, or the
     // period's first event, or the meet's last.
+    const meet::EventQueries events(d);
     int from = cur.isPeriod() ? 0 : cur.rnId;
-    if (!from) {
-        auto r = d.select("SELECT \"RN-ID\" FROM rennen WHERE ANummer = ?1 ORDER BY Sort, Nummer LIMIT 1",
-                          {{"", v(cur.period)}});
-        if (!r || r->rows.empty())
-            r = d.select("SELECT \"RN-ID\" FROM rennen ORDER BY Nummer DESC LIMIT 1");
-        if (r && !r->rows.empty())
-            from = static_cast<int>(r->rows[0][0].toInt());
-    }
+    if (!from)
+        from = events.inheritFrom(cur.period);
     store::Table& renn = meet.tblRenn();
-    renn.refresh();
     if (from)
         renn.locate("RN-ID", {v(from)});
     if (auto st = renn.insert(); !st) {
@@ -855,9 +831,7 @@ void EventPage::newEvent() {
     }
     renn.setInt("ANummer", cur.period);
     renn.setInt("Sort", period->childCount());
-    auto date = d.select("SELECT Datum FROM abschnitte WHERE Nummer = ?1", {{"", v(cur.period)}});
-    if (date && !date->rows.empty())
-        renn.setValue("Datum", date->rows[0][0]);
+    renn.setDate("Datum", events.periodDate(cur.period));
     m_beforeNew = cur;
     addPendingItem(period, NodeRef{1, cur.period, renn.asInt("Nummer"), 0, -1, renn.asInt("RN-ID")}, 1);
     m_pending = Pending::Event;

@@ -3,7 +3,7 @@
 #include "core/values/TextLists.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
-#include "meet/QueryRows.h"
+#include "meet/EntryQueries.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/RuleContext.h"
 
@@ -38,19 +38,14 @@ LaneSwimmerDialog::LaneSwimmerDialog(AppContext& ctx, const QString& title, bool
     lay->addWidget(lbl);
     lay->addWidget(m_filter);
     m_model = new QStandardItemModel(0, 3, this);
-    using meet::detail::rows;
-    for (const auto& r : rows(*ctx.store->meet().dbMeeting(),
-                              "SELECT \"SW-ID\", Name, Vorname, Birthdate, KlubAbk FROM schwimmer WHERE "
-                              "IFNULL(IstStaffel, 0) = ?1 ORDER BY Name, Vorname",
-                              {meet::detail::p(relays ? 1 : 0)})) {
-        const std::string first = r[2].toText();
+    for (const auto& r : meet::EntryQueries(*ctx.store->meet().dbMeeting()).swimmersOfKind(relays)) {
         const std::string name =
-            first.empty() ? r[1].toText() : core::swimmerName(r[1].toText(), first, store::ruleContext().nameStyle);
-        const QDate birth = QDate::fromString(q(r[3].toText()), Qt::ISODate);
+            r.first.empty() ? r.name : core::swimmerName(r.name, r.first, store::ruleContext().nameStyle);
+        const QDate birth = QDate::fromString(q(r.birth), Qt::ISODate);
         auto* n = new QStandardItem(q(name));
-        n->setData(QVariant::fromValue<qlonglong>(r[0].toInt()), Qt::UserRole);
+        n->setData(QVariant::fromValue<qlonglong>(r.id), Qt::UserRole);
         auto* y = new QStandardItem(!relays && birth.isValid() ? QString::number(birth.year()) : QString());
-        auto* c = new QStandardItem(q(r[4].toText()));
+        auto* c = new QStandardItem(q(r.club));
         for (QStandardItem* it : {n, y, c})
             it->setEditable(false);
         m_model->appendRow({n, y, c});

@@ -5,6 +5,8 @@
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
+#include "meet/EventQueries.h"
+#include "store/rules/Lookups.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,10 +31,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kSection = "TdlgLenexImport";
 
-bool meetHasEvents(AppContext& ctx) {
-    auto r = ctx.store->meet().dbMeeting()->select("SELECT count(*) FROM rennen");
-    return !r || r->rows.empty() || r->rows[0][0].toInt() > 0;
-}
+bool meetHasEvents(AppContext& ctx) { return meet::EventQueries(*ctx.store->meet().dbMeeting()).eventCount() > 0; }
 
 } // namespace
 
@@ -220,10 +219,8 @@ void LenexImportDialog::updateClubRow(int row) {
     // NAME, CODE, "->", the assigned code and the base club's short name (M298 when unknown).
     QString known = q(app::tr("M298"));
     if (!c.code.empty())
-        if (auto r = m_ctx.store->base().dbStamm()->select("SELECT Name30 FROM klub WHERE KlubAbk = ?1 COLLATE NOCASE",
-                                                           {{"", store::Value(c.code)}});
-            r && !r->rows.empty())
-            known = q(r->rows[0][0].toText());
+        if (auto name = store::clubShortNameAnyCase(m_ctx.store->base().dbStamm(), c.code))
+            known = q(*name);
     if (QListWidgetItem* it = m_clubs->item(row))
         it->setText(QStringLiteral("%1   %2 -> %3   %4").arg(q(c.name), q(c.fileCode), q(c.code), known));
 }

@@ -5,7 +5,7 @@
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
 #include "gui/PrintDialog.h"
-#include "meet/QueryRows.h"
+#include "meet/EventQueries.h"
 #include "reports/lists/ResultList.h"
 
 #include <QCheckBox>
@@ -75,9 +75,8 @@ ScheduleDialog::ScheduleDialog(AppContext& ctx, QWidget* parent) : QDialog(paren
     QString periods = ini ? QString::fromStdString(ini->readString(kSection, "EAbsNumbs", "")) : QString();
     if (periods.isEmpty() && m_ctx.meetOpen()) {
         QStringList all;
-        for (const auto& r :
-             meet::detail::rows(*m_ctx.store->meet().dbMeeting(), "SELECT Nummer FROM abschnitte ORDER BY Nummer"))
-            all << QString::number(r[0].toInt());
+        for (int period : meet::EventQueries(*m_ctx.store->meet().dbMeeting()).periodNumbers())
+            all << QString::number(period);
         periods = all.join(QStringLiteral(", "));
     }
     m_periods->setText(periods);

@@ -4,7 +4,7 @@
 #include "gui/AppContext.h"
 #include "gui/FormWidgets.h"
 #include "gui/PersistedWidgets.h"
-#include "meet/QueryRows.h"
+#include "meet/EventQueries.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
 
@@ -122,15 +122,14 @@ bool SeedDialog::calculate(const std::string& selection) {
         m_source->setFocus();
         return false;
     }
-    const store::Database& db = *m_ctx.store->meet().dbMeeting();
+    const meet::EventQueries events(*m_ctx.store->meet().dbMeeting());
     meet::Seeding calc(*m_ctx.store);
     auto r = calc.run(selection, o, [&](int event) {
-        const auto ev =
-            meet::detail::rows(db, "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {meet::detail::p(event)});
-        const std::string discipline =
-            ev.empty() ? std::string()
-                       : store::disciplineTextById(m_ctx.store->base().dbStamm(), meet::detail::intOf(ev[0][0]),
-                                                   store::ruleContext().distanceUnit);
+        const int disciplineId = events.disciplineOf(event);
+        const std::string discipline = disciplineId == 0
+                                           ? std::string()
+                                           : store::disciplineTextById(m_ctx.store->base().dbStamm(), disciplineId,
+                                                                       store::ruleContext().distanceUnit);
         setStatus(q(app::tr("S18")) + QString::number(event) + QStringLiteral("  ") + q(discipline));
         return !cancelled();
     });

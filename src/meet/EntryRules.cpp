@@ -122,7 +122,9 @@ Status Entries::checkEntry(std::int64_t swId, int nummer, int sortCode, std::opt
     if (auto st = checkEntryFacts(*f); !st)
         return st;
     // One row per swimmer, event and stage, whatever its age group.
-    const auto dup = rows(db(), "SELECT rowid FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = 99",
+    const auto dup = rows(db(),
+                          "SELECT rowid FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = " +
+                              detail::sqlStage(core::stage::Prelim),
                           {p(swId), p(nummer)});
     for (const auto& r : dup)
         if (!self || r[0].toInt() != *self)
@@ -248,14 +250,14 @@ Outcome<int> Entries::changeEvent(std::int64_t rowid, std::string_view eventText
                       {p(swId), p(row[0][1]), p(row[0][2]), p(row[0][3])});
         !st)
         return st.error();
-    if (auto st = db().exec("UPDATE meldung SET Nummer = ?1, RecType = 99, KatCode = 0, SortCode = ?2, Lauf = -1, "
-                            "Bahn = 0, Zeit = 0, MReuegeld = 0, IstVM = 0 WHERE rowid = ?3",
+    if (auto st = db().exec("UPDATE meldung SET Nummer = ?1, RecType = " + detail::sqlStage(core::stage::Prelim) +
+                                ", KatCode = 0, SortCode = ?2, Lauf = -1, "
+                                "Bahn = 0, Zeit = 0, MReuegeld = 0, IstVM = 0 WHERE rowid = ?3",
                             {p(nummer), p(sortCode), p(rowid)});
         !st)
         return notValid("M112", "event " + std::to_string(nummer));
     if (auto st = tx.commit(); !st)
         return st.error();
-    m_store.meet().tblMeld().refresh();
     return nummer;
 }
 
@@ -280,7 +282,6 @@ Status Entries::setEntryTime(std::int64_t rowid, core::SwimTime time, bool resul
     auto st = db().exec(resultTime ? "UPDATE meldung SET Zeit = ?1 WHERE rowid = ?2"
                                    : "UPDATE meldung SET RiZeit = ?1 WHERE rowid = ?2",
                         {p(time), p(rowid)});
-    m_store.meet().tblMeld().refresh();
     return st;
 }
 
@@ -295,7 +296,6 @@ Status Entries::setStatus(std::int64_t rowid, int sortCode) {
     if ((sortCode == 3 || sortCode == 6) && core::hasTime(intOf(r[0][0])) && !ask(core::text("M197")))
         return Error{"not confirmed", "meldung", "M197"};
     auto st = db().exec("UPDATE meldung SET SortCode = ?1 WHERE rowid = ?2", {p(sortCode), p(rowid)});
-    m_store.meet().tblMeld().refresh();
     return st;
 }
 
@@ -303,7 +303,6 @@ Status Entries::deleteEntry(std::int64_t rowid) {
     if (auto st = refuseWhenLocked(store::MeetLock::Meld); !st)
         return st;
     store::Table& meld = m_store.meet().tblMeld();
-    meld.refresh();
     if (!meld.gotoBookmark(rowid))
         return makeError("no such entry", "meldung");
     if (meld.asBool("IstVM"))
@@ -325,8 +324,10 @@ Outcome<std::vector<std::string>> Entries::deleteAllEntries(std::int64_t swId) {
     if (!tx.status())
         return tx.status().error();
     for (const auto& r : rows(db(),
-                              "SELECT rowid, IstVM, Nummer FROM meldung WHERE \"SW-ID\" = ?1 AND RecType = 99 "
-                              "AND Lauf <> -2",
+                              "SELECT rowid, IstVM, Nummer FROM meldung WHERE \"SW-ID\" = ?1 AND RecType = " +
+                                  detail::sqlStage(core::stage::Prelim) +
+                                  " "
+                                  "AND Lauf <> -2",
                               {p(swId)})) {
         if (intOf(r[1]) != 0) {
             const auto ev = rows(db(), "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {p(r[2])});
@@ -336,7 +337,6 @@ Outcome<std::vector<std::string>> Entries::deleteAllEntries(std::int64_t swId) {
             continue;
         }
         store::Table& meld = m_store.meet().tblMeld();
-        meld.refresh();
         if (!meld.gotoBookmark(r[0].toInt()))
             continue;
         if (auto st = meld.remove(); !st)
@@ -352,9 +352,9 @@ Status Entries::forfeitAll(std::int64_t swId) {
         return st;
     if (!ask(core::text("M350")))
         return Error{"not confirmed", "meldung", "M350"};
-    auto st = db().exec(
-        "UPDATE meldung SET SortCode = 3, Zeit = 0 WHERE \"SW-ID\" = ?1 AND RecType = 99 AND Lauf <> -2", {p(swId)});
-    m_store.meet().tblMeld().refresh();
+    auto st = db().exec("UPDATE meldung SET SortCode = 3, Zeit = 0 WHERE \"SW-ID\" = ?1 AND RecType = " +
+                            detail::sqlStage(core::stage::Prelim) + " AND Lauf <> -2",
+                        {p(swId)});
     return st;
 }
 
@@ -362,7 +362,8 @@ std::vector<EntryRow> Entries::entries(std::optional<std::int64_t> swId, std::op
     std::string sql = "SELECT m.\"SW-ID\", m.Nummer, m.RecType, m.KatCode, s.Name, s.Vorname, s.IstStaffel, s.KlubAbk, "
                       "r.DiszipID, m.RiZeit, m.SortCode, m.Lauf, m.Bahn, m.IstVM FROM meldung m "
                       "LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" LEFT JOIN rennen r ON r.Nummer = m.Nummer "
-                      "WHERE m.RecType = 99 AND (m.Lauf IS NULL OR m.Lauf <> -2)";
+                      "WHERE m.RecType = " +
+                      detail::sqlStage(core::stage::Prelim) + " AND (m.Lauf IS NULL OR m.Lauf <> -2)";
     std::vector<Param> params;
     if (swId) {
         params.push_back(p(*swId));

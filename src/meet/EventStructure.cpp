@@ -185,13 +185,6 @@ Status EventStructure::refuseWhenTitlesLocked() const {
 
 bool EventStructure::confirm(const std::string& text) { return !m_ask || m_ask->askYesNo(text); }
 
-void EventStructure::refreshCursors() {
-    for (const char* c : {"TblAbschn", "TblRenn", "TblRennX", "TblKat", "TblRekord", "TblRSplit", "TblRennShow",
-                          "TblMkStruc", "TblMeld", "TblRes"})
-        if (auto* t = m_store.meet().table(c))
-            t->refresh();
-}
-
 Outcome<std::vector<EventTreeNode>> EventStructure::loadTree() {
     Database& d = db();
     const auto periods = rows(d, "SELECT Nummer, Datum, Titel FROM abschnitte ORDER BY Nummer");
@@ -273,7 +266,6 @@ Outcome<std::vector<EventTreeNode>> EventStructure::loadTree() {
                 out.push_back(g);
         }
     }
-    refreshCursors();
     return out;
 }
 
@@ -287,7 +279,6 @@ Status EventStructure::addPeriod(int number, const QDate& date, const QTime& tim
     auto st = exec(db(), "INSERT INTO abschnitte (Nummer, Datum, Zeit, Titel) VALUES (?1, ?2, ?3, ?4)",
                    {p(number), date.isValid() ? p(date.toString(Qt::ISODate).toStdString()) : p(Value()),
                     time.isValid() ? p(time.toString("HH:mm:ss").toStdString()) : p(Value()), p(title)});
-    refreshCursors();
     return st;
 }
 
@@ -325,7 +316,6 @@ Outcome<int> EventStructure::addEvent(const NewEvent& e) {
     auto from = rows(d, "SELECT Nummer FROM rennen WHERE ANummer = ?1 ORDER BY Sort, Nummer LIMIT 1", {p(e.period)});
     if (from.empty())
         from = rows(d, "SELECT Nummer FROM rennen ORDER BY Nummer DESC LIMIT 1");
-    renn.refresh();
     if (!from.empty())
         renn.locate("Nummer", {from[0][0]});
     if (auto st = renn.insert(); !st)
@@ -360,7 +350,6 @@ Outcome<int> EventStructure::addEvent(const NewEvent& e) {
         return st.error();
     if (auto st = tx.commit(); !st)
         return st.error();
-    refreshCursors();
     return rnId;
 }
 
@@ -383,7 +372,6 @@ Status EventStructure::saveEvent(int rnId) {
             return st;
     if (auto st = tx.commit(); !st)
         return st;
-    refreshCursors();
     return {};
 }
 
@@ -405,13 +393,11 @@ Outcome<int> EventStructure::addFurtherStage(int rnId, bool semiSelected, int pe
                        {p(rnId), p(s), p(period), p(position)});
         !st)
         return st.error();
-    refreshCursors();
     return s;
 }
 
 Status EventStructure::deleteFurtherStage(int rnId, int s) {
     auto st = exec(db(), "DELETE FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = ?2", {p(rnId), p(s)});
-    refreshCursors();
     return st;
 }
 
@@ -440,7 +426,6 @@ Status EventStructure::deleteEvent(int number) {
         return st;
     if (auto st = tx.commit(); !st)
         return st;
-    refreshCursors();
     return {};
 }
 
@@ -450,7 +435,6 @@ Status EventStructure::deletePeriod(int number) {
     if (childrenOfPeriod(db(), number) > 0)
         return makeError("the period still has events or further stages", "period " + std::to_string(number));
     auto st = exec(db(), "DELETE FROM abschnitte WHERE Nummer = ?1", {p(number)});
-    refreshCursors();
     return st;
 }
 
@@ -478,7 +462,6 @@ Outcome<int> EventStructure::deleteAgeGroup(int rnId, int code) {
         return checked.error();
     if (auto st = tx.commit(); !st)
         return st.error();
-    refreshCursors();
     return std::min(code, checked->count);
 }
 
@@ -522,7 +505,6 @@ Status EventStructure::standardAgeGroup(int rnId) {
         return st.error();
     if (auto st = tx.commit(); !st)
         return st;
-    refreshCursors();
     return {};
 }
 
@@ -548,7 +530,6 @@ Status EventStructure::changePeriodNumber(int from, int to) {
             return st;
     if (auto st = tx.commit(); !st)
         return st;
-    refreshCursors();
     return {};
 }
 
@@ -588,7 +569,6 @@ Status EventStructure::savePeriod(int number, const PeriodEdit& e) {
     }
     if (auto st = tx.commit(); !st)
         return st;
-    refreshCursors();
     return {};
 }
 
@@ -635,7 +615,6 @@ Status EventStructure::moveItem(int event, int stg, int targetPeriod, std::optio
     }
     if (auto st = tx.commit(); !st)
         return st;
-    refreshCursors();
     return {};
 }
 
@@ -657,6 +636,41 @@ Status EventStructure::holdAgeDateWithinPeriods() {
     if (auto st = data.set("edtDatum", target.toString(Qt::ISODate).toStdString()); !st)
         return st;
     return m_store.saveMainData(data);
+}
+
+Status EventStructure::setFinals(int from, int to, int scheme) {
+    if (auto st = refuseWhenLocked(); !st)
+        return st;
+    return exec(
+        db(),
+        "UPDATE kategorie SET Finals = ?1 WHERE \"RN-ID\" IN (SELECT \"RN-ID\" FROM rennen WHERE Nummer BETWEEN ?2 "
+        "AND ?3)",
+        {p(scheme), p(from), p(to)});
+}
+
+Status EventStructure::splitAgeGroups(int from, int to, int lastYoungAge) {
+    if (auto st = refuseWhenLocked(); !st)
+        return st;
+    Database& d = db();
+    Transaction tx(d);
+    if (!tx.status())
+        return tx.status();
+    const std::vector<Param> range{p(from), p(to), p(lastYoungAge)};
+    if (auto st = exec(d,
+                       "UPDATE kategorie SET MinJahr = 0, MaxJahr = ?3 WHERE \"RN-ID\" IN (SELECT \"RN-ID\" FROM "
+                       "rennen WHERE Nummer BETWEEN ?1 AND ?2)",
+                       range);
+        !st)
+        return st;
+    // Every field named: the age-group rules that need no context (finals, gender) are the triggers'.
+    if (auto st = exec(d,
+                       "INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, ForceFinal, "
+                       "FinalOrder) SELECT \"RN-ID\", 2, Geschlecht, ?3 + 1, 99, 0, 0, 0 FROM rennen WHERE Nummer "
+                       "BETWEEN ?1 AND ?2",
+                       range);
+        !st)
+        return st;
+    return tx.commit();
 }
 
 Status EventStructure::createStandardStructure() {
@@ -706,7 +720,6 @@ Status EventStructure::createStandardStructure() {
         return st;
     if (m_ask)
         m_ask->setStatusText("");
-    refreshCursors();
     return {};
 }
 
@@ -795,7 +808,6 @@ Status EventStructure::copyStructureFrom(int n) {
             return st;
     if (auto st = tx.commit(); !st)
         return st;
-    refreshCursors();
     return {};
 }
 

@@ -123,6 +123,12 @@ public:
     // Leaving the view: keeps the age date within the dates of the periods.
     Status holdAgeDateWithinPeriods();
 
+    // The finals scheme (kategorie.Finals) of every age group of events `from` to `to`.
+    Status setFinals(int from, int to, int scheme);
+    // Events `from` to `to` rank two age groups apart: up to `lastYoungAge`, and from the next age
+    // on. Each event's first age group becomes the younger one; the older one is added as code 2.
+    Status splitAgeGroups(int from, int to, int lastYoungAge);
+
     // Replaces entries, results and the structure by 36 events (1-18 men, 101-118 women).
     Status createStandardStructure();
     // Replaces the structure by that of meet `n`, read without changing it; entries stay.
@@ -132,7 +138,6 @@ private:
     Status refuseWhenLocked() const;
     Status refuseWhenTitlesLocked() const;
     bool confirm(const std::string& text);
-    void refreshCursors();
     store::Database& db();
     const store::Database* base();
 

@@ -67,7 +67,6 @@ bool TRennTable::gotoEvent(int number) {
 
 void TRennTable::loadEvent(int number) {
     if (m_renn.bookmark() == 0 || m_renn.asInt("Nummer") != number) {
-        m_renn.refresh();
         m_renn.locate("Nummer", {Value(number)});
         m_highestHeat.reset(); // the query runs again for the new event
     }
@@ -120,7 +119,8 @@ std::string TRennTable::startTimeText() const {
 
 int TRennTable::highestHeat() {
     if (!m_highestHeat) {
-        auto r = m_db.select("select max(Lauf) from meldung where RecType = 99 and Nummer = :PNummer",
+        auto r = m_db.select("select max(Lauf) from meldung where RecType = " + detail::sqlStage(core::stage::Prelim) +
+                                 " and Nummer = :PNummer",
                              {Param{":PNummer", Value(number())}});
         m_highestHeat = r && !r->rows.empty() ? std::max(0, intOf(r->rows[0][0])) : 0;
     }
@@ -128,8 +128,9 @@ int TRennTable::highestHeat() {
 }
 
 int TRennTable::mainHeatCount() const {
-    auto r =
-        m_db.select("SELECT HHeatCount FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = 99", {Param{"", Value(rnId())}});
+    auto r = m_db.select("SELECT HHeatCount FROM rennenX WHERE \"RN-ID\" = ?1 AND RecType = " +
+                             detail::sqlStage(core::stage::Prelim),
+                         {Param{"", Value(rnId())}});
     return r && !r->rows.empty() ? intOf(r->rows[0][0]) : 0;
 }
 

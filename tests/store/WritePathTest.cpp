@@ -289,4 +289,59 @@ TEST_F(WritePathTest, TheStoredFileIsUnchanged) {
     EXPECT_EQ(sqlInt("SELECT count(*) FROM kategorie WHERE \"RN-ID\" = 2"), 1);
 }
 
+// A cursor notices what other writers did to its table without being told: the current record is
+// read again, a deleted one gives way to the first, an empty view fills, and the next find sees
+// new rows. A walk under way keeps its order.
+TEST_F(WritePathTest, CursorsCatchUpWithOtherWriters) {
+    Table& renn = meet().tblRenn();
+    goTo(renn, "\"RN-ID\" = 2");
+    run("UPDATE rennen SET Geschlecht = 1 WHERE \"RN-ID\" = 2");
+    EXPECT_EQ(renn.asInt("Geschlecht"), 1);
+
+    run("INSERT INTO rennen (Nummer, \"RN-ID\", DiszipID) VALUES (3, 3, 1)");
+    EXPECT_TRUE(renn.locate("Nummer", {Value(3)}));
+
+    run("DELETE FROM rennen WHERE \"RN-ID\" = 3");
+    EXPECT_EQ(renn.asInt("Nummer"), 1); // back at the first event
+    EXPECT_EQ(renn.recordCount(), 2);
+
+    Table other(db(), "abschnitte");
+    ASSERT_TRUE(other.open().ok());
+    EXPECT_TRUE(other.isEmpty());
+    run("INSERT INTO abschnitte (Nummer) VALUES (1)");
+    EXPECT_FALSE(other.isEmpty());
+    EXPECT_EQ(other.asInt("Nummer"), 1);
+
+    // Walking events 1 and 2 while a statement appends event 4: the walk ends where it would have.
+    ASSERT_TRUE(renn.first());
+    run("INSERT INTO rennen (Nummer, \"RN-ID\", DiszipID) VALUES (4, 4, 1)");
+    int walked = 1;
+    while (renn.next())
+        ++walked;
+    EXPECT_EQ(walked, 2);
+    EXPECT_TRUE(renn.first());
+    EXPECT_EQ(renn.recordCount(), 3);
+}
+
+// Counters move with the rows each table gets, by any path, and a rolled-back change counts too.
+TEST_F(WritePathTest, ChangeCountersFollowEveryWriter) {
+    const auto before = db().tableSerial("kategorie");
+    const auto entries = db().tableSerial("meldung");
+    run("DELETE FROM rennen WHERE \"RN-ID\" = 2"); // the trigger deletes its age group
+    EXPECT_NE(db().tableSerial("kategorie"), before);
+    EXPECT_EQ(db().tableSerial("meldung"), entries);
+
+    const auto results = db().tableSerial("resultate");
+    run("DELETE FROM resultate"); // emptied at once: no row is reported
+    EXPECT_NE(db().tableSerial("resultate"), results);
+
+    const auto splits = db().tableSerial("rsplit");
+    ASSERT_TRUE(db().begin().ok());
+    run("UPDATE rsplit SET Split01 = 1");
+    const auto inside = db().tableSerial("rsplit");
+    EXPECT_NE(inside, splits);
+    ASSERT_TRUE(db().rollback().ok());
+    EXPECT_NE(db().tableSerial("rsplit"), inside);
+}
+
 } // namespace wavelo::store::test

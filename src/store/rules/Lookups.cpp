@@ -48,6 +48,33 @@ DisciplineCodes disciplineCodes(const Database* base, int id) {
 std::string clubLongName(const Database* base, const std::string& code) { return clubField(base, code, "Name60"); }
 std::string clubShortName(const Database* base, const std::string& code) { return clubField(base, code, "Name30"); }
 
+std::optional<std::string> clubShortNameAnyCase(const Database* base, const std::string& code) {
+    auto r = row(base, "SELECT Name30 FROM klub WHERE KlubAbk = ?1 COLLATE NOCASE", Value(code));
+    if (r.empty())
+        return std::nullopt;
+    return r[0].toText();
+}
+
+std::vector<std::pair<int, std::string>> disciplineCatalogue(const Database* base, char unit) {
+    std::vector<std::pair<int, std::string>> out;
+    if (!base)
+        return out;
+    auto r = base->select("SELECT ID, Faktor, Distanz, Lage, Bezeichnung, SSCHV FROM disziplin ORDER BY Faktor, Lage, "
+                          "Distanz, ID");
+    if (!r)
+        return out;
+    for (const auto& v : r->rows) {
+        core::DisciplineText d;
+        d.factor = static_cast<int>(v[1].toInt());
+        d.distance = static_cast<int>(v[2].toInt());
+        d.stroke = static_cast<int>(v[3].toInt());
+        d.bezeichnung = v[4].toText();
+        d.sschv = static_cast<int>(v[5].toInt());
+        out.emplace_back(static_cast<int>(v[0].toInt()), core::disciplineText(d, unit));
+    }
+    return out;
+}
+
 std::string clubNation(const Database* base, const std::string& code) {
     auto r = row(base, "SELECT Nation FROM klub WHERE KlubAbk = ?1", Value(code));
     return r.empty() ? std::string() : r[0].toText();

@@ -4,7 +4,10 @@
 
 #include "store/engine/Database.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wavelo::store {
 
@@ -23,6 +26,10 @@ DisciplineCodes disciplineCodes(const Database* base, int id);
 // Name60 and Name30 by club code; "??" when the club is not found.
 std::string clubLongName(const Database* base, const std::string& code);
 std::string clubShortName(const Database* base, const std::string& code);
+// Name30 of the club whose code equals `code` in any case; nothing when there is none.
+std::optional<std::string> clubShortNameAnyCase(const Database* base, const std::string& code);
+// Every discipline of the catalogue with its text, by factor, stroke, distance and id.
+std::vector<std::pair<int, std::string>> disciplineCatalogue(const Database* base, char distanceUnit);
 // The club's nation; empty when the club is not found.
 std::string clubNation(const Database* base, const std::string& code);
 
