@@ -48,6 +48,8 @@ const Row kRows[] = {
     {"store walk by start list", "store_bench", "BM_EngineWalkStartliste", "BM_RawWalkStartliste", "raw select", 3},
     {"store heat/lane update", "store_bench", "BM_EngineUpdateHeatLane", "BM_RawUpdateHeatLane", "raw update", 3},
     {"timing decode 1 MB OSM 6", "chron_bench", "decodeMegabyte/osm6", "", "", 0},
+    {"timing: finish byte to result row, p95 of 200 heats", "timing_bench", "BM_FinishToResultP95", "", "", 0, 25},
+    {"timing: decoding a heat alone, p95 of 200 heats", "timing_bench", "BM_DecodeOnlyP95", "", "", 0},
     {"desktop: show event page", "gui_bench", "BM_SwitchToPage/1", "", "", 0, 50},
     {"desktop: show entries page", "gui_bench", "BM_SwitchToPage/2", "", "", 0, 50},
     {"desktop: show results page", "gui_bench", "BM_SwitchToPage/3", "", "", 0, 50},
