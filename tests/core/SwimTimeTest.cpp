@@ -24,16 +24,17 @@ TEST(SwimTime, ParsesTypedTexts) {
         {" 59:59.99", kMaxTime},
         {"0:00.01", 10},
         {"12:00.0 ", 7200000},
-        // Seconds of 60 or more are a typing slip, not the next minute.
+        // Seconds of 60 or more after minutes are a typing slip, not the next minute; seconds alone
+        // count on.
         {"1:60.00", 0},
-        {"75.12", 0},
+        {"75.12", 751020},
         {"0:59.99", 599090},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseTime(c.text), c.value) << c.text;
     EXPECT_NE(timeTextProblem("1:60.00").find("below 60"), std::string::npos);
     EXPECT_NE(timeTextProblem("23").find("seconds and hundredths"), std::string::npos);
-    for (const char* fine : {"99:99.99", "1:59.99", "0:00.00"})
+    for (const char* fine : {"99:99.99", "1:59.99", "0:00.00", "62.34"})
         EXPECT_EQ(timeTextProblem(fine), "") << fine;
 }
 

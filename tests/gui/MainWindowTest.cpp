@@ -90,8 +90,8 @@ private Q_SLOTS:
         QCOMPARE(w.action("ActTerminate")->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
         QCOMPARE(w.action("ActChronData")->shortcut(), QKeySequence(Qt::Key_F5));
         // Commands of later releases are there but disabled, with a note.
-        QVERIFY(!w.action("ActChronData")->isEnabled());
-        QVERIFY(w.action("ActChronData")->toolTip().size() > w.action("ActChronData")->text().size());
+        QVERIFY(!w.action("ActScoreboardSetup")->isEnabled());
+        QVERIFY(w.action("ActScoreboardSetup")->toolTip().size() > w.action("ActScoreboardSetup")->text().size());
     }
 
     void pageGuard_data() {

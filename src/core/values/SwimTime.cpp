@@ -54,7 +54,9 @@ SwimTime parseTime(std::string_view text) {
         else
             flag = true;
     }
-    if (minutes < 0 || seconds < 0 || seconds > 59)
+    // With a minutes field, seconds of 60 or more are a typing slip ("1:60.00" is not 2:00.00); a
+    // time typed in seconds alone ("62.34") is the plain count of seconds.
+    if (minutes < 0 || seconds < 0 || (parts.size() >= 3 && seconds > 59))
         return kNoTime;
     long long v = 600000LL * minutes + 10000LL * seconds + 1000LL * tenths + (flag ? 100 : 10 * hundredths);
     if (v > 0x7fffffffLL)
@@ -74,7 +76,7 @@ std::string timeTextProblem(std::string_view text) {
         }
     if (parts.size() < 2)
         return "a time needs seconds and hundredths, like 1:02.34 or 58.20";
-    if (const int seconds = readInt(parts[parts.size() - 2]); seconds >= 60)
+    if (const int seconds = readInt(parts[parts.size() - 2]); parts.size() >= 3 && seconds >= 60)
         return "the seconds (" + std::to_string(seconds) + ") must be below 60, like 1:02.34";
     return {};
 }

@@ -31,10 +31,12 @@ constexpr SwimTime makeTime(int minutes, int seconds, int tenths, int hundredths
 
 // Reads the text forms people type: "1:23.45", "23,45", "23.4" (no hundredths given: 0),
 // "23.4x" (hundredths missing: flag set), "99:99.99" (the largest time). Fewer than two parts gives 0,
-// and so does a seconds field of 60 or more ("1:60.00" is not 2:00.00: a typing slip must not turn
-// into another time). timeTextProblem says why.
+// and so does a seconds field of 60 or more after minutes ("1:60.00" is not 2:00.00: a typing slip
+// must not turn into another time); seconds alone count on ("62.34" is 1:02.34). timeTextProblem says
+// why.
 SwimTime parseTime(std::string_view text);
-// Why parseTime cannot read `text` (too few parts, seconds of 60 or more), in words for the user;
+// Why parseTime cannot read `text` (too few parts, seconds of 60 or more after minutes), in words for
+// the user;
 // empty otherwise. A text may still read as 0 ("0:00.00").
 std::string timeTextProblem(std::string_view text);
 
