@@ -162,12 +162,15 @@ Plan autoPlan(store::MeetStore& st, int event) {
     Plan plan;
     const auto changed = rows(db, "SELECT IFNULL(FinalsChanged, 0) FROM rennen WHERE Nummer = ?1", {p(event)});
     const bool finalsChanged = !changed.empty() && intOf(changed[0][0]) != 0;
-    if (!finalsChanged && count(std::string("RecType < 99 AND ") + result) == 0) {
+    using namespace core::stage;
+    using meet::detail::sqlStage, meet::detail::sqlStages;
+    if (!finalsChanged && count("RecType < " + sqlStage(Prelim) + " AND " + result) == 0) {
         plan.heats = true;
         return plan;
     }
-    plan.semis = count(std::string("RecType = 50 AND ") + result) > 0 &&
-                 count(std::string("RecType BETWEEN 8 AND 30 AND ") + result) == 0;
+    plan.semis =
+        count("RecType = " + sqlStage(Semi) + " AND " + result) > 0 &&
+        count("RecType IN (" + sqlStages({SwimOffPrelim, Final, FinalA, FinalB, FinalC}) + ") AND " + result) == 0;
     plan.finals = true;
     return plan;
 }

@@ -1,9 +1,8 @@
+#include "gui/GuardedApplication.h"
 #include "gui/Startup.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    wavelo::gui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wavelo Meet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Wavelo Meet"));
     QApplication::setOrganizationName(QStringLiteral("wavelo"));

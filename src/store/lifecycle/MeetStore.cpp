@@ -1,4 +1,5 @@
 #include "store/lifecycle/MeetStore.h"
+#include "core/values/SwimCodes.h"
 
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
@@ -100,9 +101,8 @@ Outcome<MeetCheck> checkMeetDatabase(const std::string& dataDir, int n) {
          "SELECT count(*) FROM meldung WHERE \"SW-ID\" NOT IN (SELECT \"SW-ID\" FROM schwimmer)"},
         {"result records without their entry or without data",
          "SELECT count(*) FROM resultate AS r WHERE NOT (EXISTS (SELECT 1 FROM meldung m WHERE m.\"SW-ID\" = "
-         "r.\"SW-ID\" AND m.Nummer = r.Nummer AND m.RecType = r.RecType AND (r.RecType = 99 OR m.KatCode = "
-         "r.KatCode)) AND (" +
-             resultData + "))"},
+         "r.\"SW-ID\" AND m.Nummer = r.Nummer AND m.RecType = r.RecType AND (r.RecType = " +
+             std::to_string(core::stage::Prelim) + " OR m.KatCode = r.KatCode)) AND (" + resultData + "))"},
         {"result records naming a relay swimmer who does not exist",
          "SELECT count(*) FROM resultate WHERE " + unknownRelaySwimmers},
         {"age groups whose event does not exist",
@@ -647,7 +647,8 @@ Status MeetStore::repairConsistency() {
     }
     const std::string entryExists =
         "EXISTS (SELECT 1 FROM meldung m WHERE m.\"SW-ID\" = r.\"SW-ID\" AND m.Nummer = r.Nummer AND m.RecType = "
-        "r.RecType AND (r.RecType = 99 OR m.KatCode = r.KatCode))";
+        "r.RecType AND (r.RecType = " +
+        std::to_string(core::stage::Prelim) + " OR m.KatCode = r.KatCode))";
     if (auto st = run("DELETE FROM resultate AS r WHERE NOT (" + entryExists + " AND (" + data + "))"); !st)
         return st;
     for (int i = 1; i <= 10; ++i) {
