@@ -305,9 +305,8 @@ std::optional<std::string> TClock::readFrame(std::uint8_t startByte, std::uint8_
         auto b = m_port.PeekByte(pos);
         if (!b) {
             // The bytes after the start byte stay unread for the next call.
-            if (deadline.passed() || !m_port.canGrow() || !m_port.Connected())
+            if (!waitMore(deadline))
                 return std::nullopt;
-            m_port.waitForInput(static_cast<int>(std::max<std::uint32_t>(deadline.remainingMs(), 1)));
             continue;
         }
         if (*b == endByte)
@@ -337,9 +336,8 @@ std::optional<std::string> TClock::readLine(std::uint8_t endByte, int ticks, boo
         }
         auto b = m_port.PeekByte(pos);
         if (!b) {
-            if (deadline.passed() || !m_port.canGrow() || !m_port.Connected())
+            if (!waitMore(deadline))
                 return std::nullopt;
-            m_port.waitForInput(static_cast<int>(std::max<std::uint32_t>(deadline.remainingMs(), 1)));
             continue;
         }
         if (*b == endByte)
@@ -351,13 +349,18 @@ std::optional<std::string> TClock::readLine(std::uint8_t endByte, int ticks, boo
     return line;
 }
 
+bool TClock::waitMore(const Deadline& deadline) {
+    if (deadline.passed() || !m_port.canGrow() || !m_port.Connected())
+        return false;
+    m_port.waitForInput(static_cast<int>(std::max<std::uint32_t>(deadline.remainingMs(), 1)));
+    return true;
+}
+
 bool TClock::WaitForBytes(int n, int ticks) {
     Deadline deadline(m_port.clock(), static_cast<std::uint32_t>(std::max(ticks, 0)));
-    while (m_port.InputCount() < n) {
-        if (deadline.passed() || !m_port.canGrow() || !m_port.Connected())
+    while (m_port.InputCount() < n)
+        if (!waitMore(deadline))
             return false;
-        m_port.waitForInput(static_cast<int>(std::max<std::uint32_t>(deadline.remainingMs(), 1)));
-    }
     return true;
 }
 

@@ -17,6 +17,8 @@ class QTimer;
 
 namespace wavelo::chron {
 
+class Deadline;
+
 // What the driver asks of the timing setup window.
 class IChronHost {
 public:
@@ -156,6 +158,9 @@ protected:
     // As ReadFramed, but tells "no frame found" (nothing) apart from an empty frame.
     std::optional<std::string> readFrame(std::uint8_t startByte, std::uint8_t endByte, int resyncAfter = -1);
     bool WaitForBytes(int n, int ticks);
+    // Waits for more input until `deadline`; false when none can come in time (passed, a finite
+    // source at its end, or the link gone).
+    bool waitMore(const Deadline& deadline);
     // The bytes before the next `endByte` (which is consumed as well). Nothing is consumed when the
     // end byte does not come within `ticks`, or when the line would outgrow the look-ahead buffer
     // (`tooLong` set; the caller decides what to drop).

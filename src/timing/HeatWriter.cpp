@@ -134,7 +134,8 @@ Outcome<HeatWrite> HeatWriter::writeHeat(chron::TChronDataBuf& buffer, const chr
 
     const char unit = m_store.mainData().distanceUnit();
     std::string problems;
-    auto note = [&](const std::string& line) { problems += (problems.empty() ? "" : "\n") + std::string("- ") + line; };
+    // Each item of a problem text starts a line with "- ".
+    auto note = [](std::string& to, const std::string& item) { to += (to.empty() ? "- " : "\n- ") + item; };
     store::Database& db = *m_store.meet().dbMeeting();
     store::Transaction tx(db);
     if (!tx.status())
@@ -148,7 +149,7 @@ Outcome<HeatWrite> HeatWriter::writeHeat(chron::TChronDataBuf& buffer, const chr
             for (int j = 1; j <= std::min(n, meet::kMaxSplits); ++j)
                 count += t.splits[static_cast<size_t>(j - 1)] > 10 ? 1 : 0;
             if (count > 0)
-                note(core::textFmt("M364", lane.lane, count));
+                note(problems, core::textFmt("M364", lane.lane, count));
             continue;
         }
         // Splits the buffer lacks keep what is stored: a missed touch never wipes a typed back-up.
@@ -158,9 +159,6 @@ Outcome<HeatWrite> HeatWriter::writeHeat(chron::TChronDataBuf& buffer, const chr
             splits = details->splits;
         bool timed = false;
         std::string laneNotes;
-        auto laneNote = [&](const std::string& line) {
-            laneNotes += (laneNotes.empty() ? "" : "\n") + std::string("- ") + line;
-        };
         for (int j = std::max(1, t.firstSplit); j <= std::min(n, meet::kMaxSplits); ++j) {
             const core::SwimTime v = t.splits[static_cast<size_t>(j - 1)];
             if (v > 10)
@@ -169,9 +167,9 @@ Outcome<HeatWrite> HeatWriter::writeHeat(chron::TChronDataBuf& buffer, const chr
             if (v > 10 && counted)
                 timed = true;
             else if (v <= 10 && j == n)
-                laneNote(core::textFmt("M361", lane.lane));
+                note(laneNotes, core::textFmt("M361", lane.lane));
             else if (v <= 10 && counted)
-                laneNote(core::textFmt("M362", lane.lane, j * 50, std::string(1, unit)));
+                note(laneNotes, core::textFmt("M362", lane.lane, j * 50, std::string(1, unit)));
         }
         meet::LaneResult result;
         result.lane = lane.lane;
@@ -187,7 +185,8 @@ Outcome<HeatWrite> HeatWriter::writeHeat(chron::TChronDataBuf& buffer, const chr
             changed = true;
         }
         if (timed) {
-            problems += laneNotes.empty() ? "" : (problems.empty() ? "" : "\n") + laneNotes;
+            if (!laneNotes.empty())
+                problems += (problems.empty() ? "" : "\n") + laneNotes;
         } else if (!rec.LaneMask.empty() && !chron::laneActive(rec.LaneMask, lane.lane)) {
             if (lane.sortCode != 3) {
                 result.sortCode = 3;
@@ -195,7 +194,7 @@ Outcome<HeatWrite> HeatWriter::writeHeat(chron::TChronDataBuf& buffer, const chr
                 changed = true;
             }
         } else {
-            note(core::textFmt("M363", lane.lane));
+            note(problems, core::textFmt("M363", lane.lane));
         }
         // The time first: the stored finish split follows the lane's time.
         if (changed)
