@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QSerialPort>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUdpSocket>
@@ -168,6 +169,56 @@ void TVelUDPCom::readPending() {
         for (auto& m : m_framer.feed(std::string_view(d.data().constData(), static_cast<size_t>(d.data().size()))))
             queueMessage(std::move(m));
     }
+}
+
+TVelSerialCom::TVelSerialCom(std::string path, LineSettings line)
+    : m_path(std::move(path)), m_line(line), m_port(std::make_unique<QSerialPort>()) {}
+
+TVelSerialCom::~TVelSerialCom() = default;
+
+Status TVelSerialCom::open() {
+    m_port->setPortName(QString::fromStdString(m_path));
+    m_port->setReadBufferSize(static_cast<qint64>(kInputBuffer));
+    if (!m_port->open(QIODevice::ReadWrite))
+        return makeError("cannot open serial port: " + m_port->errorString().toStdString(), m_path);
+    const QSerialPort::Parity parity = m_line.parity == Parity::Odd     ? QSerialPort::OddParity
+                                       : m_line.parity == Parity::Even  ? QSerialPort::EvenParity
+                                       : m_line.parity == Parity::Mark  ? QSerialPort::MarkParity
+                                       : m_line.parity == Parity::Space ? QSerialPort::SpaceParity
+                                                                        : QSerialPort::NoParity;
+    const QSerialPort::StopBits stop = m_line.stopBits == StopBits::Two          ? QSerialPort::TwoStop
+                                       : m_line.stopBits == StopBits::OneAndHalf ? QSerialPort::OneAndHalfStop
+                                                                                 : QSerialPort::OneStop;
+    if (!m_port->setBaudRate(m_line.baud > 0 ? m_line.baud : 19200) ||
+        !m_port->setDataBits(static_cast<QSerialPort::DataBits>(m_line.dataBits)) || !m_port->setParity(parity) ||
+        !m_port->setStopBits(stop)) {
+        std::string why = m_port->errorString().toStdString();
+        m_port->close();
+        return makeError("serial port refuses its settings: " + why, m_path);
+    }
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    QObject::connect(m_port.get(), &QSerialPort::readyRead, [this] { readPending(); });
+    return {};
+}
+
+void TVelSerialCom::Send(const std::string& message) {
+    if (!m_port->isOpen())
+        return;
+    if (m_port->bytesToWrite() + static_cast<qint64>(message.size() + 2) > static_cast<qint64>(kOutputBuffer)) {
+        ++m_droppedMessages;
+        return;
+    }
+    QByteArray d;
+    d.append('\x01');
+    d.append(message.data(), static_cast<qsizetype>(message.size()));
+    d.append('\x04');
+    m_port->write(d);
+}
+
+void TVelSerialCom::readPending() {
+    QByteArray b = m_port->readAll();
+    for (auto& m : m_framer.feed(std::string_view(b.constData(), static_cast<size_t>(b.size()))))
+        queueMessage(std::move(m));
 }
 
 } // namespace wavelo::chron

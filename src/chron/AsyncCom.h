@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class QSerialPort;
 class QTimer;
 class QUdpSocket;
 
@@ -96,6 +97,30 @@ private:
     std::unique_ptr<QUdpSocket> m_receive;
     UdpFramer m_framer;
     std::string m_peerAddress;
+};
+
+// A serial link: messages go out framed by SOH and EOT, without waiting for the port; a board that
+// stops taking bytes fills the output buffer, and messages beyond it are dropped and counted
+// rather than held (a scoreboard wants the newest state, never a growing backlog). Input is cut
+// into messages between SOH and EOT, its unread rest capped.
+class TVelSerialCom : public TVelAsyncCom {
+public:
+    static constexpr std::size_t kOutputBuffer = 8192;
+    static constexpr std::size_t kInputBuffer = 2048;
+    TVelSerialCom(std::string path, LineSettings line);
+    ~TVelSerialCom() override;
+    Status open();
+    void Send(const std::string& message) override;
+    std::int64_t droppedMessages() const { return m_droppedMessages; }
+    const UdpFramer& framer() const { return m_framer; }
+
+private:
+    void readPending();
+    std::string m_path;
+    LineSettings m_line;
+    std::unique_ptr<QSerialPort> m_port;
+    UdpFramer m_framer{kInputBuffer};
+    std::int64_t m_droppedMessages = 0;
 };
 
 } // namespace wavelo::chron

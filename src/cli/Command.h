@@ -98,7 +98,8 @@ void registerSettingsCommands(Registry& registry);
 void registerMeetCommands(Registry& registry);
 void registerBaseCommands(Registry& registry);
 void registerTimingCommands(Registry& registry);
-void registerTimingRunCommand(Registry& registry); // called by registerTimingCommands
+void registerTimingRunCommand(Registry& registry);   // called by registerTimingCommands
+void registerScoreboardCommands(Registry& registry); // called by registerTimingCommands
 void registerEventCommands(Registry& registry);
 void registerEntryCommands(Registry& registry);
 void registerLenexCommands(Registry& registry);

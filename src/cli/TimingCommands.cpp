@@ -156,6 +156,7 @@ void registerTimingCommands(Registry& registry) {
         "[--place-first] [--out FILE|--port DEV|--udp ADDRESS:PORT] [--records]",
         "play a simulated heat as a timing system's line data (stdout by default)", timingSimulate));
     registerTimingRunCommand(registry);
+    registerScoreboardCommands(registry);
 }
 
 } // namespace wavelo::cli

@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+namespace wavelo::timing {
+class ScoreboardService;
+}
+
 namespace wavelo::gui {
 
 struct AppContext {
@@ -18,6 +22,8 @@ struct AppContext {
     core::TVelIniFile& settings;
     std::unique_ptr<store::MeetStore> store;
     QtPrompter prompter;
+    // The scoreboard servers, owned by the main window (none in windows tested alone).
+    timing::ScoreboardService* scoreboard = nullptr;
 
     app::Configuration config() const { return app::Configuration(settings); }
     bool meetOpen() const { return store && store->openMeetNumber() > 0; }

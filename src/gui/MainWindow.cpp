@@ -16,7 +16,9 @@
 #include "gui/Page.h"
 #include "gui/ProgressWindow.h"
 #include "gui/ResultPage.h"
+#include "gui/ScoreboardWindow.h"
 #include "gui/TimingWindow.h"
+#include "timing/ScbServer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +50,10 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
     m_ctx.prompter.setParent(this);
     m_ctx.prompter.setStatusSink([this](const std::string& t) { setStatusText(q(t)); });
     m_ctx.store->onStatus = [this](const std::string& t) { m_ctx.prompter.setStatusText(t); };
+    // The scoreboard servers run for the whole program, whichever meet is open.
+    m_scoreboard = std::make_unique<timing::ScoreboardService>();
+    m_scoreboard->watch(*m_ctx.store);
+    m_ctx.scoreboard = m_scoreboard.get();
 
     m_actions = new ActionList(this);
     for (QAction* a : m_actions->actions()) {
@@ -98,9 +104,20 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
     restorePlacement();
     updateCommandStates();
     showPage(0);
+    // Servers that were on at the last exit come back on; the window only when it was open.
+    const bool boardVisible = m_ctx.settings.readBool("Zeitmessanlage", "ScbServerVisible", false);
+    if (boardVisible || m_ctx.settings.readBool("Zeitmessanlage", "ChkScbActiv", false) ||
+        m_ctx.settings.readBool("Zeitmessanlage", "ChkTeleActiv", false)) {
+        auto* w = new ScoreboardWindow(m_ctx, *m_scoreboard, this);
+        w->startFromSettings();
+        if (boardVisible)
+            w->show();
+    }
 }
 
 MainWindow::~MainWindow() {
+    delete findChild<ScoreboardWindow*>();
+    m_ctx.scoreboard = nullptr;
     app::Lang().removeLanguageChangedHandler(m_langHandler);
     m_ctx.store->onStatus = nullptr;
     m_ctx.prompter.setStatusSink({});
@@ -183,6 +200,18 @@ void MainWindow::installHandlers() {
     m_handlers["ActChronFinishHeat"] = [timingWindow] { timingWindow()->finishHeat(); };
     m_handlers["ActChronFlushBuffer"] = [timingWindow] { timingWindow()->flushBuffer(); };
     m_handlers["ActChronSwitchSplitMode"] = [timingWindow] { timingWindow()->switchSplitMode(); };
+    m_handlers["ActScoreboardSetup"] = [this] {
+        auto* w = findChild<ScoreboardWindow*>();
+        if (!w)
+            w = new ScoreboardWindow(m_ctx, *m_scoreboard, this);
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    m_handlers["ActAresExport"] = [this] {
+        AresExportDialog dlg(m_ctx, this);
+        dlg.exec();
+    };
     m_handlers["ActVersionInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActHlpContent"] = [this] { cmdVersionInfo(); };
@@ -360,6 +389,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     if (p)
         p->storeEdits();
     m_ctx.settings.writeInteger("Grunddaten", "ActivePanel", currentPageIndex());
+    auto* board = findChild<ScoreboardWindow*>();
+    m_ctx.settings.writeBool("Zeitmessanlage", "ScbServerVisible", board && board->isVisible());
     savePlacement();
     m_ctx.store->closeMeet();
     e->accept();

@@ -6,12 +6,17 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QStackedWidget;
 class QLabel;
 class QToolBar;
+
+namespace wavelo::timing {
+class ScoreboardService;
+}
 
 namespace wavelo::gui {
 
@@ -79,6 +84,7 @@ private:
     void cmdVersionInfo();
 
     AppContext& m_ctx;
+    std::unique_ptr<timing::ScoreboardService> m_scoreboard;
     ActionList* m_actions = nullptr;
     QStackedWidget* m_pages = nullptr;
     MainDataPage* m_mainData = nullptr;

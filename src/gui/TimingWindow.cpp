@@ -9,6 +9,7 @@
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
+#include "timing/ScbServer.h"
 #include "timing/SimulatorLink.h"
 #include "timing/TimingConsole.h"
 
@@ -295,8 +296,12 @@ bool TimingWindow::setActive(bool on) {
                                                            : QString(QChar::fromLatin1(r.Flag));
         remark.replace(QLatin1Char('M'), langText("M101"));
         addRecordRow(lane, time, eventHeat, remark);
+        if (m_ctx.scoreboard)
+            m_ctx.scoreboard->timingRecord(r);
     };
     m_console->onHeat = [this](const chron::TLineRec&, const timing::HeatWrite& w) {
+        if (w.written && m_ctx.scoreboard && m_auto->isChecked())
+            m_ctx.scoreboard->heatWritten();
         log(q(w.log) + (w.problems.empty() ? QString() : QStringLiteral("\n") + q(w.problems)));
     };
     m_console->onWarning = [this](const std::string& text) { log(q(text)); };
