@@ -148,7 +148,8 @@ int scoreboardListen(Args& args, Context& ctx) {
         com = std::move(u);
     } else {
         const std::string major = std::string(WAVELO_VERSION).substr(0, std::string(WAVELO_VERSION).find('.'));
-        auto l = std::make_unique<chron::TVelLocalCom>(tv ? 26 : 25, "Wavelo Meet", (tv ? "TV Control " : "Scoreboard ") + major);
+        auto l = std::make_unique<chron::TVelLocalCom>(tv ? 26 : 25, "Wavelo Meet",
+                                                       (tv ? "TV Control " : "Scoreboard ") + major);
         if (Status s = l->listen(); !s)
             throw CliError(ExitBadInput, "local link: " + s.error().text());
         com = std::move(l);
@@ -223,8 +224,8 @@ int exportAres(Args& args, Context& ctx) {
     if (!r)
         throw CliError(ExitBadInput, r.error().text());
     *ctx.out << "directory\tcompetitors\traces\tstart lines\trecords\n"
-             << o.directory << "\t" << r->competitors << "\t" << r->races << "\t" << r->startLines << "\t"
-             << r->records << "\n";
+             << o.directory << "\t" << r->competitors << "\t" << r->races << "\t" << r->startLines << "\t" << r->records
+             << "\n";
     return ExitOk;
 }
 

@@ -201,18 +201,17 @@ void ScoreboardWindow::loadSettings() {
 }
 
 void ScoreboardWindow::saveSettings() const {
-    (void)m_ctx.settings.writeValues(kSection,
-                                     {{"ChkScbActiv", m_scbActive->isChecked() ? "1" : "0"},
-                                      {"ChkTeleActiv", m_teleActive->isChecked() ? "1" : "0"},
-                                      {"CbScbOutPort", m_scbLink->currentText().toStdString()},
-                                      {"CbTeleOutPort", m_teleLink->currentText().toStdString()},
-                                      {"CbAbkType", std::to_string(m_abbreviation->currentIndex())},
-                                      {"ERekordtyp1", m_record1->text().trimmed().toStdString()},
-                                      {"ERekordtyp2", m_record2->text().trimmed().toStdString()},
-                                      {"ECatLane", std::to_string(m_catLane->value())},
-                                      {"ChkOnly7Bit", m_only7Bit->isChecked() ? "1" : "0"},
-                                      {"ETeleTitel1", m_title1->text().toStdString()},
-                                      {"ETeleTitel2", m_title2->text().toStdString()}});
+    (void)m_ctx.settings.writeValues(kSection, {{"ChkScbActiv", m_scbActive->isChecked() ? "1" : "0"},
+                                                {"ChkTeleActiv", m_teleActive->isChecked() ? "1" : "0"},
+                                                {"CbScbOutPort", m_scbLink->currentText().toStdString()},
+                                                {"CbTeleOutPort", m_teleLink->currentText().toStdString()},
+                                                {"CbAbkType", std::to_string(m_abbreviation->currentIndex())},
+                                                {"ERekordtyp1", m_record1->text().trimmed().toStdString()},
+                                                {"ERekordtyp2", m_record2->text().trimmed().toStdString()},
+                                                {"ECatLane", std::to_string(m_catLane->value())},
+                                                {"ChkOnly7Bit", m_only7Bit->isChecked() ? "1" : "0"},
+                                                {"ETeleTitel1", m_title1->text().toStdString()},
+                                                {"ETeleTitel2", m_title2->text().toStdString()}});
 }
 
 void ScoreboardWindow::applyOptions() {
@@ -247,7 +246,11 @@ bool ScoreboardWindow::applyServer(bool tv) {
         box->setChecked(false);
         const QString text = langText("M106") + QStringLiteral("  (%1)").arg(q(name));
         m_log->appendPlainText(text + QStringLiteral(": ") + q(st.error().text()));
-        QMessageBox::warning(this, windowTitle(), text);
+        // Not modal: startup and the timing console must not wait for the operator.
+        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("msgLinkFailed"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
         refreshStatus();
         return false;
     }
@@ -354,7 +357,7 @@ AresExportDialog::AresExportDialog(AppContext& ctx, QWidget* parent) : QDialog(p
         item->setData(Qt::UserRole, q(t.code));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(std::find(chosen.begin(), chosen.end(), t.code) != chosen.end() ? Qt::Checked
-                                                                                             : Qt::Unchecked);
+                                                                                            : Qt::Unchecked);
     }
     m_abbreviation->setCurrentIndex(std::clamp(s.readInteger(kSection, "CBAbkType", 0), 0, 2));
     translateForm(this);
@@ -391,8 +394,8 @@ bool AresExportDialog::run() {
         m_ctx.prompter.showNotice(r.error().text(), true);
         return false;
     }
-    m_ctx.prompter.showNotice(core::text("G40") + "\n" + o.directory + "\n" + std::to_string(r->competitors) +
-                              " / " + std::to_string(r->races) + " / " + std::to_string(r->startLines));
+    m_ctx.prompter.showNotice(core::text("G40") + "\n" + o.directory + "\n" + std::to_string(r->competitors) + " / " +
+                              std::to_string(r->races) + " / " + std::to_string(r->startLines));
     return true;
 }
 

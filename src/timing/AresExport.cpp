@@ -72,7 +72,9 @@ std::string timeText(int zeit) {
     return buf;
 }
 
-std::string dateText(const QDate& d) { return d.isValid() && d.year() > 1904 ? d.toString("dd/MM/yy").toStdString() : ""; }
+std::string dateText(const QDate& d) {
+    return d.isValid() && d.year() > 1904 ? d.toString("dd/MM/yy").toStdString() : "";
+}
 
 QTime timeOf(const store::Value& v) {
     const QString s = QString::fromStdString(v.isNull() ? std::string() : v.toText());
@@ -112,7 +114,7 @@ private:
     meet::TRennTable m_events;
     AresReport m_report;
 
-    std::vector<std::pair<int, int>> m_lengths; // (distance code, factor)
+    std::vector<std::pair<int, int>> m_lengths;                             // (distance code, factor)
     std::vector<std::pair<std::vector<std::string>, std::string>> m_rounds; // list, row text
     std::vector<std::string> m_race, m_title, m_start, m_rec;
     std::set<std::pair<int, int>> m_racesWritten;
@@ -162,8 +164,8 @@ void Writer::race(int number, int round, const Round& r, int idLen, int idStyle,
     if (!m_racesWritten.insert({number, round}).second)
         return;
     m_race.push_back(std::to_string(number) + ";" + std::to_string(round) + ";0;" + std::to_string(idLen) + ";" +
-                     std::to_string(idStyle) + ";" + q(core::genderLetter(gender)) + ";" + q(dateText(m_events.date())) +
-                     ";" + q(time) + ";");
+                     std::to_string(idStyle) + ";" + q(core::genderLetter(gender)) + ";" +
+                     q(dateText(m_events.date())) + ";" + q(time) + ";");
     (void)r;
     ++m_report.races;
 }
@@ -204,8 +206,8 @@ void Writer::startLines(int number, int round, int event, const std::vector<int>
             if (i >= 0)
                 index = std::to_string(i);
         }
-        const std::string head = std::to_string(number) + ";" + std::to_string(round) + ";" + index + ";" +
-                                 std::to_string(lane) + ";";
+        const std::string head =
+            std::to_string(number) + ";" + std::to_string(round) + ";" + index + ";" + std::to_string(lane) + ";";
         m_start.push_back(head + "0;" + std::to_string(e[0].toInt()) + ";");
         ++m_report.startLines;
         if (intOf(e[6]) == 0)
@@ -234,9 +236,8 @@ void Writer::recordLines(int idLen, int idStyle, int gender, int distanceTotal) 
     const auto records = m_events.records(kat);
     const size_t types = std::min<size_t>(3, m_opt.recordTypes.size());
     for (size_t t = 0; t < types; ++t) {
-        auto it = std::find_if(records.begin(), records.end(), [&](const meet::RecordRow& r) {
-            return r.type == m_opt.recordTypes[t] && r.time > 10;
-        });
+        auto it = std::find_if(records.begin(), records.end(),
+                               [&](const meet::RecordRow& r) { return r.type == m_opt.recordTypes[t] && r.time > 10; });
         if (it == records.end())
             continue;
         std::string holder = it->name + (it->firstName.empty() ? "" : ", " + it->firstName);
@@ -385,9 +386,9 @@ Outcome<AresReport> Writer::run() {
     files["lstlong.txt"] = {"idLength;Longueur;Mlongueur;Relais"};
     for (size_t i = 0; i < m_lengths.size(); ++i) {
         const auto [d, f] = m_lengths[i];
-        files["lstlong.txt"].push_back(std::to_string(i) + ";" + q(core::factorLabel(f) + std::to_string(core::distanceMeters(d))) +
-                                       ";" + std::to_string(core::totalDistance(f, d)) + ";" +
-                                       std::to_string(core::relaySwimmers(f)));
+        files["lstlong.txt"].push_back(
+            std::to_string(i) + ";" + q(core::factorLabel(f) + std::to_string(core::distanceMeters(d))) + ";" +
+            std::to_string(core::totalDistance(f, d)) + ";" + std::to_string(core::relaySwimmers(f)));
     }
     files["lststyle.txt"] = {"idStyle;Style;StyleAbrev"};
     for (int stroke : {0, 2, 3, 1, 4, 5})
@@ -395,8 +396,7 @@ Outcome<AresReport> Writer::run() {
                                         q(core::strokeShort(stroke)));
     files["lstconc.txt"] = {"id;bib;lastname;firstname;birthyear;abNat;abCat"};
     files["lstconc.txt"].insert(files["lstconc.txt"].end(), conc.begin(), conc.end());
-    files["lstrace.txt"] = {"event;round;nbHeat;idLen;idStyle;abCat;date;time",
-                            "999;1;10;0;0;\"H\";\"\";\"23:59\";"};
+    files["lstrace.txt"] = {"event;round;nbHeat;idLen;idStyle;abCat;date;time", "999;1;10;0;0;\"H\";\"\";\"23:59\";"};
     files["lstrace.txt"].insert(files["lstrace.txt"].end(), m_race.begin(), m_race.end());
     files["lsttitpr.txt"] = {"event;round;text", "999;1;\"TIMING TEST: THIS IS NOT AN OFFICIAL RACE\";\"\";\"\""};
     for (const auto& r : m_race) {
@@ -441,11 +441,10 @@ int aresHeatIndex(const std::vector<std::string>& list, const std::string& desig
 
 std::string toWindows1252(const std::string& utf8) {
     static const std::map<char32_t, unsigned char> special = {
-        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
-        {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
-        {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
-        {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
-        {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
+        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86}, {0x2021, 0x87},
+        {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91},
+        {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98},
+        {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
     std::string out;
     for (char32_t c : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4()) {
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {

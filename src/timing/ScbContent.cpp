@@ -83,18 +83,18 @@ std::string ScbContent::recordTimesText(int event, int katCode) {
 TScbData ScbContent::header() {
     const auto& md = m_store.mainData();
     const int pool = md.poolIndex();
-    std::vector<std::string> f{fold(md.name()),
-                               QLocale().toString(store::parseMainDate(md.get("edtDatum")), QLocale::ShortFormat)
-                                   .toStdString(),
-                               core::poolName(pool),
-                               std::to_string(md.firstLane()),
-                               std::to_string(md.lastLane()),
-                               m_opt.recordType1,
-                               m_opt.recordType2,
-                               m_opt.recordType1.empty() ? std::string() : core::recordTypeName(m_opt.recordType1),
-                               m_opt.recordType2.empty() ? std::string() : core::recordTypeName(m_opt.recordType2),
-                               fold(m_opt.teleTitle1),
-                               fold(m_opt.teleTitle2)};
+    std::vector<std::string> f{
+        fold(md.name()),
+        QLocale().toString(store::parseMainDate(md.get("edtDatum")), QLocale::ShortFormat).toStdString(),
+        core::poolName(pool),
+        std::to_string(md.firstLane()),
+        std::to_string(md.lastLane()),
+        m_opt.recordType1,
+        m_opt.recordType2,
+        m_opt.recordType1.empty() ? std::string() : core::recordTypeName(m_opt.recordType1),
+        m_opt.recordType2.empty() ? std::string() : core::recordTypeName(m_opt.recordType2),
+        fold(m_opt.teleTitle1),
+        fold(m_opt.teleTitle2)};
     return TScbData{'B', {0, 0, 0, 0}, tabbed(f)};
 }
 
@@ -102,7 +102,8 @@ std::vector<TScbData> ScbContent::events() {
     std::vector<TScbData> out;
     auto& db = *m_store.meet().dbMeeting();
     meet::TRennTable t(db, m_store.base().dbStamm(), m_store.meetingIni());
-    for (const auto& r : rows(db, "SELECT Nummer, IFNULL(DiszipID, 0), IFNULL(Sponsor, '') FROM rennen ORDER BY Nummer")) {
+    for (const auto& r :
+         rows(db, "SELECT Nummer, IFNULL(DiszipID, 0), IFNULL(Sponsor, '') FROM rennen ORDER BY Nummer")) {
         const int number = intOf(r[0]);
         if (!t.gotoEvent(number))
             continue;
@@ -240,8 +241,8 @@ std::vector<TScbData> ScbContent::ranking(int event, int katCode, bool finalists
             l.stage = r.round;
             l.status = r.status;
             // A finalist still without a time shows the time that took him there.
-            for (int round = meet::previousRound(r.round), steps = 0; l.zeit <= 10 && l.status == 0 && round != 0 &&
-                                                                      steps < 3;
+            for (int round = meet::previousRound(r.round), steps = 0;
+                 l.zeit <= 10 && l.status == 0 && round != 0 && steps < 3;
                  round = meet::previousRound(round), ++steps) {
                 const auto t = rows(db,
                                     "SELECT IFNULL(Zeit, 0) FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND "

@@ -16,13 +16,13 @@ class MeetStore;
 namespace wavelo::timing {
 
 struct ScbOptions {
-    int abbreviation = 0;     // `CbAbkType`: 0 club, 1 region, 2 nation
-    std::string recordType1;  // `ERekordtyp1`
-    std::string recordType2;  // `ERekordtyp2`
-    int catLane = 0;          // `ECatLane`: after this lane's line the age group's records follow; 0 none
-    bool only7Bit = false;    // `ChkOnly7Bit`
-    std::string teleTitle1;   // `ETeleTitel1`
-    std::string teleTitle2;   // `ETeleTitel2`
+    int abbreviation = 0;    // `CbAbkType`: 0 club, 1 region, 2 nation
+    std::string recordType1; // `ERekordtyp1`
+    std::string recordType2; // `ERekordtyp2`
+    int catLane = 0;         // `ECatLane`: after this lane's line the age group's records follow; 0 none
+    bool only7Bit = false;   // `ChkOnly7Bit`
+    std::string teleTitle1;  // `ETeleTitel1`
+    std::string teleTitle2;  // `ETeleTitel2`
 };
 
 class ScbContent {
@@ -30,8 +30,8 @@ public:
     ScbContent(store::MeetStore& store, ScbOptions options) : m_store(store), m_opt(std::move(options)) {}
     const ScbOptions& options() const { return m_opt; }
 
-    TScbData header();                     // "B"
-    std::vector<TScbData> events();        // one "C" per event, in event order
+    TScbData header();              // "B"
+    std::vector<TScbData> events(); // one "C" per event, in event order
     // "G" per entry of the heat in lane order, "E" after the age-group lane; no "N".
     std::vector<TScbData> heatLines(const chron::HeatKey& heat);
     // The line of one lane: "G" (and "E" for the age-group lane), or "H" with the lane number.

@@ -2,8 +2,8 @@
 
 #include "chron/ComPort.h"
 #include "core/settings/TVelIniFile.h"
-#include "store/engine/Database.h"
 #include "core/values/SwimCodes.h"
+#include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 
 #include <QHostAddress>
@@ -227,9 +227,7 @@ void ScoreboardService::handle(TScbServer& server, const TScbData& request) {
         for (const auto& c : content.events())
             server.Send(c);
         break;
-    case 'I':
-        sendHeat(server, request.key);
-        break;
+    case 'I': sendHeat(server, request.key); break;
     case 'K': {
         const auto stage = core::parseStage(windowHeat.heatText);
         int kat = windowHeat.katCode;
@@ -257,8 +255,7 @@ std::pair<std::uint64_t, std::int64_t> ScoreboardService::meetVersion() {
     auto* db = m_store ? m_store->meet().dbMeeting() : nullptr;
     if (!db)
         return {0, -1};
-    const std::uint64_t own =
-        db->tableSerial("meldung") + db->tableSerial("resultate") + db->tableSerial("schwimmer");
+    const std::uint64_t own = db->tableSerial("meldung") + db->tableSerial("resultate") + db->tableSerial("schwimmer");
     std::int64_t other = -1;
     if (auto r = db->select("PRAGMA data_version"); r && !r->rows.empty())
         other = r->rows[0][0].toInt();

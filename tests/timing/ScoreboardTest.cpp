@@ -61,7 +61,7 @@ TEST(ScbData, RequestsAreTakenOnlyWhenTheLengthFits) {
     EXPECT_EQ(i->kind, 'I');
     EXPECT_EQ(i->key, (chron::HeatKey{12, 99, 1, 3}));
     for (const std::string& bad : {"I0012" + std::string("12\t99\t3\t1\r\n"), std::string("I001"), std::string("Ix011"),
-                                  std::string(""), std::string("B0001")})
+                                   std::string(""), std::string("B0001")})
         EXPECT_FALSE(scbParse(bad)) << bad;
     // Fields that are not numbers read as 0; only the second line is the text.
     auto odd = scbParse("G0011" + std::string("x\t9\r\nab\r\ncd"));
@@ -81,9 +81,13 @@ TEST(ScbLinks, NetworkLinkValues) {
         int port;
     };
     const std::vector<Case> cases = {
-        {"host:3000", 2530, "host", 3000}, {"", 2530, "localhost", 2530},     {"board", 2540, "board", 2540},
-        {"board:x", 2540, "board", 2540},  {"10.0.0.9:65535", 2530, "10.0.0.9", 2530},
-        {"[::1]:3000", 2530, "::1", 3000}, {"::1", 2530, "::1", 2530},
+        {"host:3000", 2530, "host", 3000},
+        {"", 2530, "localhost", 2530},
+        {"board", 2540, "board", 2540},
+        {"board:x", 2540, "board", 2540},
+        {"10.0.0.9:65535", 2530, "10.0.0.9", 2530},
+        {"[::1]:3000", 2530, "::1", 3000},
+        {"::1", 2530, "::1", 2530},
     };
     for (const auto& c : cases) {
         auto [host, port] = scbUdpTarget(c.value, c.defaultPort);
@@ -194,8 +198,15 @@ TEST_F(ScoreboardTest, SavedResultReachesTheBoardOverUdp) {
     ASSERT_TRUE(results.saveLanes({12, 99, 3, 0}, {{2, t(1, 1, 50), 0, 0, 0}}).ok());
     QElapsedTimer took;
     took.start();
-    pump(2000, [&] { return got.size() >= 2; });
+    const auto sentBefore = service.board().sent();
+    qint64 sentAt = -1;
+    pump(2000, [&] {
+        if (sentAt < 0 && service.board().sent() > sentBefore)
+            sentAt = took.elapsed();
+        return got.size() >= 2;
+    });
     ASSERT_EQ(got.size(), 2u) << "nothing pushed within 2 s";
+    RecordProperty("sent_ms", static_cast<int>(sentAt));
     RecordProperty("push_ms", static_cast<int>(took.elapsed()));
     EXPECT_EQ(got[0].kind, 'G');
     EXPECT_EQ(got[0].text.substr(0, 2), "2\t");
@@ -307,7 +318,8 @@ TEST_F(AresTest, NineFilesWithTheirFixedRows) {
     const auto race = fileLines(dir() + "/lstrace.txt");
     ASSERT_GE(race.size(), 2u);
     EXPECT_EQ(race[1], "999;1;10;0;0;\"H\";\"\";\"23:59\";");
-    EXPECT_EQ(fileLines(dir() + "/lsttitpr.txt").at(1), "999;1;\"TIMING TEST: THIS IS NOT AN OFFICIAL RACE\";\"\";\"\"");
+    EXPECT_EQ(fileLines(dir() + "/lsttitpr.txt").at(1),
+              "999;1;\"TIMING TEST: THIS IS NOT AN OFFICIAL RACE\";\"\";\"\"");
     // The relay team and its four swimmers.
     const auto start = fileLines(dir() + "/lststart.txt");
     int relayLines = 0;
@@ -365,8 +377,8 @@ TEST_F(AresTest, SameColumnsAsRealListFiles) {
     AresOptions o;
     o.directory = dir().toStdString();
     ASSERT_TRUE(writeAresFiles(store(), o, ask).ok());
-    for (const char* name : {"lstcat", "lstlong", "lststyle", "lstconc", "lstrace", "lsttitpr", "lststart",
-                             "lstround"}) {
+    for (const char* name :
+         {"lstcat", "lstlong", "lststyle", "lstconc", "lstrace", "lsttitpr", "lststart", "lstround"}) {
         const auto real = fileLines(corpus + "/" + QString(name).toUpper() + ".TXT");
         const auto ours = fileLines(dir() + "/" + name + ".txt");
         ASSERT_GE(real.size(), 2u) << name;
