@@ -90,8 +90,9 @@ private Q_SLOTS:
         QCOMPARE(w.action("ActTerminate")->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
         QCOMPARE(w.action("ActChronData")->shortcut(), QKeySequence(Qt::Key_F5));
         // Commands of later releases are there but disabled, with a note.
-        QVERIFY(!w.action("ActScoreboardSetup")->isEnabled());
-        QVERIFY(w.action("ActScoreboardSetup")->toolTip().size() > w.action("ActScoreboardSetup")->text().size());
+        QVERIFY(!w.action("ActEditDiplom")->isEnabled());
+        QVERIFY(w.action("ActEditDiplom")->toolTip().size() > w.action("ActEditDiplom")->text().size());
+        QVERIFY(w.action("ActScoreboardSetup")->isEnabled());
     }
 
     void pageGuard_data() {

@@ -100,7 +100,8 @@ private Q_SLOTS:
         }
         ScoreboardWindow again(*m_env->ctx, service);
         QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("ETeleTitel1"))->text(), QStringLiteral("Finals"));
-        QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("CbScbOutPort"))->currentText(), QStringLiteral("IP_BOARD"));
+        QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("CbScbOutPort"))->currentText(),
+                 QStringLiteral("IP_BOARD"));
     }
 
     void aresDialogWritesTheFiles() {
