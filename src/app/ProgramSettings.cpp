@@ -73,6 +73,7 @@ const std::vector<ConfigKey>& configKeys() {
         {"Config", "lbxHlpLanguage", K::Integer, "", "help language index (default: screen language)"},
         {"Config", "DefFileAutoCreateExclude", K::String, "", "default definition files never written"},
         {"Config", "EQuickBackupDir", K::String, "", "directory of the quick backup"},
+        {"Config", "AutoBackupMinutes", K::Integer, "10", "minutes between automatic backups of the open meet; 0 off"},
         {"Config", "lastCurrency", K::String, "USD", "currency last chosen in the meet header"},
         {"Config", "lastDefaultNation", K::String, "USA", "nation last chosen as the meet's nation"},
         {"Meeting", "LastMT-ID", K::Integer, "-1", "meet open at the last exit"},

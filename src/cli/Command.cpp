@@ -218,6 +218,7 @@ void registerAllCommands(Registry& registry) {
     registerResultCommands(registry);
     registerPrintCommands(registry);
     registerExportCommands(registry);
+    registerBackupCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

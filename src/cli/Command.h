@@ -107,6 +107,7 @@ void registerSeedCommands(Registry& registry);
 void registerResultCommands(Registry& registry);
 void registerPrintCommands(Registry& registry);
 void registerExportCommands(Registry& registry);
+void registerBackupCommands(Registry& registry);
 // Loads the language named by --lang for messages and printed texts; nothing when not given.
 void applyLanguageOption(const Context& ctx);
 

@@ -134,6 +134,10 @@ Outcome<std::string> SafeZip::read(const std::string& name, std::uint64_t cap) c
 }
 
 Outcome<std::string> SafeZip::pack(const std::string& entryName, const std::string& data) {
+    return packEntries({{entryName, data}});
+}
+
+Outcome<std::string> SafeZip::packEntries(const std::vector<std::pair<std::string, std::string>>& files) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &ze);
@@ -145,16 +149,18 @@ Outcome<std::string> SafeZip::pack(const std::string& entryName, const std::stri
         zip_source_free(mem);
         return makeError(std::string("Can not create zip archive: ") + zip_error_strerror(&ze));
     }
-    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-    zip_int64_t idx = src ? zip_file_add(z, entryName.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
-    if (idx < 0) {
-        if (src)
-            zip_source_free(src);
-        zip_discard(z);
-        zip_source_free(mem);
-        return makeError("Can not add zip entry " + entryName);
+    for (const auto& [entryName, data] : files) {
+        zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+        zip_int64_t idx = src ? zip_file_add(z, entryName.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (idx < 0) {
+            if (src)
+                zip_source_free(src);
+            zip_discard(z);
+            zip_source_free(mem);
+            return makeError("Can not add zip entry " + entryName);
+        }
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 9);
     }
-    zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 9);
     if (zip_close(z) != 0) {
         std::string msg = zip_strerror(z);
         zip_discard(z);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wavelo::exchange {
@@ -33,6 +34,8 @@ public:
 
     // An archive with one deflated entry (level 9).
     static Outcome<std::string> pack(const std::string& entryName, const std::string& data);
+    // An archive of several deflated entries (level 9), in the order given.
+    static Outcome<std::string> packEntries(const std::vector<std::pair<std::string, std::string>>& files);
 
 private:
     std::string m_bytes;

@@ -3,6 +3,7 @@
 #include "app/TLanguage.h"
 #include "app/WindowPlacement.h"
 #include "gui/AppContext.h"
+#include "gui/BackupCommands.h"
 #include "gui/BaseDialogs.h"
 #include "gui/ConfigDialog.h"
 #include "gui/EntryPage.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -104,6 +106,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
     restorePlacement();
     updateCommandStates();
     showPage(0);
+    m_autoBackup = new AutoBackup(m_ctx, this);
+    connect(m_autoBackup, &AutoBackup::finished, this, [this](const QString& m) { setStatusText(m); });
     // Servers that were on at the last exit come back on; the window only when it was open.
     const bool boardVisible = m_ctx.settings.readBool("Zeitmessanlage", "ScbServerVisible", false);
     if (boardVisible || m_ctx.settings.readBool("Zeitmessanlage", "ChkScbActiv", false) ||
@@ -211,6 +215,19 @@ void MainWindow::installHandlers() {
     m_handlers["ActAresExport"] = [this] {
         AresExportDialog dlg(m_ctx, this);
         dlg.exec();
+    };
+    m_handlers["ActSaveMeeting"] = [this] { backup::saveMeet(m_ctx, this); };
+    m_handlers["ActSaveBase"] = [this] { backup::saveBase(m_ctx, this); };
+    m_handlers["ActQuickSave"] = [this] { backup::quickSave(m_ctx, this); };
+    m_handlers["ActLoadBase"] = [this] { backup::loadBase(m_ctx, this); };
+    m_handlers["ActLoadMeetingPart"] = [this] {
+        backup::loadMeetPart(m_ctx, this);
+        if (Page* p = currentPage())
+            p->refreshPage();
+    };
+    m_handlers["ActLoadMeeting"] = [this] {
+        if (const int n = backup::loadMeet(m_ctx, this); n > 0)
+            openMeet(n);
     };
     m_handlers["ActVersionInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };
@@ -347,6 +364,8 @@ void MainWindow::updateCommandStates() {
         action("ActEventGetOld")->setEnabled(structure);
         action("ActCalcStartlist")->setEnabled(!main.isLocked(store::MeetLock::Startlist));
     }
+    const QString quick = QString::fromStdString(m_ctx.settings.readString("Config", "EQuickBackupDir", ""));
+    action("ActQuickSave")->setEnabled(open && !quick.isEmpty() && QFileInfo(quick).isDir());
     const app::Configuration cfg = m_ctx.config();
     auto vis = [&](const char* key, std::initializer_list<const char*> names) {
         const bool on = cfg.boolean("Special", key);

@@ -84,6 +84,7 @@ private:
     void cmdVersionInfo();
 
     AppContext& m_ctx;
+    class AutoBackup* m_autoBackup = nullptr;
     std::unique_ptr<timing::ScoreboardService> m_scoreboard;
     ActionList* m_actions = nullptr;
     QStackedWidget* m_pages = nullptr;

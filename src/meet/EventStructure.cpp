@@ -775,9 +775,9 @@ Status EventStructure::copyStructureFrom(int n) {
         std::vector<int> cols;
         std::string names, marks;
         for (size_t c = 0; c < q.columns.size(); ++c) {
+            const QString column = QString::fromStdString(q.columns[c]);
             const bool known = std::any_of(def->fields.begin(), def->fields.end(), [&](const auto& f) {
-                return QString::fromStdString(f.name).compare(QString::fromStdString(q.columns[c]),
-                                                              Qt::CaseInsensitive) == 0;
+                return QString::fromStdString(f.name).compare(column, Qt::CaseInsensitive) == 0;
             });
             if (!known)
                 continue;

@@ -1,0 +1,184 @@
+#include "gui/BackupCommands.h"
+
+#include "core/values/Texts.h"
+#include "exchange/Backup.h"
+#include "gui/AppContext.h"
+#include "meet/EventTransfer.h"
+#include "meet/TRennTable.h"
+#include "store/engine/Database.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace wavelo::gui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+const QString kFilter = QStringLiteral("Backup files (*.zip);;All files (*)");
+
+std::string version() { return WAVELO_VERSION; }
+
+// What an archive holds, as the backup windows show it before anything is restored.
+QString describe(const exchange::BackupInfo& info) {
+    QString t = q(info.value("Info1")) + QLatin1Char('\n') + q(info.value("Info2")) + QLatin1Char('\n') +
+                q(info.value("Info3")) + QStringLiteral("\n%1 KB").arg(info.archiveBytes / 1024);
+    for (const auto& [name, size] : info.files)
+        t += QStringLiteral("\n  %1, %2 KB").arg(q(name)).arg(size / 1024);
+    return t;
+}
+
+void done(AppContext& ctx, const std::string& what, const Status& s) {
+    if (!s)
+        ctx.prompter.showNotice(s.error().text(), true);
+    else
+        ctx.prompter.setStatusText(what);
+}
+
+} // namespace
+
+namespace backup {
+
+void saveMeet(AppContext& ctx, QWidget* parent) {
+    if (!ctx.meetOpen())
+        return;
+    const QString file = QFileDialog::getSaveFileName(parent, QString(), QStringLiteral("backupMeetData.zip"), kFilter,
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    if (file.isEmpty())
+        return;
+    exchange::BackupOptions o;
+    o.programVersion = version();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto r = exchange::backupMeet(*ctx.store, ctx.store->openMeetNumber(), file.toStdString(), o, ctx.prompter);
+    QApplication::restoreOverrideCursor();
+    done(ctx, r ? r->file + ": " + std::to_string(r->bytes / 1024) + " KB" : std::string(),
+         r ? Status{} : Status(r.error()));
+}
+
+void saveBase(AppContext& ctx, QWidget* parent) {
+    const QString file = QFileDialog::getSaveFileName(parent, QString(), QStringLiteral("backupBaseData.zip"), kFilter,
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    if (file.isEmpty())
+        return;
+    exchange::BackupOptions o;
+    o.programVersion = version();
+    auto r = exchange::backupBase(*ctx.store, file.toStdString(), o, ctx.prompter);
+    done(ctx, r ? r->file + ": " + std::to_string(r->bytes / 1024) + " KB" : std::string(),
+         r ? Status{} : Status(r.error()));
+}
+
+int loadMeet(AppContext& ctx, QWidget* parent) {
+    const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), kFilter);
+    if (file.isEmpty())
+        return 0;
+    auto info = exchange::readBackupInfo(file.toStdString());
+    if (!info) {
+        ctx.prompter.showNotice(info.error().text(), true);
+        return 0;
+    }
+    if (QMessageBox::question(parent, QString(), describe(*info), QMessageBox::Ok | QMessageBox::Cancel,
+                              QMessageBox::Cancel) != QMessageBox::Ok)
+        return 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto r = exchange::restoreMeet(*ctx.store, file.toStdString(), exchange::RestoreAs::Ask, ctx.prompter);
+    QApplication::restoreOverrideCursor();
+    if (!r) {
+        if (r.error().message != "cancelled")
+            ctx.prompter.showNotice(r.error().text(), true);
+        return 0;
+    }
+    return *r;
+}
+
+void loadBase(AppContext& ctx, QWidget* parent) {
+    const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), kFilter);
+    if (file.isEmpty())
+        return;
+    Status s = exchange::restoreBase(*ctx.store, file.toStdString(), ctx.prompter);
+    if (!s && s.error().message != "cancelled")
+        ctx.prompter.showNotice(s.error().text(), true);
+}
+
+void quickSave(AppContext& ctx, QWidget*) {
+    const std::string dir = ctx.settings.readString("Config", "EQuickBackupDir", "");
+    auto r = exchange::quickBackup(*ctx.store, dir);
+    done(ctx, r ? dir + ": " + std::to_string(r->files) : std::string(), r ? Status{} : Status(r.error()));
+}
+
+void loadMeetPart(AppContext& ctx, QWidget* parent) {
+    if (!ctx.meetOpen())
+        return;
+    const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), kFilter);
+    if (file.isEmpty())
+        return;
+    bool ok = false;
+    const QString selection = QInputDialog::getText(parent, QString(), q(core::text("M28")), QLineEdit::Normal,
+                                                    QString(), &ok);
+    if (!ok || selection.trimmed().isEmpty())
+        return;
+    meet::TRennTable t(*ctx.store->meet().dbMeeting(), ctx.store->base().dbStamm());
+    t.select(selection.toStdString(), true, true);
+    std::set<int> events;
+    while (t.next())
+        events.insert(t.number());
+    if (events.empty())
+        return;
+    QTemporaryDir tmp(QDir(q(ctx.store->dataDir())).filePath(QStringLiteral("tmp$$-XXXXXX")));
+    if (Status s = exchange::extractMeetDatabase(file.toStdString(), tmp.path().toStdString()); !s) {
+        ctx.prompter.showNotice(s.error().text(), true);
+        return;
+    }
+    auto r = meet::takeEventsFrom(*ctx.store, QDir(tmp.path()).filePath(store::kMeetDbFile).toStdString(), events);
+    if (!r) {
+        ctx.prompter.showNotice(r.error().text(), true);
+        return;
+    }
+    ctx.prompter.showNotice(std::to_string(events.size()) + " / " + std::to_string(r->updated) + " / " +
+                            std::to_string(r->added) + " / " + std::to_string(r->details) +
+                            (r->unknown ? " / " + std::to_string(r->unknown) + " ?" : std::string()));
+}
+
+} // namespace backup
+
+AutoBackup::AutoBackup(AppContext& ctx, QObject* parent) : QObject(parent), m_ctx(ctx), m_timer(new QTimer(this)) {
+    const int minutes = m_ctx.settings.readInteger("Config", "AutoBackupMinutes", 10);
+    if (minutes > 0) {
+        m_timer->setInterval(minutes * 60 * 1000);
+        connect(m_timer, &QTimer::timeout, this, [this] { runNow(); });
+        m_timer->start();
+    }
+}
+
+AutoBackup::~AutoBackup() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool AutoBackup::runNow() {
+    if (m_running || !m_ctx.meetOpen())
+        return false;
+    const int meet = m_ctx.store->openMeetNumber();
+    const std::uint64_t serial = m_ctx.store->meet().dbMeeting()->changeSerial();
+    if (meet == m_lastMeet && serial == m_lastSerial)
+        return false;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_lastMeet = meet;
+    m_lastSerial = serial;
+    m_running = true;
+    const std::string dataDir = m_ctx.store->dataDir();
+    m_thread = std::thread([this, dataDir, meet] {
+        auto r = exchange::writeAutoBackup(dataDir, meet, version());
+        const QString message = r ? q(r->file) : q(r.error().text());
+        m_running = false;
+        QMetaObject::invokeMethod(this, [this, message] { Q_EMIT finished(message); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+} // namespace wavelo::gui

@@ -1,0 +1,269 @@
+// Backups and restores of a meet and of the base data: a meet comes back row for row in another
+// data directory; archives of the wrong kind, without information file, with a damaged database
+// or hostile names restore nothing; an existing meet is replaced only when chosen; the crypt
+// transform is its own inverse; automatic backups rotate; chosen events come over from a copy.
+
+#include "meet/ResultsFixture.h"
+
+#include "core/Prompter.h"
+#include "core/settings/SafeFile.h"
+#include "exchange/Backup.h"
+#include "exchange/SafeZip.h"
+#include "meet/EventTransfer.h"
+#include "store/engine/Snapshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+namespace wavelo::exchange {
+namespace {
+
+using meet::test::k100Free;
+
+// Every row of the meet's tables as text, table by table.
+std::string dump(store::Database& db) {
+    std::string out;
+    auto tables = db.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER "
+                            "BY name");
+    for (const auto& t : tables->rows) {
+        const std::string name = t[0].toText();
+        out += "[" + name + "]\n";
+        auto r = db.select("SELECT * FROM \"" + name + "\" ORDER BY rowid");
+        if (!r)
+            continue;
+        for (const auto& row : r->rows) {
+            for (const auto& v : row)
+                out += (v.isNull() ? std::string("NULL") : v.toText()) + "|";
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+class BackupTest : public meet::test::ResultsTest {
+protected:
+    void SetUp() override {
+        ResultsTest::SetUp();
+        ASSERT_TRUE(m_out.isValid());
+        setMain("edtBez", "Spring meet");
+        addEvent(1, k100Free);
+        addEvent(2, k100Free);
+        swimmers(4);
+        for (int lane = 1; lane <= 4; ++lane) {
+            entry(lane, 1, 1, lane, t(1, 0, lane));
+            entry(lane, 2, 1, lane);
+        }
+        exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Split01, Kommentar) VALUES (1, 1, 99, 0, "
+             "300000, 'fast start')");
+    }
+    std::string archive(const char* name) const { return m_out.filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string makeBackup(const char* name = "meet.zip", bool crypt = false) {
+        BackupOptions o;
+        o.crypt = crypt;
+        auto r = backupMeet(store(), store().openMeetNumber(), archive(name), o, m_ask);
+        EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
+        return r.ok() ? r->file : std::string();
+    }
+    core::ScriptedPrompter m_ask;
+    QTemporaryDir m_out;
+};
+
+TEST_F(BackupTest, MeetComesBackRowForRowInAnotherDataDirectory) {
+    const std::string file = makeBackup("copy");
+    EXPECT_EQ(file, archive("copy.zip"));
+    auto info = readBackupInfo(file);
+    ASSERT_TRUE(info.ok()) << info.error().text();
+    EXPECT_EQ(info->id(), kMeetBackupId);
+    EXPECT_EQ(info->value("Info2"), "Spring meet");
+    EXPECT_EQ(info->directoryId(), store().openMeetNumber());
+
+    QTemporaryDir other;
+    store::MeetStore second(other.path().toStdString());
+    ASSERT_TRUE(second.startUp().ok());
+    core::ScriptedPrompter ask;
+    auto n = restoreMeet(second, file, RestoreAs::Ask, ask);
+    ASSERT_TRUE(n.ok()) << n.error().text();
+    EXPECT_EQ(*n, store().openMeetNumber());
+    ASSERT_TRUE(second.openMeet(*n).ok());
+    EXPECT_EQ(dump(*second.meet().dbMeeting()), dump(db()));
+    EXPECT_EQ(second.mainData().name(), "Spring meet");
+}
+
+TEST_F(BackupTest, WrongKindMissingInfoAndHostileNamesRestoreNothing) {
+    BackupOptions o;
+    auto base = backupBase(store(), archive("base.zip"), o, m_ask);
+    ASSERT_TRUE(base.ok()) << base.error().text();
+    const int meets = static_cast<int>(store::meetList(store().dataDir()).size());
+    auto wrong = restoreMeet(store(), base->file, RestoreAs::NewMeet, m_ask);
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(wrong.error().message, "G74");
+
+    auto plain = SafeZip::packEntries({{"meeting.sqlite", "x"}});
+    ASSERT_TRUE(plain.ok());
+    ASSERT_TRUE(core::writeFileAtomically(archive("noinfo.zip"), *plain).ok());
+    auto noInfo = restoreMeet(store(), archive("noinfo.zip"), RestoreAs::NewMeet, m_ask);
+    ASSERT_FALSE(noInfo.ok());
+    EXPECT_EQ(noInfo.error().message, "G75");
+
+    const std::string escape = "../escaped-" + QFileInfo(m_out.path()).fileName().toStdString();
+    auto hostile = SafeZip::packEntries({{escape, "x"}, {"wavelo.inf", "ID=QX_Meet\r\n"}});
+    ASSERT_TRUE(hostile.ok());
+    ASSERT_TRUE(core::writeFileAtomically(archive("hostile.zip"), *hostile).ok());
+    EXPECT_FALSE(restoreMeet(store(), archive("hostile.zip"), RestoreAs::NewMeet, m_ask).ok());
+    EXPECT_FALSE(QFile::exists(QDir(QString::fromStdString(store().dataDir())).filePath(QString::fromStdString(escape))));
+
+    // A damaged database inside: refused before any meet directory appears.
+    auto damaged = SafeZip::packEntries({{"meeting.sqlite", std::string(8192, 'x')},
+                                         {"meeting.ini", "[Grunddaten]\r\n"},
+                                         {"wavelo.inf", "ID=QX_Meet\r\nDirectoryID=77\r\n"}});
+    ASSERT_TRUE(damaged.ok());
+    ASSERT_TRUE(core::writeFileAtomically(archive("damaged.zip"), *damaged).ok());
+    EXPECT_FALSE(restoreMeet(store(), archive("damaged.zip"), RestoreAs::NewMeet, m_ask).ok());
+    EXPECT_FALSE(store::isMeetDirectory(store().dataDir(), "M0077"));
+    EXPECT_EQ(static_cast<int>(store::meetList(store().dataDir()).size()), meets);
+    // Nothing is left beside the meets either.
+    EXPECT_TRUE(QDir(QString::fromStdString(store().dataDir()))
+                    .entryList({QStringLiteral(".restore-*")}, QDir::Dirs | QDir::Hidden)
+                    .isEmpty());
+}
+
+TEST_F(BackupTest, ExistingMeetIsReplacedOnlyWhenChosen) {
+    const std::string file = makeBackup();
+    const int n = store().openMeetNumber();
+    const std::string before = dump(db());
+    exec("UPDATE meldung SET Zeit = 0 WHERE Nummer = 1");
+
+    // The question comes; cancelling (its default) keeps the changed meet.
+    core::ScriptedPrompter cancel;
+    EXPECT_FALSE(restoreMeet(store(), file, RestoreAs::Ask, cancel).ok());
+    ASSERT_EQ(cancel.shown.size(), 1u);
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 1 AND Zeit > 0"), 0);
+
+    // "As a new meet" leaves it alone and makes another.
+    core::ScriptedPrompter asNew;
+    asNew.choose(0);
+    auto other = restoreMeet(store(), file, RestoreAs::Ask, asNew);
+    ASSERT_TRUE(other.ok()) << other.error().text();
+    EXPECT_NE(*other, n);
+
+    // "Overwrite" brings the backup's rows back into the same meet.
+    core::ScriptedPrompter over;
+    over.choose(1);
+    auto same = restoreMeet(store(), file, RestoreAs::Ask, over);
+    ASSERT_TRUE(same.ok()) << same.error().text();
+    EXPECT_EQ(*same, n);
+    ASSERT_TRUE(store().openMeet(n).ok());
+    EXPECT_EQ(dump(db()), before);
+}
+
+TEST_F(BackupTest, CryptedArchiveRestoresAndTheTransformIsItsOwnInverse) {
+    const std::string file = makeBackup("crypt.zip", true);
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::string bytes = f.readAll().toStdString();
+    EXPECT_TRUE(isScrambledContainer(bytes));
+    std::string twice = bytes;
+    scrambleContainer(twice);
+    scrambleContainer(twice);
+    EXPECT_EQ(twice, bytes);
+    auto info = readBackupInfo(file);
+    ASSERT_TRUE(info.ok()) << info.error().text();
+    EXPECT_EQ(info->id(), kMeetBackupId);
+}
+
+TEST_F(BackupTest, OlderInformationFileName) {
+    const std::string db = QDir(QString::fromStdString(store::meetDirectoryPath(store().dataDir(), store().openMeetNumber())))
+                               .filePath("meeting.sqlite")
+                               .toStdString();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(store::snapshotDatabase(QFileInfo(QString::fromStdString(db)).path().toStdString(), "meeting.sqlite",
+                                        tmp.filePath("m.sqlite").toStdString())
+                    .ok());
+    QFile f(tmp.filePath("m.sqlite"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    auto old = SafeZip::packEntries({{"meeting.sqlite", f.readAll().toStdString()},
+                                     {"meeting.ini", "[Grunddaten]\r\nedtBez=Old\r\n"},
+                                     {"wavelo.inf", "ID=QX_Meet\r\nDirectoryID=42\r\n"}});
+    ASSERT_TRUE(old.ok());
+    ASSERT_TRUE(core::writeFileAtomically(archive("old.zip"), *old).ok());
+    auto n = restoreMeet(store(), archive("old.zip"), RestoreAs::Ask, m_ask);
+    ASSERT_TRUE(n.ok()) << n.error().text();
+    EXPECT_EQ(*n, 42);
+}
+
+// The copy is one consistent moment while another connection keeps writing pairs of rows.
+TEST_F(BackupTest, SnapshotWhileAnotherConnectionWrites) {
+    const std::string dir = store::meetDirectoryPath(store().dataDir(), store().openMeetNumber());
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        auto other = store::Database::open(dir, "meeting.sqlite");
+        ASSERT_TRUE(other.ok());
+        for (int i = 1; !stop; ++i) {
+            store::Transaction tx(**other);
+            (void)(*other)->exec("UPDATE meldung SET Zeit = ?1 WHERE Nummer = 2 AND Bahn IN (1, 2)",
+                                 {{"", store::Value(i * 10)}});
+            (void)tx.commit();
+        }
+    });
+    QTemporaryDir tmp;
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(store::snapshotDatabase(dir, "meeting.sqlite", tmp.filePath("copy.sqlite").toStdString()).ok());
+        auto integrity = store::integrityOf(tmp.path().toStdString(), "copy.sqlite");
+        ASSERT_TRUE(integrity.ok());
+        EXPECT_EQ(integrity->front(), "ok");
+        auto copy = store::Database::open(tmp.path().toStdString(), "copy.sqlite", store::Database::Mode::ReadOnly);
+        ASSERT_TRUE(copy.ok());
+        auto r = (*copy)->select("SELECT count(DISTINCT Zeit) FROM meldung WHERE Nummer = 2 AND Bahn IN (1, 2)");
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r->rows[0][0].toInt(), 1);
+    }
+    stop = true;
+    writer.join();
+}
+
+TEST_F(BackupTest, AutomaticBackupsKeepTheNewest) {
+    const int n = store().openMeetNumber();
+    for (int i = 0; i < 4; ++i) {
+        auto b = writeAutoBackup(store().dataDir(), n, "test", 3);
+        ASSERT_TRUE(b.ok()) << b.error().text();
+    }
+    const auto list = listAutoBackups(store().dataDir(), n);
+    EXPECT_LE(list.size(), 3u);
+    ASSERT_FALSE(list.empty());
+    EXPECT_TRUE(readBackupInfo(list.front().file).ok());
+}
+
+TEST_F(BackupTest, ChosenEventsComeOverFromACopy) {
+    const std::string file = makeBackup();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(extractMeetDatabase(file, tmp.path().toStdString()).ok());
+    {
+        auto copy = store::Database::open(tmp.path().toStdString(), "meeting.sqlite");
+        ASSERT_TRUE(copy.ok());
+        ASSERT_TRUE((*copy)->exec("UPDATE meldung SET Zeit = 700000, Lauf = 2 WHERE Nummer IN (1, 2)").ok());
+        ASSERT_TRUE((*copy)->exec("INSERT INTO schwimmer (\"SW-ID\", Name) VALUES (99, 'Stranger')").ok());
+        ASSERT_TRUE((*copy)->exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn) VALUES "
+                                  "(99, 1, 99, 0, 2, 5)")
+                        .ok());
+    }
+    auto r = meet::takeEventsFrom(store(), tmp.filePath("meeting.sqlite").toStdString(), {1});
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->updated, 4);
+    EXPECT_EQ(r->unknown, 1);
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 1 AND Zeit = 700000 AND Lauf = 2"), 4);
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND Zeit = 700000"), 0);
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate WHERE Nummer = 1 AND Kommentar = 'fast start'"), 1);
+}
+
+TEST(BackupFileName, ExtensionBecomesZip) {
+    EXPECT_EQ(backupFileName("/tmp/a.txt"), "/tmp/a.zip");
+    EXPECT_EQ(backupFileName("/tmp/a"), "/tmp/a.zip");
+    EXPECT_EQ(backupFileName("/tmp/a.ZIP"), "/tmp/a.ZIP");
+}
+
+} // namespace
+} // namespace wavelo::exchange
