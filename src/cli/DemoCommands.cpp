@@ -13,6 +13,7 @@
 #include "meet/Ranking.h"
 #include "meet/Results.h"
 #include "meet/Seeding.h"
+#include "meet/Splits.h"
 #include "meet/SyntheticMeet.h"
 #include "reports/ReportOutput.h"
 #include "reports/lists/ResultList.h"
@@ -24,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <array>
 #include <ostream>
 #include <random>
 #include <set>
@@ -303,6 +306,26 @@ void Demo::enterResults(int round) {
             }
             if (!lanes.empty())
                 check(results.saveLanes(ref, lanes), "results of event " + std::to_string(event));
+            // Splits every 50 m of each swum lane: the first length a little faster (the start),
+            // the others around the even pace; the finish split is the lane's time.
+            meet::Splits splits(*m_store);
+            const int n = splits.positions(event);
+            for (const auto& lane : results.laneRows(ref)) {
+                if (lane.rowid == 0 || lane.zeit <= 10 || n < 2)
+                    continue;
+                const std::int32_t total = core::toHundredths(lane.zeit);
+                std::array<core::SwimTime, meet::kMaxSplits> s{};
+                std::int32_t at = 0;
+                for (int k = 1; k < n; ++k) {
+                    const double share = (k == 1 ? 0.94 : 1.0) * pace(m_rng) / n;
+                    at = std::min(total - (n - k),
+                                  at + std::max<std::int32_t>(1, static_cast<std::int32_t>(total * share)));
+                    s[static_cast<size_t>(k - 1)] =
+                        core::makeTime(at / 6000, (at % 6000) / 100, (at % 100) / 10, at % 10);
+                }
+                s[static_cast<size_t>(n - 1)] = lane.zeit;
+                check(splits.saveSplits(lane.rowid, s), "splits of event " + std::to_string(event));
+            }
         }
     }
 }

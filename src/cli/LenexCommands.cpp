@@ -96,6 +96,7 @@ int importLenex(Args& args, Context& ctx) {
     options.clubMask = args.option("--clubs").value_or("");
     const bool yes = args.flag("--yes");
     options.createEvents = args.flag("--create-events");
+    options.keepResults = args.flag("--results");
     auto pos = args.positional(1, 1);
     TLenex doc;
     loadOrThrow(doc, pos[0]);
@@ -119,6 +120,8 @@ int importLenex(Args& args, Context& ctx) {
     out << "swimmers\t" << rep.swimmersNew << "\t" << rep.swimmersExisting << "\n";
     out << "relays\t" << rep.relaysNew << "\t" << rep.relaysExisting << "\n";
     out << "entries\t" << rep.entriesNew << "\t" << rep.entriesExisting << "\n";
+    if (rep.results > 0)
+        out << "results\t" << rep.results << "\t0\n";
     if (rep.eventsCreated)
         out << "events\t" << rep.eventsCreated << "\t0\n";
     if (rep.skippedEntries)
@@ -197,8 +200,10 @@ void registerLenexCommands(Registry& registry) {
         "password from $WAVELO_REGISTRATION_PASSWORD or standard input",
         importRegistrationCmd));
     registry.add(std::make_unique<SimpleCommand>(
-        "import lenex", "FILE [--clubs MASK] [--yes] [--create-events]",
-        "import the entries of a Lenex file (.lef, .lxf; Lenex 3.0 or the old dialect) into the meet", importLenex));
+        "import lenex", "FILE [--clubs MASK] [--yes] [--create-events] [--results]",
+        "import the entries of a Lenex file (.lef, .lxf; Lenex 3.0 or the old dialect) into the meet; with "
+        "--results also its results: heats, lanes, times, places, splits, reaction times, relay swimmers",
+        importLenex));
     registry.add(std::make_unique<SimpleCommand>("lenex dump", "FILE",
                                                  "print the element tree of a Lenex file with line numbers", dump));
 }

@@ -9,6 +9,7 @@
 #include "reports/lists/StartList.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -65,6 +66,22 @@ reports::EventListOptions listOptions(Args& args) {
     o.doForfait = args.flag("--forfeits");
     o.eventNewPage = args.flag("--new-page");
     o.periodTitles = args.flag("--period-titles");
+    o.relayNames = args.flag("--relay-names");
+    if (auto from = args.intOption("--splits")) {
+        if (*from < 0)
+            throw CliError(ExitUsage, "--splits: a distance in metres (50 for every race), 0 for none");
+        o.individualSplits = *from;
+    }
+    if (auto relays = args.option("--relays")) {
+        if (*relays != "none" && *relays != "names" && *relays != "splits")
+            throw CliError(ExitUsage, "--relays: '" + *relays + "' is not none, names or splits");
+        o.relayDetails = *relays == "names" ? 1 : *relays == "splits" ? 2 : 0;
+    }
+    if (auto from = args.intOption("--splits-100-from"))
+        o.splits100From = std::max(0, *from);
+    o.cumulativeSplits = args.flag("--cumulative");
+    o.reactionTimes = args.flag("--reaction");
+    o.relayTakeOvers = args.flag("--take-overs");
     return o;
 }
 
@@ -166,12 +183,15 @@ int printSchedule(Args& args, Context& ctx) {
 
 void registerPrintCommands(Registry& r) {
     const std::string common = "--format pdf|html|txt --out FILE";
-    r.add(std::make_unique<SimpleCommand>("print startlist", "[--events SEL] [--type 0-6] " + common,
+    const std::string details = "[--splits FROM_M] [--relays none|names|splits] [--splits-100-from M] [--cumulative] "
+                                "[--reaction] [--take-overs] ";
+    r.add(std::make_unique<SimpleCommand>("print startlist", "[--events SEL] [--type 0-6] [--relay-names] " + common,
                                           "print the start lists of the selected events", printStartList));
-    r.add(std::make_unique<SimpleCommand>("print resultlist",
-                                          "[--events SEL] [--ranks N] [--forfeits] [--no-rank] [--yes|--no] " + common,
-                                          "rank the heats and print the result lists per age group", printResultList));
-    r.add(std::make_unique<SimpleCommand>("print heatresult", "--events N [--heat H|A|B|C|F|H1] [--by-lane] " + common,
+    r.add(std::make_unique<SimpleCommand>(
+        "print resultlist", "[--events SEL] [--ranks N] [--forfeits] [--no-rank] [--yes|--no] " + details + common,
+        "rank the heats and print the result lists per age group", printResultList));
+    r.add(std::make_unique<SimpleCommand>("print heatresult",
+                                          "--events N [--heat H|A|B|C|F|H1] [--by-lane] " + details + common,
                                           "print the result list of one heat", printHeatResult));
     r.add(std::make_unique<SimpleCommand>(
         "print schedule", "[--periods \"1,2\"] [--pause SEC] [--set-start] [--round M] " + common,

@@ -1,16 +1,20 @@
-// Commands: result set, rank, results.
+// Commands: result set, result splits|legs|comment|reaction, rank, results.
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
 #include "core/values/TextLists.h"
+#include "meet/Comments.h"
 #include "meet/QueryRows.h"
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
+#include "meet/RelaySwimmers.h"
 #include "meet/Results.h"
+#include "meet/Splits.h"
 #include "meet/TRennTable.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace wavelo::cli {
@@ -135,6 +139,194 @@ int resultSet(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+// ---- result details of one lane ----
+
+// The lane a details command names: --event, --round, --heat, --lane (and --age-group), checked
+// the way result set checks them.
+struct LaneTarget {
+    std::unique_ptr<EventSession> session;
+    meet::HeatRef ref;
+    meet::LaneRow row;
+    std::string where; // "event 1, heat 2, lane 4"
+};
+
+LaneTarget laneTarget(Args& args, Context& ctx) {
+    const auto event = args.intOption("--event");
+    const auto roundText = args.option("--round");
+    const auto heat = args.intOption("--heat");
+    const auto lane = args.intOption("--lane");
+    const auto ageGroup = args.intOption("--age-group");
+    if (!event || !heat || !lane)
+        throw CliError(ExitUsage, "give --event, --heat and --lane");
+    const int round = roundText ? roundArgument(*roundText) : 99;
+    LaneTarget t;
+    t.session = openEventSession(ctx);
+    store::Database& db = *t.session->store->meet().dbMeeting();
+    if (rows(db, "SELECT 1 FROM rennen WHERE Nummer = ?1", {p(store::Value(*event))}).empty())
+        throw CliError(ExitBadInput, "--event: event " + std::to_string(*event) + " does not exist");
+    t.ref = meet::HeatRef{*event, round, *heat, ageGroup.value_or(0)};
+    t.where = "event " + std::to_string(*event) + (round != 99 ? ", round " + std::to_string(round) : "") + ", heat " +
+              std::to_string(*heat) + ", lane " + std::to_string(*lane);
+    meet::Results results(*t.session->store);
+    for (const auto& l : results.laneRows(t.ref))
+        if (l.lane == *lane && l.rowid != 0)
+            t.row = l;
+    if (t.row.rowid == 0)
+        throw CliError(ExitBadInput, t.where + ": no swimmer in this lane");
+    return t;
+}
+
+[[noreturn]] void refuseLane(const LaneTarget& t, const Error& e, const FlagPrompter* ask = nullptr) {
+    if (ask && ask->unanswered())
+        throw CliError(ExitRefused, t.where + ": " + *ask->unanswered() + " (answer with --yes or --no)");
+    throw CliError(e.textId.empty() ? ExitBadInput : ExitRefused, t.where + ": " + e.text() + "; nothing stored");
+}
+
+// The lane's details as stored, one line: splits, legs, reaction and take-overs, comment.
+void printDetails(const LaneTarget& t, Context& ctx) {
+    meet::Splits splits(*t.session->store);
+    const auto d = splits.findForEntry(t.row.rowid);
+    const int n = splits.positions(t.ref.event);
+    std::string splitText, legText, takeOvers;
+    if (d) {
+        for (int k = 1; k <= n && k <= meet::kMaxSplits; ++k)
+            if (d->splits[static_cast<size_t>(k - 1)] > 0)
+                splitText += (splitText.empty() ? "" : " ") + std::to_string(50 * k) + "=" +
+                             core::trim(core::formatTime(meet::withoutJudge(d->splits[static_cast<size_t>(k - 1)])));
+        for (std::int64_t id : d->legs)
+            if (id != 0)
+                legText += (legText.empty() ? "" : " ") + std::to_string(id);
+        for (int k = 2; k <= meet::kMaxLegs; ++k)
+            if (!d->takeOvers[static_cast<size_t>(k - 1)].empty())
+                takeOvers += (takeOvers.empty() ? "" : " ") + std::to_string(k) + "=" +
+                             meet::takeOverText(d->takeOvers[static_cast<size_t>(k - 1)]);
+    }
+    *ctx.out << "event\tround\theat\tlane\tname\tsplits\tlegs\treaction\ttake_overs\tcomment\n";
+    *ctx.out << t.ref.event << "\t" << t.ref.round << "\t" << t.ref.heat << "\t" << t.row.lane << "\t" << t.row.name
+             << "\t" << splitText << "\t" << legText << "\t" << (d ? meet::takeOverText(d->takeOvers[0]) : "") << "\t"
+             << takeOvers << "\t" << (d ? d->comment : "") << "\n";
+}
+
+int resultSplits(Args& args, Context& ctx) {
+    const bool clear = args.flag("--clear");
+    LaneTarget t = laneTarget(args, ctx);
+    const auto given = args.positional(clear ? 0 : 1, meet::kMaxSplits);
+    std::vector<std::pair<int, core::SwimTime>> byDistance;
+    if (clear)
+        for (int k = 1; k <= meet::kMaxSplits; ++k)
+            byDistance.push_back({50 * k, 0});
+    for (const auto& g : given) {
+        const size_t eq = g.find('=');
+        if (eq == std::string::npos)
+            throw CliError(ExitUsage, "'" + g + "': give a split as METRES=TIME (like 100=55.43)");
+        int metres = 0;
+        try {
+            size_t used = 0;
+            metres = std::stoi(g.substr(0, eq), &used);
+            if (used != eq)
+                metres = -1;
+        } catch (...) {
+            metres = -1;
+        }
+        if (metres <= 0)
+            throw CliError(ExitBadInput, t.where + ": '" + g + "': the distance is not a number of metres");
+        const std::string text = core::trim(g.substr(eq + 1));
+        core::SwimTime time = 0;
+        if (!text.empty()) {
+            if (const std::string why = core::timeTextProblem(text); !why.empty())
+                throw CliError(ExitBadInput, t.where + ": '" + g + "': " + why + "; nothing stored");
+            time = core::parseTime(text);
+            if (time <= 0 || time > core::kMaxTime)
+                throw CliError(ExitBadInput, t.where + ": '" + g + "' is not a swim time (like 55.43); nothing stored");
+        }
+        byDistance.push_back({metres, time});
+    }
+    auto& st = *t.session->store;
+    meet::Splits splits(*t.session->store);
+    if (clear) {
+        // Positions beyond the race are refused by the checks: clear only those of the race.
+        const int n = splits.positions(t.ref.event);
+        byDistance.erase(std::remove_if(byDistance.begin(), byDistance.end(),
+                                        [&](const auto& x) { return x.first / 50 > n && x.second == 0; }),
+                         byDistance.end());
+        // Given splits after the clearing win.
+        std::stable_sort(byDistance.begin(), byDistance.end(),
+                         [](const auto& a, const auto& b) { return a.second == 0 && b.second != 0; });
+    }
+    if (auto r = splits.enterSplits(t.row.rowid, byDistance, st.mainData().splitLength()); !r)
+        refuseLane(t, r.error());
+    printDetails(t, ctx);
+    return ExitOk;
+}
+
+int resultLegs(Args& args, Context& ctx) {
+    auto answer = yesNoFlags(args);
+    LaneTarget t = laneTarget(args, ctx);
+    std::vector<std::int64_t> legs;
+    for (const auto& g : args.positional(1, meet::kMaxLegs)) {
+        if (g == "-" || g == "0") {
+            legs.push_back(0); // an empty leg
+            continue;
+        }
+        std::int64_t id = 0;
+        try {
+            size_t used = 0;
+            id = std::stoll(g, &used);
+            if (used != g.size())
+                id = -1;
+        } catch (...) {
+            id = -1;
+        }
+        if (id <= 0)
+            throw CliError(ExitBadInput, t.where + ": leg " + std::to_string(legs.size() + 1) + ": '" + g +
+                                             "' is not a swimmer number; nothing stored");
+        legs.push_back(id);
+    }
+    meet::RelayCheckOptions options;
+    options.checkClub = t.session->settings->readBool("Config", "chkStCheckKlub", true);
+    options.checkAgeGender = t.session->settings->readBool("Config", "chkStCheckAgeSex", true);
+    FlagPrompter prompter(answer);
+    meet::RelaySwimmers relay(*t.session->store, &prompter, options);
+    if (auto r = relay.enterLegs(t.row.rowid, legs); !r)
+        refuseLane(t, r.error(), &prompter);
+    printDetails(t, ctx);
+    return ExitOk;
+}
+
+int resultComment(Args& args, Context& ctx) {
+    const auto preset = args.intOption("--preset");
+    LaneTarget t = laneTarget(args, ctx);
+    const auto given = args.positional(preset ? 0 : 1, preset ? 0 : 1);
+    std::string comment;
+    if (preset) {
+        const auto presets = meet::commentPresets(t.session->store->meet().directory(), t.session->dataDir);
+        if (*preset < 1 || static_cast<size_t>(*preset) > presets.size())
+            throw CliError(ExitBadInput, "--preset: " + std::to_string(*preset) + " is not a line of " +
+                                             meet::kCommentPresetsFile + " (" + std::to_string(presets.size()) +
+                                             " presets)");
+        comment = presets[static_cast<size_t>(*preset - 1)];
+    } else {
+        comment = given[0];
+    }
+    if (auto r = meet::Splits(*t.session->store).saveComment(t.row.rowid, comment); !r)
+        refuseLane(t, r.error());
+    printDetails(t, ctx);
+    return ExitOk;
+}
+
+int resultReaction(Args& args, Context& ctx) {
+    LaneTarget t = laneTarget(args, ctx);
+    const auto given = args.positional(1, meet::kMaxLegs);
+    std::array<std::optional<std::string>, meet::kMaxLegs> typed;
+    for (size_t k = 0; k < given.size(); ++k)
+        if (given[k] != "=")
+            typed[k] = given[k];
+    if (auto r = meet::Splits(*t.session->store).enterTakeOvers(t.row.rowid, typed); !r)
+        refuseLane(t, r.error());
+    printDetails(t, ctx);
+    return ExitOk;
+}
+
 std::vector<int> selectedEvents(store::MeetStore& st, const std::string& selection) {
     meet::TRennTable cursor(*st.meet().dbMeeting(), st.base().dbStamm(), st.meetingIni());
     cursor.select(selection, true, true);
@@ -248,6 +440,23 @@ void registerResultCommands(Registry& registry) {
         "--event N [--round R] --heat H --lane L (--time T | --status CODE) [--judge P] [--fee L] [--age-group K]",
         "enter the time or status of one lane (round: 99, 50, 9, 10, 20, 30, 8, 49 or A, B, C, F, H, X, Y)",
         resultSet));
+    const std::string lane = "--event N [--round R] --heat H --lane L [--age-group K]";
+    registry.add(std::make_unique<SimpleCommand>(
+        "result splits", lane + " [--clear] METRES=TIME...",
+        "enter split times of one lane (50=26.01 100=55.43; an empty time clears; the finish split is the lane's "
+        "time)",
+        resultSplits));
+    registry.add(std::make_unique<SimpleCommand>(
+        "result legs", lane + " [--yes|--no] SWIMMER...",
+        "enter the relay swimmers of one lane by meet swimmer number in leg order (- for an empty leg)", resultLegs));
+    registry.add(std::make_unique<SimpleCommand>("result comment", lane + " (TEXT | --preset N)",
+                                                 "enter the comment of one lane, typed or line N of comments.txt",
+                                                 resultComment));
+    registry.add(std::make_unique<SimpleCommand>(
+        "result reaction", lane + " REACTION [TAKEOVER2 ...]",
+        "enter the reaction time and the relay take-over times of legs 2, 3, ... (+0.12, -0.03, +--- not measured, "
+        "= keeps)",
+        resultReaction));
     registry.add(std::make_unique<SimpleCommand>(
         "rank", "[--events SEL] [--round auto|heats|semis|finals] [--yes|--no]",
         "rank the events per age group; --yes marks swimmers without time as not started and replaces later rounds",

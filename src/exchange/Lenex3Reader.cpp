@@ -5,8 +5,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -129,6 +131,37 @@ public:
         copy(o, lnx::MOBILE, c, "mobile");
     }
 
+    // The dialect names a heat by its number; Lenex 3.0 by an id of the event's HEATS.
+    void heatAndLane(TLnxObject* o, const pugi::xml_node& n) {
+        const int id = parseLnxInt(n.attribute("heatid").value());
+        if (id) {
+            const auto it = m_heatNumbers.find(id);
+            if (it != m_heatNumbers.end())
+                o->setInteger(lnx::HEAT, it->second);
+            else
+                warn(n, "heatid " + std::to_string(id) + " names no HEAT of the events");
+        }
+        copy(o, lnx::LANE, n, "lane");
+    }
+
+    // "+65" (hundredths) as the dialect's "+00.65".
+    void reaction(TLnxObject* o, const pugi::xml_node& n) {
+        const std::string v = n.attribute("reactiontime").value();
+        if (v.empty())
+            return;
+        const char sign = v[0] == '-' ? '-' : '+';
+        const std::string digits = v[0] == '-' || v[0] == '+' ? v.substr(1) : v;
+        if (digits.empty() || digits.size() > 3 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            warn(n, "reactiontime '" + v + "' is not a number of hundredths");
+            return;
+        }
+        const int h = std::stoi(digits);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%c%02d.%02d", sign, h / 100, h % 100);
+        o->setText(lnx::RT, buf);
+    }
+
     void positions(TLnxObject* to, const pugi::xml_node& n) {
         auto rp = n.child("RELAYPOSITIONS");
         if (!rp)
@@ -138,7 +171,7 @@ public:
             TLnxObject* o = add(c, p);
             copy(o, lnx::NUM, p, "number");
             copy(o, lnx::PID, p, "athleteid");
-            copy(o, lnx::RT, p, "reactiontime");
+            reaction(o, p);
         }
     }
 
@@ -156,8 +189,7 @@ public:
             copy(o, lnx::EID, e, "eventid");
             copy(o, lnx::CID, e, "agegroupid");
             o->setSwimTime(lnx::TIME, parseLenex3Time(e.attribute("entrytime").value()), 'E');
-            copy(o, lnx::HEAT, e, "heatid");
-            copy(o, lnx::LANE, e, "lane");
+            heatAndLane(o, e);
             positions(o, e);
         }
     }
@@ -189,9 +221,10 @@ public:
                 }
             }
             copy(o, lnx::COMMENT, r, "comment");
-            copy(o, lnx::RT, r, "reactiontime");
-            copy(o, lnx::HEAT, r, "heatid");
-            copy(o, lnx::LANE, r, "lane");
+            reaction(o, r);
+            heatAndLane(o, r);
+            if (const auto place = m_places.find(parseLnxInt(r.attribute("resultid").value())); place != m_places.end())
+                o->setInteger(lnx::RANK, place->second);
             positions(o, r);
         }
     }
@@ -282,6 +315,9 @@ public:
         std::string t = dayTime(e.attribute("daytime").value());
         if (!t.empty())
             o->setText(lnx::TIME, t);
+        for (auto h : e.child("HEATS").children("HEAT"))
+            if (const int hid = parseLnxInt(h.attribute("heatid").value()))
+                m_heatNumbers[hid] = parseLnxInt(h.attribute("number").value());
         if (auto ags = e.child("AGEGROUPS")) {
             TLnxCollection* cats = o->addCollection(lnx::CATS);
             for (auto ag : ags.children("AGEGROUP")) {
@@ -293,6 +329,9 @@ public:
                 if (*ag.attribute("gender").value())
                     cat->setText(lnx::SEX, sexOf(ag.attribute("gender").value()));
                 copy(cat, lnx::NAME, ag, "name");
+                for (auto rk : ag.child("RANKINGS").children("RANKING"))
+                    if (const int rid = parseLnxInt(rk.attribute("resultid").value()))
+                        m_places[rid] = parseLnxInt(rk.attribute("place").value());
             }
         }
     }
@@ -345,6 +384,8 @@ private:
     const LineMap& m_lines;
     int m_relayIds = 0;
     int m_year = 0;
+    std::map<int, int> m_heatNumbers; // HEAT heatid -> number
+    std::map<int, int> m_places;      // RESULT resultid -> place of the age group's RANKINGS
 };
 
 std::string describe(pugi::xml_parse_status s) {

@@ -129,6 +129,8 @@ private:
                     each(who, lnx::RESULTS, [&](const TLnxObject* r) {
                         const int id = ++next;
                         m_resultIds[r] = id;
+                        if (r->integer(lnx::HEAT) > 0)
+                            m_heats[r->integer(lnx::EID)].insert(r->integer(lnx::HEAT));
                         const int rank = r->integer(lnx::RANK);
                         if (rank > 0)
                             m_places[r->integer(lnx::EID)].push_back({r->integer(lnx::CID), rank, id});
@@ -353,6 +355,10 @@ private:
             auto x = results.append_child("RESULT");
             attr(x, "resultid", std::to_string(m_resultIds[r]));
             attr(x, "eventid", r->text(lnx::EID));
+            if (r->integer(lnx::HEAT) > 0) {
+                attr(x, "heatid", std::to_string(heatId(r->integer(lnx::EID), r->integer(lnx::HEAT))));
+                attr(x, "lane", r->text(lnx::LANE));
+            }
             attr(x, "swimtime", swimTime3(r->swimTime(lnx::TIME, 'A')));
             attr(x, "status", status3(r->text(lnx::CODE)));
             attr(x, "points", r->text(lnx::POINTS));

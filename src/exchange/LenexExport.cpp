@@ -119,8 +119,9 @@ private:
     bool relay(TLnxCollection* relays, const Row& sw);
     void rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay);
     void entryBody(TLnxObject* e, const Row& m, bool isRelay, std::int64_t swId);
-    void positions(TLnxObject* parent, const Details* d, int legs, bool withRt);
-    const Details* details(std::int64_t swId, int event, int round, int katCode) const;
+    // The legs from `d`, the reaction and take-over values from `own` (the round's own row).
+    void positions(TLnxObject* parent, const Details* d, const Details* own, int legs, bool withRt);
+    const Details* details(std::int64_t swId, int event, int round, int katCode, bool fallback = true) const;
     int ageYear() const { return m_main.ageDate().isValid() ? m_main.ageDate().year() : QDate::currentDate().year(); }
     bool results() const {
         return m_opt.kind == LenexExportKind::Results || m_opt.kind == LenexExportKind::ResultsDatabase;
@@ -627,13 +628,20 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
                 r->setInteger(lnx::RANK, rang == 0 ? -1 : rang);
             }
             const Details* d = details(swId, number, recType, katCode);
+            // Lenex 3.0 keeps the heat and lane of a swum result; the dialect's RESULT has neither.
+            if (m_opt.dialect == LenexDialect::Lenex3 && lauf >= 0 && num(m[4]) > 0) {
+                r->setInteger(lnx::HEAT, recType >= 10 && recType <= 40 ? recType / 10 : lauf);
+                r->setInteger(lnx::LANE, num(m[4]));
+            }
             r->setSwimTime(lnx::TIME, zeit, sortCode > 1 ? 'I' : 'V');
             const EventInfo& e = ev->second;
             const int slots = e.legs * e.legDistance / 50;
-            if (sortCode <= 1 && d && slots > 1) {
+            // Splits, reaction time and comment are the round's own; only the legs carry over.
+            const Details* own = details(swId, number, recType, katCode, false);
+            if (sortCode <= 1 && own && slots > 1) {
                 TLnxCollection* splits = nullptr;
                 for (int i = 1; i <= slots && i <= 30; ++i) {
-                    const core::SwimTime t = d->splits[static_cast<std::size_t>(i - 1)];
+                    const core::SwimTime t = own->splits[static_cast<std::size_t>(i - 1)];
                     if (t <= 10)
                         continue;
                     if (!splits)
@@ -642,12 +650,12 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
                         ->setAttribute(TLnxAttribute::lxaDIS, std::to_string(i * 50));
                 }
             }
-            if (d) {
-                r->setText(lnx::COMMENT, d->comment);
-                r->setText(lnx::RT, reactionText(d->takeOvers[0]));
+            if (own) {
+                r->setText(lnx::COMMENT, own->comment);
+                r->setText(lnx::RT, reactionText(own->takeOvers[0]));
             }
             if (isRelay)
-                positions(r, d, e.legs, true);
+                positions(r, d, own, e.legs, true);
             ++m_report.results;
         } else {
             if (m_opt.finalResultsOnly || sortCode == 3)
@@ -675,7 +683,8 @@ void Builder::entryBody(TLnxObject* e, const Row& m, bool isRelay, std::int64_t 
     e->setSwimTime(lnx::TIME, static_cast<core::SwimTime>(num64(m[5])), 'E');
     if (isRelay) {
         auto ev = m_events.find(number);
-        positions(e, details(swId, number, recType, num(m[2])), ev == m_events.end() ? 4 : ev->second.legs, false);
+        positions(e, details(swId, number, recType, num(m[2])), nullptr, ev == m_events.end() ? 4 : ev->second.legs,
+                  false);
     }
     if (lauf >= 0 && bahn > 0) {
         e->setInteger(lnx::HEAT, recType >= 10 && recType <= 40 ? recType / 10 : lauf);
@@ -683,13 +692,14 @@ void Builder::entryBody(TLnxObject* e, const Row& m, bool isRelay, std::int64_t 
     }
 }
 
-void Builder::positions(TLnxObject* parent, const Details* d, int legs, bool withRt) {
-    if (!d)
+void Builder::positions(TLnxObject* parent, const Details* d, const Details* own, int legs, bool withRt) {
+    if (!d && !own)
         return;
     TLnxCollection* c = nullptr;
     for (int i = 1; i <= legs && i <= 10; ++i) {
-        const std::int64_t pid = d->legs[static_cast<std::size_t>(i - 1)];
-        const std::string rt = withRt ? reactionText(d->takeOvers[static_cast<std::size_t>(i - 1)]) : std::string();
+        const std::int64_t pid = d ? d->legs[static_cast<std::size_t>(i - 1)] : 0;
+        const std::string rt =
+            withRt && own ? reactionText(own->takeOvers[static_cast<std::size_t>(i - 1)]) : std::string();
         if (pid == 0 && rt.empty())
             continue;
         if (!c)
@@ -704,7 +714,7 @@ void Builder::positions(TLnxObject* parent, const Details* d, int legs, bool wit
 
 // Heats rows find their details without the age group; later rounds fall back to the semi-final
 // (a final after semi-finals) or to the heats.
-const Details* Builder::details(std::int64_t swId, int event, int round, int katCode) const {
+const Details* Builder::details(std::int64_t swId, int event, int round, int katCode, bool fallback) const {
     auto exact = m_details.find({swId, event, round, katCode});
     if (exact != m_details.end())
         return &exact->second;
@@ -717,6 +727,8 @@ const Details* Builder::details(std::int64_t swId, int event, int round, int kat
     };
     if (round == core::stage::Prelim)
         return anyCat(round);
+    if (!fallback)
+        return nullptr;
     if (round == 9)
         if (const Details* d = anyCat(50))
             return d;

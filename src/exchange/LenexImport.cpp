@@ -22,7 +22,9 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdio>
 
 namespace wavelo::exchange {
 
@@ -322,6 +324,7 @@ Outcome<LenexImportReport> LenexImport::run(TLenex& doc, const LenexImportOption
         if (c.ticked && c.code.empty())
             return makeError(c.name + "\n" + core::text("M300"), "club " + c.name, "M300");
     m_persons.clear();
+    m_keepResults = options.keepResults;
     for (const auto& c : clubs) {
         if (!c.ticked)
             continue;
@@ -494,6 +497,8 @@ Status LenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCho
     forEachItem(e, lnx::RESULTS, [&](TLnxObject* res) {
         if (result.ok())
             result = importEntry(doc, res, id.value(), key.gender, key.birthdate, who, seen, report);
+        if (result.ok() && m_keepResults)
+            result = importResult(doc, res, id.value(), who, report);
     });
     return result;
 }
@@ -645,6 +650,205 @@ void LenexImport::checkLegs(const std::map<int, std::int64_t>& legs, int relayGe
                          core::formatTime(riZeit));
     for (auto& pr : problems)
         report.log.push_back("  " + pr);
+}
+
+namespace {
+
+// The round of a RESULT from its EVENT: a final after semi-finals when the EVENT follows a
+// semi-final, else the A, B or C final by the heat the export wrote for it.
+int roundOfResult(TLenex& doc, const TLnxObject* ev, int heat) {
+    const std::string type = ev->text(lnx::TYPE);
+    if (type == "SEM")
+        return core::stage::Semi;
+    if (type == "SOS")
+        return core::stage::SwimOffSemi;
+    if (type == "SOF")
+        return core::stage::SwimOffPrelim;
+    if (type != "FIN")
+        return core::stage::Prelim;
+    const TLnxObject* before = ev->integer(lnx::PEID) > 0 ? doc.findEvent(ev->integer(lnx::PEID)) : nullptr;
+    if (before && before->text(lnx::TYPE) == "SEM")
+        return core::stage::Final;
+    return heat == 2 ? core::stage::FinalB : heat == 3 ? core::stage::FinalC : core::stage::FinalA;
+}
+
+int statusOf(const std::string& code) {
+    if (code.empty())
+        return 0;
+    if (code == "EX" || code == "EXH")
+        return 1;
+    if (code == "DNS" || code == "WDR")
+        return 3;
+    if (code == "DNF")
+        return 4;
+    return 2;
+}
+
+// The dialect's reaction time ("+00.65") in the stored form ("+065"); empty when it is none.
+std::string storedTakeOver(const std::string& rt) {
+    if (rt.size() < 2 || (rt[0] != '+' && rt[0] != '-'))
+        return {};
+    int whole = 0, hundredths = 0, fraction = 0;
+    bool dot = false, digits = false;
+    for (char c : rt.substr(1)) {
+        if (c == '.' || c == ',') {
+            dot = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (!dot)
+                whole = whole * 10 + (c - '0');
+            else if (fraction < 2) {
+                hundredths = hundredths * 10 + (c - '0');
+                ++fraction;
+            }
+        } else {
+            return {};
+        }
+    }
+    if (fraction == 1)
+        hundredths *= 10;
+    if (!digits || whole > 9)
+        return {};
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%c%d%02d", rt[0], whole, hundredths);
+    return buf;
+}
+
+} // namespace
+
+// A RESULT read back: the row of its round gets heat, lane, time, status and place, and the round's
+// details row the splits, reaction and take-over times, relay swimmers and comment.
+Status LenexImport::importResult(TLenex& doc, TLnxObject* res, std::int64_t swId, const std::string& who,
+                                 LenexImportReport& report) {
+    const int eid = res->integer(lnx::EID);
+    TLnxObject* ev = m_skip.count(eid) ? nullptr : doc.findEvent(eid);
+    if (!ev)
+        return Status::success();
+    const int number = ev->integer(lnx::NUM);
+    store::Database& meet = *m_store.meet().dbMeeting();
+    auto rn = meet.select("SELECT r.\"RN-ID\", r.DiszipID FROM rennen r WHERE r.Nummer = ?1", {p(number)});
+    if (!rn || rn->rows.empty())
+        return Status::success();
+    const int heat = res->integer(lnx::HEAT), lane = res->integer(lnx::LANE);
+    const int round = roundOfResult(doc, ev, heat);
+    int katCode = 0;
+    if (round != core::stage::Prelim) {
+        katCode = res->integer(lnx::CID);
+        if (katCode <= 0) {
+            auto first = meet.select("SELECT min(Code) FROM kategorie WHERE \"RN-ID\" = ?1", {p(rn->rows[0][0])});
+            katCode = first && !first->rows.empty() && !first->rows[0][0].isNull()
+                          ? static_cast<int>(first->rows[0][0].toInt())
+                          : 1;
+        }
+    }
+    const std::string where =
+        "result " + who + " event " + std::to_string(number) + " (line " + std::to_string(res->line()) + ")";
+    store::Table& meld = m_store.meet().tblMeld();
+    const bool found =
+        round == core::stage::Prelim
+            ? meld.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(round)})
+            : meld.locate("SW-ID;Nummer;RecType;KatCode", {Value(swId), Value(number), Value(round), Value(katCode)});
+    if (auto st = found ? meld.edit() : meld.insert(); !st)
+        return Error{st.error().message, where, st.error().textId};
+    if (!found) {
+        meld.setInt("SW-ID", swId);
+        meld.setInt("Nummer", number);
+        meld.setInt("RecType", round);
+        meld.setInt("KatCode", katCode);
+        meld.setInt("RiZeit", core::kNoTime);
+    }
+    // Rows of later rounds and seeded heats carry the heat the result was swum in.
+    if (lane > 0) {
+        meld.setInt("Lauf", round >= core::stage::FinalA && round <= core::stage::FinalC ? 1 : std::max(heat, 0));
+        meld.setInt("Bahn", lane);
+    }
+    const int status = statusOf(res->text(lnx::CODE));
+    const core::SwimTime zeit = res->swimTime(lnx::TIME, 'A');
+    meld.setInt("Zeit", zeit > 0 ? zeit : 0);
+    meld.setInt("SortCode", status);
+    if (res->integer(lnx::RANK) > 0)
+        meld.setInt("Rang", res->integer(lnx::RANK));
+    if (auto st = meld.post(); !st) {
+        meld.cancel();
+        return Error{st.error().message, where, st.error().textId};
+    }
+    ++report.results;
+
+    // The details row of the round.
+    std::array<core::SwimTime, 30> splits{};
+    bool anySplit = false;
+    if (auto* c = res->findCollection(lnx::SPLITS))
+        for (std::size_t i = 0; i < c->count(); ++i)
+            if (auto* d = dynamic_cast<const TLnxDataElement*>(c->child(i))) {
+                const int dis = parseLnxInt(d->attribute(TLnxAttribute::lxaDIS));
+                const core::SwimTime t = parseLnxTime(d->value(), 'A');
+                // Splits every 25 m or of odd distances have no place in the 50 m positions.
+                if (dis <= 0 || dis % 50 != 0 || dis / 50 > 30 || t <= 0)
+                    continue;
+                splits[static_cast<size_t>(dis / 50 - 1)] = t;
+                anySplit = true;
+            }
+    std::array<std::string, 10> takeOvers;
+    takeOvers[0] = storedTakeOver(res->text(lnx::RT));
+    std::array<std::int64_t, 10> legs{};
+    bool anyLeg = false;
+    forEachItem(res, lnx::POSITIONS, [&](TLnxObject* pos) {
+        const int leg = pos->integer(lnx::NUM);
+        if (leg < 1 || leg > 10)
+            return;
+        if (const int pid = pos->integer(lnx::PID)) {
+            auto it = m_persons.find(pid);
+            if (it == m_persons.end())
+                report.warnings.push_back("Line " + std::to_string(pos->line()) + ": athlete " + std::to_string(pid) +
+                                          " of leg " + std::to_string(leg) + " is not in the file's club");
+            else {
+                legs[static_cast<size_t>(leg - 1)] = it->second;
+                anyLeg = true;
+            }
+        }
+        if (const std::string t = storedTakeOver(pos->text(lnx::RT)); !t.empty())
+            takeOvers[static_cast<size_t>(leg - 1)] = t;
+    });
+    const std::string comment = res->text(lnx::COMMENT);
+    const bool anyTakeOver = std::any_of(takeOvers.begin(), takeOvers.end(), [](const auto& t) { return !t.empty(); });
+    if (!anySplit && !anyLeg && !anyTakeOver && comment.empty())
+        return Status::success();
+    store::Table& tbl = m_store.meet().tblRes();
+    const bool haveRow =
+        round == core::stage::Prelim
+            ? tbl.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(round)})
+            : tbl.locate("SW-ID;Nummer;RecType;KatCode", {Value(swId), Value(number), Value(round), Value(katCode)});
+    if (auto st = haveRow ? tbl.edit() : tbl.insert(); !st)
+        return Error{st.error().message, where, st.error().textId};
+    if (!haveRow) {
+        tbl.setInt("SW-ID", swId);
+        tbl.setInt("Nummer", number);
+        tbl.setInt("RecType", round);
+        tbl.setInt("KatCode", katCode);
+    }
+    char field[12];
+    for (int k = 1; k <= 30; ++k)
+        if (anySplit) {
+            std::snprintf(field, sizeof field, "Split%.2d", k);
+            tbl.setInt(field, splits[static_cast<size_t>(k - 1)]);
+        }
+    for (int k = 1; k <= 10; ++k) {
+        if (anyLeg) {
+            std::snprintf(field, sizeof field, "SwID%.2d", k);
+            tbl.setInt(field, legs[static_cast<size_t>(k - 1)]);
+        }
+        if (anyTakeOver) {
+            std::snprintf(field, sizeof field, "Abloes%.2d", k);
+            tbl.setString(field, takeOvers[static_cast<size_t>(k - 1)]);
+        }
+    }
+    if (!comment.empty())
+        tbl.setString("Kommentar", comment);
+    if (auto st = tbl.post(); !st) {
+        tbl.cancel();
+        return Error{st.error().message, where, st.error().textId};
+    }
+    return Status::success();
 }
 
 } // namespace wavelo::exchange

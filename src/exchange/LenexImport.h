@@ -36,7 +36,11 @@ struct LenexImportOptions {
     bool createEvents = false;       // a meet without events gets the document's events first
     bool assignMissingCodes = false; // clubs without code or base match get a code made from the name
     bool resultsAsEntries = true;    // a RESULT of an event the swimmer has no ENTRY for counts as an entry
-    core::Prompter* ask = nullptr;   // questions (M276); null accepts
+    // RESULTs keep their round, heat, lane, time, status, place, splits, reaction and take-over
+    // times, relay swimmers and comment (a results file read back); otherwise they count as entries
+    // only, so another meet's results never fill this meet's heats.
+    bool keepResults = false;
+    core::Prompter* ask = nullptr; // questions (M276); null accepts
     // The club list as the user left it (ticks, assigned codes), taken from clubList() of the same
     // document; null: every club of clubList() as it comes.
     const std::vector<LenexClubChoice>* clubs = nullptr;
@@ -48,6 +52,7 @@ struct LenexImportReport {
     int relaysNew = 0, relaysExisting = 0;
     int entriesNew = 0, entriesExisting = 0;
     int eventsCreated = 0;
+    int results = 0; // RESULTs kept with their times (keepResults)
     int skippedEntries = 0;
     std::vector<std::string> log;      // checks that failed (gender, age, legs)
     std::vector<std::string> warnings; // document warnings with their lines
@@ -78,12 +83,15 @@ private:
     Status importSwimmer(TLenex& doc, TLnxObject* element, const LenexClubChoice& club, LenexImportReport& report);
     Status importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swId, int gender, const QDate& birth,
                        const std::string& who, std::set<int>& seenEvents, LenexImportReport& report);
+    Status importResult(TLenex& doc, TLnxObject* result, std::int64_t swId, const std::string& who,
+                        LenexImportReport& report);
 
     store::MeetStore& m_store;
     std::set<int> m_skip;                  // EVENT ids whose entries are not imported
     std::map<int, std::int64_t> m_persons; // PERSON id -> SW-ID
     std::string m_clubNation;
     bool m_swimmerInserted = false;
+    bool m_keepResults = false;
 };
 
 } // namespace wavelo::exchange

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace wavelo::core {
 class Prompter;
@@ -39,6 +40,15 @@ public:
     // Checks every leg, then stores them. Unlike the heat-bound scoreboard notice, the legs are
     // stored also before the team is seeded.
     Status save(std::int64_t entryRowid, const std::array<std::int64_t, kMaxLegs>& legs);
+
+    // The relay sheet's check: a swimmer already swimming for another relay of the same event and
+    // round, or on an earlier leg (M277 with the leg); a leg whose gender does not fit the relay
+    // (M307 with the leg); a mixed relay with more than half of its legs of one gender, or legs
+    // outside the bounds of the relay's age group (M280).
+    Status checkSheet(std::int64_t entryRowid, const std::array<std::int64_t, kMaxLegs>& legs);
+    // Legs typed in order (the command line): at most the relay's number of swimmers, every check
+    // above and of each swimmer, then stored in one transaction. Nothing is stored on a refusal.
+    Status enterLegs(std::int64_t entryRowid, const std::vector<std::int64_t>& legs);
 
 private:
     bool ask(const std::string& text);

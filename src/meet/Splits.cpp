@@ -164,6 +164,57 @@ std::string relayMarks(const ResultDetails* d, int legs, bool* complete) {
     return marks;
 }
 
+// ---- checks of typed details ----
+
+namespace {
+
+std::string shownTime(core::SwimTime t) {
+    std::string s = core::formatTime(withoutJudge(t));
+    s.erase(0, s.find_first_not_of(' '));
+    return s;
+}
+
+std::string splitWhere(int k) { return "split at " + std::to_string(50 * k) + " m"; }
+
+} // namespace
+
+Status checkSplitOrder(const std::array<core::SwimTime, kMaxSplits>& splits, int positions, core::SwimTime laneTime) {
+    const int n = std::clamp(positions, 0, kMaxSplits);
+    // Against the finish first: a split after it is the one typed wrong, not the finish.
+    const core::SwimTime finish =
+        n > 0 && splits[static_cast<size_t>(n - 1)] > 0 ? splits[static_cast<size_t>(n - 1)] : laneTime;
+    if (isValidResult(finish))
+        for (int k = 1; k < n; ++k) {
+            const core::SwimTime s = splits[static_cast<size_t>(k - 1)];
+            if (s > 0 && withoutJudge(s) >= withoutJudge(finish))
+                return makeError(shownTime(s) + " is not earlier than the final time " + shownTime(finish),
+                                 splitWhere(k));
+        }
+    int before = 0;
+    for (int k = 1; k <= n; ++k) {
+        const core::SwimTime s = splits[static_cast<size_t>(k - 1)];
+        if (s <= 0)
+            continue;
+        if (before > 0 && withoutJudge(s) <= withoutJudge(splits[static_cast<size_t>(before - 1)]))
+            return makeError(shownTime(s) + " is not later than " + shownTime(splits[static_cast<size_t>(before - 1)]) +
+                                 " at " + std::to_string(50 * before) + " m: splits out of order",
+                             splitWhere(k));
+        before = k;
+    }
+    return {};
+}
+
+Outcome<std::string> typedTakeOver(std::string_view text) {
+    const auto v = parseTakeOver(text);
+    if (!v)
+        return makeError("'" + std::string(text) +
+                         "' cannot be read as a reaction or take-over time (like +0.12, -0.03)");
+    // "-105" would be 1.05 s early: no timing system measures that as a take-over.
+    if (v->size() == 4 && (*v)[0] == '-' && (*v)[1] != '0' && (*v)[1] != '-')
+        return makeError("'" + std::string(text) + "' is earlier than -0.99 s");
+    return *v;
+}
+
 // ---- details rows ----
 
 Splits::Splits(store::MeetStore& store) : m_store(store) {}
@@ -329,6 +380,54 @@ Status Splits::saveLegs(std::int64_t entryRowid, const std::array<std::int64_t, 
     if (auto st = updateDetails(db, set, params, key->swId, key->event, key->round, kat); !st)
         return st;
     return tx.commit();
+}
+
+Status Splits::enterSplits(std::int64_t entryRowid, const std::vector<std::pair<int, core::SwimTime>>& byDistance,
+                           int splitLength) {
+    const auto key = entryKey(entryRowid);
+    if (!key)
+        return noEntry(entryRowid);
+    const int n = positions(key->event);
+    if (n <= 0)
+        return makeError("the event has no split positions", "event " + std::to_string(key->event));
+    // The lane's own splits, never those of an earlier round shown for it.
+    const auto own = find(key->swId, key->event, key->round, key->katCode, false);
+    std::array<core::SwimTime, kMaxSplits> splits = own ? own->splits : std::array<core::SwimTime, kMaxSplits>{};
+    for (const auto& [metres, time] : byDistance) {
+        const std::string where = "split at " + std::to_string(metres) + " m";
+        if (metres <= 0 || metres % 50 != 0 || metres / 50 > n)
+            return makeError("the distance must be a multiple of 50 m up to " + std::to_string(50 * n) + " m", where);
+        const int k = metres / 50;
+        if (splitLength == 100 && k % 2 != 0 && k != n)
+            return makeError("with a split length of 100 m only every 100 m is entered", where);
+        if (time < 0 || time > core::kMaxTime)
+            return makeError("the time is out of range", where);
+        splits[static_cast<size_t>(k - 1)] = time;
+    }
+    if (auto st = checkSplitOrder(splits, n, key->zeit); !st)
+        return st;
+    // A finish split of 0 would clear the lane's time: it keeps the time it has.
+    if (splits[static_cast<size_t>(n - 1)] <= 0 && isValidResult(key->zeit))
+        splits[static_cast<size_t>(n - 1)] = key->zeit;
+    return saveSplits(entryRowid, splits);
+}
+
+Status Splits::enterTakeOvers(std::int64_t entryRowid, const std::array<std::optional<std::string>, kMaxLegs>& typed) {
+    const auto key = entryKey(entryRowid);
+    if (!key)
+        return noEntry(entryRowid);
+    const auto own = find(key->swId, key->event, key->round, key->katCode, false);
+    std::array<std::string, kMaxLegs> values = own ? own->takeOvers : std::array<std::string, kMaxLegs>{};
+    for (int k = 1; k <= kMaxLegs; ++k) {
+        const auto& t = typed[static_cast<size_t>(k - 1)];
+        if (!t)
+            continue;
+        auto v = typedTakeOver(*t);
+        if (!v)
+            return Error{v.error().message, k == 1 ? "reaction time" : "take-over of leg " + std::to_string(k), ""};
+        values[static_cast<size_t>(k - 1)] = *v;
+    }
+    return saveTakeOvers(entryRowid, values);
 }
 
 // ---- lane split export ----

@@ -58,6 +58,16 @@ std::string splitMarks(const ResultDetails* d, int positions, int splitLength, c
                        bool* complete = nullptr);
 std::string relayMarks(const ResultDetails* d, int legs, bool* complete = nullptr);
 
+// ---- checks of typed details ----
+
+// The first problem of a lane's splits: a split not later than the one before it, or one later
+// than the finish (the split at `positions`, else the lane's time when it is valid). The error
+// names the distance and the time.
+Status checkSplitOrder(const std::array<core::SwimTime, kMaxSplits>& splits, int positions, core::SwimTime laneTime);
+// A typed reaction or take-over value in stored form. Refused: text that is no such value, and
+// values earlier than -0.99 s (a relay swimmer who leaves a second early is a typing error).
+Outcome<std::string> typedTakeOver(std::string_view text);
+
 // ---- the details rows ----
 
 class Splits {
@@ -80,6 +90,16 @@ public:
     Status saveTakeOvers(std::int64_t entryRowid, const std::array<std::string, kMaxLegs>& values);
     // Relay legs as given; the checks are in RelaySwimmers.h.
     Status saveLegs(std::int64_t entryRowid, const std::array<std::int64_t, kMaxLegs>& legs);
+
+    // Typed entry, checked, in one transaction each:
+    // Splits by distance in metres (a multiple of 50 up to the race distance; with the 100 m split
+    // length the even positions and the finish); a time of 0 clears the position. The lane's other
+    // splits stay; the finish split becomes the lane's time.
+    Status enterSplits(std::int64_t entryRowid, const std::vector<std::pair<int, core::SwimTime>>& byDistance,
+                       int splitLength);
+    // Reaction time (index 0) and take-over values of legs 2..10 as typed; nothing keeps the
+    // stored value. A value that cannot be read is refused and nothing is stored.
+    Status enterTakeOvers(std::int64_t entryRowid, const std::array<std::optional<std::string>, kMaxLegs>& typed);
 
 private:
     struct EntryKey {

@@ -27,4 +27,17 @@ if command -v pdftotext >/dev/null 2>&1; then
 fi
 grep -q "<LENEX version=\"3.0\"" <(unzip -p "$T/out/results.lxf" 2>/dev/null || true) || [ ! -x "$(command -v unzip)" ] ||
     fail "results.lxf is not Lenex 3.0"
+# Every swum result carries its heat and lane, and splits every 50 m beyond the first length.
+if command -v unzip >/dev/null 2>&1; then
+    unzip -p "$T/out/results.lxf" >"$T/results.lef" || fail "unzip results.lxf"
+    [ "$(grep -c '<RESULT ' "$T/results.lef")" -gt 100 ] || fail "too few results in results.lxf"
+    grep '<RESULT ' "$T/results.lef" | grep -v 'heatid="[0-9]*" lane="[0-9]*"' | grep -v 'status="DNS"' >"$T/noheat"
+    [ ! -s "$T/noheat" ] || fail "results without heat and lane: $(head -3 "$T/noheat")"
+    grep -q '<SPLIT distance="100"' "$T/results.lef" || fail "no splits in results.lxf"
+fi
+nosplits=$("$CLI" --data-dir "$T/out/data" --meet 1 sql \
+    "SELECT count(*) FROM meldung m JOIN rennen r ON r.Nummer = m.Nummer WHERE m.Zeit > 10 AND m.Lauf >= 0 AND
+     r.DiszipID NOT IN (1, 6, 11, 16) AND NOT EXISTS (SELECT 1 FROM resultate x WHERE x.\"SW-ID\" = m.\"SW-ID\"
+     AND x.Nummer = m.Nummer AND x.RecType = m.RecType AND x.Split01 > 0)" | tail -1)
+[ "$nosplits" = 0 ] || fail "$nosplits swum results without splits"
 echo "demo ok"

@@ -221,5 +221,172 @@ TEST_F(DetailsTest, LaneSplitFileAndCommentPresets) {
     EXPECT_EQ(commentPresets(meetDir, dataDir), (std::vector<std::string>{"Touch missing", "Late start"}));
 }
 
+TEST(TypedDetails, SplitOrderAndTakeOverLimits) {
+    const auto at = [](std::vector<std::pair<int, core::SwimTime>> set) {
+        std::array<core::SwimTime, kMaxSplits> a{};
+        for (const auto& [k, t] : set)
+            a[static_cast<size_t>(k - 1)] = t;
+        return a;
+    };
+    const core::SwimTime s26 = core::makeTime(0, 26, 0, 1), s55 = core::makeTime(0, 55, 4, 3),
+                         m124 = core::makeTime(1, 24, 0, 0), m155 = core::makeTime(1, 55, 0, 0);
+    struct Case {
+        const char* what;
+        std::array<core::SwimTime, kMaxSplits> splits;
+        core::SwimTime laneTime;
+        const char* where; // nullptr: accepted
+    } cases[] = {
+        {"in order, finish given", at({{1, s26}, {2, s55}, {4, m155}}), 0, nullptr},
+        {"in order, lane time later", at({{1, s26}, {3, m124}}), m155, nullptr},
+        {"gaps and no time at all", at({{3, m124}}), 0, nullptr},
+        {"out of order", at({{1, s55}, {2, s26}}), m155, "split at 100 m"},
+        {"equal splits", at({{1, s26}, {3, s26}}), 0, "split at 150 m"},
+        {"later than the lane time", at({{1, s26}, {3, m155}}), m124, "split at 150 m"},
+        {"later than the finish split", at({{2, m155}, {4, m124}}), 0, "split at 100 m"},
+        {"the lane's judge digit does not count", at({{3, m124}}), m124 + 3, "split at 150 m"},
+    };
+    for (const auto& c : cases) {
+        const Status st = checkSplitOrder(c.splits, 4, c.laneTime);
+        if (!c.where) {
+            EXPECT_TRUE(st.ok()) << c.what << ": " << (st.ok() ? std::string() : st.error().text());
+        } else {
+            EXPECT_EQ(st.ok() ? std::string("accepted") : st.error().where, c.where) << c.what;
+        }
+    }
+
+    struct Typed {
+        const char* text;
+        const char* stored; // nullptr: refused
+    } typed[] = {{"+012", "+012"},  {"-003", "-003"}, {"-0.99", "-099"}, {"-1.00", nullptr}, {"-105", nullptr},
+                 {"+1.05", "+105"}, {"+---", "+---"}, {"0,7", nullptr},  {"quick", nullptr}};
+    for (const auto& t : typed) {
+        const auto v = typedTakeOver(t.text);
+        EXPECT_EQ(v ? *v : std::string("refused"), t.stored ? t.stored : "refused") << t.text;
+    }
+}
+
+TEST_F(DetailsTest, EnteredSplitsAreCheckedAndStoredWholeOrNotAtAll) {
+    addEvent(1, k4x100FreeRelay);
+    addSwimmer(1, "Team", 0, "2000-01-01", true);
+    const std::int64_t row = entry(1, 1, 1, 4, t(3, 40, 12));
+    Splits splits(store());
+    EXPECT_EQ(splits.positions(1), 8);
+    ASSERT_TRUE(splits.enterSplits(row, {{50, t(0, 24, 50)}, {100, t(0, 52, 10)}}, 50).ok());
+    // Later calls keep what they do not name; a finish split sets the lane time.
+    ASSERT_TRUE(splits.enterSplits(row, {{400, t(3, 39, 99)}}, 50).ok());
+    auto d = splits.findForEntry(row);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->splits[0], t(0, 24, 50));
+    EXPECT_EQ(d->splits[7], t(3, 39, 99));
+    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung"), t(3, 39, 99));
+
+    struct Bad {
+        std::vector<std::pair<int, core::SwimTime>> given;
+        int splitLength;
+        const char* where;
+    } bad[] = {
+        {{{150, t(0, 51, 0)}}, 50, "split at 150 m"},  // before the 100 m split
+        {{{350, t(3, 45, 0)}}, 50, "split at 350 m"},  // after the finish
+        {{{450, t(3, 50, 0)}}, 50, "split at 450 m"},  // beyond the race
+        {{{75, t(0, 40, 0)}}, 50, "split at 75 m"},    // not a 50 m position
+        {{{150, t(1, 20, 0)}}, 100, "split at 150 m"}, // 100 m split length
+        {{{200, t(1, 50, 0)}, {250, t(1, 49, 0)}}, 50, "split at 250 m"},
+    };
+    for (const auto& b : bad) {
+        const Status st = splits.enterSplits(row, b.given, b.splitLength);
+        EXPECT_EQ(st.ok() ? std::string("accepted") : st.error().where, b.where);
+    }
+    d = splits.findForEntry(row);
+    EXPECT_EQ(d->splits[2], 0);
+    EXPECT_EQ(d->splits[3], 0);
+    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung"), t(3, 39, 99));
+    // Clearing the finish split keeps the lane's time.
+    ASSERT_TRUE(splits.enterSplits(row, {{400, 0}, {100, 0}}, 50).ok());
+    d = splits.findForEntry(row);
+    EXPECT_EQ(d->splits[1], 0);
+    EXPECT_EQ(d->splits[7], t(3, 39, 99));
+
+    std::array<std::optional<std::string>, kMaxLegs> typed;
+    typed[0] = "0.65";
+    typed[1] = "-0.03";
+    ASSERT_TRUE(splits.enterTakeOvers(row, typed).ok());
+    typed = {};
+    typed[2] = "-1.20";
+    const Status st = splits.enterTakeOvers(row, typed);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().where, "take-over of leg 3");
+    typed = {};
+    typed[0] = "+---";
+    ASSERT_TRUE(splits.enterTakeOvers(row, typed).ok());
+    d = splits.findForEntry(row);
+    EXPECT_EQ(d->takeOvers[0], "+---");
+    EXPECT_EQ(d->takeOvers[1], "-003"); // kept
+    EXPECT_EQ(d->takeOvers[2], "");
+}
+
+TEST_F(DetailsTest, RelaySheetChecks) {
+    addEvent(1, k4x100FreeRelay, {}, 0, core::Mixed);
+    addEvent(2, k4x100FreeRelay, {}, 0, core::Women);
+    exec("UPDATE kategorie SET MinJahr = 120, MaxJahr = 159 WHERE \"RN-ID\" = (SELECT \"RN-ID\" FROM rennen WHERE "
+         "Nummer = 2)");
+    addEvent(3, k4x100FreeRelay, {{0, 12}});
+    addSwimmer(1, "Mixed team", core::Mixed, "2000-01-01", true);
+    addSwimmer(2, "Other team", core::Mixed, "2000-01-01", true);
+    addSwimmer(3, "Masters team", core::Women, "1904-01-01", true); // age value 120
+    addSwimmer(4, "Boys", core::Men, "2012-01-01", true);
+    for (int i = 11; i <= 13; ++i)
+        addSwimmer(i, "Woman" + std::to_string(i), core::Women, "1994-01-01"); // 30
+    addSwimmer(14, "Man14", core::Men, "1994-01-01");
+    addSwimmer(15, "Man15", core::Men, "1999-01-01"); // 25
+    addSwimmer(16, "Man16", core::Men, "1994-01-01");
+    addSwimmer(17, "Boy", core::Men, "2012-01-01"); // 12
+    addSwimmer(18, "Older boy", core::Men, "2011-01-01");
+    addSwimmer(19, "Woman19", core::Women, "1999-01-01"); // 25
+    addSwimmer(20, "Woman20", core::Women, "1994-01-01");
+    const std::int64_t mixed = entry(1, 1, 1, 3);
+    const std::int64_t other = entry(2, 1, 1, 4);
+    const std::int64_t masters = entry(3, 2, 1, 3);
+    const std::int64_t boys = entry(4, 3, 1, 3);
+    RelaySwimmers sheet(store(), nullptr);
+    ASSERT_TRUE(sheet.enterLegs(other, {16}).ok());
+
+    struct Case {
+        std::int64_t row;
+        std::vector<std::int64_t> legs;
+        const char* textId; // "": accepted
+        const char* where;
+    } cases[] = {
+        {mixed, {11, 12, 14, 15}, "", ""},
+        {mixed, {11, 12, 13, 14}, "M280", ""}, // three women of four legs
+        {mixed, {14, 15, 11, 14}, "M277", "leg 4"},
+        {mixed, {11, 16}, "M277", "leg 2"},      // swims for the other relay
+        {mixed, {11, 4}, "M136", ""},            // a relay team, not a swimmer
+        {mixed, {11, 12, 14, 15, 13}, "", ""},   // five legs for four
+        {masters, {11, 12, 13, 19}, "M280", ""}, // age sum 115 below 120
+        {masters, {11, 12, 13, 20}, "", ""},     // 120
+        {boys, {17, 11}, "M307", "leg 2"},
+        {boys, {17, 18}, "M280", ""}, // 13 in a group of 12 and under
+    };
+    for (const auto& c : cases) {
+        std::array<std::int64_t, kMaxLegs> legs{};
+        for (size_t k = 0; k < c.legs.size() && k < legs.size(); ++k)
+            legs[k] = c.legs[k];
+        const Status st = c.legs.size() > 4 ? sheet.enterLegs(c.row, c.legs) : sheet.checkSheet(c.row, legs);
+        const std::string got = st.ok() ? std::string() : st.error().textId;
+        EXPECT_EQ(got, c.textId) << "legs of " << c.row << ": " << (st.ok() ? "" : st.error().text());
+        if (!st.ok() && *c.where) {
+            EXPECT_EQ(st.error().where.substr(0, 5), c.where);
+        }
+        if (c.legs.size() > 4) {
+            EXPECT_FALSE(st.ok());
+        }
+    }
+    // A refusal stores nothing; the legs go in whole.
+    ASSERT_FALSE(sheet.enterLegs(mixed, {11, 12, 13, 14}).ok());
+    EXPECT_FALSE(Splits(store()).findForEntry(mixed));
+    ASSERT_TRUE(sheet.enterLegs(mixed, {11, 14, 12, 15}).ok());
+    EXPECT_EQ(Splits(store()).findForEntry(mixed)->legs, (std::array<std::int64_t, kMaxLegs>{11, 14, 12, 15}));
+}
+
 } // namespace
 } // namespace wavelo::meet::test

@@ -78,6 +78,8 @@ Status EventListFrame::readEvents(const std::string& selection) {
         const auto codes = store::disciplineCodes(base, e.disciplineId);
         e.relay = codes.factor > 0;
         e.segments = codes.factor >= 0 && codes.distance >= 0 ? core::splitSegments(codes.factor, codes.distance) : 1;
+        e.legs = codes.factor >= 0 ? core::relaySwimmers(codes.factor) : 1;
+        e.legMetres = codes.distance >= 0 ? core::distanceMeters(codes.distance) : 0;
         e.discipline = store::disciplineTextById(base, e.disciplineId, unit);
         e.genderText = core::genderName(e.gender);
         e.ageText = core::ageRangeText(e.minAge, e.maxAge, true, e.gender, e.gender);

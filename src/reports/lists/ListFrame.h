@@ -37,6 +37,14 @@ struct EventListOptions {
     bool limitMissTimes = true;    // ChkNoLimitPrintTime
     std::string limitMissCode;     // ELimitMissedCode
     int firstPage = 1;             // edtFirstPage
+    // result details
+    bool relayNames = false;       // chkStaffelNamen: start lists print the relay swimmers
+    int individualSplits = 0;      // cbxESplit: splits of individual events from this distance (m); 0 none
+    int relayDetails = 0;          // cbxSSplit: 0 none, 1 relay swimmers' names, 2 names and splits
+    int splits100From = 0;         // cbx100ESplit: splits every 100 m from this distance (m) on; 0 every 50 m
+    bool cumulativeSplits = false; // CbSplitType 1: split times instead of lap differences
+    bool reactionTimes = false;    // ChkBlockOff: reaction times instead of points
+    bool relayTakeOvers = false;   // ChkStAbloeseZeit: relay legs with take-over times instead of years
 };
 
 struct AgeGroupInfo {
@@ -55,7 +63,8 @@ struct EventInfo {
     QTime time;
     int gender = 0, disciplineId = 0, minAge = 0, maxAge = 99;
     bool relay = false;
-    int segments = 1; // 50 m segments
+    int segments = 1;            // 50 m segments
+    int legs = 1, legMetres = 0; // swimmers of a relay (1 for individual events) and metres each
     std::string discipline, genderText, ageText;
     std::vector<AgeGroupInfo> ageGroups;
 };

@@ -5,9 +5,11 @@
 #include "core/values/SwimTime.h"
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
+#include "meet/Comments.h"
 #include "meet/QueryRows.h"
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
+#include "reports/lists/DetailLines.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
@@ -41,6 +43,57 @@ std::string roundTimeText(int zeit, int status, const EventListOptions& o) {
 struct RoundRow {
     int zeit = 0, status = 0, dispRang = 0, rang = 0;
 };
+
+// Splits every 100 m with the meet's split length of 100 m, or from the distance the list option names.
+int splitEvery(const EventInfo& e, const EventListOptions& o, int splitLength) {
+    const int race = e.legs * e.legMetres;
+    return splitLength == 100 || (o.splits100From > 0 && race >= o.splits100From) ? 100 : 50;
+}
+
+bool printsSplits(const EventInfo& e, const EventListOptions& o) {
+    if (e.relay)
+        return o.relayDetails == 2;
+    return o.individualSplits > 0 && e.legMetres >= o.individualSplits;
+}
+
+// The relay swimmers, the comment and the splits of a printed row, each on a line of its own below it.
+void printDetailLines(TVelReport& r, DetailLines& details, const EventInfo& e, const EventListOptions& o,
+                      int splitLength, std::int64_t swId, int round, int katCode, int status, bool timeShown,
+                      bool withComment) {
+    const bool names = e.relay && (o.relayDetails >= 1 || o.relayTakeOvers);
+    const bool splits = printsSplits(e, o) && timeShown && status != 3 && status != 6;
+    if (!names && !splits && !withComment)
+        return;
+    const auto own = details.own(swId, e.number, round, katCode);
+    const TColDivList saved = r.columns();
+    if (names)
+        if (const auto d = details.names(swId, e.number, round, katCode)) {
+            const std::string text = details.relayNames(*d, e.legs, o.relayTakeOvers);
+            if (!text.empty()) {
+                r.setColumns("L80;L920");
+                r.setFontPercent(90);
+                r.printRow({"", text}, tfItalic);
+                r.setFontPercent(100);
+            }
+        }
+    if (withComment && own && !own->comment.empty() && !meet::suppressesRecordComment(own->comment)) {
+        r.setColumns("L80;L920");
+        r.printRow({"", own->comment}, tfItalic);
+    }
+    if (splits && own) {
+        const auto cells = DetailLines::splitCells(*own, e.segments, splitEvery(e, o, splitLength), o.cumulativeSplits);
+        r.setColumns("L80;L230;L230;L230;L230");
+        r.setFontPercent(80);
+        for (size_t i = 0; i < cells.size(); i += 4) {
+            std::vector<std::string> line{""};
+            for (size_t k = i; k < cells.size() && k < i + 4; ++k)
+                line.push_back(cells[k]);
+            r.printRow(line);
+        }
+        r.setFontPercent(100);
+    }
+    r.setColumns(saved);
+}
 
 constexpr const char* kScheduleColumns = "R40;L20;L300;L140;L230;R80;L30;C80;R80";
 constexpr const char* kOneColumn = "R70;L10;L290;R50;L20;L160;D100;D100;D110;L30;L60";
@@ -98,6 +151,8 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
         return;
     }
     const int lanes = std::max(1, m_store.mainData().laneCount());
+    const int splitLength = m_store.mainData().splitLength();
+    DetailLines details(m_store);
     for (const auto& g : *groups) {
         if (g.katCode < m_options.katFrom ||
             (g.katCode > m_options.katTo && !(g.katCode == 99 && m_options.katTo > 98)))
@@ -199,10 +254,15 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
                 marks += (marks.empty() ? "" : " ") + core::text("M133");
             if (!marks.empty())
                 cells[9] = marks;
+            if (m_options.reactionTimes)
+                if (const auto d = details.own(row.swId, e.number, row.round, g.katCode))
+                    cells[10] = meet::takeOverText(d->takeOvers[0]);
             for (size_t c = 0; c < cells.size(); ++c)
                 if (!cells[c].empty())
                     r.printCell(static_cast<int>(c), cells[c], c == 8 ? finalFlags : 0);
             r.lineFeed(10);
+            printDetailLines(r, details, e, m_options, splitLength, row.swId, row.round, g.katCode, row.status,
+                             !row.timeText.empty(), true);
         }
         r.lineFeed(5);
     }
@@ -254,7 +314,8 @@ void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
     const auto data = rows(
         db(),
         "SELECT m.Bahn, m.Zeit, m.SortCode, s.Name, s.Vorname, COALESCE(NULLIF(s.Jahrgang, 0), CAST(substr(s.Birthdate, 1, 4) AS INTEGER)), s.KlubAbk, s.IstStaffel, "
-        "m.MReuegeld, m.Reuegeld FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
+        "m.MReuegeld, m.Reuegeld, m.\"SW-ID\", m.KatCode FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = "
+        "m.\"SW-ID\" "
         "WHERE m.Nummer = ?1 AND m.RecType = ?2 AND m.Lauf = ?3 AND m.Bahn BETWEEN ?4 AND ?5 "
         "ORDER BY m.Bahn",
         {p(e.number), p(m_heat.round), p(m_heat.heat), p(first), p(last)});
@@ -275,6 +336,14 @@ void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return places[a] < places[b]; });
     r.setColumns("L1000");
     r.printRow({core::stageLongText(m_heat.round, m_heat.heat)}, tfBold);
+    DetailLines details(m_store);
+    const int splitLength = m_store.mainData().splitLength();
+    bool takeOvers = false;
+    if (e.relay)
+        for (const auto& d : data)
+            if (const auto x = details.names(d[10].toInt(), e.number, m_heat.round, intOf(d[11])))
+                for (int k = 2; k <= e.legs && k <= meet::kMaxLegs; ++k)
+                    takeOvers = takeOvers || !x->takeOvers[static_cast<size_t>(k - 1)].empty();
     r.setColumns("L40;C40;L20;L230;L50;L170;C95;C95;L80;R70;L20;C90");
     for (size_t i : order) {
         const auto& d = data[i];
@@ -293,7 +362,17 @@ void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
         if (fee > 0)
             cells[10] = m_options.limitMissCode.empty() ? std::string(static_cast<size_t>(std::min(fee, 5)), '*')
                                                         : m_options.limitMissCode;
+        const std::int64_t swId = d[10].toInt();
+        const int katCode = intOf(d[11]);
+        const auto own = details.own(swId, e.number, m_heat.round, katCode);
+        if (own && (m_options.reactionTimes || own->takeOvers[0].size() == 4))
+            cells[11] = meet::takeOverText(own->takeOvers[0]);
         r.printRow(cells);
+        EventListOptions o = m_options;
+        // Relay swimmers always, with their take-over values when the heat has any.
+        o.relayDetails = std::max(o.relayDetails, 1);
+        o.relayTakeOvers = o.relayTakeOvers || takeOvers;
+        printDetailLines(r, details, e, o, splitLength, swId, m_heat.round, katCode, status, !shown.empty(), false);
     }
 }
 

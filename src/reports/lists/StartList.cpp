@@ -5,6 +5,7 @@
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
 #include "meet/QueryRows.h"
+#include "reports/lists/DetailLines.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/RuleContext.h"
 
@@ -106,7 +107,8 @@ std::vector<StartList::Heat> StartList::readHeats(int event, int stage, int katC
     const auto& style = store::ruleContext().nameStyle;
     const int firstHeat = stage == core::stage::Prelim ? (m_options.nullHeat ? 0 : 1) : 0;
     std::string sql =
-        "SELECT m.Lauf, m.Bahn, s.Name, s.Vorname, COALESCE(NULLIF(s.Jahrgang, 0), CAST(substr(s.Birthdate, 1, 4) AS INTEGER)), s.KlubAbk, m.RiZeit, s.IstStaffel, s.Nation, m.SortCode "
+        "SELECT m.Lauf, m.Bahn, s.Name, s.Vorname, COALESCE(NULLIF(s.Jahrgang, 0), CAST(substr(s.Birthdate, 1, 4) AS INTEGER)), s.KlubAbk, m.RiZeit, s.IstStaffel, s.Nation, m.SortCode, "
+        "m.\"SW-ID\", m.KatCode "
         "FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
         "WHERE m.Nummer = ?1 AND m.RecType = ?2 AND m.Lauf >= ?3";
     std::vector<store::Param> params{p(event), p(stage), p(firstHeat)};
@@ -135,6 +137,10 @@ std::vector<StartList::Heat> StartList::readHeats(int event, int stage, int katC
         const int status = intOf(r[9]);
         if (status == 1 || status == 3)
             l.status = core::statusLabel(status);
+        l.relay = relay;
+        l.swId = r[10].toInt();
+        l.katCode = intOf(r[11]);
+        l.stage = stage;
         heats.back().lanes.push_back(std::move(l));
     }
     return heats;
@@ -183,6 +189,15 @@ void StartList::printHeatBlock(TVelReport& r, const EventInfo& e, const std::vec
                 r.printCell(off + 8 < r.columns().count() ? off + 8 : off + g.club, it->status, tfItalic);
         }
         r.lineFeed(10);
+        // Side by side heats leave no room for a line of names.
+        if (g.heatsPerBlock == 1 && block.size() == 1) {
+            const auto& ls = block[0]->lanes;
+            const auto it = std::find_if(ls.begin(), ls.end(), [&](const Lane& l) { return l.lane == lane; });
+            if (it != ls.end()) {
+                printRelayNames(r, e, *it, "L145;L855");
+                r.setColumns(repeatLayout(g.layout, g.heatsPerBlock));
+            }
+        }
     }
     r.setFontPercent(100);
     r.lineFeed(6);
@@ -263,11 +278,28 @@ void StartList::printFurtherStages(TVelReport& r, const EventInfo& e) {
                     if (!l.status.empty())
                         r.printCell(8, l.status);
                     r.lineFeed(10);
+                    printRelayNames(r, e, l, "L240;L760");
+                    r.setColumns("L190;R30;L20;L265;L45;L140;D100;L20;L190");
                 }
                 r.lineFeed(5);
             }
         }
     }
+}
+
+void StartList::printRelayNames(TVelReport& r, const EventInfo& e, const Lane& lane, const char* layout) {
+    if (!m_options.relayNames || !lane.relay || !e.relay)
+        return;
+    DetailLines details(m_store);
+    const auto d = details.names(lane.swId, e.number, lane.stage, lane.katCode);
+    if (!d)
+        return;
+    const std::string text = details.relayNames(*d, e.legs, false);
+    if (text.empty())
+        return;
+    r.setColumns(layout);
+    r.needSpace(10);
+    r.printRow({"", text}, tfItalic);
 }
 
 } // namespace wavelo::reports

@@ -30,6 +30,9 @@ private:
         int lane = 0;
         std::string name, year, club, entryTime, status;
         bool boldClub = false;
+        std::int64_t swId = 0;
+        int katCode = 0, stage = 0;
+        bool relay = false;
     };
     struct Heat {
         int heat = 0;
@@ -38,6 +41,8 @@ private:
     std::vector<Heat> readHeats(int event, int stage, int katCode, bool anyKat) const;
     void printHeatBlock(TVelReport& r, const EventInfo& e, const std::vector<const Heat*>& block);
     void printFurtherStages(TVelReport& r, const EventInfo& e);
+    // The relay swimmers of a lane on a line of their own (chkStaffelNamen).
+    void printRelayNames(TVelReport& r, const EventInfo& e, const Lane& lane, const char* layout);
 
     core::TVelMask m_bold;
     int m_firstLane = 1, m_lastLane = 8;
