@@ -709,9 +709,8 @@ std::string storedTakeOver(const std::string& rt) {
         hundredths *= 10;
     if (!digits || whole > 9)
         return {};
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%c%d%02d", rt[0], whole, hundredths);
-    return buf;
+    return std::string(1, rt[0]) + static_cast<char>('0' + whole) + static_cast<char>('0' + hundredths / 10) +
+           static_cast<char>('0' + hundredths % 10);
 }
 
 } // namespace

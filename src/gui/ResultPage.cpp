@@ -6,11 +6,13 @@
 #include "gui/AppContext.h"
 #include "gui/FinalDialogs.h"
 #include "gui/FormWidgets.h"
+#include "gui/LaneDetailsDialog.h"
 #include "gui/LaneGrid.h"
 #include "gui/LaneSwimmerDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/PrintDialog.h"
 #include "gui/RankingDialogs.h"
+#include "gui/RelaySheetDialog.h"
 #include "meet/TRennTable.h"
 #include "reports/lists/ResultList.h"
 #include "store/lifecycle/MeetStore.h"
@@ -185,6 +187,9 @@ void ResultPage::buildCommands() {
     connect(m_actLateNew, &QAction::triggered, this, [this, current] { lateEntry(current(), true); });
     connect(m_actMoveHeat, &QAction::triggered, this, [this, current] { moveLane(current(), true); });
     connect(m_actMoveLane, &QAction::triggered, this, [this, current] { moveLane(current(), false); });
+    m_actDetails = laneAction("resActDetails", "Splits, relay swimmers, comment ...", QKeySequence());
+    connect(m_actDetails, &QAction::triggered, this, [this, current] { laneDetails(current()); });
+    m_window.setHandler("ActLaneDetails", [this, current] { laneDetails(current()); });
 
     using K = RankingKind;
     const auto selection = [this] { return m_haveHeat ? QString::number(m_heat.event) : QString(); };
@@ -227,6 +232,12 @@ void ResultPage::buildCommands() {
                                      reports::HeatRef{m_heat.event, m_heat.round, m_heat.heat}, true);
         list.setup(report);
         showReport(report);
+    });
+    m_window.setHandler("ActStafFormEdit", [this] {
+        RelaySheetDialog dlg(m_ctx, this);
+        dlg.exec();
+        if (m_haveHeat)
+            loadHeat();
     });
     m_window.setHandler("ActFinalSwimOff", [this] {
         FinalSwimOffDialog dlg(m_ctx, this);
@@ -597,9 +608,19 @@ bool ResultPage::laneCommandAllowed(int row, bool needsSwimmer) {
 }
 
 void ResultPage::laneMenu(int row, const QPoint& pos) {
-    if (!laneCommandAllowed(row, false))
+    if (!laneCommandAllowed(row, false)) {
+        // Later rounds have no late entries or moves; their details are edited all the same.
+        if (m_haveHeat && row >= 0 && row < m_grid->count() && m_grid->row(row).rowid != 0) {
+            QMenu menu(this);
+            if (menu.addAction(m_actDetails->text()) == menu.exec(pos))
+                laneDetails(row);
+        }
         return;
+    }
     QMenu menu(this);
+    QAction* details = menu.addAction(m_actDetails->text());
+    details->setEnabled(m_grid->row(row).rowid != 0);
+    menu.addSeparator();
     QAction* late = menu.addAction(m_actLate->text());
     QAction* lateNew = menu.addAction(m_actLateNew->text());
     menu.addSeparator();
@@ -609,7 +630,9 @@ void ResultPage::laneMenu(int row, const QPoint& pos) {
     toHeat->setEnabled(occupied);
     toLane->setEnabled(occupied);
     QAction* chosen = menu.exec(pos);
-    if (chosen == late)
+    if (chosen == details)
+        laneDetails(row);
+    else if (chosen == late)
         lateEntry(row, false);
     else if (chosen == lateNew)
         lateEntry(row, true);
@@ -617,6 +640,30 @@ void ResultPage::laneMenu(int row, const QPoint& pos) {
         moveLane(row, true);
     else if (chosen == toLane)
         moveLane(row, false);
+}
+
+void ResultPage::laneDetails(int row) {
+    if (!m_haveHeat || row < 0 || row >= m_grid->count() || !saveLanes(-1))
+        return;
+    const auto lanes = results()->laneRows(m_heat);
+    int index = -1;
+    for (size_t i = 0; i < lanes.size(); ++i)
+        if (lanes[i].lane == m_grid->laneNumber(row) && lanes[i].rowid != 0)
+            index = static_cast<int>(i);
+    if (index < 0) {
+        for (size_t i = 0; i < lanes.size() && index < 0; ++i)
+            if (lanes[i].rowid != 0)
+                index = static_cast<int>(i);
+        if (index < 0)
+            return;
+    }
+    LaneDetailsDialog dlg(m_ctx, m_heat, lanes, index, this);
+    dlg.exec();
+    const int lane = dlg.currentLane();
+    loadHeat();
+    for (int i = 0; i < m_grid->count(); ++i)
+        if (m_grid->laneNumber(i) == lane)
+            m_grid->focusTime(i);
 }
 
 void ResultPage::lateEntry(int row, bool newHeat) {

@@ -59,6 +59,9 @@ public:
     void lateEntry(int row, bool newHeat);
     void moveLane(int row, bool toOtherHeat); // asks the heat or lane number
     bool moveLaneTo(int row, int heat, int lane);
+    // The details dialog (splits, relay swimmers, comment, reaction and take-over times) of row
+    // `row`; the heat is shown again afterwards. F6.
+    void laneDetails(int row);
 
     LaneGrid* grid() const { return m_grid; }
     QLineEdit* eventEdit() const { return m_event; }
@@ -113,6 +116,7 @@ private:
     QPushButton* m_next = nullptr;
     LaneGrid* m_grid = nullptr;
     QAction *m_actLate = nullptr, *m_actLateNew = nullptr, *m_actMoveHeat = nullptr, *m_actMoveLane = nullptr;
+    QAction* m_actDetails = nullptr;
 
     meet::HeatRef m_heat;
     bool m_haveHeat = false;

@@ -35,9 +35,11 @@ if command -v unzip >/dev/null 2>&1; then
     [ ! -s "$T/noheat" ] || fail "results without heat and lane: $(head -3 "$T/noheat")"
     grep -q '<SPLIT distance="100"' "$T/results.lef" || fail "no splits in results.lxf"
 fi
+# A 50 m race has only its finish: no split.
+fifty=$("$CLI" --data-dir "$T/out/data" base disciplines | awk -F'\t' '$3 == 0 && $4 == 1 { print $1 }' | paste -sd,)
 nosplits=$("$CLI" --data-dir "$T/out/data" --meet 1 sql \
     "SELECT count(*) FROM meldung m JOIN rennen r ON r.Nummer = m.Nummer WHERE m.Zeit > 10 AND m.Lauf >= 0 AND
-     r.DiszipID NOT IN (1, 6, 11, 16) AND NOT EXISTS (SELECT 1 FROM resultate x WHERE x.\"SW-ID\" = m.\"SW-ID\"
+     r.DiszipID NOT IN (${fifty:-0}) AND NOT EXISTS (SELECT 1 FROM resultate x WHERE x.\"SW-ID\" = m.\"SW-ID\"
      AND x.Nummer = m.Nummer AND x.RecType = m.RecType AND x.Split01 > 0)" | tail -1)
 [ "$nosplits" = 0 ] || fail "$nosplits swum results without splits"
 echo "demo ok"
