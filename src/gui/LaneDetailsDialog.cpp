@@ -26,9 +26,7 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QString timeText(core::SwimTime t) {
-    return t > 0 ? q(core::formatTime(meet::withoutJudge(t))).trimmed() : QString();
-}
+QString timeText(core::SwimTime t) { return t > 0 ? q(core::formatTime(meet::withoutJudge(t))).trimmed() : QString(); }
 
 QWidget* gridPage(QTabWidget* tabs, const char* name, const char* caption, QGridLayout*& grid) {
     auto* page = new QWidget(tabs);
@@ -282,10 +280,10 @@ bool LaneDetailsDialog::saveLane() {
             const std::string why = core::timeTextProblem(text.toStdString());
             t = why.empty() ? core::parseTime(text.toStdString()) : 0;
             if (t <= 0)
-                return refuse(makeError("'" + text.toStdString() + "' " +
-                                            (why.empty() ? std::string("is not a swim time") : why),
-                                        where + ", split at " + std::to_string(50 * k) + " m"),
-                              e);
+                return refuse(
+                    makeError("'" + text.toStdString() + "' " + (why.empty() ? std::string("is not a swim time") : why),
+                              where + ", split at " + std::to_string(50 * k) + " m"),
+                    e);
         }
         splits.push_back({50 * k, t});
     }
@@ -340,8 +338,8 @@ bool LaneDetailsDialog::saveLane() {
     if (auto st = tx.commit(); !st)
         return refuse(st.error(), nullptr);
     // The lane as stored now: its time follows a changed finish split.
-    const auto zeit = meet::detail::rows(db, "SELECT IFNULL(Zeit, 0) FROM meldung WHERE rowid = ?1",
-                                         {meet::detail::p(lane.rowid)});
+    const auto zeit =
+        meet::detail::rows(db, "SELECT IFNULL(Zeit, 0) FROM meldung WHERE rowid = ?1", {meet::detail::p(lane.rowid)});
     if (!zeit.empty())
         m_lanes[static_cast<size_t>(m_index)].zeit = meet::detail::intOf(zeit[0][0]);
     loadLane();
@@ -351,8 +349,7 @@ bool LaneDetailsDialog::saveLane() {
 bool LaneDetailsDialog::stepLane(bool forward) {
     if (!saveLane())
         return false;
-    for (int i = m_index + (forward ? 1 : -1); i >= 0 && i < static_cast<int>(m_lanes.size());
-         i += forward ? 1 : -1)
+    for (int i = m_index + (forward ? 1 : -1); i >= 0 && i < static_cast<int>(m_lanes.size()); i += forward ? 1 : -1)
         if (m_lanes[static_cast<size_t>(i)].rowid != 0) {
             m_index = i;
             loadLane();

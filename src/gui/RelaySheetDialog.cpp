@@ -159,8 +159,7 @@ bool RelaySheetDialog::showCode(const QString& code) {
             m_legCount = std::min(meet::kMaxLegs, rn.legs());
             const int gender = intOf(r[0][7]);
             const QDate birth = QDate::fromString(q(r[0][8].toText()), Qt::ISODate);
-            const int age =
-                birth.isValid() ? core::relayAge(birth.year(), st.mainData().ageDate()) : core::kNoBirthAge;
+            const int age = birth.isValid() ? core::relayAge(birth.year(), st.mainData().ageDate()) : core::kNoBirthAge;
             m_event->setText(q(core::text("S18")) + QString::number(event) + QStringLiteral(".   ") +
                              q(rn.disciplineText()) + QStringLiteral(" ") + q(rn.genderText()));
             m_ageGroup->setText(q(rn.ageTextFor(age, gender, true)));
@@ -246,8 +245,8 @@ bool RelaySheetDialog::storeLegs() {
     options.checkAgeGender = m_ctx.settings.readBool("Config", "chkStCheckAgeSex", true);
     meet::RelaySwimmers relay(st, &m_ctx.prompter, options);
     const auto stored = meet::Splits(st).findForEntry(m_rowid);
-    const bool changed = !stored ? std::any_of(legs.begin(), legs.end(), [](std::int64_t id) { return id != 0; })
-                                 : stored->legs != legs;
+    const bool changed =
+        !stored ? std::any_of(legs.begin(), legs.end(), [](std::int64_t id) { return id != 0; }) : stored->legs != legs;
     Status result;
     if (changed)
         result = relay.enterLegs(m_rowid, std::vector<std::int64_t>(legs.begin(), legs.begin() + m_legCount));
@@ -287,10 +286,10 @@ void RelaySheetDialog::legChanged(int k) {
             out->setText(QStringLiteral("?"));
         } else {
             const QDate birth = QDate::fromString(q(r[0][2].toText()), Qt::ISODate);
-            const int age = core::swimmerAge(birth, m_ctx.store->mainData().ageDate(),
-                                             m_ctx.store->mainData().ageRule());
-            out->setText(QString::number(age) + QStringLiteral("   ") + q(r[0][0].toText()) +
-                         QStringLiteral(", ") + q(r[0][1].toText()));
+            const int age =
+                core::swimmerAge(birth, m_ctx.store->mainData().ageDate(), m_ctx.store->mainData().ageRule());
+            out->setText(QString::number(age) + QStringLiteral("   ") + q(r[0][0].toText()) + QStringLiteral(", ") +
+                         q(r[0][1].toText()));
             out->setProperty("age", age);
         }
     }

@@ -513,6 +513,18 @@ Status Seeding::rotateLanes(std::vector<int> events, bool genderNumbered, SeedRe
     events.erase(std::unique(events.begin(), events.end()), events.end());
     const std::set<int> selected(events.begin(), events.end());
     constexpr int kPositions = 28;
+    // A team holds 28 members (Id01..Id28): an event beyond them would have no member to rotate,
+    // and silently passing it over leaves its entries unseeded.
+    if (!genderNumbered && events.size() > static_cast<size_t>(kPositions))
+        return Error{"cyclic lane rotation takes at most " + std::to_string(kPositions) + " events; " +
+                         std::to_string(events.size()) + " are selected",
+                     "lane rotation", ""};
+    if (genderNumbered)
+        for (int e : events)
+            if (e % 100 < 1 || e % 100 > kPositions)
+                return Error{"event " + std::to_string(e) + " is not numbered gender x 100 + 1 to " +
+                                 std::to_string(kPositions),
+                             "lane rotation", ""};
     if (!db.tableExists("vmteam"))
         if (auto st = db.createTable("vmteam", store::schema::meetDefinition("vmteam")); !st)
             return st;

@@ -11,6 +11,7 @@
 #include "gui/EntryPage.h"
 #include "gui/EventPage.h"
 #include "gui/EventTree.h"
+#include "gui/LaneDetailsDialog.h"
 #include "gui/LaneGrid.h"
 #include "gui/MainDataPage.h"
 #include "gui/MainWindow.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <functional>
@@ -319,6 +321,22 @@ private Q_SLOTS:
             if (event == 1) {
                 QTRY_VERIFY(!grid->row(0).place->text().isEmpty() || !grid->row(1).place->text().isEmpty());
                 shoot(&w, "results-heat");
+                // F6: the lane's details; a comment for the disqualified swimmer.
+                onDialog("wavelo::gui::LaneDetailsDialog", [this](QWidget* d) {
+                    auto* dlg = static_cast<LaneDetailsDialog*>(d);
+                    dlg->pages()->setCurrentIndex(2);
+                    dlg->commentBox()->setFocus();
+                    QTest::keyClicks(dlg->commentBox(), QStringLiteral("Turn not touched with both hands"));
+                    shoot(d, "results-lane-details");
+                    QTimer::singleShot(0, d, [d] { static_cast<QDialog*>(d)->accept(); });
+                });
+                for (int row = 0; row < grid->count(); ++row)
+                    if (grid->laneNumber(row) == 6)
+                        grid->focusTime(row);
+                QVERIFY(w.runCommand("ActLaneDetails"));
+                QTRY_VERIFY(m_steps.isEmpty());
+                QCOMPARE(sql("SELECT count(*) FROM resultate WHERE Kommentar = 'Turn not touched with both hands'"), 1);
+                reactivate();
             }
         }
         QCOMPARE(sql("SELECT count(*) FROM meldung WHERE RecType = 99 AND Zeit > 10"), 12);

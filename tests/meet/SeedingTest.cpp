@@ -356,6 +356,37 @@ TEST_F(SeedingTest, CyclicLaneRotationMovesEachTeamOneLaneOnPerEvent) {
     EXPECT_EQ(r->unplaced[0].club, "C9");
 }
 
+TEST_F(SeedingTest, CyclicLaneRotationRefusesEventsBeyondTheTeamsMembers) {
+    for (int e : {1, 2, 29, 30, 129})
+        event(e);
+    addSwimmer(1, "A", 0, "2000-01-01", false, "C1");
+    exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, RiZeit, Bahn) VALUES (1, 1, 99, 1, 1, "
+         "600000, 4)");
+    for (int e = 3; e <= 28; ++e)
+        event(e);
+    struct Case {
+        const char* selection;
+        SeedMode mode;
+        bool refused;
+    } cases[] = {
+        {"1-28", SeedMode::Cyclic, false},
+        {"1-29", SeedMode::Cyclic, true},
+        {"1,2", SeedMode::CyclicGenderNumbered, false},
+        {"1,29", SeedMode::CyclicGenderNumbered, true},
+        {"129", SeedMode::CyclicGenderNumbered, true},
+    };
+    for (const auto& c : cases) {
+        SeedOptions o;
+        o.mode = c.mode;
+        auto r = seed(c.selection, o);
+        EXPECT_EQ(!r.ok(), c.refused) << c.selection;
+        if (!r.ok()) {
+            EXPECT_EQ(r.error().where, "lane rotation") << c.selection;
+        }
+    }
+    EXPECT_EQ(heatLane(1, 1), std::make_pair(1, 4)); // a refusal moves nobody
+}
+
 TEST(SeedingSteps, HeatOrderTiesPutTheFullerHeatFirst) {
     THeatList l;
     l.lanes = 3;
