@@ -595,13 +595,9 @@ bool EntryPage::swimmerEntered() {
         return false;
     }
     m_swimmerField->selectAll();
-    if (m_entries->rowCount() == 0) {
-        newEntry();
-    } else if (m_eventField->isEnabled() && !m_eventField->isReadOnly()) {
-        m_entryView->setCurrentIndex(m_entries->index(0, 0));
-        m_eventField->setFocus();
-        m_eventField->selectAll();
-    }
+    // A new entry waits: the entries above are changed only by choosing one of them, never by
+    // typing on after the swimmer number.
+    newEntry();
     return true;
 }
 
@@ -689,6 +685,12 @@ bool EntryPage::commitEvent() {
             return false;
         case meet::EntryFault::None: break;
         }
+        if (declined(err)) {
+            // The entry keeps its event, heat and result; the field shows them again.
+            showEntry();
+            refocus(m_eventField);
+            return false;
+        }
         showError(messageOf(err));
         abandonEvent();
         return false;
@@ -723,8 +725,9 @@ bool EntryPage::commitTime() {
     const QString typed = typedPart(m_timeField->text(), m_timeError && !m_timeField->isModified());
     core::SwimTime t = 0;
     if (!typed.isEmpty()) {
-        t = core::parseTime(typed.toStdString());
-        if (t <= 0) {
+        const core::TypedTime read = core::readTypedTime(typed.toStdString());
+        t = read.value;
+        if (!read.ok() || t <= 0) {
             fieldError(m_timeField, typed, lt("M382"));
             return false;
         }
@@ -739,16 +742,9 @@ bool EntryPage::commitTime() {
     return true;
 }
 
-void EntryPage::nextEntry() {
-    const int row = m_entryView->currentIndex().row();
-    if (!m_newEntry && row >= 0 && row + 1 < m_entries->rowCount()) {
-        m_entryView->setCurrentIndex(m_entries->index(row + 1, 0));
-        m_eventField->setFocus();
-        m_eventField->selectAll();
-        return;
-    }
-    newEntry();
-}
+// After an entry time the next entry is always a new one: stepping onto the next existing entry
+// would let the next event typed replace it.
+void EntryPage::nextEntry() { newEntry(); }
 
 // ---- heat and lane by hand ----
 

@@ -11,18 +11,26 @@ QString title() { return QApplication::applicationDisplayName(); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
+// Every yes/no question of the program confirms a change that replaces or removes something, so
+// Enter (the default button) keeps what is there; Yes takes a deliberate choice.
 bool QtPrompter::askYesNo(const std::string& text) {
-    return QMessageBox::question(m_parent, title(), q(text), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+    if (m_delegate)
+        return m_delegate->askYesNo(text);
+    return QMessageBox::question(m_parent, title(), q(text), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
 core::Answer QtPrompter::askYesNoCancel(const std::string& text) {
+    if (m_delegate)
+        return m_delegate->askYesNoCancel(text);
     auto r = QMessageBox::question(m_parent, title(), q(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                   QMessageBox::Yes);
+                                   QMessageBox::No);
     return r == QMessageBox::Yes ? core::Answer::Yes : r == QMessageBox::No ? core::Answer::No : core::Answer::Cancel;
 }
 
 bool QtPrompter::showNotice(const std::string& text, bool warning, bool withCancel) {
+    if (m_delegate)
+        return m_delegate->showNotice(text, warning, withCancel);
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, title(), q(text),
                     withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, m_parent);
     return box.exec() != QMessageBox::Cancel;
@@ -30,6 +38,8 @@ bool QtPrompter::showNotice(const std::string& text, bool warning, bool withCanc
 
 int QtPrompter::askChoice(const std::string& text, const std::vector<std::string>& captions, int cancelPos,
                           int defaultPos) {
+    if (m_delegate)
+        return m_delegate->askChoice(text, captions, cancelPos, defaultPos);
     QMessageBox box(QMessageBox::Question, title(), q(text), QMessageBox::NoButton, m_parent);
     std::vector<QPushButton*> buttons;
     for (const auto& c : captions)

@@ -14,6 +14,9 @@ public:
     explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     void setStatusSink(std::function<void(const std::string&)> sink) { m_status = std::move(sink); }
+    // Questions and notices go to `delegate` instead of message boxes while it is set (tests
+    // record them and fail at once on a question nobody expected, rather than wait for a box).
+    void setDelegate(core::Prompter* delegate) { m_delegate = delegate; }
 
     bool askYesNo(const std::string& text) override;
     core::Answer askYesNoCancel(const std::string& text) override;
@@ -24,6 +27,7 @@ public:
 
 private:
     QWidget* m_parent;
+    core::Prompter* m_delegate = nullptr;
     std::function<void(const std::string&)> m_status;
 };
 

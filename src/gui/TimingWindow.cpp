@@ -66,7 +66,8 @@ class Prompter : public chron::TimingPrompter {
 public:
     explicit Prompter(QWidget* parent) : m_parent(parent) {}
     bool AskYesNo(const std::string& textId) override {
-        return QMessageBox::question(m_parent, QString(), q(core::text(textId))) == QMessageBox::Yes;
+        return QMessageBox::question(m_parent, QString(), q(core::text(textId)), QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
     }
     void ShowNotice(const std::string& textId, const std::string& detail) override {
         QMessageBox::warning(m_parent, QString(), q(core::text(textId)) + QStringLiteral("  (") + q(detail) + ')');
@@ -367,7 +368,8 @@ void TimingWindow::flushBuffer() {
     if (!m_driver)
         return;
     if ((m_driver->HasData() || !m_driver->HeatEmpty()) &&
-        QMessageBox::question(this, windowTitle(), langText("M97")) != QMessageBox::Yes)
+        QMessageBox::question(this, windowTitle(), langText("M97"), QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
         return;
     m_driver->Flush();
     refreshStatus();

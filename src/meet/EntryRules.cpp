@@ -4,6 +4,8 @@
 #include "core/Prompter.h"
 #include "core/values/Age.h"
 #include "core/values/SwimCodes.h"
+#include "core/values/SwimTime.h"
+#include "core/values/TextFormat.h"
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
 #include "store/data/DmoMeet.h"
@@ -224,12 +226,16 @@ Outcome<std::int64_t> Entries::enter(std::int64_t swId, std::string_view eventTe
 Outcome<int> Entries::changeEvent(std::int64_t rowid, std::string_view eventText) {
     if (auto st = refuseWhenLocked(store::MeetLock::Meld); !st)
         return st.error();
-    const auto row = rows(db(), "SELECT \"SW-ID\", Nummer, RecType, KatCode FROM meldung WHERE rowid = ?1", {p(rowid)});
+    const auto row = rows(db(),
+                          "SELECT \"SW-ID\", Nummer, RecType, KatCode, IFNULL(Lauf, -1), IFNULL(Bahn, 0), "
+                          "IFNULL(Zeit, 0), IFNULL(SortCode, 0) FROM meldung WHERE rowid = ?1",
+                          {p(rowid)});
     if (row.empty())
         return makeError("no such entry", "meldung");
     const std::int64_t swId = row[0][0].toInt();
     const int nummer = eventFromText(eventText, swId);
-    if (nummer == intOf(row[0][1]) && intOf(row[0][2]) == 99)
+    const int oldNummer = intOf(row[0][1]);
+    if (nummer == oldNummer && intOf(row[0][2]) == 99)
         return nummer;
     int sortCode = 0;
     Status checked = checkEntry(swId, nummer, sortCode, rowid);
@@ -241,6 +247,30 @@ Outcome<int> Entries::changeEvent(std::int64_t rowid, std::string_view eventText
     }
     if (!checked)
         return checked.error();
+    // The new event starts the entry afresh: a place in a heat and a result of the old event are
+    // lost, so that happens only when the user says so, named in full.
+    {
+        const int lauf = intOf(row[0][4], -1), bahn = intOf(row[0][5]), zeit = intOf(row[0][6]);
+        const int oldStatus = intOf(row[0][7]);
+        std::vector<std::string> lost;
+        // The words come from the language; without one, the English defaults still name the loss.
+        auto what = core::splitList(core::text("M384"), ';');
+        if (what.size() < 3)
+            what = {"heat %d, lane %d", "result %s", "status %s"};
+        if (lauf > 0)
+            lost.push_back(fmt(what[0], lauf, bahn));
+        if (core::hasTime(zeit))
+            lost.push_back(fmt(what[1], core::trim(core::formatTime(zeit - zeit % 10))));
+        if (oldStatus > 1)
+            lost.push_back(fmt(what[2], core::statusLabel(oldStatus)));
+        if (!lost.empty()) {
+            std::string list;
+            for (const auto& l : lost)
+                list += (list.empty() ? "" : ", ") + l;
+            if (!ask(core::textFmt("M383", oldNummer, list, nummer)))
+                return Error{"not confirmed", "event " + std::to_string(oldNummer), "M383"};
+        }
+    }
     store::Transaction tx(db());
     if (!tx.status())
         return tx.status().error();

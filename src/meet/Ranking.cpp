@@ -187,6 +187,30 @@ Outcome<bool> Ranking::finalsRanking(std::string_view selection) {
     return forSelection(selection, &Ranking::rankFinals);
 }
 
+// What replacing the later rounds throws away, round by round: "8 results of the A - Final".
+std::string Ranking::lostResults(int event, int limit) {
+    Database& db = *m_store.meet().dbMeeting();
+    const auto counts = rows(db,
+                             "SELECT RecType, COUNT(*) FROM meldung WHERE Nummer = ?1 AND RecType < ?2 AND "
+                             "(IFNULL(Zeit, 0) > 10 OR IFNULL(SortCode, 0) > 1) GROUP BY RecType ORDER BY RecType DESC",
+                             {p(event), p(limit)});
+    std::string out;
+    for (const auto& c : counts) {
+        const int stage = intOf(c[0]);
+        std::string name;
+        switch (stage) {
+        case core::stage::FinalA:
+        case core::stage::FinalB:
+        case core::stage::FinalC: name = core::trim(core::stageLongText(stage, 1)); break;
+        case core::stage::Final: name = core::listItem(core::text("M198"), 3); break;
+        case core::stage::Semi: name = core::listItem(core::text("M198"), 2); break;
+        default: name = core::listItem(core::text("M198"), 5); break;
+        }
+        out += (out.empty() ? "" : ", ") + core::textFmt("M385", intOf(c[1]), name);
+    }
+    return out;
+}
+
 Ranking::Replace Ranking::replaceLaterRounds(int event, int limit, const std::string& line, Error& error) {
     Database& db = *m_store.meet().dbMeeting();
     status(core::text("M87"));
@@ -203,7 +227,10 @@ Ranking::Replace Ranking::replaceLaterRounds(int event, int limit, const std::st
     if ((changed || intOf(later[0][1]) > 0) && !replaceWithoutAsking) {
         const std::string round =
             core::toUpperUtf8(core::listItem(core::text("M198"), limit == core::stage::Prelim ? 1 : 2));
-        if (!(m_ask && m_ask->askYesNo(core::textFmt("M193", line, round))))
+        std::string question = core::textFmt("M193", line, round);
+        if (const std::string lost = lostResults(event, limit); !lost.empty())
+            question += "\n" + core::textFmt("M386", lost, event);
+        if (!(m_ask && m_ask->askYesNo(question)))
             return Replace::Declined;
     }
     if (auto st = db.exec("DELETE FROM resultate WHERE Nummer = ?1 AND RecType < ?2", {p(event), p(limit)}); !st) {

@@ -83,6 +83,7 @@ public:
 private:
     enum class Replace { Done, Declined, Failed };
     Replace replaceLaterRounds(int event, int limit, const std::string& line, Error& error);
+    std::string lostResults(int event, int limit);
     Outcome<bool> assignAndRankHeats(int event, const std::string& line, std::map<int, int>& totals);
     Status rankAgeGroup(int event, int katCode, int roundLow, int roundHigh, int* total, bool fees);
     Status applySemiSwimOffs(int event, int katCode);

@@ -65,6 +65,12 @@ class EntryPageTest : public QObject {
         QTest::keyClick(page()->swimmerField(), Qt::Key_Return);
         QCOMPARE(page()->currentSwimmer(), std::int64_t(number));
     }
+    // Enter in the swimmer field leaves a new entry waiting; an existing entry is edited by
+    // choosing it, as a click in the list does.
+    void chooseEntry(int row = 0) {
+        page()->entryView()->setCurrentIndex(page()->entryView()->model()->index(row, 0));
+        QVERIFY(!page()->typingNewEntry());
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -245,8 +251,60 @@ private Q_SLOTS:
         QCOMPARE(sqlInt("SELECT SortCode FROM meldung WHERE \"SW-ID\" = 4"), 1); // 10 is below 11: asked, answered yes
     }
 
+    // The entry a swimmer already has is never replaced by typing on: the swimmer's Enter and the
+    // Enter after an entry time both leave a new entry waiting; changing a seeded entry's event is
+    // a question that names the heat, lane and result it loses and is declined by default.
+    void typingOnNeverReplacesAnExistingEntry() {
+        QVERIFY(m_env->addEvent(12, 2, 0));  // 100 free men
+        QVERIFY(m_env->addEvent(13, 13, 0)); // 100 breast men
+        QVERIFY(m_env->addEvent(14, 2, 0));  // 100 free men, again
+        QVERIFY(m_env->addEntry(11, 12, 5, 3, core::makeTime(1, 5, 0, 0)));
+        const auto seeded = [this] {
+            return sqlInt("SELECT Lauf * 10 + Bahn FROM meldung WHERE \"SW-ID\" = 11 AND Nummer = 12");
+        };
+        test::RecordingPrompter asked(*m_env->ctx);
+        chooseSwimmer(11);
+        QVERIFY(page()->typingNewEntry());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->eventField()));
+        QVERIFY(page()->eventField()->text().isEmpty());
+        type(QStringLiteral("100 br"));
+        type(QStringLiteral("1:15.30"));
+        QVERIFY(page()->typingNewEntry()); // after an entry time: a new entry, not the next one
+        QCOMPARE(seeded(), 53);
+        QCOMPARE(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 11 AND Nummer = 13"),
+                 core::makeTime(1, 15, 3, 0));
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 11"), 2);
+        QTest::keyClick(page()->eventField(), Qt::Key_Escape);
+
+        // Choosing the seeded entry and typing another event asks first; No keeps it as it is.
+        const auto changeSeededTo = [this](const char* event) {
+            for (int r = 0; r < page()->entryView()->model()->rowCount(); ++r)
+                if (page()->entryView()->model()->index(r, 0).data().toInt() == 12)
+                    page()->entryView()->setCurrentIndex(page()->entryView()->model()->index(r, 0));
+            QVERIFY(!page()->typingNewEntry());
+            page()->eventField()->setFocus();
+            page()->eventField()->selectAll();
+            type(QString::fromLatin1(event));
+        };
+        asked.answer(core::Answer::No);
+        changeSeededTo("14");
+        QCOMPARE(asked.questions.size(), std::size_t(1));
+        const QString question = QString::fromStdString(asked.questions[0]);
+        QVERIFY2(question.contains(QStringLiteral("12")) && question.contains(QStringLiteral("14")) &&
+                     question.contains(QString::fromStdString(wavelo::fmt(app::tr("M384", 1), 5, 3))),
+                 qPrintable(question));
+        QCOMPARE(seeded(), 53);
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 11 AND Nummer = 14"), 0);
+        asked.answer(core::Answer::Yes);
+        changeSeededTo("14");
+        QCOMPARE(sqlInt("SELECT Lauf FROM meldung WHERE \"SW-ID\" = 11 AND Nummer = 14"), -1);
+        QVERIFY(asked.answeredAll());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+
     void statusMenuForfeitAndDeletes() {
         chooseSwimmer(2);
+        chooseEntry();
         BoxAnswerer yes(this);
         page()->setStatusOfEntry(2);
         QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 2 AND SortCode = 2"), 1);
@@ -254,6 +312,7 @@ private Q_SLOTS:
         page()->forfeitAllEntries();
         QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 2 AND SortCode = 3 AND Zeit = 0"), 2);
         page()->refreshPage();
+        chooseEntry();
         page()->deleteEntry();
         QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 2"), 1);
         m_env->exec("UPDATE meldung SET IstVM = 1 WHERE \"SW-ID\" = 2");
@@ -266,6 +325,7 @@ private Q_SLOTS:
 
     void heatAndLaneByHand() {
         chooseSwimmer(1);
+        chooseEntry();
         QVERIFY(page()->editHeatLane());
         QVERIFY(page()->heatField()->isEnabled());
         page()->heatField()->setText(QStringLiteral("2"));
@@ -278,6 +338,7 @@ private Q_SLOTS:
 
     void theTimesToggleEditsTheHeatsResult() {
         chooseSwimmer(1);
+        chooseEntry();
         page()->button("entBtnTimes")->click();
         QCOMPARE(page()->entryView()->model()->headerData(4, Qt::Horizontal).toString(), lt("M247"));
         page()->timeField()->setFocus();
@@ -308,6 +369,7 @@ private Q_SLOTS:
         QVERIFY(m_env->ctx->store->saveMainData(d).ok());
         chooseSwimmer(1); // one entry
         page()->refreshPage();
+        chooseEntry();
         for (const char* name : {"entBtnNew", "entBtnDel", "entBtnDelAll", "entBtnForfeitAll", "entBtnCode"}) {
             auto* w = page()->findChild<QWidget*>(QLatin1String(name));
             QVERIFY(w);

@@ -9,18 +9,56 @@
 #include "meet/EventStructure.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace wavelo::gui::test {
+
+// A modal window that nobody answers would hold the test until the test framework's watchdog ends
+// it minutes later. This one fails the test function after `limitMs` and closes the window, naming
+// its text, so the run goes on and says what was asked.
+class ModalGuard : public QObject {
+public:
+    explicit ModalGuard(int limitMs = 10000) : m_limit(limitMs) {
+        auto* t = new QTimer(this);
+        connect(t, &QTimer::timeout, this, [this] { check(); });
+        t->start(200);
+    }
+
+private:
+    void check() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w != m_seen) {
+            m_seen = w;
+            m_since.restart();
+            return;
+        }
+        if (!w || m_since.elapsed() < m_limit)
+            return;
+        const auto* box = qobject_cast<QMessageBox*>(w);
+        const QString what = box ? box->text() : w->windowTitle();
+        QTest::qFail(qPrintable(QStringLiteral("a modal window was left open: %1").arg(what)), __FILE__, __LINE__);
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+        else
+            w->close();
+        m_seen = nullptr;
+    }
+    int m_limit;
+    QWidget* m_seen = nullptr;
+    QElapsedTimer m_since;
+};
 
 // Settings file, data and definitions directories in a temporary directory; the language loaded;
 // the base database started. Call once per test program (the settings are process-wide).
@@ -35,6 +73,7 @@ public:
         initialiseLanguage({});
         ctx = std::make_unique<AppContext>(s);
         started = ctx->store->startUp(ctx->config().definitionsDirectory()).ok();
+        guard = std::make_unique<ModalGuard>();
     }
     QString path(const char* rel) const { return m_dir.filePath(QString::fromLatin1(rel)); }
 
@@ -93,9 +132,61 @@ public:
 
     std::unique_ptr<AppContext> ctx;
     bool started = false;
+    std::unique_ptr<ModalGuard> guard;
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Stands in for the message boxes of the program while it lives: every question and notice is
+// recorded; questions take the scripted answers in order, and a question nobody scripted fails the
+// test at once (answered No/Cancel) instead of leaving a modal box for the watchdog.
+class RecordingPrompter : public core::Prompter {
+public:
+    explicit RecordingPrompter(AppContext& ctx) : m_ctx(ctx) { m_ctx.prompter.setDelegate(this); }
+    ~RecordingPrompter() override { m_ctx.prompter.setDelegate(nullptr); }
+    RecordingPrompter(const RecordingPrompter&) = delete;
+    RecordingPrompter& operator=(const RecordingPrompter&) = delete;
+
+    void answer(core::Answer a) { m_answers.push_back(static_cast<int>(a)); }
+    void choose(int position) { m_answers.push_back(position); }
+
+    bool askYesNo(const std::string& text) override {
+        questions.push_back(text);
+        int a = 0;
+        return next(text, a) && a == static_cast<int>(core::Answer::Yes);
+    }
+    core::Answer askYesNoCancel(const std::string& text) override {
+        questions.push_back(text);
+        int a = 0;
+        return next(text, a) ? static_cast<core::Answer>(a) : core::Answer::Cancel;
+    }
+    bool showNotice(const std::string& text, bool, bool) override {
+        notices.push_back(text);
+        return true;
+    }
+    int askChoice(const std::string& text, const std::vector<std::string>&, int cancelPos, int) override {
+        questions.push_back(text);
+        int a = 0;
+        return next(text, a) ? a : cancelPos;
+    }
+    void setStatusText(const std::string& text) override { status.push_back(text); }
+
+    std::vector<std::string> questions, notices, status;
+    bool answeredAll() const { return m_answers.empty(); }
+
+private:
+    bool next(const std::string& text, int& out) {
+        if (m_answers.empty()) {
+            QTest::qFail(("unexpected question: " + text).c_str(), __FILE__, __LINE__);
+            return false;
+        }
+        out = m_answers.front();
+        m_answers.pop_front();
+        return true;
+    }
+    AppContext& m_ctx;
+    std::deque<int> m_answers;
 };
 
 // Finds, clicks and types into the controls of a window by their object names, as a user would.

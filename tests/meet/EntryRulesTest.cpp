@@ -32,6 +32,9 @@ TEST(EntryChecks, Facts) {
         {"swimmer in relay event", [](EntryFacts& f) { f.eventRelay = true; }, "M114"},
         {"man in women's event", [](EntryFacts& f) { f.swimmerGender = 0; }, kErrRnNrMustBeHC},
         {"too old", [](EntryFacts& f) { f.swimmerAge = 13; }, kErrRnNrMustBeHC},
+        {"too young", [](EntryFacts& f) { f.swimmerAge = 9; }, kErrRnNrMustBeHC},
+        {"exactly the minimum age", [](EntryFacts& f) { f.swimmerAge = 10; }, ""},
+        {"exactly the maximum age", [](EntryFacts& f) { f.swimmerAge = 12; }, ""},
         {"man out of competition",
          [](EntryFacts& f) {
              f.swimmerGender = 0;
@@ -204,7 +207,18 @@ TEST_F(EntryTest, ChangingTheEventOfAnEntry) {
     ASSERT_TRUE(entries.changeEvent(*row, "7").ok());
     EXPECT_EQ(sqlInt(before + std::to_string(*row)), unchanged);
 
-    // Out of competition on yes; the defaults of a new entry apply, the entry time stays.
+    // The heat, lane, result and status the entry loses are named; declined, nothing changes.
+    ask.answer(core::Answer::Yes); // out of competition
+    ask.answer(core::Answer::No);  // but keep the seeded entry
+    EXPECT_EQ(entries.changeEvent(*row, "5").error().textId, "M383");
+    EXPECT_EQ(sqlInt(before + std::to_string(*row)), unchanged);
+    const std::string asked = ask.shown.back().text;
+    for (const char* lost : {"heat 2, lane 4", "1:21.20", "7", "5"})
+        EXPECT_NE(asked.find(lost), std::string::npos) << lost << " in " << asked;
+
+    // Out of competition on yes, the loss confirmed; the defaults of a new entry apply, the entry
+    // time stays.
+    ask.answer(core::Answer::Yes);
     ask.answer(core::Answer::Yes);
     auto moved = entries.changeEvent(*row, "5");
     ASSERT_TRUE(moved.ok());
