@@ -55,11 +55,10 @@ int entryAdd(Args& args, Context& ctx) {
         throw CliError(ExitUsage, "option --birth is required");
     core::SwimTime riZeit = core::kMaxTime;
     if (timeText && !core::trim(*timeText).empty()) {
-        if (const std::string why = core::timeTextProblem(core::trim(*timeText)); !why.empty())
-            throw CliError(ExitBadInput, "--time: '" + *timeText + "': " + why);
-        riZeit = core::parseTime(*timeText);
-        if (riZeit <= 0 || riZeit > core::kMaxTime)
-            throw CliError(ExitBadInput, "--time: '" + *timeText + "' is not a swim time (like 1:02.34)");
+        const core::TypedTime typed = core::readTypedTime(*timeText);
+        if (!typed.ok())
+            throw CliError(ExitBadInput, "--time: '" + *timeText + "': " + typed.problem);
+        riZeit = typed.value;
     }
 
     auto s = openEventSession(ctx);

@@ -91,11 +91,10 @@ int resultSet(Args& args, Context& ctx) {
     const int round = roundText ? roundArgument(*roundText) : 99;
     core::SwimTime time = 0;
     if (timeText && !core::trim(*timeText).empty()) {
-        if (const std::string why = core::timeTextProblem(core::trim(*timeText)); !why.empty())
-            throw CliError(ExitBadInput, "--time: '" + *timeText + "': " + why);
-        time = core::parseTime(*timeText);
-        if (time <= 0 || time > core::kMaxTime)
-            throw CliError(ExitBadInput, "--time: '" + *timeText + "' is not a swim time (like 1:02.34)");
+        const core::TypedTime typed = core::readTypedTime(*timeText);
+        if (!typed.ok())
+            throw CliError(ExitBadInput, "--time: '" + *timeText + "': " + typed.problem);
+        time = typed.value;
     }
     if (status && (*status < 0 || *status >= core::kStatusCount))
         throw CliError(ExitBadInput, "--status: " + std::to_string(*status) + " is not a result status (0 to 8)");

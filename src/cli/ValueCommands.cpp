@@ -52,13 +52,14 @@ core::SwimTime timeArgument(const std::string& text, const char* what) {
 int timeParse(Args& args, Context& ctx) {
     auto pos = args.positional(1, 1);
     const std::string& t = pos[0];
-    bool digitsOnly = !t.empty() && t.find_first_not_of("0123456789 ") == std::string::npos;
+    const bool digitsOnly = !t.empty() && t.find_first_not_of("0123456789 ") == std::string::npos;
     if (!digitsOnly && !isTimeText(t))
         throw CliError(ExitBadInput, app::trf("C10", t));
-    if (!digitsOnly)
-        if (const std::string why = core::timeTextProblem(t); !why.empty())
-            throw CliError(ExitBadInput, "'" + t + "': " + why);
-    *ctx.out << core::parseTime(t) << "\n";
+    // The reading the results page uses for a typed time.
+    const core::TypedTime typed = core::readTypedTime(t);
+    if (!typed.ok())
+        throw CliError(ExitBadInput, "'" + t + "': " + typed.problem);
+    *ctx.out << typed.value << "\n";
     return ExitOk;
 }
 
@@ -106,8 +107,9 @@ int range(Args& args, Context& ctx) {
 } // namespace
 
 void registerValueCommands(Registry& r) {
-    r.add(std::make_unique<SimpleCommand>("time parse", "TEXT", "reads a swim time (1:23.45) and prints its value",
-                                          timeParse));
+    r.add(std::make_unique<SimpleCommand>(
+        "time parse", "TEXT", "reads a typed swim time (1:23.45; digits alone: 12133 is 1:21.33) and prints its value",
+        timeParse));
     r.add(std::make_unique<SimpleCommand>("time format", "VALUE [--tenths]", "prints a swim-time value as text",
                                           timeFormat));
     r.add(std::make_unique<SimpleCommand>("time diff", "A B [--text]",

@@ -206,8 +206,9 @@ bool NodeEditor::readSwimTime(QLineEdit* e, int* out, InputError* err) const {
     *out = 0;
     if (s.isEmpty())
         return true;
-    const core::SwimTime v = core::parseTime(s.toStdString());
-    if (!core::hasTime(v) || v > core::kMaxTime) {
+    const core::TypedTime typed = core::readTypedTime(s.toStdString());
+    const core::SwimTime v = typed.value;
+    if (!typed.ok() || !core::hasTime(v)) {
         *err = error(e, s, InputTexts::SwimTime);
         return false;
     }

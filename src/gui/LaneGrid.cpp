@@ -25,18 +25,12 @@ QString timeText(core::SwimTime t) {
     return meet::isValidResult(t) ? q(core::trim(core::formatTime(meet::withoutJudge(t)))) : QString();
 }
 
-// A typed time: empty is no time; anything else must read as a time of the swim-time format.
+// A typed time, read as the command line reads it: empty is no time; anything else must read as a
+// swim time ("12133" is 1:21.33).
 bool readTime(const QString& text, core::SwimTime& out) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        out = 0;
-        return true;
-    }
-    const core::SwimTime v = core::parseTime(t.toStdString());
-    if (v <= 0 || v > core::kMaxTime)
-        return false;
-    out = v;
-    return true;
+    const core::TypedTime t = core::readTypedTime(text.toStdString());
+    out = t.value;
+    return t.ok();
 }
 
 } // namespace
@@ -142,7 +136,7 @@ void LaneGrid::buildRow(int i) {
         w->show();
     }
     m_rows.push_back(r);
-    connect(r.time, &QLineEdit::textEdited, this, [this, i] { changed(i); });
+    connect(r.time, &QLineEdit::textEdited, this, [this, i] { timeTyped(i); });
     connect(r.status, &QComboBox::currentIndexChanged, this, [this, i] { changed(i); });
     connect(r.judge, &QSpinBox::valueChanged, this, [this, i] { changed(i); });
     connect(r.fee, &QComboBox::currentIndexChanged, this, [this, i] { changed(i); });
@@ -177,39 +171,63 @@ void LaneGrid::setMarkLetters(const QString& letters) {
         m_markLetters = letters;
 }
 
+void LaneGrid::setStatusKeys(const QStringList& letters) { m_statusKeys = letters; }
+
+int LaneGrid::statusOfKey(const QString& letter) const {
+    for (int s = 0; s < m_statusKeys.size() && s < static_cast<int>(m_statusItems.size()); ++s)
+        if (!m_statusKeys[s].isEmpty() && m_statusKeys[s].compare(letter, Qt::CaseInsensitive) == 0)
+            return s;
+    return -1;
+}
+
 void LaneGrid::setRows(const std::vector<meet::LaneRow>& rows, bool relay) {
     m_filling = true;
     m_data = rows;
-    for (int i = 0; i < count(); ++i) {
-        Row& r = row(i);
-        const meet::LaneRow* d = i < static_cast<int>(rows.size()) && rows[static_cast<size_t>(i)].rowid != 0
-                                     ? &rows[static_cast<size_t>(i)]
-                                     : nullptr;
-        r.rowid = d ? d->rowid : 0;
-        r.dirty = false;
-        r.name->setText(d ? q(d->name) : QString());
-        r.year->setText(d && !relay && d->birthYear > 0
-                            ? QStringLiteral("%1").arg(d->birthYear % 100, 2, 10, QLatin1Char('0'))
-                            : QString());
-        r.club->setText(d ? q(d->club) : QString());
-        r.entry->setText(d && d->entryTime > 0 && d->entryTime < core::kMaxTime ? timeText(d->entryTime) : QString());
-        r.time->setText(d ? timeText(d->zeit) : QString());
-        r.status->setCurrentIndex(d ? std::clamp(d->sortCode, 0, std::max(0, r.status->count() - 1)) : 0);
-        r.judge->setValue(d ? meet::judgePlace(d->zeit) : 0);
-        r.fee->setCurrentIndex(d ? std::clamp(d->mReuegeld, 0, std::max(0, r.fee->count() - 1)) : 0);
-        QString marks;
-        if (d && d->hasComment)
-            marks += m_markLetters[0];
-        if (d && d->hasSplits)
-            marks += m_markLetters[1];
-        if (d && d->hasRelayNames)
-            marks += m_markLetters[2];
-        r.marks->setText(marks);
-        for (QWidget* w : std::initializer_list<QWidget*>{r.time, r.status, r.judge, r.fee})
-            w->setEnabled(d != nullptr);
-    }
+    m_relay = relay;
+    for (int i = 0; i < count(); ++i)
+        fillRow(i);
     m_filling = false;
     updatePlaces();
+}
+
+void LaneGrid::restoreRow(int i) {
+    if (i < 0 || i >= count())
+        return;
+    m_filling = true;
+    fillRow(i);
+    m_filling = false;
+    row(i).time->selectAll();
+    updatePlaces();
+}
+
+void LaneGrid::fillRow(int i) {
+    const std::vector<meet::LaneRow>& rows = m_data;
+    Row& r = row(i);
+    const meet::LaneRow* d = i < static_cast<int>(rows.size()) && rows[static_cast<size_t>(i)].rowid != 0
+                                 ? &rows[static_cast<size_t>(i)]
+                                 : nullptr;
+    r.rowid = d ? d->rowid : 0;
+    r.dirty = false;
+    r.name->setText(d ? q(d->name) : QString());
+    r.year->setText(d && !m_relay && d->birthYear > 0
+                        ? QStringLiteral("%1").arg(d->birthYear % 100, 2, 10, QLatin1Char('0'))
+                        : QString());
+    r.club->setText(d ? q(d->club) : QString());
+    r.entry->setText(d && d->entryTime > 0 && d->entryTime < core::kMaxTime ? timeText(d->entryTime) : QString());
+    r.time->setText(d ? timeText(d->zeit) : QString());
+    r.status->setCurrentIndex(d ? std::clamp(d->sortCode, 0, std::max(0, r.status->count() - 1)) : 0);
+    r.judge->setValue(d ? meet::judgePlace(d->zeit) : 0);
+    r.fee->setCurrentIndex(d ? std::clamp(d->mReuegeld, 0, std::max(0, r.fee->count() - 1)) : 0);
+    QString marks;
+    if (d && d->hasComment)
+        marks += m_markLetters[0];
+    if (d && d->hasSplits)
+        marks += m_markLetters[1];
+    if (d && d->hasRelayNames)
+        marks += m_markLetters[2];
+    r.marks->setText(marks);
+    for (QWidget* w : std::initializer_list<QWidget*>{r.time, r.status, r.judge, r.fee})
+        w->setEnabled(d != nullptr);
 }
 
 int LaneGrid::rowOf(const QWidget* w) const {
@@ -252,8 +270,39 @@ void LaneGrid::markSaved(int i) {
         const QString shown = timeText(stored.time);
         if (r.time->text() != shown)
             r.time->setText(shown);
+        // What Escape goes back to from now on.
+        if (i < static_cast<int>(m_data.size())) {
+            meet::LaneRow& d = m_data[static_cast<size_t>(i)];
+            d.zeit = meet::composeResult(stored.time, stored.judge);
+            d.sortCode = stored.sortCode;
+            d.mReuegeld = stored.feeLevel;
+        }
     }
     r.dirty = false;
+}
+
+QString LaneGrid::readingOf(int i, bool* ok) const {
+    core::SwimTime t = 0;
+    const bool read = readTime(row(i).time->text(), t);
+    if (ok)
+        *ok = read;
+    return read ? timeText(t) : QString();
+}
+
+void LaneGrid::timeTyped(int i) {
+    if (m_filling)
+        return;
+    Row& r = row(i);
+    core::SwimTime t = 0;
+    // A time typed into a lane that did not start or finish is a swim after all: the status that
+    // hides every time goes back to a valid time.
+    if (readTime(r.time->text(), t) && meet::isValidResult(t)) {
+        const int status = r.status->currentIndex();
+        if (status == 3 || status == 4 || status == 6)
+            r.status->setCurrentIndex(0);
+    }
+    changed(i);
+    Q_EMIT timeEdited(i);
 }
 
 void LaneGrid::focusTime(int i) {
@@ -314,6 +363,14 @@ bool LaneGrid::eventFilter(QObject* watched, QEvent* e) {
         return false;
     auto* k = static_cast<QKeyEvent*>(e);
     const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (k->key() == Qt::Key_Escape && plain) {
+        // An open status list closes first; otherwise the lane goes back to what is stored.
+        if (auto* c = qobject_cast<QComboBox*>(w); c && c->view() && c->view()->isVisible())
+            return false;
+        restoreRow(i);
+        focusTime(i);
+        return true;
+    }
     if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && plain) {
         // An open status list takes Enter for its choice first.
         if (auto* c = qobject_cast<QComboBox*>(w); c && c->view() && c->view()->isVisible())
@@ -328,14 +385,18 @@ bool LaneGrid::eventFilter(QObject* watched, QEvent* e) {
                 focusTime(to);
             return true;
         }
-        const QString text = k->text();
-        if (text.size() == 1 && text[0].isLetter()) {
-            // Statuses are chosen by their first letter: the letter goes to the status list.
-            row(i).status->setFocus(Qt::OtherFocusReason);
-            QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), text);
-            QApplication::sendEvent(row(i).status, &copy);
-            return true;
-        }
+    }
+    const QString text = k->text();
+    if ((w == row(i).time || w == row(i).status) && (plain || k->modifiers() == Qt::ShiftModifier) &&
+        text.size() == 1 && text[0].isLetter()) {
+        // Statuses are chosen by their key letter; the cursor stays where it is, so Enter stores
+        // the lane with its time and status.
+        const int status = statusOfKey(text);
+        if (status >= 0)
+            row(i).status->setCurrentIndex(status);
+        else
+            QApplication::beep();
+        return true;
     }
     return false;
 }

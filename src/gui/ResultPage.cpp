@@ -30,6 +30,7 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -126,6 +127,11 @@ ResultPage::ResultPage(AppContext& ctx, MainWindow& window, QWidget* parent)
     keys->setObjectName(QStringLiteral("resLblKeys"));
     keys->setWordWrap(true);
     lay->addWidget(keys);
+    // The key letter of each status, from the language (filled with the status texts).
+    m_statusKeys = new QLabel(this);
+    m_statusKeys->setObjectName(QStringLiteral("resStatusKeys"));
+    m_statusKeys->setWordWrap(true);
+    lay->addWidget(m_statusKeys);
 
     connect(m_event, &QLineEdit::returnPressed, this, [this] {
         if (showEvent(m_event->text().toInt())) {
@@ -159,6 +165,7 @@ ResultPage::ResultPage(AppContext& ctx, MainWindow& window, QWidget* parent)
     connect(m_grid, &LaneGrid::laneLeft, this, [this](int row) { laneLeft(row); });
     connect(m_grid, &LaneGrid::laneEnter, this, [this](int row) { laneEnter(row); });
     connect(m_grid, &LaneGrid::laneMenu, this, [this](int row, const QPoint& pos) { laneMenu(row, pos); });
+    connect(m_grid, &LaneGrid::timeEdited, this, [this](int row) { showReading(row); });
 
     buildCommands();
     retranslateItems();
@@ -261,7 +268,15 @@ void ResultPage::showReport(reports::TVelReport& report) {
 }
 
 void ResultPage::retranslateItems() {
-    m_grid->setStatusItems(parts(app::tr("S5")));
+    const QStringList statuses = parts(app::tr("S5"));
+    m_grid->setStatusItems(statuses);
+    const QStringList keys = parts(app::tr("M387"));
+    m_grid->setStatusKeys(keys);
+    QStringList shown;
+    for (int s = 0; s < statuses.size() && s < keys.size(); ++s)
+        if (!keys[s].isEmpty())
+            shown << QStringLiteral("%1 %2").arg(keys[s], s == 0 ? q(app::tr("M389")) : statuses[s]);
+    m_statusKeys->setText(q(app::trf("M388", shown.join(QStringLiteral(", ")).toStdString())));
     QStringList fees = parts(app::tr("M184"));
     m_grid->setFeeItems(fees);
     // Typed lanes stay as they are; only the texts of the heat follow the language.
@@ -584,6 +599,16 @@ bool ResultPage::saveLanes(int row) {
     for (int i : rows)
         m_grid->markSaved(i);
     return true;
+}
+
+// What the typed time reads as, before the lane is stored: "Lane 4: 1:21.33".
+void ResultPage::showReading(int row) {
+    bool ok = false;
+    const QString reading = m_grid->readingOf(row, &ok);
+    const auto* head = m_grid->findChild<QLabel*>(QStringLiteral("resHdrLane"));
+    const QString lane =
+        QStringLiteral("%1 %2: ").arg(head ? head->text() : QStringLiteral("Lane")).arg(m_grid->laneNumber(row));
+    m_window.statusBar()->showMessage(lane + (ok ? reading : q(app::tr("M382"))));
 }
 
 void ResultPage::laneLeft(int row) {

@@ -97,6 +97,7 @@ private:
     void roundKindChosen(int kind);
     void ageGroupChosen(int index);
     void laneLeft(int row);
+    void showReading(int row);
     void laneEnter(int row);
     void laneMenu(int row, const QPoint& pos);
     void notice(const std::string& text);
@@ -112,6 +113,7 @@ private:
     QComboBox* m_ageGroup = nullptr;
     QLineEdit* m_designation = nullptr;
     QLabel* m_heatTitle = nullptr;
+    QLabel* m_statusKeys = nullptr;
     QPushButton* m_prev = nullptr;
     QPushButton* m_next = nullptr;
     LaneGrid* m_grid = nullptr;

@@ -118,16 +118,14 @@ std::vector<int> screenPlaces(const std::vector<ScreenLane>& lanes) {
     };
     std::vector<Key> keys;
     for (size_t i = 0; i < lanes.size(); ++i)
-        if (lanes[i].occupied)
+        if (lanes[i].occupied && lanes[i].sortCode == 0 && isValidResult(withoutJudge(lanes[i].time)))
             keys.push_back({lanes[i].sortCode, withoutJudge(lanes[i].time), lanes[i].judge, i});
     // The key text "%.2d-%.10d-%d" sorts like the triple; a negative part (never stored) sorts first.
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         return std::tie(a.status, a.time, a.judge) < std::tie(b.status, b.time, b.judge);
     });
     std::vector<int> places(lanes.size(), 0);
-    size_t i = 0;
-    while (i < keys.size() && keys[i].status == 0 && keys[i].time == 0 && keys[i].judge == 0)
-        ++i;
+    const size_t i = 0;
     int place = 0, counted = 0;
     for (size_t k = i; k < keys.size(); ++k) {
         ++counted;

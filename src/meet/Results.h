@@ -77,7 +77,9 @@ std::string qualificationMark(int round, bool semiRowFound, bool semiTimeShown, 
 // row's (Zeit, SortCode); 0 when no row is found.
 core::SwimTime bestValidTime(int round, const std::map<int, std::pair<core::SwimTime, int>>& rounds);
 
-// Places shown on the result screen for the lanes of a heat (0: no place).
+// Places shown on the result screen for the lanes of a heat (0: no place). Only valid times of
+// regular swimmers are placed, as the heat result list ranks them: a lane with a status (out of
+// competition, disqualified, did not start ...) or without a time gets none.
 struct ScreenLane {
     bool occupied = false;
     int sortCode = 0;

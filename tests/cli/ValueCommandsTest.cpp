@@ -15,8 +15,8 @@ TEST(ValueCommands, PrintTheValueAndNothingElse) {
         {{"time", "diff", "23.45", "23.47"}, 0, "-920\n"},
         {{"time", "diff", "234050", "234070", "--text"}, 0, "  -00.02\n"},
         {{"age", "--birth", "2010-12-15", "--age-date", "2024-12-10", "--rule", "1"}, 0, "13\n"},
-        {{"range", "11", "12", "--long"}, 0, "11 - 12 Jahre\n"},
-        {{"--data-dir", "/nonexistent", "range", "0", "99"}, 0, "allg.\n"},
+        {{"--lang", "de", "range", "11", "12", "--long"}, 0, "11 - 12 Jahre\n"},
+        {{"--lang", "de", "--data-dir", "/nonexistent", "range", "0", "99"}, 0, "allg.\n"},
     };
     for (const auto& c : cases) {
         CliRun r = runCliCapture(c.args);

@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -176,10 +177,12 @@ private Q_SLOTS:
         QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 5"), 623042);
         QCOMPARE(t5->text(), QStringLiteral("1:02.34")); // shown as stored, not as typed
 
-        // Lane 6: a letter in the time field chooses the status by its first letter.
+        // Lane 6: a letter in the time field chooses the status by its key letter; the cursor
+        // stays in the time field.
         QTest::keyClicks(grid()->row(rowOfLane(6)).time, QStringLiteral("59.80"));
         QTest::keyClick(grid()->row(rowOfLane(6)).time, Qt::Key_D);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid()->row(rowOfLane(6)).status));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid()->row(rowOfLane(6)).time));
+        QCOMPARE(grid()->row(rowOfLane(6)).time->text(), QStringLiteral("59.80"));
         QCOMPARE(grid()->row(rowOfLane(6)).status->currentIndex(), 2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(sqlInt("SELECT SortCode FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 6"), 2);
@@ -191,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(placeOf(3), QStringLiteral("1."));
         QCOMPARE(placeOf(4), QStringLiteral("1."));
         QCOMPARE(placeOf(5), QStringLiteral("3.")); // the judge place puts lane 5 after the tie
-        QCOMPARE(placeOf(6), QStringLiteral("4.")); // disqualified after every time
+        QVERIFY(placeOf(6).isEmpty());              // disqualified: no place, as in the heat result list
         QVERIFY(placeOf(2).isEmpty());
         QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 3"), 0);
         // Leaving the heat writes every changed lane.
@@ -209,10 +212,10 @@ private Q_SLOTS:
         QVERIFY(page()->showHeat({1, 99, 1, 0}));
         QLineEdit* t = grid()->row(rowOfLane(4)).time;
         grid()->focusTime(rowOfLane(4));
-        QTest::keyClicks(t, QStringLiteral("1234"));
+        QTest::keyClicks(t, QStringLiteral("1:75.00"));
         QTest::keyClick(t, Qt::Key_Return);
         QTRY_COMPARE(boxes.texts.size(), 1);
-        QVERIFY(boxes.texts[0].contains(QStringLiteral("1234")));
+        QVERIFY(boxes.texts[0].contains(QStringLiteral("1:75.00")));
         QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 4"), 623040);
         QVERIFY(!page()->canLeave());
         t->setText(QStringLiteral("1:01.00"));
@@ -220,6 +223,103 @@ private Q_SLOTS:
         QVERIFY(page()->canLeave());
         QVERIFY(page()->saveLanes());
         QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 1 AND Bahn = 4"), 610000);
+    }
+
+    // Digits alone read as the command line reads them ("12133" is 1:21.33), and the status line
+    // shows the reading while the lane is still being typed; too few digits are refused.
+    void digitsAloneReadAsTheCommandLineReadsThem() {
+        test::RecordingPrompter asked(*m_env->ctx);
+        QVERIFY(page()->showHeat({1, 99, 2, 0}));
+        QLineEdit* t = grid()->row(rowOfLane(4)).time;
+        grid()->focusTime(rowOfLane(4));
+        QTest::keyClicks(t, QStringLiteral("12133"));
+        QVERIFY(m_win->statusBar()->currentMessage().endsWith(QStringLiteral(": 1:21.33")));
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 2 AND Bahn = 4"), 0);
+        QTest::keyClick(t, Qt::Key_Return);
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 2 AND Bahn = 4"),
+                 core::makeTime(1, 21, 3, 3));
+        QCOMPARE(t->text(), QStringLiteral("1:21.33"));
+        QCOMPARE(core::readTypedTime("12133").value, core::makeTime(1, 21, 3, 3)); // the command line's reading
+        // Two digits are no time: refused, nothing stored.
+        QLineEdit* t5 = grid()->row(rowOfLane(5)).time;
+        QTest::keyClicks(t5, QStringLiteral("12"));
+        QVERIFY(m_win->statusBar()->currentMessage().endsWith(q(app::tr("M382"))));
+        QTest::keyClick(t5, Qt::Key_Return);
+        QCOMPARE(asked.notices.size(), std::size_t(1));
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 2 AND Bahn = 5"), 0);
+        grid()->restoreRow(rowOfLane(5));
+    }
+
+    // Escape puts the lane back as it is stored, whatever was typed into it since.
+    void escapeRestoresTheLaneAsStored() {
+        test::RecordingPrompter asked(*m_env->ctx);
+        QVERIFY(page()->showHeat({1, 99, 2, 0}));
+        QLineEdit* t = grid()->row(rowOfLane(4)).time;
+        grid()->focusTime(rowOfLane(4));
+        QTest::keyClicks(t, QStringLiteral("1:11.11"));
+        QTest::keyClick(t, Qt::Key_D); // disqualified, by its letter
+        QCOMPARE(grid()->row(rowOfLane(4)).status->currentIndex(), 2);
+        QTest::keyClick(t, Qt::Key_Escape);
+        QCOMPARE(t->text(), QStringLiteral("1:21.33"));
+        QCOMPARE(grid()->row(rowOfLane(4)).status->currentIndex(), 0);
+        QVERIFY(!grid()->row(rowOfLane(4)).dirty);
+        grid()->focusTime(rowOfLane(5)); // leaving the lane stores nothing
+        QCOMPARE(sqlInt("SELECT Zeit * 10 + SortCode FROM meldung WHERE Nummer = 1 AND Lauf = 2 AND Bahn = 4"),
+                 core::makeTime(1, 21, 3, 3) * 10);
+        QVERIFY(page()->canLeave());
+        QVERIFY(asked.questions.empty() && asked.notices.empty());
+    }
+
+    // Every status has its key letter, listed under the lanes; a time typed into a lane that did
+    // not start makes it a valid swim again; only valid times of regular swimmers are placed.
+    void statusLettersAndPlaces_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("letters"); // the letter of status 0, 1, 2, ...
+        QTest::newRow("de") << "de"
+                            << "ghdfasuzw";
+        QTest::newRow("us") << "us"
+                            << "vedsfuntw";
+    }
+    void statusLettersAndPlaces() {
+        QFETCH(QString, language);
+        QFETCH(QString, letters);
+        test::RecordingPrompter asked(*m_env->ctx);
+        app::Lang().loadLanguage(app::languageIndex(language.toStdString()), true);
+        for (int s = 0; s < letters.size(); ++s) {
+            QCOMPARE(grid()->statusOfKey(letters.mid(s, 1)), s);
+            QCOMPARE(grid()->statusOfKey(letters.mid(s, 1).toUpper()), s);
+        }
+        const QString hint = page()->findChild<QLabel*>(QStringLiteral("resStatusKeys"))->text();
+        QVERIFY2(hint.contains(letters.mid(3, 1) + QLatin1Char(' ') + q(core::listItem(app::tr("S5"), 4))),
+                 qPrintable(hint));
+
+        QVERIFY(page()->showHeat({1, 99, 2, 0}));
+        // Keys go straight to the lane's field: the cursor never leaves a lane, so nothing is stored.
+        const auto typeInto = [this](int lane, const QString& keys) {
+            QTest::keyClicks(grid()->row(rowOfLane(lane)).time, keys);
+        };
+        // Lane 4 did not start; lane 5 swims out of competition with no time: neither is placed.
+        typeInto(4, letters.mid(3, 1));
+        QCOMPARE(grid()->row(rowOfLane(4)).status->currentIndex(), 3);
+        typeInto(5, letters.mid(1, 1));
+        QCOMPARE(grid()->row(rowOfLane(5)).status->currentIndex(), 1);
+        QVERIFY(placeOf(4).isEmpty() && placeOf(5).isEmpty());
+        // A time in the lane that did not start: valid again, and placed.
+        grid()->row(rowOfLane(4)).time->clear();
+        typeInto(4, QStringLiteral("1:04.00"));
+        QCOMPARE(grid()->row(rowOfLane(4)).status->currentIndex(), 0);
+        QCOMPARE(placeOf(4), QStringLiteral("1."));
+        // Out of competition with a faster time, and a disqualification: still no places.
+        typeInto(5, QStringLiteral("1:03.00"));
+        QCOMPARE(grid()->row(rowOfLane(5)).status->currentIndex(), 1);
+        QVERIFY(placeOf(5).isEmpty());
+        typeInto(4, letters.mid(2, 1));
+        QVERIFY(placeOf(4).isEmpty());
+        grid()->restoreRow(rowOfLane(4));
+        grid()->restoreRow(rowOfLane(5));
+        QVERIFY(grid()->changedRows().empty());
+        QVERIFY(asked.questions.empty());
+        app::Lang().loadLanguage(app::languageIndex("de"), true);
     }
 
     void designationAndStepping() {
@@ -380,6 +480,36 @@ private Q_SLOTS:
         QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 2 AND RecType = 10 AND Bahn = 4"), 695000);
         QCOMPARE(sqlInt("SELECT FinalsChanged FROM rennen WHERE Nummer = 2"), 1);
         page()->eventEdit()->setFocus();
+    }
+
+    // A list that ranks first asks before it replaces the finals; the question names what is lost
+    // and Enter (the default button) keeps the finals.
+    void aListNeverReplacesTheFinalsOnEnter() {
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND RecType = 10 AND Zeit > 10"), 1);
+        QStringList asked;
+        auto* t = new QTimer(this);
+        connect(t, &QTimer::timeout, this, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        t->start(20);
+        page()->setReportSink([](reports::TVelReport&) {});
+        onModal<CalcDialog>(this, [](CalcDialog* dlg) {
+            dlg->setSelectionText(QStringLiteral("2"));
+            dlg->startButton()->click();
+            if (dlg->isVisible())
+                static_cast<QDialog*>(dlg)->reject();
+        });
+        QVERIFY(m_win->runCommand("ActVRanglist"));
+        delete t;
+        page()->setReportSink({});
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains(q(app::trf("M385", 1, core::trim(core::stageLongText(10, 1))))),
+                 qPrintable(asked[0]));
+        QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND RecType = 10"), 8);
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 2 AND RecType = 10 AND Bahn = 4"), 695000);
     }
 
     void resultListCommandRanksThenPrints() {

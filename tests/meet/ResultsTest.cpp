@@ -121,9 +121,13 @@ TEST(DisplayRules, PlacesOnTheScreen) {
         {"equal keys share, next after both",
          {lane(0, minute, 0), lane(0, minute, 0), lane(0, minute + 10, 0)},
          {1, 1, 3}},
-        {"lanes without a result get none",
-         {lane(0, 0, 0), ScreenLane{}, lane(0, minute, 0), lane(3, 0, 0)},
-         {0, 0, 1, 2}},
+        {"lanes without a valid time get none",
+         {lane(0, 0, 0), ScreenLane{}, lane(0, minute, 0), lane(3, 0, 0), lane(0, 0, 4)},
+         {0, 0, 1, 0, 0}},
+        {"a status gets no place, with or without a time",
+         {lane(2, minute - 10000, 0), lane(0, minute, 0), lane(1, minute - 20000, 0), lane(1, 0, 0), lane(6, 0, 0),
+          lane(0, minute + 10, 0)},
+         {0, 1, 0, 0, 0, 2}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(screenPlaces(c.lanes), c.places) << c.what;

@@ -81,6 +81,44 @@ std::string timeTextProblem(std::string_view text) {
     return {};
 }
 
+TypedTime readTypedTime(std::string_view text) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(text[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1])))
+        --b;
+    const std::string_view t = text.substr(a, b - a);
+    TypedTime out;
+    if (t.empty())
+        return out;
+    const bool digitsOnly = t.find_first_not_of("0123456789") == std::string_view::npos;
+    if (digitsOnly) {
+        if (t.size() < 3 || t.size() > 6) {
+            out.problem = "type the time with separators (1:21.33) or as 3 to 6 digits (12133 is 1:21.33)";
+            return out;
+        }
+        const int hundredths = (t[t.size() - 1] - '0') + 10 * (t[t.size() - 2] - '0');
+        const int seconds = readInt(t.substr(t.size() > 4 ? t.size() - 4 : 0, t.size() > 4 ? 2 : t.size() - 2));
+        const int minutes = t.size() > 4 ? readInt(t.substr(0, t.size() - 4)) : 0;
+        if (t.size() > 4 && seconds > 59) {
+            out.problem = "the seconds (" + std::to_string(seconds) + ") must be below 60, like 1:02.34";
+            return out;
+        }
+        out.value = makeTime(minutes, seconds, hundredths / 10, hundredths % 10);
+    } else {
+        if (std::string why = timeTextProblem(t); !why.empty()) {
+            out.problem = std::move(why);
+            return out;
+        }
+        out.value = parseTime(t);
+    }
+    if (out.value <= 0 || out.value > kMaxTime) {
+        out.problem = "not a swim time between 0:00.01 and 59:59.99";
+        out.value = 0;
+    }
+    return out;
+}
+
 std::string formatTime(SwimTime v, bool withHundredths) {
     if (v < 0) {
         // Differences: print the magnitude, keeping the flag for missing hundredths.

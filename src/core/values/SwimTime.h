@@ -40,6 +40,20 @@ SwimTime parseTime(std::string_view text);
 // empty otherwise. A text may still read as 0 ("0:00.00").
 std::string timeTextProblem(std::string_view text);
 
+// A time as a user types it: the results page, the entry time field and the command line all read
+// typed times here. Text with separators reads as parseTime does, and is refused where
+// timeTextProblem names a problem. Digits alone are read from the right: the last two are the
+// hundredths, the two before them the seconds, the rest the minutes ("12133" is 1:21.33, "5834" is
+// 58.34, "834" is 8.34); fewer than three or more than six digits, or seconds of 60 or more after
+// minutes, are refused. Blank text is no time (value 0, no problem). A text that reads as no time or
+// as more than 59:59.99 is refused too; `problem` says why in words for the user.
+struct TypedTime {
+    SwimTime value = 0;
+    std::string problem; // empty: read
+    bool ok() const { return problem.empty(); }
+};
+TypedTime readTypedTime(std::string_view text);
+
 // " 1:23.45", "   23.45", "   23.4*"; empty for no time. Negative values (differences) get a '-'.
 std::string formatTime(SwimTime v, bool withHundredths = true);
 
