@@ -1,4 +1,5 @@
 #include "cli/Command.h"
+#include "cli/JsonOutput.h"
 
 #include "app/TLanguage.h"
 #include "core/values/Texts.h"
@@ -6,6 +7,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <sstream>
 
 namespace wavelo::cli {
 
@@ -193,7 +195,15 @@ int Registry::main(const std::vector<std::string>& argvIn, std::ostream& out, st
             return ExitOk;
         }
         Args args(std::move(rest));
-        return cmd.run(args, ctx);
+        if (!ctx.json)
+            return cmd.run(args, ctx);
+        // The command prints as always; what it printed is turned into JSON once it is done.
+        std::ostringstream printed;
+        ctx.out = &printed;
+        const int code = cmd.run(args, ctx);
+        ctx.out = &out;
+        out << tsvToJson(printed.str());
+        return code;
     } catch (const CliError& e) {
         err << "wavelo-cli: " << e.what() << "\n";
         return e.code();

@@ -108,7 +108,8 @@ void registerResultCommands(Registry& registry);
 void registerPrintCommands(Registry& registry);
 void registerExportCommands(Registry& registry);
 void registerBackupCommands(Registry& registry);
-// Loads the language named by --lang for messages and printed texts; nothing when not given.
+// Loads the language named by --lang for messages and printed texts; without it the one the
+// user's locale names (US English when there is no file for it).
 void applyLanguageOption(const Context& ctx);
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);

@@ -117,6 +117,16 @@ void Demo::run() {
         store::MeetStore club(scratchDir.toStdString(), &m_settings);
         check(club.startUp(), "club data");
         check(statusOf(club.openMeet(-1)), "club meet");
+        // The invitation carries the meet's name, place and dates, as a club program would send it.
+        store::MainData d = club.mainData();
+        const std::pair<const char*, std::string> values[] = {
+            {"edtBez", "Wavelo Demo Meet"},
+            {"edtOrt", "Bern"},
+            {"ENation", "SUI"},
+            {"edtDatum", QDate::currentDate().toString(Qt::ISODate).toStdString()}};
+        for (const auto& [key, value] : values)
+            check(d.set(key, value), std::string("setting ") + key);
+        check(club.saveMainData(d), "club main data");
         meet::SyntheticOptions o;
         o.swimmers = 480;
         o.clubs = 16;

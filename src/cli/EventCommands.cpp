@@ -25,11 +25,37 @@ int number(const std::string& text, const std::string& what) {
     return n;
 }
 
-// "100 FR", "4x100 FR", "100m BR" or a discipline id.
+// Blanks collapsed and upper case, so "100m  freestyle" matches "100m Freestyle".
+std::string comparable(const std::string& text) {
+    std::string out;
+    for (const char c : core::toUpperUtf8(core::trim(text)))
+        if (c != ' ' || (!out.empty() && out.back() != ' '))
+            out += c;
+    return out;
+}
+
+// The catalogue discipline whose text, as this program prints it in the loaded language, is
+// `text` ("100m Freestyle", "4 x 50m Lagen"); -1 when none is.
+int disciplineByText(const store::Database& base, const std::string& text) {
+    const std::string wanted = comparable(text);
+    auto r = base.select("SELECT ID FROM disziplin ORDER BY ID");
+    if (!r)
+        return -1;
+    for (const auto& row : r->rows) {
+        const int id = static_cast<int>(row[0].toInt());
+        if (comparable(store::disciplineTextById(&base, id, store::ruleContext().distanceUnit)) == wanted)
+            return id;
+    }
+    return -1;
+}
+
+// "100 FR", "4x100 FR", "100m BR", a discipline id, or the discipline's text as lists print it.
 int disciplineArgument(const store::Database& base, const std::string& textIn) {
     const std::string text = core::toUpperUtf8(core::trim(textIn));
     if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
         return number(text, "--discipline");
+    if (const int id = disciplineByText(base, textIn); id > 0)
+        return id;
     const auto blank = text.find(' ');
     if (blank == std::string::npos)
         throw CliError(ExitUsage,
@@ -183,7 +209,8 @@ void registerEventCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>(
         "event add",
         "--number N --discipline TEXT --gender M|W|X [--period P] [--ages MIN-MAX[,MIN-MAX...]] [--finals N]",
-        "add an event (\"100 FR\", \"4x50 FR\" or a discipline id); one age group per range", eventAdd));
+        "add an event (\"100 FR\", \"4x50 FR\", \"100m Freestyle\" or a discipline id); one age group per range",
+        eventAdd));
     r.add(std::make_unique<SimpleCommand>("event list", "", "events with their age groups (TSV)", eventList));
     r.add(std::make_unique<SimpleCommand>("select", "TEXT [--sorted] [--all]",
                                           "expand a selection text (\"1-3,7\", \"@2\", \"VM-HD 1-3\") to events",

@@ -89,8 +89,16 @@ int settingsPath(Args& args, Context& ctx) {
 } // namespace
 
 void applyLanguageOption(const Context& ctx) {
-    if (ctx.lang.empty())
+    if (ctx.lang.empty()) {
+        // Without --lang the user's locale chooses, as the desktop program's "xx" does; texts and
+        // swim labels then come from one language file, US English when the locale has none.
+        // A regional variant without a file of its own ("de_CH") takes its language's ("de").
+        const std::string locale = app::userLocale();
+        if (!app::Lang().loadLanguage(app::languageFromLocale(locale)) &&
+            !app::Lang().loadLanguage(app::languageFromLocale(locale.substr(0, locale.find('_')))))
+            (void)app::Lang().loadLanguage(app::kFallbackLanguage);
         return;
+    }
     int index = app::languageIndex(ctx.lang);
     if (index < 0 || index == app::kNoLanguage) {
         std::string codes;

@@ -1,4 +1,5 @@
 #include "exchange/Lenex.h"
+#include "exchange/CodePages.h"
 
 #include "core/values/SwimCodes.h"
 #include "core/values/TextLists.h"
@@ -189,11 +190,13 @@ void TLenex::parseDocument(std::string bytes, const Progress& progress) {
     // to UTF-8, but keep documents that are already UTF-8 whatever their label says.
     std::string enc = lower(declaredEncoding(bytes));
     if (!enc.empty() && enc != "utf-8" && enc != "utf8" && !isValidUtf8(bytes)) {
-        QStringDecoder dec(enc.c_str());
-        if (!dec.isValid())
-            dec = QStringDecoder(QStringDecoder::Latin1);
-        QString text = dec(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        bytes = text.toStdString();
+        if (auto decoded = decodeCodePage(bytes, enc)) {
+            bytes = std::move(*decoded);
+        } else {
+            QStringDecoder dec(QStringDecoder::Latin1);
+            const QString text = dec(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            bytes = text.toStdString();
+        }
     }
     TLnxParser parser(*this);
     m_root = parser.parse(bytes, progress);
@@ -241,24 +244,30 @@ void TLenex::buildIndex() {
     if (m_indexed || !m_root)
         return;
     m_indexed = true;
+    // A value the file left out gets its default, on the line of the element it belongs to.
+    const auto fill = [](TLnxObject* o, int kind, const char* value) {
+        o->setText(kind, value);
+        if (TLnxAbstractElement* d = o->find(kind))
+            d->setLine(o->line());
+    };
     for (TLnxObject* comp : competitions()) {
         CompIndex& idx = m_index[comp];
         if (!comp->has(lnx::PL))
-            comp->setText(lnx::PL, "50");
+            fill(comp, lnx::PL, "50");
         if (!comp->has(lnx::PM))
-            comp->setText(lnx::PM, "m");
+            fill(comp, lnx::PM, "m");
         if (!comp->has(lnx::TI))
-            comp->setText(lnx::TI, "A");
+            fill(comp, lnx::TI, "A");
         std::uint8_t compFlags = 0;
         forEachItem(comp, lnx::PERIODS, [&](TLnxObject* period) {
             forEachItem(period, lnx::EVENTS, [&](TLnxObject* ev) {
                 ev->setFlags(0);
                 if (ev->integer(lnx::DISCNT) == 0)
-                    ev->setText(lnx::DISCNT, "1");
+                    fill(ev, lnx::DISCNT, "1");
                 if (!ev->has(lnx::SEX))
-                    ev->setText(lnx::SEX, "X");
+                    fill(ev, lnx::SEX, "X");
                 if (!ev->has(lnx::TYPE))
-                    ev->setText(lnx::TYPE, "TIM");
+                    fill(ev, lnx::TYPE, "TIM");
                 std::string key = std::to_string(ev->id());
                 if (!idx.events.emplace(key, ev).second) {
                     addError(ev->line(), "Duplicate EVENT id !");
@@ -398,13 +407,14 @@ std::unique_ptr<TLnxObject> TLenex::makeConstructor() {
 
 std::string TLenex::documentText(const TLnxObject& root) {
     std::vector<std::string> lines;
-    // Texts are held as UTF-8 and written so; the label says what the bytes are.
-    lines.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     root.write(lines, 0);
-    std::string out;
+    std::string body;
     for (const auto& l : lines)
-        out += l + "\r\n";
-    return out;
+        body += l + "\r\n";
+    // Readers of the dialect expect an 8-bit code page: the first one that holds every text, with
+    // its label; UTF-8, labelled so, only when no single one does.
+    EncodedText enc = encodeForDialect(body);
+    return "<?xml version=\"1.0\" encoding=\"" + enc.label + "\"?>\r\n" + enc.bytes;
 }
 
 Status TLenex::saveToFile(TLnxObject& root, const std::string& path, LnxContainer mode) {

@@ -76,7 +76,8 @@ public:
 
     // Writes `root` as a document in a container. Empty and "0" data elements are pruned first.
     static Status saveToFile(TLnxObject& root, const std::string& path, LnxContainer mode);
-    // The document text (UTF-8, CR LF lines, labelled as UTF-8).
+    // The document bytes (CR LF lines) in the first ISO-8859 code page of the dialect that holds
+    // every text, labelled with it; UTF-8, labelled so, when none does.
     static std::string documentText(const TLnxObject& root);
 
 private:

@@ -542,6 +542,7 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& bytes, std::st
     Mapper map(m_doc, lines);
     if (auto c = lenex.child("CONSTRUCTOR")) {
         TLnxObject* o = root->addObject(lnx::CONSTRUCTOR);
+        o->setLine(map.line(c));
         map.copy(o, lnx::NAME, c, "name");
         map.copy(o, lnx::VERSION, c, "version");
         map.contact(o, c);
@@ -549,6 +550,20 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& bytes, std::st
     TLnxCollection* comps = root->addCollection(lnx::COMPETITIONS);
     for (auto m : lenex.child("MEETS").children("MEET"))
         map.meet(comps, m);
+    // Values come from the attributes of their element and collections stand for its children:
+    // each takes the line of the nearest element above it that has one, so every message and dump
+    // names a line of the file.
+    std::vector<std::pair<TLnxAbstractElement*, int>> todo{{root.get(), root->line()}};
+    while (!todo.empty()) {
+        auto [e, inherited] = todo.back();
+        todo.pop_back();
+        if (e->line() <= 0)
+            e->setLine(inherited);
+        if (e->isData())
+            continue;
+        for (const auto& child : static_cast<TLnxAbstractObject*>(e)->children())
+            todo.emplace_back(child.get(), e->line());
+    }
     return root;
 }
 

@@ -97,9 +97,19 @@ public:
     Writer(int ageYear, std::string ageDate, int ageRule)
         : m_year(ageYear), m_ageDate(std::move(ageDate)), m_ageRule(ageRule) {}
 
+    // Set for the file export writes: this program as CONSTRUCTOR, sessions dated.
+    void setFrame(const Lenex3Frame* frame) { m_frame = frame; }
+
     std::string run(const TLnxObject& root) {
-        prepass(root);
         pugi::xml_document doc;
+        build(doc, root);
+        std::ostringstream out;
+        doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+        return out.str();
+    }
+
+    void build(pugi::xml_document& doc, const TLnxObject& root) {
+        prepass(root);
         auto decl = doc.append_child(pugi::node_declaration);
         decl.append_attribute("version") = "1.0";
         decl.append_attribute("encoding") = "UTF-8";
@@ -107,15 +117,19 @@ public:
         lenex.append_attribute("version") = "3.0";
         if (const TLnxObject* c = root.findObject(lnx::CONSTRUCTOR)) {
             auto n = lenex.append_child("CONSTRUCTOR");
-            attr(n, "name", c->text(lnx::NAME));
-            attr(n, "version", c->text(lnx::VERSION));
+            if (m_frame) {
+                // Strict readers check the maker: this program, its version and who registered it.
+                attr(n, "name", "Wavelo Meet");
+                attr(n, "registration", m_frame->registration);
+                attr(n, "version", WAVELO_VERSION);
+            } else {
+                attr(n, "name", c->text(lnx::NAME));
+                attr(n, "version", c->text(lnx::VERSION));
+            }
             contact(n, c->findObject(lnx::CONTACT));
         }
         auto meets = lenex.append_child("MEETS");
         each(&root, lnx::COMPETITIONS, [&](const TLnxObject* comp) { meet(meets, comp); });
-        std::ostringstream out;
-        doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-        return out.str();
     }
 
 private:
@@ -211,7 +225,10 @@ private:
         each(comp, lnx::PERIODS, [&](const TLnxObject* p) {
             auto s = sessions.append_child("SESSION");
             attr(s, "number", p->text(lnx::NUM));
-            attr(s, "date", date3(p->text(lnx::DATE)));
+            std::string date = date3(p->text(lnx::DATE));
+            if (date.empty() && m_frame)
+                date = m_frame->meetDate; // a session without its own date is on the meet's date
+            attr(s, "date", date);
             attr(s, "daytime", daytime3(p->text(lnx::TIME)));
             auto events = s.append_child("EVENTS");
             each(p, lnx::EVENTS, [&](const TLnxObject* e) { event(events, e); });
@@ -299,7 +316,8 @@ private:
 
     void club(pugi::xml_node clubs, const TLnxObject* c) {
         auto n = clubs.append_child("CLUB");
-        attr(n, "name", c->text(lnx::NAME));
+        // A club known only by its code is named by it (Lenex 3.0 requires a name).
+        attr(n, "name", !c->text(lnx::NAME).empty() ? c->text(lnx::NAME) : c->text(lnx::CODE));
         attr(n, "code", c->text(lnx::CODE));
         attr(n, "nation", c->text(lnx::NATION));
         attr(n, "region", c->text(lnx::LSC));
@@ -406,6 +424,7 @@ private:
     struct Place {
         int cid, rank, resultId;
     };
+    const Lenex3Frame* m_frame = nullptr;
     int m_year;
     std::string m_ageDate;
     int m_ageRule;
@@ -418,6 +437,88 @@ private:
 
 std::string lenex3Text(const TLnxObject& root, int ageYear, const std::string& ageDate, int ageRule) {
     return Writer(ageYear, ageDate, ageRule).run(root);
+}
+
+namespace {
+
+// Attributes the Lenex 3.0 documentation marks required, for the elements this export writes.
+const std::map<std::string, std::vector<const char*>>& requiredAttributes() {
+    static const std::map<std::string, std::vector<const char*>> required = {
+        {"LENEX", {"version"}},
+        {"CONSTRUCTOR", {"name", "version"}},
+        {"MEET", {"name", "city", "nation"}},
+        {"AGEDATE", {"type", "value"}},
+        {"FEE", {"value"}},
+        {"SESSION", {"number", "date"}},
+        {"EVENT", {"eventid", "number"}},
+        {"SWIMSTYLE", {"distance", "relaycount", "stroke"}},
+        {"AGEGROUP", {"agegroupid", "agemax", "agemin"}},
+        {"RANKING", {"place", "resultid"}},
+        {"HEAT", {"heatid", "number"}},
+        {"CLUB", {"name"}},
+        {"ATHLETE", {"athleteid", "birthdate", "firstname", "gender", "lastname"}},
+        {"RELAY", {"agemax", "agemin", "agetotalmax", "agetotalmin", "gender", "number"}},
+        {"RESULT", {"resultid", "swimtime"}},
+        {"SPLIT", {"distance", "swimtime"}},
+        {"ENTRY", {"eventid"}},
+        {"RELAYPOSITION", {"number"}},
+    };
+    return required;
+}
+
+// "ATHLETE 12 (Muster)", "SESSION 2", "MEET": the element as a user can find it again.
+std::string describe(pugi::xml_node n) {
+    std::string what = n.name();
+    for (const char* id : {"athleteid", "number", "eventid", "resultid", "agegroupid", "code"})
+        if (auto a = n.attribute(id)) {
+            what += std::string(" ") + a.value();
+            break;
+        }
+    if (auto a = n.attribute("lastname"))
+        what += std::string(" (") + a.value() + ")";
+    else if (auto b = n.attribute("name"); b && std::string(n.name()) != "MEET")
+        what += std::string(" (") + b.value() + ")";
+    return what;
+}
+
+void missingRequired(pugi::xml_node n, std::vector<std::string>& out) {
+    for (auto c : n.children()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (auto it = requiredAttributes().find(c.name()); it != requiredAttributes().end())
+            for (const char* a : it->second)
+                if (!c.attribute(a) || std::string(c.attribute(a).value()).empty())
+                    out.push_back(describe(c) + ": " + a);
+        // The maker's contact needs an e-mail address.
+        if (std::string(c.name()) == "CONTACT" && std::string(n.name()) == "CONSTRUCTOR" && !c.attribute("email"))
+            out.push_back("CONSTRUCTOR CONTACT: email");
+        missingRequired(c, out);
+    }
+}
+
+} // namespace
+
+Outcome<std::string> lenex3Document(const TLnxObject& root, int ageYear, const std::string& ageDate, int ageRule,
+                                    const Lenex3Frame& frame) {
+    Writer w(ageYear, ageDate, ageRule);
+    w.setFrame(&frame);
+    pugi::xml_document doc;
+    w.build(doc, root);
+    std::vector<std::string> missing;
+    missingRequired(doc, missing);
+    if (!missing.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < missing.size() && i < 10; ++i)
+            list += (i ? "; " : "") + missing[i];
+        if (missing.size() > 10)
+            list += "; and " + std::to_string(missing.size() - 10) + " more";
+        return makeError("Lenex 3.0 requires what the meet does not give: " + list +
+                             " (nothing was written; fill these in the meet and export again)",
+                         "Lenex 3.0 export");
+    }
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
 }
 
 } // namespace wavelo::exchange

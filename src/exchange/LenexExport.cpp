@@ -766,9 +766,18 @@ Outcome<LenexExportReport> exportLenex(store::MeetStore& store, const LenexExpor
     root.pruneEmpty();
     const store::MainData main = store.mainData();
     const QDate ageDate = main.ageDate();
-    const std::string text =
-        lenex3Text(root, ageDate.isValid() ? ageDate.year() : QDate::currentDate().year(),
-                   ageDate.isValid() ? ageDate.toString(Qt::ISODate).toStdString() : std::string(), main.ageRule());
+    Lenex3Frame frame;
+    frame.registration = !options.organizer.empty()      ? options.organizer
+                         : !options.contact.name.empty() ? options.contact.name
+                                                         : main.get("edtBez");
+    if (const QDate d = main.ageDate(); d.isValid())
+        frame.meetDate = d.toString(Qt::ISODate).toStdString();
+    const auto document = lenex3Document(
+        root, ageDate.isValid() ? ageDate.year() : QDate::currentDate().year(),
+        ageDate.isValid() ? ageDate.toString(Qt::ISODate).toStdString() : std::string(), main.ageRule(), frame);
+    if (!document)
+        return document.error();
+    const std::string& text = *document;
     std::string bytes = text;
     report.path = stem + (options.zip ? ".lxf" : ".lef");
     if (options.zip) {

@@ -62,4 +62,16 @@ Outcome<LenexExportReport> exportLenex(store::MeetStore& store, const LenexExpor
 // which turns the dialect's years of birth back into ages.
 std::string lenex3Text(const TLnxObject& root, int ageYear, const std::string& ageDate, int ageRule);
 
+// What a Lenex 3.0 file carries besides the tree: the CONSTRUCTOR's registration (the organiser)
+// and the meet's date for sessions that have none.
+struct Lenex3Frame {
+    std::string registration;
+    std::string meetDate; // "YYYY-MM-DD"
+};
+// The Lenex 3.0 file as export writes it: the CONSTRUCTOR names this program and its version, and
+// no element lacks an attribute that Lenex 3.0 requires; what cannot be filled from the meet's data
+// is refused with the element and field named.
+Outcome<std::string> lenex3Document(const TLnxObject& root, int ageYear, const std::string& ageDate, int ageRule,
+                                    const Lenex3Frame& frame);
+
 } // namespace wavelo::exchange

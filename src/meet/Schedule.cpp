@@ -202,7 +202,11 @@ Outcome<std::vector<SchedulePeriod>> computeSchedule(store::MeetStore& store, co
             row.durationText = hoursMinutes(minutes);
             const auto z = rows(db, "SELECT Zeit FROM " + where + " WHERE " + key, keyParams);
             const QTime zt = z.empty() ? QTime() : timeOf(z[0][0]);
-            if (zt.isValid() && zt != QTime(0, 0))
+            // A start just written is shown as computed, midnight included; a stored 00:00 that
+            // was not computed here means no start time.
+            if (setStart)
+                row.startText = clockText(roundToMultiple(t, roundTo));
+            else if (zt.isValid() && zt != QTime(0, 0))
                 row.startText = clockText(zt.hour() * 60 + zt.minute());
             period.totalHeats += st.heats;
             period.totalMinutes += minutes;

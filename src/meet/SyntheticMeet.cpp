@@ -81,7 +81,8 @@ Status fillSyntheticMeet(store::MeetStore& store, const SyntheticOptions& o) {
     if (!tx.status().ok())
         return tx.status();
     sqlite3* h = db->handle();
-    const std::string date = "2024-06-01";
+    // Sessions and events are on the meet's own date.
+    const std::string date = store.mainData().ageDate().toString(Qt::ISODate).toStdString();
 
     Stmt period(h, "INSERT INTO abschnitte (Nummer, Datum, Zeit, Titel) VALUES (?1, ?2, ?3, ?4)");
     Stmt event(h, "INSERT INTO rennen (Nummer, \"RN-ID\", ANummer, Sort, Datum, DiszipID, Geschlecht, Lauefe, "

@@ -26,7 +26,8 @@ struct SyntheticOptions {
     std::uint32_t seed = 20240601;
 };
 
-// Fills an open meet that holds no events, swimmers or entries yet. Event k (1..events) is RN-ID k
+// Fills an open meet that holds no events, swimmers or entries yet; its sessions and events are on
+// the meet's date (today when the main data have none). Event k (1..events) is RN-ID k
 // with one open age group (code 1); events with k % 5 == 0 carry `Finals` 1..4 in turn and have
 // `CheckFinal` set. Swimmer ids run 1..swimmers, relay teams follow. Nothing is written on failure.
 Status fillSyntheticMeet(store::MeetStore& store, const SyntheticOptions& options = {});

@@ -215,7 +215,7 @@ TEST(LnxWriter, RoundTripIsLosslessInEveryContainer) {
         EXPECT_EQ(lx.competition()->text(lnx::NAME), "Meet \"A\" & <B>");
     }
     EXPECT_EQ(expected.find("MOBILE"), std::string::npos);
-    EXPECT_NE(expected.find("encoding=\"UTF-8\""), std::string::npos);
+    EXPECT_NE(expected.find("encoding=\"ISO-8859-1\""), std::string::npos); // every text fits the first page
     if (QFile f(dir.path() + "/out meet.rxf"); f.open(QIODevice::ReadOnly)) {
         QByteArray b = f.read(2);
         EXPECT_EQ(static_cast<unsigned char>(b[0]), 0xAF);

@@ -1,4 +1,5 @@
 #include "exchange/LenexExport.h"
+#include "CorpusGuard.h"
 #include "exchange/Lenex.h"
 #include "exchange/LenexImport.h"
 #include "exchange/SafeZip.h"
@@ -71,6 +72,12 @@ protected:
         ASSERT_TRUE(doc.loadFromBytes(kMeet, "meet.lef")) << ::testing::PrintToString(doc.errors());
         doc.selectCompetition(0);
         ASSERT_TRUE(importInto(*m_store, doc).ok());
+        setMeetName(*m_store, "Export");
+    }
+    static void setMeetName(store::MeetStore& s, const char* name) {
+        store::MainData d = s.mainData();
+        ASSERT_TRUE(d.set("edtBez", name).ok());
+        ASSERT_TRUE(s.saveMainData(d).ok());
     }
     std::unique_ptr<store::MeetStore> openStore(const QString& sub) {
         auto s = std::make_unique<store::MeetStore>((m_tmp.path() + "/" + sub).toStdString());
@@ -294,19 +301,19 @@ TEST_F(ExportFixture, RoundTripsThroughBothDialects) {
 namespace {
 // Element and attribute names of the Lenex 3.0 documentation that the export may use.
 const std::set<std::string> kLenex3Names = {
-    "LENEX",       "version",    "CONSTRUCTOR", "name",        "CONTACT",        "email",        "MEETS",
-    "MEET",        "city",       "nation",      "course",      "timing",         "organizer",    "state",
-    "deadline",    "type",       "maxentries",  "AGEDATE",     "value",          "POOL",         "lanemin",
-    "lanemax",     "FEES",       "FEE",         "currency",    "street",         "street2",      "zip",
-    "phone",       "mobile",     "fax",         "internet",    "SESSIONS",       "SESSION",      "number",
-    "date",        "daytime",    "EVENTS",      "EVENT",       "eventid",        "gender",       "round",
-    "preveventid", "SWIMSTYLE",  "distance",    "relaycount",  "stroke",         "swimstyleid",  "AGEGROUPS",
-    "AGEGROUP",    "agegroupid", "agemin",      "agemax",      "RANKINGS",       "RANKING",      "place",
-    "resultid",    "HEATS",      "HEAT",        "heatid",      "CLUBS",          "CLUB",         "code",
-    "region",      "ATHLETES",   "ATHLETE",     "athleteid",   "lastname",       "firstname",    "birthdate",
-    "license",     "RESULTS",    "RESULT",      "swimtime",    "status",         "points",       "reactiontime",
-    "comment",     "SPLITS",     "SPLIT",       "ENTRIES",     "ENTRY",          "entrytime",    "lane",
-    "RELAYS",      "RELAY",      "agetotalmin", "agetotalmax", "RELAYPOSITIONS", "RELAYPOSITION"};
+    "LENEX",       "version",    "CONSTRUCTOR", "name",        "CONTACT",        "email",         "MEETS",
+    "MEET",        "city",       "nation",      "course",      "timing",         "organizer",     "state",
+    "deadline",    "type",       "maxentries",  "AGEDATE",     "value",          "POOL",          "lanemin",
+    "lanemax",     "FEES",       "FEE",         "currency",    "street",         "street2",       "zip",
+    "phone",       "mobile",     "fax",         "internet",    "SESSIONS",       "SESSION",       "number",
+    "date",        "daytime",    "EVENTS",      "EVENT",       "eventid",        "gender",        "round",
+    "preveventid", "SWIMSTYLE",  "distance",    "relaycount",  "stroke",         "swimstyleid",   "AGEGROUPS",
+    "AGEGROUP",    "agegroupid", "agemin",      "agemax",      "RANKINGS",       "RANKING",       "place",
+    "resultid",    "HEATS",      "HEAT",        "heatid",      "CLUBS",          "CLUB",          "code",
+    "region",      "ATHLETES",   "ATHLETE",     "athleteid",   "lastname",       "firstname",     "birthdate",
+    "license",     "RESULTS",    "RESULT",      "swimtime",    "status",         "points",        "reactiontime",
+    "comment",     "SPLITS",     "SPLIT",       "ENTRIES",     "ENTRY",          "entrytime",     "lane",
+    "RELAYS",      "RELAY",      "agetotalmin", "agetotalmax", "RELAYPOSITIONS", "RELAYPOSITION", "registration"};
 
 void collectNames(pugi::xml_node n, std::set<std::string>& out) {
     for (auto c : n.children()) {
@@ -326,18 +333,34 @@ class CorpusExport : public ExportFixture, public ::testing::WithParamInterface<
 // export is XML that a strict parser reads, using only Lenex 3.0 names.
 TEST_P(CorpusExport, ImportedFileExportsWithItsCounts) {
     const std::string path = std::string(WAVELO_CORPUS_DIR) + "/lenex/" + GetParam();
-    if (!QFile::exists(QString::fromStdString(path)))
-        GTEST_SKIP() << "corpus file missing";
+    WAVELO_NEED_CORPUS(path);
     auto s = openStore("corpus");
     TLenex doc;
     ASSERT_TRUE(doc.loadFromFile(path));
     doc.selectCompetition(0);
     auto in = importInto(*s, doc);
     ASSERT_TRUE(in.ok()) << in.error().text();
+    setMeetName(*s, "Corpus");
     LenexExportOptions o;
     o.kind = LenexExportKind::Results;
     o.zip = false;
     auto out = exportLenex(*s, o, (m_tmp.path() + "/corpus.lef").toStdString());
+    // Some files hold swimmers without a date of birth, which Lenex 3.0 requires: the export names
+    // them and writes nothing until they have one.
+    const auto undated = s->meet().dbMeeting()->select(
+        "SELECT \"SW-ID\" FROM schwimmer WHERE NOT IstStaffel AND IFNULL(Birthdate, '') = '' AND IFNULL(Jahrgang, 0) = 0");
+    ASSERT_TRUE(undated.ok());
+    if (!undated->rows.empty()) {
+        ASSERT_FALSE(out.ok());
+        EXPECT_NE(out.error().message.find("ATHLETE " + undated->rows[0][0].toText()), std::string::npos)
+            << out.error().message;
+        ASSERT_TRUE(s->meet()
+                        .dbMeeting()
+                        ->exec("UPDATE schwimmer SET Birthdate = '2000-01-01' WHERE NOT IstStaffel AND "
+                               "IFNULL(Birthdate, '') = '' AND IFNULL(Jahrgang, 0) = 0")
+                        .ok());
+        out = exportLenex(*s, o, (m_tmp.path() + "/corpus.lef").toStdString());
+    }
     ASSERT_TRUE(out.ok()) << out.error().text();
     // A club that the file lists more than once (national teams) is one club of the meet.
     auto clubsOfMeet = s->meet().dbMeeting()->select("SELECT COUNT(DISTINCT upper(KlubAbk)) FROM schwimmer");
@@ -369,3 +392,93 @@ INSTANTIATE_TEST_SUITE_P(Lenex, CorpusExport,
                                      ch = '_';
                              return n;
                          });
+
+// Every result status in Lenex 3.0, one row each: out of competition, disqualified (all kinds),
+// did not start (with and without excuse), did not finish.
+TEST_F(ExportFixture, ResultStatusesInLenex3) {
+    const struct {
+        int sortCode;
+        const char* status;
+    } cases[] = {{0, ""},    {1, "EXH"}, {2, "DSQ"}, {3, "DNS"}, {4, "DNF"},
+                 {5, "DSQ"}, {6, "DNS"}, {7, "DSQ"}, {8, "DSQ"}};
+    const std::string ast = std::to_string(swId("Ast"));
+    for (const auto& c : cases) {
+        exec("UPDATE meldung SET Zeit = 610000, Rang = 1, SortCode = " + std::to_string(c.sortCode) +
+             " WHERE Nummer = 1 AND \"SW-ID\" = " + ast);
+        auto root = tree(LenexExportKind::Results);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(lenex3Text(*root, 2026, "2026-12-31", 0).c_str()));
+        auto r = doc.select_node(("//ATHLETE[@lastname='Ast']//RESULT[@eventid='10']")).node();
+        ASSERT_TRUE(r) << c.sortCode;
+        EXPECT_STREQ(r.attribute("status").value(), c.status) << "status " << c.sortCode;
+    }
+}
+
+// A Lenex 3.0 file names this program as its maker, registered to the organiser; a meet that lacks
+// what Lenex 3.0 requires is refused with the field named, and no file is written.
+TEST_F(ExportFixture, Lenex3NamesItsMakerAndRefusesMissingRequiredFields) {
+    LenexExportOptions o;
+    o.kind = LenexExportKind::Invitation;
+    o.zip = false;
+    o.organizer = "Schwimmclub Bern";
+    const auto setName = [this](const char* name) {
+        store::MainData d = m_store->mainData();
+        ASSERT_TRUE(d.set("edtBez", name).ok());
+        ASSERT_TRUE(m_store->saveMainData(d).ok());
+    };
+    setName("Export Meet");
+    const std::string path = (m_tmp.path() + "/inv.lef").toStdString();
+    auto r = exportLenex(*m_store, o, path);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(r->path.c_str()));
+    auto maker = doc.child("LENEX").child("CONSTRUCTOR");
+    EXPECT_STREQ(maker.attribute("name").value(), "Wavelo Meet");
+    EXPECT_STRNE(maker.attribute("version").value(), "");
+    EXPECT_STREQ(maker.attribute("registration").value(), "Schwimmclub Bern");
+    EXPECT_STRNE(maker.child("CONTACT").attribute("email").value(), "");
+    EXPECT_STREQ(doc.select_node("//MEET").node().attribute("name").value(), "Export Meet");
+
+    setName("");
+    QFile::remove(QString::fromStdString(path));
+    auto refused = exportLenex(*m_store, o, path);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("MEET: name"), std::string::npos) << refused.error().message;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+}
+
+// The old dialect is written in the first ISO-8859 code page that holds its texts, labelled so, and
+// in UTF-8 only when none holds them all; it reads back as written.
+TEST(LenexDialectCodePage, TheFirstCodePageThatHoldsTheTexts) {
+    const struct {
+        const char* name;
+        const char* label;
+        const char* bytes; // the name as written
+    } cases[] = {
+        {"Z\xC3\xBCrich", "ISO-8859-1", "Z\xFCrich"},
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "ISO-8859-2",
+         "\xA3\xF3"
+         "d\xBC"},
+        {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "ISO-8859-5", "\xBC\xDE\xE1\xDA\xD2\xD0"},
+        {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "ISO-8859-7", "\xC1\xE8\xDE\xED\xE1"},
+        {"\xC4\xB0stanbul", "ISO-8859-9", "\xDDstanbul"},
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA \xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
+         "UTF-8",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA \xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"},
+    };
+    for (const auto& c : cases) {
+        TLnxObject root(lnx::LENEX);
+        root.addCollection(lnx::COMPETITIONS)->addItem()->setText(lnx::NAME, c.name);
+        const std::string bytes = TLenex::documentText(root);
+        EXPECT_NE(bytes.find(std::string("encoding=\"") + c.label + "\""), std::string::npos) << c.label;
+        EXPECT_NE(bytes.find(c.bytes), std::string::npos) << c.label;
+        TLenex back;
+        ASSERT_TRUE(back.loadFromBytes(bytes, "x.lef")) << c.label;
+        ASSERT_FALSE(back.competitions().empty());
+        EXPECT_EQ(back.competitions()[0]->text(lnx::NAME), c.name) << c.label;
+    }
+}
