@@ -40,6 +40,21 @@ function(wavelo_module name)
   target_link_libraries(wavelo_${name} PUBLIC wavelo::options ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()
 
+# Every test gets a time limit: a test that hangs fails on its own instead of holding the run.
+set(WAVELO_TEST_TIMEOUT 300 CACHE STRING "Seconds a single test may take")
+
+# Gives every test of the calling directory the time limit (run at the end of the directory, so the
+# tests added after the module's own are limited too).
+function(wavelo_limit_tests)
+  get_property(names DIRECTORY PROPERTY TESTS)
+  foreach(t ${names})
+    get_test_property(${t} TIMEOUT limit)
+    if(NOT limit)
+      set_tests_properties(${t} PROPERTIES TIMEOUT ${WAVELO_TEST_TIMEOUT})
+    endif()
+  endforeach()
+endfunction()
+
 # Adds the GoogleTest program of one module from tests/<module>/*.cpp.
 function(wavelo_test_module name)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
@@ -54,5 +69,7 @@ function(wavelo_test_module name)
     WAVELO_CORPUS_DIR="${WAVELO_CORPUS_DIR}"
     WAVELO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     WAVELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       TIMEOUT ${WAVELO_TEST_TIMEOUT})
+  cmake_language(DEFER CALL wavelo_limit_tests)
 endfunction()

@@ -1,5 +1,7 @@
 // The real consoles' output we have captures of, read in place: the Colorado scoreboard channel
-// stream and the Dolphin stopwatch race files. Skipped when the corpus is not there.
+// stream and the Dolphin stopwatch race files. Skipped, with the reason, when the corpus is not there;
+// failed under CI.
+#include "CorpusGuard.h"
 #include "chron/DolphinRace.h"
 #include "chron/Drivers.h"
 
@@ -58,8 +60,7 @@ std::string times(const std::vector<TLineRec>& recs, char k) {
 
 TEST(TimingCorpus, ColoradoScoreboardChannelStream) {
     QDir dir(corpusDir("colorado_cts_serial"));
-    if (!dir.exists())
-        GTEST_SKIP() << dir.path().toStdString() << " not found";
+    WAVELO_NEED_CORPUS(dir.path().toStdString());
     auto meet = decodeCapture("coloradocts", readFile(dir.filePath("meet.bin")));
     ASSERT_TRUE(meet.ok());
     const auto& r = meet->records;
@@ -93,8 +94,7 @@ TEST(TimingCorpus, ColoradoScoreboardChannelStream) {
 
 TEST(TimingCorpus, DolphinRaceFiles) {
     QDir dir(corpusDir("colorado_dolphin"));
-    if (!dir.exists())
-        GTEST_SKIP() << dir.path().toStdString() << " not found";
+    WAVELO_NEED_CORPUS(dir.path().toStdString());
     struct Want {
         const char* file;
         int event, heat, splits;

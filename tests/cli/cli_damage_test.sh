@@ -7,7 +7,12 @@ CLI="$1"
 CORPUS="$2"
 SRC="$CORPUS/lenex/dresden_stollen_2025_entries.lef"
 if [ ! -r "$SRC" ]; then
-    echo "the corpus is not at $CORPUS: skipped"
+    # A CI run must not pass without the files it is meant to read.
+    if [ -n "${CI:-}" ] && [ "${CI:-}" != false ]; then
+        echo "the corpus is not at $CORPUS (CI=$CI): failed" >&2
+        exit 1
+    fi
+    echo "the corpus is not at $CORPUS: skipped (under CI=true this fails)"
     exit 0
 fi
 T=$(mktemp -d)

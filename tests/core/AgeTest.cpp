@@ -17,6 +17,13 @@ TEST(Age, RulesAroundTheirBoundaries) {
         {d(2010, 12, 15), d(2024, 12, 10), 0, 14},
         {d(2010, 12, 15), d(2024, 12, 10), 1, 13}, // birthday not yet reached
         {d(2010, 12, 10), d(2024, 12, 10), 1, 14}, // on the birthday
+        {d(2010, 12, 11), d(2024, 12, 10), 1, 13}, // the birthday tomorrow
+        {d(2010, 12, 9), d(2024, 12, 10), 1, 14},  // the birthday yesterday
+        {d(2012, 2, 29), d(2024, 2, 28), 1, 11},   // born on a leap day: the day before it
+        {d(2012, 2, 29), d(2024, 2, 29), 1, 12},   // on it
+        {d(2012, 2, 29), d(2023, 3, 1), 1, 11},    // a year without it: "02.29" has passed by 1 March
+        {d(2010, 12, 10), d(2024, 12, 10), 0, 14}, // rule 0 counts years only, birthday or not
+        {d(2010, 12, 11), d(2024, 12, 10), 0, 14},
         {d(2010, 1, 1), d(2024, 9, 30), 2, 14},
         {d(2010, 1, 1), d(2024, 10, 1), 2, 15},
         {d(2010, 1, 1), d(2024, 8, 31), 3, 13},

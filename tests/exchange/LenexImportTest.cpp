@@ -1,4 +1,5 @@
 #include "exchange/LenexImport.h"
+#include "CorpusGuard.h"
 #include "exchange/Lenex.h"
 #include "exchange/SafeZip.h"
 #include "store/lifecycle/MeetStore.h"
@@ -98,8 +99,7 @@ class CorpusImport : public ImportFixture, public ::testing::WithParamInterface<
 
 TEST_P(CorpusImport, CountsMatchTheFileAndASecondImportCreatesNothing) {
     const std::string path = std::string(WAVELO_CORPUS_DIR) + "/lenex/" + GetParam();
-    if (!QFile::exists(QString::fromStdString(path)))
-        GTEST_SKIP() << "corpus file missing";
+    WAVELO_NEED_CORPUS(path);
     FileCounts expected = countLenex3(documentBytes(path));
     TLenex doc;
     ASSERT_TRUE(doc.loadFromFile(path)) << ::testing::PrintToString(doc.errors());

@@ -29,8 +29,9 @@ protected:
              {{"", store::Value(finals)}, {"", store::Value(finalsEff)}, {"", store::Value(byRgCount)}});
     }
     static int timeOfRank(int rank) { return core::makeTime(1, 0, 0, 0) + rank * 10; }
-    // Swimmer i ranked i in round `round` (heat `heat`), with a time unless it has a status.
-    void ranked(int count, int round = 99, int sortCode = 0, int firstRank = 1, int heat = 1) {
+    // Swimmer i ranked i in round `round` (heat `heat`), with a time unless it has a status (or
+    // `statusTime`: a status and a time, as a disqualified swim has).
+    void ranked(int count, int round = 99, int sortCode = 0, int firstRank = 1, int heat = 1, bool statusTime = false) {
         for (int i = firstRank; i < firstRank + count; ++i) {
             if (sqlInt("SELECT COUNT(*) FROM schwimmer WHERE \"SW-ID\" = " + std::to_string(i)) == 0)
                 addSwimmer(i, "S" + std::to_string(i), 0, "2000-01-01");
@@ -39,7 +40,7 @@ protected:
                  {{"", store::Value(i)},
                   {"", store::Value(round)},
                   {"", store::Value(heat)},
-                  {"", store::Value(sortCode ? 0 : timeOfRank(i))},
+                  {"", store::Value(sortCode && !statusTime ? 0 : timeOfRank(i))},
                   {"", store::Value(sortCode)},
                   {"", store::Value(sortCode ? 0 : i)}});
         }
@@ -82,18 +83,21 @@ TEST_F(FinalsTest, QualificationStopsAtFinalsEffAndAtTheFirstStatus) {
     struct Case {
         int finals, finalsEff, timed, withStatus;
         Ids a, b, c;
+        int sortCode = 3;        // of the rows with a status
+        bool statusTime = false; // those rows have a time too
     } cases[] = {
         {3, 2, 12, 0, range(1, 8), range(9, 12), {}},
         {1, 1, 5, 3, range(1, 5), {}, {}},
         {2, 0, 20, 0, {}, {}, {}},
         {3, 3, 30, 0, range(1, 8), range(9, 16), range(17, 24)},
+        {1, 1, 5, 3, range(1, 5), {}, {}, 2, true}, // disqualified with a time: not a finalist
     };
     for (const auto& c : cases) {
         exec("DELETE FROM meldung");
         exec("DELETE FROM kategorie");
         ageGroup(c.finals, c.finalsEff);
         ranked(c.timed);
-        ranked(c.withStatus, 99, 3, c.timed + 1);
+        ranked(c.withStatus, 99, c.sortCode, c.timed + 1, 1, c.statusTime);
         ASSERT_TRUE(qualifyFromHeats(store(), 1, 1).ok());
         EXPECT_EQ(ids(10), c.a) << c.finals << "/" << c.timed;
         EXPECT_EQ(ids(20), c.b) << c.finals << "/" << c.timed;

@@ -249,6 +249,25 @@ TEST_F(SeedingTest, OneMainHeatPerAgeGroup) {
     EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM meldung WHERE Lauf > 0"), 16);
 }
 
+// Main heats per age group on 6 lanes: the younger group's three swimmers get a heat of their own,
+// the older group's six fastest the main heat, and its two slowest the short heat swum first (a
+// field of two is a heat, not a reason to move a main-heat swimmer down).
+TEST_F(SeedingTest, MainHeatPerAgeGroupWithAShortHeat) {
+    lanes(1, 6);
+    event(1, false, {{10, 11}, {12, 13}});
+    for (int i = 1; i <= 8; ++i)
+        entry(i, 1, core::makeTime(1, i - 1, 0, 0), 2011); // 13: 1:00.00 ... 1:07.00
+    const int young[] = {core::makeTime(1, 5, 5, 0), core::makeTime(1, 6, 5, 0), core::makeTime(1, 7, 5, 0)};
+    for (int i = 0; i < 3; ++i)
+        entry(11 + i, 1, young[i], 2013); // 11
+    SeedOptions o;
+    o.mode = SeedMode::MainHeatPerAgeGroup;
+    ASSERT_TRUE(seed("1", o).ok());
+    EXPECT_EQ(heat(1), (std::vector<std::int64_t>{7, 8}));
+    EXPECT_EQ(heat(2), (std::vector<std::int64_t>{11, 12, 13}));
+    EXPECT_EQ(heat(3), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(SeedingTest, GroupedByAgeGroupSwimsTheYoungestFirst) {
     event(1, false, {{20, 29}, {30, 39}});
     for (int i = 1; i <= 10; ++i)
