@@ -22,8 +22,23 @@ StartOptions parseStartOptions(const QStringList& args) {
             o.dumpFormTextsDir = a.mid(18);
         else if (a.startsWith(QLatin1String("--data-dir=")))
             o.dataDir = a.mid(11);
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            o.help = true;
+        else if (a == QLatin1String("--version"))
+            o.version = true;
     }
     return o;
+}
+
+QString usageText() {
+    return QStringLiteral("usage: wavelo [--data-dir=DIR] [--dump-form-texts=DIR] [Qt options such as -platform NAME]\n"
+                          "       wavelo --help | --version\n\n"
+                          "The desktop program of Wavelo Meet: meets, events, entries, results and lists.\n\n"
+                          "  --data-dir=DIR         the data directory (default: the configured one)\n"
+                          "  --dump-form-texts=DIR  write the texts of every window shown into DIR\n"
+                          "  --help, -h             print these options and end\n"
+                          "  --version              print the version and end\n\n"
+                          "The command-line program for the same meets is wavelo-cli (wavelo-cli --help).\n");
 }
 
 void initialiseLanguage(const StartOptions& options) {

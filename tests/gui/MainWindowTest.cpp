@@ -299,6 +299,29 @@ private Q_SLOTS:
         QCOMPARE(ConfigDialog::previewDate(QStringLiteral("d.m.yy"), QDate(2024, 3, 5)), QStringLiteral("5.3.24"));
     }
 
+    // `wavelo --help` and `--version` answer before any window is made; other options start it.
+    void startOptions_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<bool>("version");
+        QTest::addColumn<QString>("dataDir");
+        QTest::newRow("help") << QStringList{"wavelo", "--help"} << true << false << "";
+        QTest::newRow("short help") << QStringList{"wavelo", "-h"} << true << false << "";
+        QTest::newRow("version") << QStringList{"wavelo", "--version"} << false << true << "";
+        QTest::newRow("data directory") << QStringList{"wavelo", "--data-dir=/tmp/x"} << false << false << "/tmp/x";
+    }
+    void startOptions() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, help);
+        QFETCH(bool, version);
+        QFETCH(QString, dataDir);
+        const StartOptions o = parseStartOptions(args);
+        QCOMPARE(o.help, help);
+        QCOMPARE(o.version, version);
+        QCOMPARE(o.dataDir, dataDir);
+        QVERIFY(usageText().contains(QStringLiteral("--data-dir=DIR")));
+    }
+
     void dumpFormTextsWritesTemplates() {
         const QString dir = path("dump") + QLatin1Char('/');
         QDir().mkpath(dir);
