@@ -77,6 +77,10 @@ private Q_SLOTS:
         m_env = std::make_unique<test::GuiTestEnv>("us");
         QVERIFY(m_env->started);
         QVERIFY(m_env->newMeet());
+        // Lenex 3.0 files need the meet's name.
+        store::MainData d = m_env->ctx->store->mainData();
+        QVERIFY(d.set("edtBez", "Gala").ok());
+        QVERIFY(m_env->ctx->store->saveMainData(d).ok());
     }
     void cleanupTestCase() { m_env.reset(); }
 

@@ -113,11 +113,14 @@ private Q_SLOTS:
         const QString shots = qEnvironmentVariable("WAVELO_SHOTS_DIR");
         if (!shots.isEmpty())
             dlg.grab().save(shots + QStringLiteral("/ares-export.png"));
-        QTimer::singleShot(200, [] {
+        // The notice comes when the files are written, however long that takes on a busy machine.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                     box->accept();
         });
+        closer.start(50);
         QVERIFY(dlg.run());
         QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 9);
     }
