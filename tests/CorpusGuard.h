@@ -24,12 +24,12 @@ inline std::string corpusMissingText(const std::string& path) {
 
 // Ends the test when `path` (a file or folder of the corpus) is not there: skipped with the reason,
 // or failed under CI.
-#define WAVELO_NEED_CORPUS(path)                                                                      \
-    do {                                                                                              \
-        const std::string wavelo_corpus_path_ = (path);                                               \
-        if (!QFileInfo::exists(QString::fromStdString(wavelo_corpus_path_))) {                        \
-            if (::wavelo::test::inCi())                                                               \
-                FAIL() << ::wavelo::test::corpusMissingText(wavelo_corpus_path_);                     \
-            GTEST_SKIP() << ::wavelo::test::corpusMissingText(wavelo_corpus_path_);                   \
-        }                                                                                             \
+#define WAVELO_NEED_CORPUS(path)                                                                                       \
+    do {                                                                                                               \
+        const std::string wavelo_corpus_path_ = (path);                                                                \
+        if (!QFileInfo::exists(QString::fromStdString(wavelo_corpus_path_))) {                                         \
+            if (::wavelo::test::inCi())                                                                                \
+                FAIL() << ::wavelo::test::corpusMissingText(wavelo_corpus_path_);                                      \
+            GTEST_SKIP() << ::wavelo::test::corpusMissingText(wavelo_corpus_path_);                                    \
+        }                                                                                                              \
     } while (0)

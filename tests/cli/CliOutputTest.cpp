@@ -18,13 +18,15 @@ TEST(JsonOutput, TablesBecomeArraysOfObjectsAndTheRestAnObject) {
         const char* printed;
         const char* json;
     } cases[] = {
-        {"a table", "number\tname\n1\tSpring \"Cup\"\n12\t\n", R"([{"number": 1, "name": "Spring \"Cup\""}, {"number": 12, "name": ""}])"},
+        {"a table", "number\tname\n1\tSpring \"Cup\"\n12\t\n",
+         R"([{"number": 1, "name": "Spring \"Cup\""}, {"number": 12, "name": ""}])"},
         {"a header alone is an empty list", "number\tname\n", "[]"},
         {"short and long rows", "a\tb\n1\n1\t2\t3\n", R"([{"a": 1, "b": ""}, {"a": 1, "b": "2\t3"}])"},
         {"numbers with leading zeros stay text", "code\tn\n007\t-5\n", R"([{"code": "007", "n": -5}])"},
         {"one figure", "813030\n", R"({"ok": true, "value": 813030})"},
         {"nothing printed", "", R"({"ok": true})"},
-        {"text and a table", "done\n\nstep\tms\nseed\t12\n", R"({"ok": true, "text": ["done"], "tables": [[{"step": "seed", "ms": 12}]]})"},
+        {"text and a table", "done\n\nstep\tms\nseed\t12\n",
+         R"({"ok": true, "text": ["done"], "tables": [[{"step": "seed", "ms": 12}]]})"},
         {"control characters are escaped", "x\ty\n\x01\\\t\n", R"([{"x": "\u0001\\", "y": ""}])"},
     };
     for (const auto& c : cases)
@@ -55,9 +57,14 @@ TEST(TimeParse, DigitsAloneAndSeparatedTextReadTheSame) {
         int code;
         const char* out;
     } cases[] = {
-        {"12133", 0, "813030\n"}, {"1:21.33", 0, "813030\n"}, {"5834", 0, "583040\n"},
-        {"834", 0, "83040\n"},    {"12", 2, ""},              {"1:75.00", 2, ""},
-        {"17500", 2, ""},         {"1234567", 2, ""},
+        {"12133", 0, "813030\n"},
+        {"1:21.33", 0, "813030\n"},
+        {"5834", 0, "583040\n"},
+        {"834", 0, "83040\n"},
+        {"12", 2, ""},
+        {"1:75.00", 2, ""},
+        {"17500", 2, ""},
+        {"1234567", 2, ""},
     };
     for (const auto& c : cases) {
         CliRun r = runCliCapture({"time", "parse", c.text});
