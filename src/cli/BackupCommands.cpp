@@ -42,7 +42,8 @@ int chosenMeet(const Context& ctx, const Data& d) {
     if (n <= 0)
         throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
     if (!store::isMeetDirectory(d.dataDir, store::meetDirectoryName(n)))
-        throw CliError(ExitBadInput, "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(d.dataDir, n));
+        throw CliError(ExitBadInput,
+                       "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(d.dataDir, n));
     return n;
 }
 
@@ -133,7 +134,10 @@ int restoreMeetCmd(Args& args, Context& ctx) {
         throw CliError(ExitUsage, "give --as-new or --overwrite, not both");
     Data d = openData(ctx);
     FlagPrompter ask(std::nullopt);
-    auto r = restoreMeet(*d.store, pos[0], asNew ? RestoreAs::NewMeet : overwrite ? RestoreAs::Overwrite : RestoreAs::Ask,
+    auto r = restoreMeet(*d.store, pos[0],
+                         asNew       ? RestoreAs::NewMeet
+                         : overwrite ? RestoreAs::Overwrite
+                                     : RestoreAs::Ask,
                          ask);
     if (!r) {
         if (r.error().message == "cancelled")
@@ -191,21 +195,19 @@ void registerBackupCommands(Registry& registry) {
                                                  backupMeetCmd));
     registry.add(std::make_unique<SimpleCommand>("backup base", "--out FILE [--crypt] [--yes|--no]",
                                                  "save the base data into one archive", backupBaseCmd));
-    registry.add(std::make_unique<SimpleCommand>("backup quick", "[--dir DIR]",
-                                                 "copy the meet's files into the quick backup directory",
-                                                 backupQuickCmd));
+    registry.add(std::make_unique<SimpleCommand>(
+        "backup quick", "[--dir DIR]", "copy the meet's files into the quick backup directory", backupQuickCmd));
     registry.add(std::make_unique<SimpleCommand>(
         "backup auto", "[--keep 20]",
         "write an automatic backup of the meet now (data directory/backups, the newest --keep kept)", backupAutoCmd));
-    registry.add(std::make_unique<SimpleCommand>("backup list", "[--all]",
-                                                 "the automatic backups, newest first (of --meet N, or all)",
-                                                 backupListCmd));
+    registry.add(std::make_unique<SimpleCommand>(
+        "backup list", "[--all]", "the automatic backups, newest first (of --meet N, or all)", backupListCmd));
     registry.add(std::make_unique<SimpleCommand>(
         "restore meet", "FILE [--as-new|--overwrite]",
         "restore a meet archive into its meet number (or a new one); an existing meet only with --overwrite",
         restoreMeetCmd));
-    registry.add(std::make_unique<SimpleCommand>("restore base", "FILE --yes",
-                                                 "replace the base data by an archive's", restoreBaseCmd));
+    registry.add(std::make_unique<SimpleCommand>("restore base", "FILE --yes", "replace the base data by an archive's",
+                                                 restoreBaseCmd));
     registry.add(std::make_unique<SimpleCommand>(
         "restore part", "FILE --events SEL",
         "take the chosen events' heats, lanes, results, splits and relay legs from a meet archive", restorePartCmd));

@@ -400,7 +400,8 @@ Outcome<BackupReport> quickBackup(store::MeetStore& store, const std::string& di
             continue;
         const std::string to = QDir(q(dir)).filePath(name).toStdString();
         if (name == QLatin1String(store::kMeetDbFile)) {
-            const std::string part = QDir(q(dir)).filePath(QStringLiteral(".") + name + QStringLiteral(".part")).toStdString();
+            const std::string part =
+                QDir(q(dir)).filePath(QStringLiteral(".") + name + QStringLiteral(".part")).toStdString();
             if (Status s = store::snapshotDatabase(source, store::kMeetDbFile, part); !s)
                 return s.error();
             // Replaces the earlier copy in one step: a copy is never half written.
@@ -461,8 +462,8 @@ std::vector<AutoBackup> listAutoBackups(const std::string& dataDir, int meet) {
         const auto m = re.match(fi.fileName());
         if (!m.hasMatch())
             continue;
-        AutoBackup b{fi.filePath().toStdString(), m.captured(1).toInt(),
-                     (m.captured(2) + m.captured(3)).toStdString(), fi.size()};
+        AutoBackup b{fi.filePath().toStdString(), m.captured(1).toInt(), (m.captured(2) + m.captured(3)).toStdString(),
+                     fi.size()};
         if (meet == 0 || b.meet == meet)
             out.push_back(std::move(b));
     }

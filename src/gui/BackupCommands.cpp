@@ -117,8 +117,8 @@ void loadMeetPart(AppContext& ctx, QWidget* parent) {
     if (file.isEmpty())
         return;
     bool ok = false;
-    const QString selection = QInputDialog::getText(parent, QString(), q(core::text("M28")), QLineEdit::Normal,
-                                                    QString(), &ok);
+    const QString selection =
+        QInputDialog::getText(parent, QString(), q(core::text("M28")), QLineEdit::Normal, QString(), &ok);
     if (!ok || selection.trimmed().isEmpty())
         return;
     meet::TRennTable t(*ctx.store->meet().dbMeeting(), ctx.store->base().dbStamm());
@@ -176,7 +176,8 @@ bool AutoBackup::runNow() {
         auto r = exchange::writeAutoBackup(dataDir, meet, version());
         const QString message = r ? q(r->file) : q(r.error().text());
         m_running = false;
-        QMetaObject::invokeMethod(this, [this, message] { Q_EMIT finished(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, message] { Q_EMIT finished(message); }, Qt::QueuedConnection);
     });
     return true;
 }

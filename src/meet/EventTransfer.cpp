@@ -85,8 +85,10 @@ Outcome<EventTransferReport> takeEventsFrom(store::MeetStore& store, const std::
         return s.error();
     r.added = intOf(rows(db, "SELECT changes()").at(0).at(0));
     const std::string cols = detailColumns();
-    if (Status s = db.exec("DELETE FROM main.resultate WHERE Nummer IN (" + in + ") AND \"SW-ID\" IN (SELECT "
-                           "\"SW-ID\" FROM other.resultate WHERE Nummer IN (" + in + "))");
+    if (Status s = db.exec("DELETE FROM main.resultate WHERE Nummer IN (" + in +
+                           ") AND \"SW-ID\" IN (SELECT "
+                           "\"SW-ID\" FROM other.resultate WHERE Nummer IN (" +
+                           in + "))");
         !s)
         return s.error();
     if (Status s = db.exec("INSERT INTO main.resultate (\"SW-ID\", Nummer, RecType, KatCode, " + cols +

@@ -16,10 +16,10 @@ class MeetStore;
 namespace wavelo::meet {
 
 struct EventTransferReport {
-    int updated = 0;  // entry rows taken over
-    int added = 0;    // entry rows the meet did not have
-    int details = 0;  // split / relay / comment rows taken over
-    int unknown = 0;  // rows of swimmers this meet does not have, left out
+    int updated = 0;       // entry rows taken over
+    int added = 0;         // entry rows the meet did not have
+    int details = 0;       // split / relay / comment rows taken over
+    int unknown = 0;       // rows of swimmers this meet does not have, left out
     int missingEvents = 0; // chosen events the other copy does not hold
 };
 

@@ -114,7 +114,8 @@ TEST_F(BackupTest, WrongKindMissingInfoAndHostileNamesRestoreNothing) {
     ASSERT_TRUE(hostile.ok());
     ASSERT_TRUE(core::writeFileAtomically(archive("hostile.zip"), *hostile).ok());
     EXPECT_FALSE(restoreMeet(store(), archive("hostile.zip"), RestoreAs::NewMeet, m_ask).ok());
-    EXPECT_FALSE(QFile::exists(QDir(QString::fromStdString(store().dataDir())).filePath(QString::fromStdString(escape))));
+    EXPECT_FALSE(
+        QFile::exists(QDir(QString::fromStdString(store().dataDir())).filePath(QString::fromStdString(escape))));
 
     // A damaged database inside: refused before any meet directory appears.
     auto damaged = SafeZip::packEntries({{"meeting.sqlite", std::string(8192, 'x')},
@@ -176,9 +177,10 @@ TEST_F(BackupTest, CryptedArchiveRestoresAndTheTransformIsItsOwnInverse) {
 }
 
 TEST_F(BackupTest, OlderInformationFileName) {
-    const std::string db = QDir(QString::fromStdString(store::meetDirectoryPath(store().dataDir(), store().openMeetNumber())))
-                               .filePath("meeting.sqlite")
-                               .toStdString();
+    const std::string db =
+        QDir(QString::fromStdString(store::meetDirectoryPath(store().dataDir(), store().openMeetNumber())))
+            .filePath("meeting.sqlite")
+            .toStdString();
     QTemporaryDir tmp;
     ASSERT_TRUE(store::snapshotDatabase(QFileInfo(QString::fromStdString(db)).path().toStdString(), "meeting.sqlite",
                                         tmp.filePath("m.sqlite").toStdString())
@@ -246,8 +248,9 @@ TEST_F(BackupTest, ChosenEventsComeOverFromACopy) {
         ASSERT_TRUE(copy.ok());
         ASSERT_TRUE((*copy)->exec("UPDATE meldung SET Zeit = 700000, Lauf = 2 WHERE Nummer IN (1, 2)").ok());
         ASSERT_TRUE((*copy)->exec("INSERT INTO schwimmer (\"SW-ID\", Name) VALUES (99, 'Stranger')").ok());
-        ASSERT_TRUE((*copy)->exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn) VALUES "
-                                  "(99, 1, 99, 0, 2, 5)")
+        ASSERT_TRUE((*copy)
+                        ->exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn) VALUES "
+                               "(99, 1, 99, 0, 2, 5)")
                         .ok());
     }
     auto r = meet::takeEventsFrom(store(), tmp.filePath("meeting.sqlite").toStdString(), {1});
