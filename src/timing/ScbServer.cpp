@@ -170,6 +170,9 @@ void ScoreboardService::keepAlive() {
 
 void ScoreboardService::meetOpened(store::MeetStore& store) {
     m_store = &store;
+    // Told directly (the setup window, the command line): the watch must not announce it again.
+    if (&store == m_watched)
+        m_watchedMeet = store.openMeetNumber();
     m_shown.clear();
     m_seenVersion = meetVersion();
     for (TScbServer* s : {m_board.get(), m_tv.get()})
@@ -179,6 +182,8 @@ void ScoreboardService::meetOpened(store::MeetStore& store) {
 void ScoreboardService::meetClosed() {
     if (!m_store)
         return;
+    if (m_store == m_watched)
+        m_watchedMeet = 0;
     m_store = nullptr;
     m_shown.clear();
     for (TScbServer* s : {m_board.get(), m_tv.get()}) {

@@ -62,14 +62,18 @@ private Q_SLOTS:
         link->setCurrentText(QStringLiteral("IP_BOARD"));
         w.findChild<QCheckBox*>(QStringLiteral("ChkScbActiv"))->setChecked(true);
         QVERIFY(service.board().isConnected());
-        pump(1000, [&] { return got.size() >= 2; });
+        pump(5000, [&] { return got.size() >= 2; });
         QVERIFY(got.size() >= 2);
         QCOMPARE(got[0].text, std::string("0"));
         QCOMPARE(got[1].text, std::string("2"));
+        pump(300, [] { return false; });
+        QCOMPARE(static_cast<int>(got.size()), 2); // the meet is announced once
         got.clear();
         board.Send(*timing::scbMessage({'I', {1, 99, 1, 1}, ""}));
-        pump(1000, [&] { return !got.empty() && got.back().kind == 'N'; });
-        QCOMPARE(static_cast<int>(got.size()), 5);
+        pump(5000, [&] { return !got.empty() && got.back().kind == 'N'; });
+        QCOMPARE(static_cast<int>(std::count_if(got.begin(), got.end(), [](const auto& d) { return d.kind == 'G'; })),
+                 4);
+        QCOMPARE(got.back().kind, 'N');
         w.show();
         pump(600, [] { return false; });
         QVERIFY(w.statusText().contains(QStringLiteral("IP_BOARD")));

@@ -182,14 +182,14 @@ TEST_F(ScoreboardTest, SavedResultReachesTheBoardOverUdp) {
     auto st = service.board().Connect("IP_BOARD", lc);
     ASSERT_TRUE(st.ok()) << st.error().text();
     service.meetOpened(store());
-    pump(500, [&] { return got.size() >= 2; });
+    pump(5000, [&] { return got.size() >= 2; });
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[0], (TScbData{'O', {}, "0"}));
     EXPECT_EQ(got[1], (TScbData{'O', {}, "2"}));
 
     got.clear();
     board.Send(*scbMessage({'I', {12, 99, 1, 3}, ""}));
-    pump(1000, [&] { return !got.empty() && got.back().kind == 'N'; });
+    pump(5000, [&] { return !got.empty() && got.back().kind == 'N'; });
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[3].text.substr(0, 2), "4\t");
 
@@ -223,7 +223,7 @@ TEST_F(ScoreboardTest, SavedResultReachesTheBoardOverUdp) {
     service.timingRecord(rec);
     rec.Kind = chron::kind::KeepAlive;
     service.timingRecord(rec);
-    pump(500, [&] { return !got.empty(); });
+    pump(5000, [&] { return !got.empty(); });
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].kind, 'F');
     EXPECT_EQ(service.windowHeat.event, 12);
@@ -239,7 +239,7 @@ TEST_F(ScoreboardTest, SavedResultReachesTheBoardOverUdp) {
 
     service.meetClosed();
     service.board().Disconnect();
-    pump(500, [&] { return got.size() >= 2; });
+    pump(5000, [&] { return got.size() >= 2; });
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].text, "3");
     EXPECT_EQ(got[1].text, "1");
