@@ -38,7 +38,8 @@ grep -q '^N' "$T/listen1" || fail "end of heat"
 runm scoreboard listen --udp "127.0.0.1:$PORT" --request "I 1 99 $heat 1" --no-keepalive --count 7 --timeout 10 \
     >"$T/listen2" &
 LISTEN=$!
-sleep 1
+# The time is saved only once the board shows the heat.
+for _ in $(seq 1 100); do [ "$(grep -c '' "$T/listen2" 2>/dev/null)" -ge 5 ] && break; sleep 0.1; done
 runm result set --event 1 --heat "$heat" --lane "$lane" --time 1:01.23 >/dev/null || fail "result set"
 wait $LISTEN
 tail -n 2 "$T/listen2" | grep -q $'^G\t1\t99\t'"$heat"$'\t1\t'"$lane"$'\t.*\t612030\t99\t0$' ||
