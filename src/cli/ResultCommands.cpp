@@ -375,6 +375,11 @@ int rankCommand(Args& args, Context& ctx) {
         throw CliError(ExitUsage, "--round: '" + mode + "' is not auto, heats, semis or finals");
     auto s = openEventSession(ctx);
     RankPrompter prompter(answer);
+    // One transaction for the run (each event's own becomes a savepoint in it): a kill leaves every
+    // event ranked or none. An event the user declines ends the run and keeps those before it.
+    store::Transaction runTx(*s->store->meet().dbMeeting());
+    if (!runTx.status())
+        throw CliError(ExitBadInput, runTx.status().error().text());
     for (int event : selectedEvents(*s->store, selection)) {
         Plan plan;
         if (mode == "auto")
@@ -389,8 +394,11 @@ int rankCommand(Args& args, Context& ctx) {
                 throw CliError(ExitBadInput, r.error().text());
             if (prompter.unanswered())
                 failWith(makeError(""), &prompter, true);
-            if (!*r)
+            if (!*r) {
+                if (auto st = runTx.commit(); !st)
+                    throw CliError(ExitBadInput, st.error().text());
                 throw CliError(ExitRefused, "event " + std::to_string(event) + ": ranking cancelled");
+            }
         };
         if (plan.heats)
             run(ranking.rankHeats(event));
@@ -399,6 +407,8 @@ int rankCommand(Args& args, Context& ctx) {
         if (plan.finals)
             run(ranking.rankFinals(event));
     }
+    if (auto st = runTx.commit(); !st)
+        throw CliError(ExitBadInput, st.error().text());
     *ctx.out << "event\tage_group\ttotal\tfinals\n";
     auto& db = *s->store->meet().dbMeeting();
     for (int event : selectedEvents(*s->store, selection))
