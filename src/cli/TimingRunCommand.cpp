@@ -56,12 +56,15 @@ int timingRun(Args& args, Context& ctx) {
     auto selection = args.option("--events");
     auto table = args.option("--heat-table");
     const bool autoWrite = args.flag("--auto");
+    const bool testMode = args.flag("--test-mode");
     const bool coded = args.flag("--coded-events");
     const int penaltyFee = args.intOption("--penalty-fee").value_or(0);
     const int idleExit = args.intOption("--idle-exit").value_or(0);
     args.positional(0, 0);
     if ((device ? 1 : 0) + (udp ? 1 : 0) + (local ? 1 : 0) + (file ? 1 : 0) != 1)
         throw CliError(ExitUsage, "choose one of --port, --udp, --local and --file");
+    if (testMode && autoWrite)
+        throw CliError(ExitUsage, "--test-mode lists what the system sends; it writes nothing (no --auto)");
     if (penaltyFee < 0 || penaltyFee > 2)
         throw CliError(ExitUsage, "--penalty-fee: 0 to 2");
     const chron::DriverInfo* info = chron::findDriver(system);
@@ -124,7 +127,16 @@ int timingRun(Args& args, Context& ctx) {
     console.onWarning = [&](const std::string& text) { err << "wavelo-cli: " << text << std::endl; };
     console.attach(*driver);
 
-    if (!driver->SetMode(chron::ModeSplit)) {
+    // Test mode: every record is listed as the console's test display shows it, and then dropped.
+    const auto listTests = [&] {
+        while (testMode && driver->HasData()) {
+            if (auto row = timing::testRow(driver->buffer().firstRecord()))
+                out << "test\t" << row->lane << "\t" << row->time << "\t" << row->eventHeat << "\t" << row->remark
+                    << std::endl;
+            driver->ConsumeFirst();
+        }
+    };
+    if (!driver->SetMode(testMode ? chron::ModeTest : chron::ModeSplit)) {
         std::string why = prompter.notices.empty() ? std::string("cannot open the link") : prompter.notices.front();
         throw CliError(ExitBadInput, port.portName() + ": " + why);
     }
@@ -135,6 +147,7 @@ int timingRun(Args& args, Context& ctx) {
     while (!g_stop) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         driver->poll();
+        listTests();
         port.waitForInput(20);
         if (idleExit > 0 && idle.elapsed() > idleExit * 1000LL)
             break;
@@ -162,8 +175,9 @@ void registerTimingRunCommand(Registry& registry) {
     registry.add(std::make_unique<SimpleCommand>(
         "timing run",
         "--system NAME (--port DEV|--udp [ADDRESS:]PORT|--local NAME|--file FILE) [--auto] [--events SEL] "
-        "[--heat-table \"99=A,98=B\"] [--coded-events] [--penalty-fee 0-2] [--idle-exit SECONDS]",
-        "run the timing console headless: print each record; with --auto write complete heats into the results",
+        "[--heat-table \"99=A,98=B\"] [--coded-events] [--penalty-fee 0-2] [--idle-exit SECONDS] [--test-mode]",
+        "run the timing console headless: print each record; with --auto write complete heats into the results; "
+        "with --test-mode list the records as the console's test display does",
         timingRun));
 }
 

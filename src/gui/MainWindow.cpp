@@ -5,6 +5,7 @@
 #include "gui/AppContext.h"
 #include "gui/BackupCommands.h"
 #include "gui/BaseDialogs.h"
+#include "gui/ColoradoPanel.h"
 #include "gui/ConfigDialog.h"
 #include "gui/EntryPage.h"
 #include "gui/EventPage.h"
@@ -18,6 +19,7 @@
 #include "gui/ProgressWindow.h"
 #include "gui/ResultPage.h"
 #include "gui/ScoreboardWindow.h"
+#include "gui/TimingPanel.h"
 #include "gui/TimingWindow.h"
 #include "timing/ScbServer.h"
 
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -191,15 +194,46 @@ void MainWindow::installHandlers() {
     // The timing console lives beside the main window for the whole run once it was opened.
     const auto timingWindow = [this] {
         auto* w = findChild<TimingWindow*>();
-        if (!w)
+        if (!w) {
             w = new TimingWindow(m_ctx, this);
+            w->coloradoPanel()->setHeatSource(
+                [this]() -> std::optional<meet::HeatRef> {
+                    if (!m_resultPage || !m_resultPage->hasHeat())
+                        return std::nullopt;
+                    return m_resultPage->currentHeat();
+                },
+                [this] {
+                    if (m_resultPage)
+                        m_resultPage->refreshPage();
+                });
+        }
         w->show();
         w->raise();
         w->activateWindow();
         return w;
     };
     m_handlers["ActChronSetup"] = timingWindow;
-    m_handlers["ActChronData"] = timingWindow;
+    // With the console running, the operator takes its data into the heat on the results page.
+    m_handlers["ActChronData"] = [this, timingWindow] {
+        auto* w = findChild<TimingWindow*>();
+        if (!w || !w->active() || !m_resultPage) {
+            timingWindow();
+            return;
+        }
+        showPage(3);
+        if (w->asksSystem()) {
+            // Colorado System 5: the system is asked for the heat shown.
+            if (m_resultPage->hasHeat() && w->coloradoPanel()->readHeat(m_resultPage->currentHeat()))
+                m_resultPage->refreshPage();
+            return;
+        }
+        QPointer<TimingWindow> guard(w);
+        m_resultPage->timingPanel()->open([guard] { return guard ? guard->driver() : nullptr; }, w->takeEventHeat(),
+                                          [guard] {
+                                              if (guard)
+                                                  guard->saveHeat();
+                                          });
+    };
     m_handlers["ActAutomodeSetup"] = timingWindow;
     m_handlers["ActChronFinishHeat"] = [timingWindow] { timingWindow()->finishHeat(); };
     m_handlers["ActChronFlushBuffer"] = [timingWindow] { timingWindow()->flushBuffer(); };

@@ -13,6 +13,7 @@
 #include "gui/PrintDialog.h"
 #include "gui/RankingDialogs.h"
 #include "gui/RelaySheetDialog.h"
+#include "gui/TimingPanel.h"
 #include "meet/TRennTable.h"
 #include "reports/lists/ResultList.h"
 #include "store/lifecycle/MeetStore.h"
@@ -112,6 +113,8 @@ ResultPage::ResultPage(AppContext& ctx, MainWindow& window, QWidget* parent)
     titles->addWidget(m_heatTitle);
     titles->addStretch(1);
     lay->addLayout(titles);
+    m_timingPanel = new TimingPanel(ctx, *this, this);
+    lay->addWidget(m_timingPanel);
 
     m_grid = new LaneGrid(this);
     auto* scroll = new QScrollArea(this);

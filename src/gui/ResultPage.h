@@ -32,6 +32,7 @@ namespace wavelo::gui {
 struct AppContext;
 class MainWindow;
 class LaneGrid;
+class TimingPanel;
 
 class ResultPage : public Page {
     Q_OBJECT
@@ -45,6 +46,9 @@ public:
     void refreshPage() override;
 
     const meet::HeatRef& currentHeat() const { return m_heat; }
+    bool hasHeat() const { return m_haveHeat; }
+    // The timing system's data for the heat shown (hidden unless the operator opened it).
+    TimingPanel* timingPanel() const { return m_timingPanel; }
     // Shows the event's first heat; M62 when there is no such event.
     bool showEvent(int event);
     // Shows a heat after the changed lanes of the current one are written; false when refused.
@@ -117,6 +121,7 @@ private:
     QPushButton* m_prev = nullptr;
     QPushButton* m_next = nullptr;
     LaneGrid* m_grid = nullptr;
+    TimingPanel* m_timingPanel = nullptr;
     QAction *m_actLate = nullptr, *m_actLateNew = nullptr, *m_actMoveHeat = nullptr, *m_actMoveLane = nullptr;
     QAction* m_actDetails = nullptr;
 

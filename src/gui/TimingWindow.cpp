@@ -1,5 +1,7 @@
 #include "gui/TimingWindow.h"
 
+#include "chron/AlgeClocks.h"
+#include "chron/ColoradoS5Clock.h"
 #include "chron/Drivers.h"
 #include "chron/NetDevices.h"
 #include "chron/Simulator.h"
@@ -7,6 +9,7 @@
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
 #include "gui/AppContext.h"
+#include "gui/ColoradoPanel.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
 #include "timing/ScbServer.h"
@@ -18,13 +21,17 @@
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -79,6 +86,63 @@ private:
 
 } // namespace
 
+// The small window beside the pool: system, mode, what waits, the heat, the running time and the
+// connection. Keys typed here belong to the main window.
+class TimingStatusWindow : public QWidget {
+public:
+    TimingStatusWindow(QWidget* parent, std::function<void()> doubleClicked)
+        : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_doubleClicked(std::move(doubleClicked)) {
+        setObjectName(QStringLiteral("TFChronStatus"));
+        setWindowTitle(langText("M95"));
+        auto* lay = new QVBoxLayout(this);
+        lay->setContentsMargins(6, 4, 6, 4);
+        lay->setSpacing(2);
+        for (const char* name : {"lblSystem", "lblMode", "lblBuffer", "lblEventHeat", "lblRunning", "lblConnection"}) {
+            auto* l = new QLabel(this);
+            l->setObjectName(QString::fromLatin1(name));
+            lay->addWidget(l);
+            m_lines.push_back(l);
+        }
+        QFont big = m_lines[3]->font();
+        big.setBold(true);
+        big.setPointSizeF(big.pointSizeF() * 1.3);
+        m_lines[3]->setFont(big);
+        m_lines[4]->setFont(big);
+        m_lines[3]->setToolTip(QStringLiteral("Double click: correct the event and heat"));
+        setFixedWidth(190);
+    }
+    void setLines(const QStringList& lines) {
+        for (int i = 0; i < static_cast<int>(m_lines.size()); ++i)
+            m_lines[static_cast<size_t>(i)]->setText(i < lines.size() ? lines[i] : QString());
+    }
+    QString text() const {
+        QStringList out;
+        for (auto* l : m_lines)
+            out << l->text();
+        return out.join(QLatin1Char('\n'));
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override {
+        if (m_doubleClicked)
+            m_doubleClicked();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        QWidget* main = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+        if (!main) {
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        main->window()->activateWindow();
+        QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), e->count());
+        QCoreApplication::sendEvent(main->window(), &copy);
+    }
+
+private:
+    std::vector<QLabel*> m_lines;
+    std::function<void()> m_doubleClicked;
+};
+
 TimingWindow::TimingWindow(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), m_ctx(ctx) {
     setObjectName(QStringLiteral("TFChronSetup"));
     setWindowTitle(langText("M95"));
@@ -89,6 +153,11 @@ TimingWindow::TimingWindow(AppContext& ctx, QWidget* parent) : QWidget(parent, Q
     m_statusTimer->setInterval(100);
     connect(m_statusTimer, &QTimer::timeout, this, [this] { refreshStatus(); });
     m_statusTimer->start();
+    m_testTimer = new QTimer(this);
+    m_testTimer->setInterval(50);
+    connect(m_testTimer, &QTimer::timeout, this, [this] { testOnce(); });
+    m_statusWindow = new TimingStatusWindow(this, [this] { correctEventHeat(); });
+    m_tabs->setTabVisible(m_tabs->indexOf(m_colorado), m_system->currentData() == QLatin1String("coloradoS5"));
     refreshStatus();
     translateForm(this);
 }
@@ -137,6 +206,9 @@ void TimingWindow::buildUi() {
     form->addRow(m_takeEventHeat);
     form->addRow(m_coded);
     form->addRow(m_auto);
+    m_showStatus = new QCheckBox(QStringLiteral("Show the status window while switched on"), setup);
+    m_showStatus->setObjectName(QStringLiteral("chkShowChronStatus"));
+    form->addRow(m_showStatus);
     m_table = new QPlainTextEdit(setup);
     m_table->setObjectName(QStringLiteral("memTransTable"));
     m_table->setFixedHeight(60);
@@ -151,7 +223,11 @@ void TimingWindow::buildUi() {
     auto* flush = new QPushButton(QStringLiteral("Clear buffer"), setup);
     flush->setObjectName(QStringLiteral("btnFlush"));
     connect(flush, &QPushButton::clicked, this, [this] { flushBuffer(); });
+    m_test = new QPushButton(QStringLiteral("Test"), setup);
+    m_test->setObjectName(QStringLiteral("btnTest"));
+    connect(m_test, &QPushButton::clicked, this, [this] { testing() ? stopTest() : startTest(); });
     buttons->addWidget(m_activate);
+    buttons->addWidget(m_test);
     buttons->addWidget(save);
     buttons->addWidget(flush);
     buttons->addStretch();
@@ -183,13 +259,29 @@ void TimingWindow::buildUi() {
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("pgcChron"));
     m_records = new QTableWidget(0, 4, tabs);
-    m_records->setObjectName(QStringLiteral("grdTest"));
+    m_records->setObjectName(QStringLiteral("grdRecords"));
     m_records->setHorizontalHeaderLabels(
         {QStringLiteral("Lane"), QStringLiteral("Time"), QStringLiteral("Event / heat"), QStringLiteral("Remark")});
     m_records->horizontalHeader()->setStretchLastSection(true);
     m_records->verticalHeader()->hide();
     m_records->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabs->addTab(m_records, QStringLiteral("Records"));
+    auto* testPage = new QWidget(tabs);
+    testPage->setObjectName(QStringLiteral("tabTest"));
+    auto* testLay = new QVBoxLayout(testPage);
+    m_testInfo = new QLabel(testPage);
+    m_testInfo->setObjectName(QStringLiteral("lblTestInfo"));
+    m_testInfo->setTextFormat(Qt::RichText);
+    m_testGrid = new QTableWidget(0, 4, testPage);
+    m_testGrid->setObjectName(QStringLiteral("grdTest"));
+    m_testGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("Lane"), QStringLiteral("Time"), QStringLiteral("Event / heat"), QStringLiteral("Remark")});
+    m_testGrid->horizontalHeader()->setStretchLastSection(true);
+    m_testGrid->verticalHeader()->hide();
+    m_testGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    testLay->addWidget(m_testInfo);
+    testLay->addWidget(m_testGrid, 1);
+    tabs->addTab(testPage, QStringLiteral("Test"));
     m_monitor = new QPlainTextEdit(tabs);
     m_monitor->setObjectName(QStringLiteral("memMonitor"));
     m_monitor->setReadOnly(true);
@@ -199,6 +291,15 @@ void TimingWindow::buildUi() {
     m_log->setObjectName(QStringLiteral("memLog"));
     m_log->setReadOnly(true);
     tabs->addTab(m_log, QStringLiteral("Heats written"));
+    m_colorado = new ColoradoPanel(
+        m_ctx, [this] { return active() ? dynamic_cast<chron::TClockColoradoS5*>(m_driver.get()) : nullptr; }, tabs);
+    tabs->addTab(m_colorado, QStringLiteral("Colorado System 5"));
+    m_tabs = tabs;
+    const auto coloradoChosen = [this] {
+        m_tabs->setTabVisible(m_tabs->indexOf(m_colorado),
+                              asksSystem() || m_system->currentData() == QLatin1String("coloradoS5"));
+    };
+    connect(m_system, &QComboBox::currentIndexChanged, this, coloradoChosen);
     lay->addWidget(tabs, 1);
 }
 
@@ -212,6 +313,7 @@ void TimingWindow::loadSettings() {
     m_takeEventHeat->setChecked(s.readBool(kSection, "chkTakeEventHeat", true));
     m_coded->setChecked(s.readBool(kSection, "ChkDoSTNumbering", false));
     m_auto->setChecked(s.readBool(kSection, "ChronAutoAktiv", false));
+    m_showStatus->setChecked(s.readBool(kSection, "chkShowChronStatus", true));
     m_table->setPlainText(
         q(s.readText(kSection, "memTransTable", timing::HeatTranslation::defaults().text())).trimmed());
 }
@@ -223,7 +325,8 @@ void TimingWindow::saveSettings() const {
                                    {"rgrSplitModus", m_heatMode->isChecked() ? "0" : "1"},
                                    {"chkTakeEventHeat", m_takeEventHeat->isChecked() ? "1" : "0"},
                                    {"ChkDoSTNumbering", m_coded->isChecked() ? "1" : "0"},
-                                   {"ChronAutoAktiv", m_auto->isChecked() ? "1" : "0"}});
+                                   {"ChronAutoAktiv", m_auto->isChecked() ? "1" : "0"},
+                                   {"chkShowChronStatus", m_showStatus->isChecked() ? "1" : "0"}});
     (void)s.writeText(kSection, "memTransTable", m_table->toPlainText().toStdString());
 }
 
@@ -236,17 +339,23 @@ void TimingWindow::setSetupEditable(bool editable) {
 }
 
 bool TimingWindow::setActive(bool on) {
-    if (!on) {
+    if (on)
+        return activate(m_heatMode->isChecked() ? chron::ModeHeat : chron::ModeSplit);
+    {
         if (m_driver && !m_driver->SetMode(chron::ModeOff))
             return false;
         m_driver.reset();
         m_console.reset();
         m_port.reset();
         m_simulator = nullptr;
+        m_testTimer->stop();
         setSetupEditable(true);
         refreshStatus();
         return true;
     }
+}
+
+bool TimingWindow::activate(int mode) {
     if (!m_ctx.meetOpen()) {
         QMessageBox::information(this, windowTitle(), QStringLiteral("Open a meet first."));
         return false;
@@ -265,7 +374,9 @@ bool TimingWindow::setActive(bool on) {
     const QString link = m_link->currentText().trimmed();
     m_port->setPortName(link.toStdString());
     m_simulator = nullptr;
-    if (auto dev = deviceFor(link, &m_simulator))
+    if (m_nextDevice)
+        m_port->setDevice(std::move(m_nextDevice));
+    else if (auto dev = deviceFor(link, &m_simulator))
         m_port->setDevice(std::move(dev));
     m_port->AddByteListener([this](std::uint8_t b) {
         const char c = static_cast<char>(b);
@@ -281,22 +392,10 @@ bool TimingWindow::setActive(bool on) {
             m_startedAt = QDateTime::currentMSecsSinceEpoch();
         else if (r.Kind == chron::kind::NewHeat || r.Kind == chron::kind::Summary)
             m_startedAt = -1;
-        const QString lane =
-            r.Kind == chron::kind::NewHeat ? langText("M100")
-            : r.Kind == chron::kind::Start ? langText("M99")
-            : r.Kind == chron::kind::Summary
-                ? QStringLiteral("Summary")
-                : QString::number(r.Lane) + (r.LapCount > 0 ? QStringLiteral("   ( %1 )").arg(r.LapCount) : QString());
-        const QString time = r.Kind == chron::kind::TakeOver || r.Kind == chron::kind::Reaction
-                                 ? q(r.Remark)
-                                 : q(core::trim(core::formatTime(r.Time, true)));
-        const QString eventHeat =
-            (r.EventNo > 0 ? QString::number(r.EventNo) + QStringLiteral(" / ") : QString()) + q(r.HeatText);
-        QString remark = r.Kind == chron::kind::TakeOver   ? langText("M226")
-                         : r.Kind == chron::kind::Reaction ? langText("M225")
-                                                           : QString(QChar::fromLatin1(r.Flag));
-        remark.replace(QLatin1Char('M'), langText("M101"));
-        addRecordRow(lane, time, eventHeat, remark);
+        // In test mode the test display lists the records from the buffer.
+        if (m_driver && m_driver->mode() != chron::ModeTest)
+            if (auto row = timing::testRow(r))
+                addRecordRow(q(row->lane), q(row->time), q(row->eventHeat), q(row->remark));
         if (m_ctx.scoreboard)
             m_ctx.scoreboard->timingRecord(r);
     };
@@ -307,7 +406,7 @@ bool TimingWindow::setActive(bool on) {
     };
     m_console->onWarning = [this](const std::string& text) { log(q(text)); };
     m_console->attach(*m_driver);
-    if (!m_driver->SetMode(m_heatMode->isChecked() ? chron::ModeHeat : chron::ModeSplit)) {
+    if (!m_driver->SetMode(mode)) {
         m_driver.reset();
         m_console.reset();
         m_port.reset();
@@ -316,6 +415,11 @@ bool TimingWindow::setActive(bool on) {
         return false;
     }
     setSetupEditable(false);
+    if (asksSystem()) {
+        m_tabs->setTabVisible(m_tabs->indexOf(m_colorado), true);
+        m_tabs->setCurrentWidget(m_colorado);
+        m_colorado->testConnection();
+    }
     refreshStatus();
     return true;
 }
@@ -345,6 +449,101 @@ void TimingWindow::simulateHeat(int event, int heat) {
     m_simulator->feed(*bytes);
     for (int i = 0; i < 200 && m_port && m_port->InputCount() > 0; ++i)
         pollOnce();
+}
+
+bool TimingWindow::testing() const { return m_driver && m_driver->mode() == chron::ModeTest; }
+
+void TimingWindow::setNextDevice(std::unique_ptr<chron::ByteDevice> device) { m_nextDevice = std::move(device); }
+
+bool TimingWindow::asksSystem() const {
+    return active() && dynamic_cast<chron::TClockColoradoS5*>(m_driver.get()) != nullptr;
+}
+
+bool TimingWindow::startTest() {
+    if (testing())
+        return true;
+    // The System 5 is tested by asking it.
+    if (m_system->currentData() == QLatin1String("coloradoS5")) {
+        if (!active() && !setActive(true))
+            return false;
+        m_tabs->setCurrentWidget(m_colorado);
+        return m_colorado->testConnection();
+    }
+    m_modeBeforeTest = active() ? m_driver->mode() : chron::ModeOff;
+    const bool ok = active() ? m_driver->SetMode(chron::ModeTest) : activate(chron::ModeTest);
+    if (!ok || !testing())
+        return false;
+    setWindowTitle(langText("M94"));
+    m_testGrid->setRowCount(0);
+    showTestInfo();
+    m_testTimer->start();
+    if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("pgcChron")))
+        tabs->setCurrentWidget(m_testGrid->parentWidget());
+    m_test->setText(langText("G94"));
+    refreshStatus();
+    return true;
+}
+
+bool TimingWindow::stopTest() {
+    if (!testing())
+        return true;
+    const bool ok = m_modeBeforeTest == chron::ModeOff ? setActive(false) : m_driver->SetMode(m_modeBeforeTest);
+    if (!ok)
+        return false;
+    setWindowTitle(langText("M95"));
+    m_testTimer->stop();
+    m_test->setText(QStringLiteral("Test"));
+    translateForm(m_test);
+    refreshStatus();
+    return true;
+}
+
+// The system, the link and its line settings; red when the program settings set the line for this
+// port (the system's own line is then not used).
+void TimingWindow::showTestInfo() {
+    const std::string port = m_port ? m_port->portName() : std::string();
+    const bool own = !port.empty() && m_ctx.settings.valueExists("Ports", port);
+    const QString settings = (m_port ? q(m_port->SettingsText()) : QString()).toHtmlEscaped();
+    m_testInfo->setText(QStringLiteral("<b>%1</b> &nbsp; %2 &nbsp; %3%4")
+                            .arg(m_system->currentText().toHtmlEscaped(), q(port).toHtmlEscaped(),
+                                 langText("M329").toHtmlEscaped(),
+                                 own ? QStringLiteral("<span style=\"color:red\">%1</span>").arg(settings) : settings));
+}
+
+void TimingWindow::testOnce() {
+    if (!testing())
+        return;
+    // One record per look keeps the display readable while a system sends a burst.
+    if (!m_driver->HasData())
+        return;
+    const chron::TLineRec r = m_driver->buffer().firstRecord();
+    if (auto row = timing::testRow(r)) {
+        const int at = m_testGrid->rowCount();
+        m_testGrid->insertRow(at);
+        const QString cells[] = {q(row->lane), q(row->time), q(row->eventHeat), q(row->remark)};
+        for (int c = 0; c < 4; ++c)
+            m_testGrid->setItem(at, c, new QTableWidgetItem(cells[c]));
+        m_testGrid->scrollToBottom();
+    }
+    m_driver->ConsumeFirst();
+}
+
+int TimingWindow::testRows() const { return m_testGrid->rowCount(); }
+
+QWidget* TimingWindow::statusWindow() const { return m_statusWindow; }
+
+void TimingWindow::correctEventHeat() {
+    m_startedAt = -1;
+    if (auto* alge = dynamic_cast<chron::TClockAlgeSwim2000*>(m_driver.get())) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(m_statusWindow, QStringLiteral("Correction ALGE Swim2000"),
+                                                     QStringLiteral("Enter EVENT, HEAT"), QLineEdit::Normal,
+                                                     q(alge->eventHeatText()), &ok);
+        if (ok && !alge->correctEventHeat(answer.toStdString()))
+            QMessageBox::warning(m_statusWindow, QStringLiteral("Correction ALGE Swim2000"),
+                                 QStringLiteral("Enter EVENT, HEAT"));
+    }
+    refreshStatus();
 }
 
 void TimingWindow::pollOnce() {
@@ -395,6 +594,8 @@ void TimingWindow::refreshStatus() {
     if (!m_driver || !m_driver->active()) {
         parts << QStringLiteral("-");
         m_status->setText(parts.join(QStringLiteral("   ")));
+        if (m_statusWindow)
+            m_statusWindow->hide();
         return;
     }
     const int mode = m_driver->mode();
@@ -402,17 +603,38 @@ void TimingWindow::refreshStatus() {
                                  : mode == chron::ModeSplit ? "SPLIT"
                                  : mode == chron::ModeTest  ? "TEST"
                                                             : "");
+    QString buffer;
     if (const int pending = m_driver->PendingCount(); pending > 0 && mode != chron::ModeTest)
-        parts << q(core::textFmt(mode == chron::ModeHeat ? "M103" : "M104", pending));
+        buffer = q(core::textFmt(mode == chron::ModeHeat ? "M103" : "M104", pending));
+    QString eventHeat;
     if (m_takeEventHeat->isChecked())
-        parts << (m_driver->currentEvent() > 0
-                      ? langText("S18").trimmed() + QLatin1Char(' ') + QString::number(m_driver->currentEvent()) +
-                            QStringLiteral("  -  ") + q(m_driver->currentHeat())
-                      : langText("M102"));
+        eventHeat = m_driver->currentEvent() > 0
+                        ? langText("S18").trimmed() + QLatin1Char(' ') + QString::number(m_driver->currentEvent()) +
+                              QStringLiteral("  -  ") + q(m_driver->currentHeat())
+                        : langText("M102");
     const qint64 running = m_startedAt < 0 ? 0 : (QDateTime::currentMSecsSinceEpoch() - m_startedAt) / 1000;
-    parts << QStringLiteral("%1:%2").arg(running / 60).arg(running % 60, 2, 10, QLatin1Char('0'));
-    parts << QString::fromLatin1(m_port && m_port->Connected() ? "connected" : "no connection");
+    const QString clock = QStringLiteral("%1:%2").arg(running / 60).arg(running % 60, 2, 10, QLatin1Char('0'));
+    const QString connection = QString::fromLatin1(m_port && m_port->Connected() ? "connected" : "no connection");
+    for (const QString& p : {buffer, eventHeat, clock, connection})
+        if (!p.isEmpty())
+            parts << p;
     m_status->setText(parts.join(QStringLiteral("   ")));
+    if (m_statusWindow) {
+        m_statusWindow->setLines({m_system->currentText(), parts[1], buffer, eventHeat, clock, connection});
+        // The Colorado System 5 is asked by its own panel; it has no running heat to show.
+        const bool show =
+            m_showStatus->isChecked() && m_system->currentData().toString() != QLatin1String("coloradoS5");
+        if (show && !m_statusWindow->isVisible()) {
+            if (!m_statusPlaced) {
+                const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+                m_statusWindow->move(screen.right() - 200, screen.top() + 20);
+                m_statusPlaced = true;
+            }
+            m_statusWindow->show();
+        } else if (!show) {
+            m_statusWindow->hide();
+        }
+    }
 }
 
 void TimingWindow::addRecordRow(const QString& lane, const QString& time, const QString& eventHeat,
@@ -430,6 +652,9 @@ void TimingWindow::log(const QString& line) {
     if (window())
         window()->setStatusTip(line);
 }
+
+chron::TClock* TimingWindow::driver() const { return active() ? m_driver.get() : nullptr; }
+bool TimingWindow::takeEventHeat() const { return m_takeEventHeat->isChecked(); }
 
 int TimingWindow::recordRows() const { return m_records->rowCount(); }
 QString TimingWindow::statusText() const { return m_status->text(); }

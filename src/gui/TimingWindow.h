@@ -15,9 +15,11 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
+class QTabWidget;
 class QTimer;
 
 namespace wavelo::chron {
+class ByteDevice;
 class TClock;
 class TimingPrompter;
 class TVelComPort;
@@ -30,6 +32,7 @@ class TimingConsole;
 namespace wavelo::gui {
 
 struct AppContext;
+class ColoradoPanel;
 
 class TimingWindow : public QWidget {
     Q_OBJECT
@@ -41,6 +44,19 @@ public:
     // Switches the driver on in the chosen mode, or off; false (with the reason shown) when the link
     // cannot be opened.
     bool setActive(bool on);
+    // "Test": every record the system sends is listed in the test grid as it comes; stopping goes
+    // back to the mode before.
+    bool startTest();
+    bool stopTest();
+    bool testing() const;
+    // Lists the records waiting in test mode (a timer does it every 50 ms).
+    void testOnce();
+    int testRows() const;
+    // The small status window (shown while the driver is active, when chosen).
+    QWidget* statusWindow() const;
+    // The status window's double click: restarts the running time; for a system that lets the
+    // operator correct its event and heat, asks for them.
+    void correctEventHeat();
     // Feeds one simulated heat of the chosen system into the console (the link "simulator").
     void simulateHeat(int event, int heat);
     // The operator's "save heat".
@@ -51,6 +67,15 @@ public:
     void switchSplitMode();
     // Polls the driver once (the timer does it every 20 ms; tests call it directly).
     void pollOnce();
+    // The running driver (none while switched off) and whether it follows the system's heat.
+    chron::TClock* driver() const;
+    bool takeEventHeat() const;
+    // The link's device for the next switch-on instead of the one its name opens (a system that is
+    // not a serial device of this computer; tests).
+    void setNextDevice(std::unique_ptr<chron::ByteDevice> device);
+    // Colorado System 5: the system is asked by its panel instead of being listened to.
+    bool asksSystem() const;
+    ColoradoPanel* coloradoPanel() const { return m_colorado; }
     int recordRows() const;
     QString statusText() const;
     QString monitorText() const;
@@ -63,6 +88,8 @@ private:
     void addRecordRow(const QString& lane, const QString& time, const QString& eventHeat, const QString& remark);
     void log(const QString& line);
     void setSetupEditable(bool editable);
+    bool activate(int mode);
+    void showTestInfo();
 
     AppContext& m_ctx;
     QComboBox* m_system = nullptr;
@@ -81,8 +108,19 @@ private:
     QSpinBox* m_simEvent = nullptr;
     QSpinBox* m_simHeat = nullptr;
     QTimer* m_statusTimer = nullptr;
+    QTimer* m_testTimer = nullptr;
+    QTableWidget* m_testGrid = nullptr;
+    QLabel* m_testInfo = nullptr;
+    QPushButton* m_test = nullptr;
+    QCheckBox* m_showStatus = nullptr;
+    class TimingStatusWindow* m_statusWindow = nullptr;
+    int m_modeBeforeTest = 0;
+    ColoradoPanel* m_colorado = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    bool m_statusPlaced = false;
 
     std::unique_ptr<chron::TVelComPort> m_port;
+    std::unique_ptr<chron::ByteDevice> m_nextDevice;
     std::unique_ptr<timing::TimingConsole> m_console;
     std::unique_ptr<chron::TimingPrompter> m_prompter;
     std::unique_ptr<chron::TClock> m_driver;

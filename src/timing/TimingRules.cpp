@@ -1,6 +1,8 @@
 #include "timing/TimingRules.h"
 
+#include "core/values/SwimTime.h"
 #include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -102,6 +104,36 @@ int relayLeg(int lap, int swimmers, int legDistance, int splitLength) {
         leg += lapsPerLeg > 0 ? 1 : 2;
     }
     return leg;
+}
+
+std::optional<TestRow> testRow(const chron::TLineRec& r) {
+    namespace kind = chron::kind;
+    if (r.Kind == kind::KeepAlive)
+        return std::nullopt;
+    TestRow row;
+    row.lane = r.Kind == kind::NewHeat ? core::text("M100")
+               : r.Kind == kind::Start ? core::text("M99")
+               : r.Kind == kind::Summary
+                   ? std::string("Summary")
+                   : std::to_string(r.Lane) + (r.LapCount > 0 ? "   ( " + std::to_string(r.LapCount) + " )" : "");
+    if (r.Kind == kind::TakeOver || r.Kind == kind::Reaction) {
+        // "+071" is shown as "+ 0.71".
+        const std::string& m = r.Remark;
+        row.time = m.size() >= 4 ? m.substr(0, 1) + " " + m.substr(1, m.size() - 3) + "." + m.substr(m.size() - 2) : m;
+    } else {
+        row.time = core::trim(core::formatTime(r.Time, true));
+    }
+    row.eventHeat = (r.EventNo > 0 ? std::to_string(r.EventNo) + " / " : std::string()) + r.HeatText;
+    if (r.Kind == kind::TakeOver) {
+        row.remark = core::text("M226");
+    } else if (r.Kind == kind::Reaction) {
+        row.remark = core::text("M225");
+    } else {
+        row.remark = std::string(1, r.Flag);
+        if (auto at = row.remark.find('M'); at != std::string::npos)
+            row.remark.replace(at, 1, core::text("M101"));
+    }
+    return row;
 }
 
 std::string monitorText(std::string_view bytes) {

@@ -3,6 +3,8 @@
 // numbers, which 50 m split a lap stands for, which relay leg a take-over belongs to, and the data
 // monitor's rendering of the link's bytes.
 
+#include "chron/LineRec.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,6 +53,13 @@ int splitIndex(int lap, int positions, int splitLength);
 // The relay leg (2..) whose swimmer took over after `lap` laps of `splitLength` metres; 0 for an
 // individual event.
 int relayLeg(int lap, int swimmers, int legDistance, int splitLength);
+
+// One row of the test display: lane (or what the record marks: new heat, start, summary), time
+// (a reaction or take-over as its remark), "event / heat", remark. Nothing for a keep-alive.
+struct TestRow {
+    std::string lane, time, eventHeat, remark;
+};
+std::optional<TestRow> testRow(const chron::TLineRec& rec);
 
 // The data monitor's text of link bytes: below 27 "^" and the letter 64 higher, 27..31 "$" and the
 // decimal value, others as they are.

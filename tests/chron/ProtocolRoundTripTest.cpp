@@ -1,6 +1,7 @@
 // The simulator's heats go out in each new protocol's bytes and come back through its decoder, as
 // far as the protocol can carry them; and each driver runs live over a pseudo-terminal pair.
 #include "ChronTestSupport.h"
+#include "FakeSystem5.h"
 #include "chron/ColoradoS5Clock.h"
 #include "chron/DolphinClock.h"
 #include "chron/Drivers.h"
@@ -232,61 +233,6 @@ TEST(ProtocolRoundTrip, DriversOverAPseudoTerminal) {
         EXPECT_EQ(driver->warningCount(), 0) << system;
     }
 }
-
-namespace {
-
-// A System 5 on the other end of the line: answers each request frame as the console would.
-class FakeSystem5 : public ByteDevice {
-public:
-    wavelo::Status open(const LineSettings&) override {
-        m_open = true;
-        return {};
-    }
-    void close() override { m_open = false; }
-    bool isOpen() const override { return m_open; }
-    std::int64_t bytesAvailable() override { return static_cast<std::int64_t>(m_out.size()); }
-    std::string read(std::size_t max) override {
-        std::string s = m_out.substr(0, max);
-        m_out.erase(0, s.size());
-        return s;
-    }
-    bool waitForInput(int) override { return false; }
-    bool write(std::string_view frame) override {
-        requests.emplace_back(frame.substr(2, frame.size() - 4));
-        std::string cmd = requests.back();
-        if (breakChecksum) {
-            m_out += colorado::answerFrame("V1");
-            m_out.back() = static_cast<char>(m_out.back() ^ 1);
-            return true;
-        }
-        if (cmd == "W")
-            m_out += colorado::answerFrame("CTS 5.1 ");
-        else if (cmd.rfind("Rs", 0) == 0)
-            m_out += colorado::answerFrame(std::string(1, cmd[2]) + (cmd[2] == sequence ? name : "Seq") + '\0');
-        else if (cmd.rfind("Is", 0) == 0)
-            name = cmd.substr(3, cmd.find('\0', 3) - 3), m_out += colorado::statusFrame(0);
-        else if (cmd == "Ri")
-            m_out += colorado::answerFrame(std::string("\x01\x06\x00\x00\x00", 5) + "xx");
-        else if (cmd.rfind("SSE", 0) == 0)
-            m_out += static_cast<unsigned char>(cmd[3]) == 9 ? colorado::statusFrame(colorado::kStatusHeatNotFound)
-                                                             : colorado::answerFrame(race);
-        else
-            m_out += colorado::statusFrame(0);
-        return true;
-    }
-    bool finite() const override { return true; }
-    std::vector<std::string> requests;
-    std::string race;
-    std::string name;
-    char sequence = 6;
-    bool breakChecksum = false;
-
-private:
-    std::string m_out;
-    bool m_open = false;
-};
-
-} // namespace
 
 TEST(ColoradoS5Driver, ReadsResultsAndUploadsEvents) {
     ensureApp();

@@ -63,6 +63,16 @@ PY
 run timing run --system ares21 --file "$T/damaged.bin" --auto >"$T/outd" 2>"$T/errd" || fail "run on damaged bytes"
 check_times "damaged bytes"
 
+# Test mode lists what the system sends, as the console's test display does, and writes nothing.
+before=$(run sql "SELECT SUM(Zeit) FROM meldung" | tail -n 1)
+run timing run --system ares21 --file "$T/heat1.bin" --test-mode >"$T/outt" 2>/dev/null || fail "test mode"
+[ "$(grep -c $'^test\t' "$T/outt")" -eq "$(grep -vc '^X' "$T/sent")" ] || fail "one test row per record: $(cat "$T/outt")"
+lane=$(head -n 1 "$T/arrivals" | cut -d' ' -f1)
+grep -q $'^test\t'"$lane"$'   ( 2 )\t' "$T/outt" || fail "arrival of lane $lane listed with its lap: $(cat "$T/outt")"
+[ "$(run sql "SELECT SUM(Zeit) FROM meldung" | tail -n 1)" = "$before" ] || fail "test mode wrote results"
+run timing run --system ares21 --file "$T/heat1.bin" --test-mode --auto >/dev/null 2>&1
+[ $? -eq 1 ] || fail "--test-mode with --auto is a usage error"
+
 # Usage errors.
 run timing run --system ares21 --auto >/dev/null 2>&1
 [ $? -eq 1 ] || fail "no link is a usage error"
