@@ -193,9 +193,9 @@ void TimingPanel::showWaiting() {
         if (chron::TClock* d = m_driver ? m_driver() : nullptr)
             for (int lane = 0; lane < chron::kLaneCount; ++lane)
                 if (auto r = d->LaneRecord(lane); r && (r->Time > 10 || r->LaneIdle))
-                    lanes << QStringLiteral("%1: %2").arg(lane).arg(
-                                 r->Time > 10 ? q(core::trim(core::formatTime(r->Time, true)))
-                                              : q(core::listItem(app::tr("S5"), 4)));
+                    lanes << QStringLiteral("%1: %2").arg(lane).arg(r->Time > 10
+                                                                        ? q(core::trim(core::formatTime(r->Time, true)))
+                                                                        : q(core::listItem(app::tr("S5"), 4)));
         m_info->setText(lanes.join(QStringLiteral("   ")));
         return;
     }

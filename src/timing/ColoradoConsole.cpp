@@ -52,8 +52,8 @@ chron::TClockColoradoS5::Upload coloradoUpload(store::MeetStore& store, int sequ
     std::vector<std::string> strokes;
     for (int s = 0; s < core::kStrokeCount; ++s)
         strokes.push_back(core::strokeName(s));
-    u.names = nameRecords({core::genderName(0), core::genderName(1), core::genderName(2)}, core::text("S19"), ages,
-                          strokes);
+    u.names =
+        nameRecords({core::genderName(0), core::genderName(1), core::genderName(2)}, core::text("S19"), ages, strokes);
     u.events = std::move(defs);
     return u;
 }

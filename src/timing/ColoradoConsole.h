@@ -22,7 +22,7 @@ namespace wavelo::timing {
 chron::TClockColoradoS5::Upload coloradoUpload(store::MeetStore& store, int sequence, const std::string& name);
 
 struct RaceTaken {
-    int lanes = 0; // lanes written
+    int lanes = 0;        // lanes written
     bool refused = false; // the operator kept the times the heat had
 };
 // Writes `race` into `heat`. When an entry of the heat already has a valid time, `askOverride`

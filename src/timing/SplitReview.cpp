@@ -27,8 +27,7 @@ std::optional<meet::LaneRow> laneRow(store::MeetStore& store, const meet::HeatRe
 
 SplitReview::SplitReview(store::MeetStore& store, chron::TChronDataBuf& buffer, ReviewHost& host, bool takeEventHeat,
                          std::function<void()> consumed)
-    : m_store(store), m_buffer(buffer), m_host(host), m_takeEventHeat(takeEventHeat),
-      m_consumed(std::move(consumed)) {}
+    : m_store(store), m_buffer(buffer), m_host(host), m_takeEventHeat(takeEventHeat), m_consumed(std::move(consumed)) {}
 
 const std::string& SplitReview::reactionText(int lane) const {
     static const std::string none;
@@ -164,8 +163,8 @@ SplitReview::Step SplitReview::step() {
         if (shown) {
             meet::TRennTable event(*m_store.meet().dbMeeting(), m_store.base().dbStamm());
             const bool found = event.gotoEvent(shown->event);
-            const int leg = relayLeg(r.LapCount, found ? event.legs() : 1, found ? event.legDistance() : 0,
-                                     md.splitLength());
+            const int leg =
+                relayLeg(r.LapCount, found ? event.legs() : 1, found ? event.legDistance() : 0, md.splitLength());
             auto row = laneRow(m_store, *shown, r.Lane);
             auto value = meet::parseTakeOver(r.Remark);
             if (leg >= 2 && leg <= meet::kMaxLegs && row && row->rowid != 0 && value) {

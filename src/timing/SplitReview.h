@@ -45,10 +45,10 @@ class SplitReview {
 public:
     // What one look at the buffer came to.
     enum class Step {
-        Empty,    // nothing buffered
-        Taken,    // a record was dealt with; look again
-        Waiting,  // a time waits for the operator (`waiting()`)
-        Close,    // the operator chose to stop: close the panel
+        Empty,   // nothing buffered
+        Taken,   // a record was dealt with; look again
+        Waiting, // a time waits for the operator (`waiting()`)
+        Close,   // the operator chose to stop: close the panel
     };
 
     // `consumed` is called after the first record left the buffer (the driver refreshes its status).

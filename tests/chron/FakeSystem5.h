@@ -66,5 +66,4 @@ private:
     bool m_open = false;
 };
 
-
 } // namespace wavelo::chron::test

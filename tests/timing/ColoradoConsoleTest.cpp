@@ -124,7 +124,8 @@ TEST_F(ColoradoConsoleTest, TheUploadCarriesThePoolTheAgeGroupsAndEveryEvent) {
     EXPECT_TRUE(up.events[1].relay);
     EXPECT_EQ(up.events[1].agePosition, 1);
     // Age names: index 1 all ages, index 2 the relay's group.
-    auto age = std::find_if(up.names.begin(), up.names.end(), [](const auto& n) { return n.group == 1 && n.index == 1; });
+    auto age =
+        std::find_if(up.names.begin(), up.names.end(), [](const auto& n) { return n.group == 1 && n.index == 1; });
     ASSERT_NE(age, up.names.end());
     EXPECT_EQ(age->name, core::ageRangeText(0, 99, false));
 

@@ -149,7 +149,7 @@ TEST_F(SplitReviewTest, RecordsOfOtherLanesAndOddQuarterLengthsPassWithoutAQuest
     EXPECT_TRUE(host.asked.empty());
 
     setMain("RgrBahnLaenge", "0"); // 25 m pool
-    setMain("grpPadDist", "2");   // 25 m splits: lap 3 ends at 75 m, no 50 m split
+    setMain("grpPadDist", "2");    // 25 m splits: lap 3 ends at 75 m, no 50 m split
     buffer.appendRecord(rec('I', 1, 3, t(0, 50, 0)));
     buffer.appendRecord(rec('I', 1, 4, t(1, 5, 0)));
     EXPECT_EQ(r.step(), Step::Taken);
