@@ -41,6 +41,9 @@ public:
     virtual bool finite() const { return false; }
     // Input dropped because a buffer was full (datagram carriers); counted, never silent.
     virtual std::int64_t droppedBytes() const { return 0; }
+    // The carrier went away under an open link (a USB adapter unplugged): why, empty while it is
+    // fine. The link closes it and opens it again by its name until it returns.
+    virtual std::string lostReason() { return {}; }
 };
 
 // A capture held in memory; writes are collected.

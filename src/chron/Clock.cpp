@@ -281,7 +281,8 @@ void TClock::poll() {
         m_prompter.Beep();
     }
     m_polling = false;
-    if (m_mode != ModeOff && m_caps.Polled && (!m_caps.UsesPort || m_port.Connected()))
+    // A link whose device went away keeps being polled: that is how it notices the return.
+    if (m_mode != ModeOff && m_caps.Polled && (!m_caps.UsesPort || m_port.Connected() || m_port.reconnecting()))
         m_timer->start();
 }
 

@@ -1,7 +1,9 @@
 #include "chron/ComPort.h"
 
 #include <QFile>
+#include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -111,6 +113,7 @@ void TVelComPort::setLine(const LineSettings& line) {
 }
 
 Status TVelComPort::Open() {
+    m_lost = false;
     m_lookAhead.clear();
     m_consumed = 0;
     if (!m_injected)
@@ -136,6 +139,7 @@ Status TVelComPort::OpenWithReplay(const std::string& path) {
 }
 
 void TVelComPort::Close() {
+    m_lost = false;
     if (m_device)
         m_device->close();
 }
@@ -143,10 +147,51 @@ void TVelComPort::Close() {
 bool TVelComPort::Connected() const { return m_device && m_device->isOpen(); }
 
 int TVelComPort::InputCount() {
+    if (m_lost)
+        tryReconnect();
     std::int64_t n = static_cast<std::int64_t>(m_lookAhead.size());
-    if (Connected())
-        n += m_device->bytesAvailable();
+    if (Connected()) {
+        const std::int64_t waiting = m_device->bytesAvailable();
+        n += waiting;
+        if (waiting == 0)
+            checkLost();
+    }
     return static_cast<int>(std::min<std::int64_t>(n, 1 << 30));
+}
+
+void TVelComPort::linkEvent(const std::string& text) {
+    if (onLinkEvent)
+        onLinkEvent(text);
+    else
+        qWarning("timing: %s", text.c_str());
+}
+
+void TVelComPort::checkLost() {
+    const std::string why = m_device->lostReason();
+    if (why.empty())
+        return;
+    m_device->close();
+    m_lost = true;
+    m_lastTry = m_clock->uptimeMs();
+    linkEvent(m_portName + ": the device is gone (" + why + "); waiting for it to return");
+}
+
+void TVelComPort::tryReconnect() {
+    const std::uint32_t now = m_clock->uptimeMs();
+    if (now - m_lastTry < 1000)
+        return;
+    m_lastTry = now;
+    // By its name, never by a list position: an adapter plugged in again may come back elsewhere
+    // in the list, while its name (a by-id link, or the path the user chose) stays.
+    std::unique_ptr<ByteDevice> device = m_injected ? std::move(m_device) : makeDevice(m_portName);
+    Status s = device->open(m_line);
+    m_device = std::move(device);
+    if (!s || !m_device->lostReason().empty()) {
+        m_device->close();
+        return;
+    }
+    m_lost = false;
+    linkEvent(m_portName + ": the device is back");
 }
 
 void TVelComPort::notify(std::uint8_t b) {
@@ -209,6 +254,11 @@ Status TVelComPort::ApplySettingsText(std::string_view text) {
 }
 
 bool TVelComPort::waitForInput(int ms) {
+    if (m_lost) {
+        // Nothing can come while the device is away; the caller's wait still passes.
+        QThread::msleep(static_cast<unsigned long>(std::clamp(ms, 0, 100)));
+        return false;
+    }
     if (!Connected() || !canGrow())
         return false;
     return m_device->waitForInput(ms);

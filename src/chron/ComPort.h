@@ -45,6 +45,11 @@ public:
     Status OpenWithReplay(const std::string& path);
     void Close();
     bool Connected() const;
+    // The carrier went away (unplugged) and is asked for again by the port's name once a second;
+    // what is waiting in the look-ahead stays to be read. `onLinkEvent` hears when it goes and
+    // when it comes back, with the port name.
+    bool reconnecting() const { return m_lost; }
+    std::function<void(const std::string&)> onLinkEvent;
 
     int InputCount();
     std::optional<std::uint8_t> ReadByte();
@@ -70,6 +75,9 @@ public:
 
 private:
     void fillLookAhead(std::size_t want);
+    void checkLost();
+    void tryReconnect();
+    void linkEvent(const std::string& text);
     void notify(std::uint8_t b);
 
     const TickClock* m_clock;
@@ -80,6 +88,8 @@ private:
     std::deque<std::uint8_t> m_lookAhead;
     std::int64_t m_consumed = 0;
     std::vector<ByteListener> m_listeners;
+    bool m_lost = false;
+    std::uint32_t m_lastTry = 0;
 };
 
 } // namespace wavelo::chron

@@ -1,5 +1,6 @@
 #include "chron/SerialDevice.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
@@ -99,6 +100,19 @@ bool SerialDevice::write(std::string_view bytes) {
         if (!m_port->waitForBytesWritten(1000))
             return false;
     return n == static_cast<qint64>(bytes.size());
+}
+
+// A device that is unplugged fails its reads with a resource error, and its path (by-id or
+// ttyUSB name) goes away; either means the line is gone.
+std::string SerialDevice::lostReason() {
+    if (!m_port->isOpen())
+        return {};
+    const auto e = m_port->error();
+    if (e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError || e == QSerialPort::PermissionError)
+        return m_port->errorString().toStdString();
+    if (!QFileInfo::exists(QString::fromStdString(m_path)))
+        return "the device path is gone";
+    return {};
 }
 
 bool SerialDevice::waitForInput(int ms) { return m_port->isOpen() && m_port->waitForReadyRead(std::max(ms, 0)); }

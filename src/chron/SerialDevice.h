@@ -21,6 +21,7 @@ public:
     std::string read(std::size_t max) override;
     bool write(std::string_view bytes) override;
     bool waitForInput(int ms) override;
+    std::string lostReason() override;
 
 private:
     std::string m_path;

@@ -126,6 +126,8 @@ int timingRun(Args& args, Context& ctx) {
     };
     console.onWarning = [&](const std::string& text) { err << "wavelo-cli: " << text << std::endl; };
     console.attach(*driver);
+    // An unplugged device is said with its name; the run goes on and takes it back when it returns.
+    port.onLinkEvent = [&](const std::string& text) { err << "wavelo-cli: " << text << std::endl; };
 
     // Test mode: every record is listed as the console's test display shows it, and then dropped.
     const auto listTests = [&] {

@@ -2,6 +2,7 @@
 
 #include "app/TLanguage.h"
 #include "app/WindowPlacement.h"
+#include "chron/Clock.h"
 #include "gui/AppContext.h"
 #include "gui/BackupCommands.h"
 #include "gui/BaseDialogs.h"
@@ -357,6 +358,19 @@ void MainWindow::startUp() {
     }
     const int panel = s.readInteger("Grunddaten", "ActivePanel", 0);
     showPage(m_ctx.meetOpen() ? panel : 0);
+    // The timing console as it was left: its window open, its driver switched on.
+    const bool consoleShown = s.readBool("Zeitmessanlage", "ChronSetupVisible", false);
+    const bool restart = m_ctx.config().boolean("Config", "chkRestartClock") &&
+                         s.readBool("Zeitmessanlage", "Activated", false) && m_ctx.meetOpen();
+    if (consoleShown || restart) {
+        runCommand("ActChronSetup");
+        if (auto* timing = findChild<TimingWindow*>()) {
+            if (!consoleShown)
+                timing->hide();
+            if (restart)
+                timing->setActive(true);
+        }
+    }
 }
 
 void MainWindow::setStatusText(const QString& text) {
@@ -444,6 +458,10 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     m_ctx.settings.writeInteger("Grunddaten", "ActivePanel", currentPageIndex());
     auto* board = findChild<ScoreboardWindow*>();
     m_ctx.settings.writeBool("Zeitmessanlage", "ScbServerVisible", board && board->isVisible());
+    auto* timing = findChild<TimingWindow*>();
+    const int mode = timing && timing->driver() ? timing->driver()->mode() : chron::ModeOff;
+    m_ctx.settings.writeBool("Zeitmessanlage", "ChronSetupVisible", timing && timing->isVisible());
+    m_ctx.settings.writeBool("Zeitmessanlage", "Activated", mode == chron::ModeHeat || mode == chron::ModeSplit);
     savePlacement();
     m_ctx.store->closeMeet();
     e->accept();

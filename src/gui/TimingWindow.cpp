@@ -383,6 +383,10 @@ bool TimingWindow::activate(int mode) {
         m_monitor->moveCursor(QTextCursor::End);
         m_monitor->insertPlainText(q(timing::monitorText(std::string_view(&c, 1))));
     });
+    m_port->onLinkEvent = [this](const std::string& text) {
+        log(q(text));
+        m_ctx.prompter.setStatusText(text);
+    };
     m_prompter = std::make_unique<Prompter>(this);
     m_driver = chron::createDriver(*info, *m_console, *m_port, *m_prompter);
     if (!m_driver)

@@ -78,6 +78,25 @@ private Q_SLOTS:
         QCOMPARE(console()->driver()->mode(), static_cast<int>(chron::ModeSplit));
     }
 
+    // The console as it was left: ended switched on with its window open, the next start opens the
+    // window and switches the driver on again.
+    void consoleComesBackAfterARestart() {
+        QVERIFY(console()->active());
+        console()->show();
+        buffer().clear();
+        QVERIFY(m_win->close());
+        QVERIFY(m_env->ctx->settings.readBool("Zeitmessanlage", "Activated", false));
+        QVERIFY(m_env->ctx->settings.readBool("Zeitmessanlage", "ChronSetupVisible", false));
+        m_win.reset();
+        m_win = std::make_unique<MainWindow>(*m_env->ctx);
+        m_win->show();
+        m_win->startUp();
+        QVERIFY(m_env->ctx->meetOpen());
+        QVERIFY(console());
+        QVERIFY(console()->isVisible());
+        QVERIFY(console()->active());
+    }
+
     void cleanupTestCase() {
         if (console() && console()->driver()) {
             buffer().clear();

@@ -18,12 +18,15 @@
 #include "gui/PrintPreview.h"
 #include "gui/ResultPage.h"
 #include "gui/SeedDialog.h"
+#include "gui/TimingWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -292,11 +295,29 @@ private Q_SLOTS:
         QVERIFY2(m_steps.isEmpty(), "a dialog of the start list did not come up");
         reactivate();
 
+        // The women's heat comes from the timing console: the simulator sends it as an Omega ARES 21
+        // would, and automatic mode writes every lane's time and splits into the results.
+        QVERIFY(w.runCommand("ActChronSetup"));
+        auto* console = w.findChild<TimingWindow*>();
+        QVERIFY(console);
+        console->findChild<QComboBox*>(QStringLiteral("cbxChronType"))->setCurrentIndex(0);
+        console->findChild<QComboBox*>(QStringLiteral("cbxInPort"))->setCurrentText(QStringLiteral("simulator"));
+        console->findChild<QRadioButton*>(QStringLiteral("rboSplitMode"))->setChecked(true);
+        console->findChild<QCheckBox*>(QStringLiteral("ChronAutoAktiv"))->setChecked(true);
+        console->findChild<QCheckBox*>(QStringLiteral("chkShowChronStatus"))->setChecked(false);
+        console->simulateHeat(2, 1);
+        QVERIFY(console->active());
+        QCOMPARE(sql("SELECT count(*) FROM meldung WHERE Nummer = 2 AND Zeit > 10"), 6);
+        shoot(console, "timing-console");
+        QVERIFY(console->setActive(false));
+        console->close();
+        reactivate();
+
         // Results heat by heat, by keyboard: a time and Enter per lane; in the men's heat the
         // swimmer in lane 6 is disqualified (a letter in the time field opens the status list).
         QVERIFY(w.runCommand("ActViewResult"));
         ResultPage* results = w.resultPage();
-        for (int event : {1, 2}) {
+        for (int event : {1}) {
             reactivate();
             QLineEdit* ev = results->eventEdit();
             ev->setFocus();
