@@ -1,9 +1,12 @@
-// Commands: export lenex.
+// Commands: export lenex, export asa.
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
 #include "core/values/Texts.h"
+#include "exchange/AsaExport.h"
 #include "exchange/LenexExport.h"
+
+#include <QFileInfo>
 
 #include <ostream>
 
@@ -56,6 +59,25 @@ int exportLenexCmd(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+// --out names a directory (the files are results.mrf and results.hdr there) or the results file.
+int exportAsaCmd(Args& args, Context& ctx) {
+    const std::string out = args.required("--out");
+    AsaExportOptions o;
+    o.sessions = args.option("--sessions").value_or("");
+    FlagPrompter ask(yesNoFlags(args));
+    args.positional(0, 0);
+    std::string path = out;
+    if (QFileInfo(QString::fromStdString(out)).isDir())
+        path = (out.ends_with('/') ? out : out + "/") + "results.mrf";
+    auto s = openEventSession(ctx);
+    auto r = exportAsa(*s->store, o, path, ask);
+    if (!r)
+        failWith(r.error(), &ask, r.error().message == "the file already there was left unchanged");
+    *ctx.out << "file\theader\tevents\tlines\n"
+             << r->resultsFile << "\t" << r->headerFile << "\t" << r->events << "\t" << r->lines << "\n";
+    return ExitOk;
+}
+
 } // namespace
 
 void registerExportCommands(Registry& registry) {
@@ -66,6 +88,11 @@ void registerExportCommands(Registry& registry) {
         "write the meet as a Lenex file: Lenex 3.0 (.lef, or .lxf with --zip) or the old dialect (.lxf; .rxf for "
         "records)",
         exportLenexCmd));
+    registry.add(std::make_unique<SimpleCommand>(
+        "export asa", "[--sessions LIST] [--yes|--no] --out DIR|FILE",
+        "write the results of individual events as the ASA results file (.mrf) and its header file (.hdr); "
+        "only valid swims (status 0 or 1) of disciplines with an ASA event code",
+        exportAsaCmd));
 }
 
 } // namespace wavelo::cli
