@@ -1,10 +1,11 @@
-// Commands: export lenex, export asa.
+// Commands: export lenex, export asa, export text.
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
 #include "core/values/Texts.h"
 #include "exchange/AsaExport.h"
 #include "exchange/LenexExport.h"
+#include "exchange/TextExports.h"
 
 #include <QFileInfo>
 
@@ -78,6 +79,62 @@ int exportAsaCmd(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+// The club addresses need no meet: without --meet and without a meet opened before, the base data
+// alone (and no meet contact columns).
+std::unique_ptr<EventSession> openForText(const Context& ctx, TextExportKind kind) {
+    if (kind == TextExportKind::Addresses && !ctx.meet) {
+        auto s = std::make_unique<EventSession>();
+        s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
+        s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
+        if (s->settings->readInteger("Meeting", "LastMT-ID", -1) <= 0) {
+            s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
+            if (auto st = s->store->startUp(); !st)
+                throw CliError(ExitBadInput, st.error().text());
+            return s;
+        }
+    }
+    return openEventSession(ctx);
+}
+
+int exportTextCmd(Args& args, Context& ctx) {
+    const std::string kindText = args.required("--kind");
+    const std::string out = args.required("--out");
+    TextExportOptions o;
+    if (kindText == "results")
+        o.kind = TextExportKind::Results;
+    else if (kindText == "participants")
+        o.kind = TextExportKind::Participants;
+    else if (kindText == "addresses")
+        o.kind = TextExportKind::Addresses;
+    else if (kindText == "accreditation")
+        o.kind = TextExportKind::Accreditation;
+    else
+        throw CliError(ExitBadInput,
+                       "--kind: '" + kindText + "' is none of results, participants, addresses, accreditation");
+    o.events = args.option("--events").value_or("");
+    o.clubMask = args.option("--clubs").value_or("");
+    o.regionMask = args.option("--regions").value_or("");
+    o.onlyMeetClubs = args.flag("--only-meet");
+    o.types = args.option("--types").value_or("");
+    o.filePerType = args.flag("--file-per-type");
+    FlagPrompter ask(yesNoFlags(args));
+    args.positional(0, 0);
+    auto s = openForText(ctx, o.kind);
+    o.homeNation = s->store->meet().isOpen() ? s->store->mainData().nation()
+                                             : s->settings->readString("Config", "lastDefaultNation", "");
+    auto r = exportText(*s->store, o, out, ask);
+    if (!r)
+        failWith(r.error(), &ask, r.error().message == "the file already there was left unchanged");
+    if (r->cancelled)
+        failWith(makeError("cancelled"), &ask, true);
+    *ctx.out << "file\tlines\n";
+    for (const auto& f : r->files)
+        *ctx.out << f << "\t" << r->items << "\n";
+    for (const auto& f : r->skipped)
+        *ctx.err << "skipped (already there): " << f << "\n";
+    return ExitOk;
+}
+
 } // namespace
 
 void registerExportCommands(Registry& registry) {
@@ -93,6 +150,14 @@ void registerExportCommands(Registry& registry) {
         "write the results of individual events as the ASA results file (.mrf) and its header file (.hdr); "
         "only valid swims (status 0 or 1) of disciplines with an ASA event code",
         exportAsaCmd));
+    registry.add(std::make_unique<SimpleCommand>(
+        "export text",
+        "--kind results|participants|addresses|accreditation [--events SEL] [--clubs MASK] [--regions MASK] "
+        "[--only-meet] [--types LIST] [--file-per-type] [--yes|--no] --out FILE",
+        "write a tab-separated text file for mail merges and spreadsheets: ranked results, participants for "
+        "certificates, club addresses (no meet needed), or the accreditation list (one file per type with "
+        "--file-per-type)",
+        exportTextCmd));
 }
 
 } // namespace wavelo::cli

@@ -66,9 +66,8 @@ std::string encoded(const std::string& utf8) {
 
 Status writeWhole(const std::string& path, const std::string& bytes) {
     QSaveFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                             static_cast<qint64>(bytes.size()) ||
-        !f.commit())
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !f.commit())
         return makeError(core::text("G78"), path, "G78");
     return {};
 }
@@ -123,8 +122,7 @@ std::string asaResultLine(const AsaSwim& s) {
 }
 
 std::string asaHeaderLine(const std::string& meetName, const std::string& place, const QDate& date, bool longCourse) {
-    return fieldText(meetName, 48) + "," + fieldText(place, 20) + "," + ddmmyy(date) + "," +
-           (longCourse ? "11" : "31");
+    return fieldText(meetName, 48) + "," + fieldText(place, 20) + "," + ddmmyy(date) + "," + (longCourse ? "11" : "31");
 }
 
 std::string withExtension(const std::string& path, const std::string& ext) {

@@ -34,7 +34,7 @@ TEST(AsaLines, EventCodesAndHeader) {
     struct Case {
         int stroke, distanceIndex;
         std::optional<int> code;
-    } cases[] = {{0, 1, 1}, {0, 8, 6},  {3, 1, 7},  {1, 3, 12},           {2, 2, 14},           {4, 2, 29},
+    } cases[] = {{0, 1, 1},  {0, 8, 6},  {3, 1, 7},  {1, 3, 12},           {2, 2, 14},           {4, 2, 29},
                  {4, 3, 16}, {4, 5, 17}, {0, 0, {}}, {0, 4, std::nullopt}, {2, 5, std::nullopt}, {5, 2, std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(asaEventCode(c.stroke, c.distanceIndex), c.code) << c.stroke << "/" << c.distanceIndex;
