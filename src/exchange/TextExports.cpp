@@ -173,8 +173,8 @@ Status Writer::results(OutFile& f) {
                     rank = !row.placeText.empty() ? row.placeText
                                                   : (row.sortRank > 0 ? std::to_string(row.sortRank) + "." : "");
                 const char* sex = p.gender == core::Men ? "M" : p.gender == core::Women ? "F" : "X";
-                f.line(tabField(row.name) + "\t" + (p.relay || row.relay ? "" : dateText(p.birth)) + "\t" + sex +
-                       "\t" + clubFields(row.club) + "\t" + tabField(time) + "\t" +
+                f.line(tabField(row.name) + "\t" + (p.relay || row.relay ? "" : dateText(p.birth)) + "\t" + sex + "\t" +
+                       clubFields(row.club) + "\t" + tabField(time) + "\t" +
                        (time.empty() ? "" : secondsText(core::toHundredths(row.time))) + "\t" +
                        (row.points != 0 ? std::to_string(row.points) : "") + "\t" + tabField(rank) + "\t" +
                        std::to_string(number) + "\t" + tabField(discipline) + "\t" + tabField(g.ageText));
@@ -250,8 +250,9 @@ Status Writer::participants(OutFile& f) {
         for (std::size_t i = 0; i < 9; ++i) {
             if (i < slots.size()) {
                 const Slot& sl = slots[i];
-                line += "\t" + tabField(disciplines[sl.event]) + "\t" + tabField(core::trim(core::formatTime(sl.time))) +
-                        "\t" + (sl.rank > 0 ? std::to_string(sl.rank) + "." : "");
+                line += "\t" + tabField(disciplines[sl.event]) + "\t" +
+                        tabField(core::trim(core::formatTime(sl.time))) + "\t" +
+                        (sl.rank > 0 ? std::to_string(sl.rank) + "." : "");
             } else {
                 line += "\t\t\t";
             }

@@ -10,6 +10,7 @@
 #include "gui/ConfigDialog.h"
 #include "gui/EntryPage.h"
 #include "gui/EventPage.h"
+#include "gui/FileExportDialog.h"
 #include "gui/FormTranslator.h"
 #include "gui/LanguageDialog.h"
 #include "gui/LenexExportDialog.h"
@@ -264,6 +265,16 @@ void MainWindow::installHandlers() {
         if (const int n = backup::loadMeet(m_ctx, this); n > 0)
             openMeet(n);
     };
+    const auto fileExport = [this](FileExportKind kind, const char* command) {
+        FileExportDialog dlg(m_ctx, kind, this);
+        dlg.setWindowTitle(action(command)->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    m_handlers["ActExpAsaResults"] = [fileExport] { fileExport(FileExportKind::Asa, "ActExpAsaResults"); };
+    m_handlers["ActResultFile"] = [fileExport] { fileExport(FileExportKind::Results, "ActResultFile"); };
+    m_handlers["ActTnResultFile"] = [fileExport] { fileExport(FileExportKind::Participants, "ActTnResultFile"); };
+    m_handlers["ActKlubExport"] = [fileExport] { fileExport(FileExportKind::Addresses, "ActKlubExport"); };
+    m_handlers["ActAccessExport"] = [fileExport] { fileExport(FileExportKind::Accreditation, "ActAccessExport"); };
     m_handlers["ActVersionInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActHlpContent"] = [this] { cmdVersionInfo(); };
