@@ -5,6 +5,7 @@
 #include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
 #include "core/values/TextLists.h"
+#include "exchange/Backup.h"
 #include "meet/Comments.h"
 #include "meet/QueryRows.h"
 #include "meet/RankedList.h"
@@ -369,6 +370,7 @@ Plan autoPlan(store::MeetStore& st, int event) {
 int rankCommand(Args& args, Context& ctx) {
     const std::string selection = args.option("--events").value_or("");
     const std::string mode = core::toLowerUtf8(args.option("--round").value_or("auto"));
+    const bool noBackup = args.flag("--no-backup");
     auto answer = yesNoFlags(args);
     args.positional(0, 0);
     if (mode != "auto" && mode != "heats" && mode != "semis" && mode != "finals")
@@ -409,6 +411,13 @@ int rankCommand(Args& args, Context& ctx) {
     }
     if (auto st = runTx.commit(); !st)
         throw CliError(ExitBadInput, st.error().text());
+    // As the desktop program does after every ranking: the places just stored go into the rotating
+    // set of automatic backups, unless those are switched off.
+    if (!noBackup && s->settings->readInteger("Config", "AutoBackupMinutes", 10) > 0) {
+        auto b = exchange::writeAutoBackup(s->dataDir, s->store->openMeetNumber(), WAVELO_VERSION);
+        if (!b)
+            *ctx.err << "warning: automatic backup not written: " << b.error().text() << "\n";
+    }
     *ctx.out << "event\tage_group\ttotal\tfinals\n";
     auto& db = *s->store->meet().dbMeeting();
     for (int event : selectedEvents(*s->store, selection))
@@ -467,8 +476,10 @@ void registerResultCommands(Registry& registry) {
         "= keeps)",
         resultReaction));
     registry.add(std::make_unique<SimpleCommand>(
-        "rank", "[--events SEL] [--round auto|heats|semis|finals] [--yes|--no]",
-        "rank the events per age group; --yes marks swimmers without time as not started and replaces later rounds",
+        "rank", "[--events SEL] [--round auto|heats|semis|finals] [--yes|--no] [--no-backup]",
+        "rank the events per age group; --yes marks swimmers without time as not started and replaces later rounds; "
+        "afterwards an automatic backup of the meet (data directory/backups, newest 20 kept) unless "
+        "Config/AutoBackupMinutes is 0 or --no-backup is given",
         rankCommand));
     registry.add(std::make_unique<SimpleCommand>("results", "[--events SEL]",
                                                  "ranked results per event and age group (TSV)", resultsCommand));

@@ -178,7 +178,8 @@ Outcome<OpenedArchive> openArchive(const std::string& file) {
 }
 
 // Unpacks the named entries (all but the information file when `only` is empty) into `dir`.
-Status unpack(const OpenedArchive& a, const QString& dir, const std::vector<std::string>& only = {}) {
+Status unpack(const OpenedArchive& a, const QString& dir, const std::vector<std::string>& only = {},
+              const BackupProgress& progress = {}) {
     std::uint64_t total = 0;
     for (const auto& [name, size] : a.info.files) {
         if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end())
@@ -189,6 +190,8 @@ Status unpack(const OpenedArchive& a, const QString& dir, const std::vector<std:
         auto bytes = a.zip.read(name, kEntryCap);
         if (!bytes)
             return makeError(core::text("G37") + " (" + bytes.error().text() + ")", name);
+        if (progress && !progress(name, static_cast<std::int64_t>(bytes->size()) / 1024))
+            return makeError("cancelled", name);
         total += bytes->size();
         if (total > kTotalCap)
             return makeError(core::text("G37") + " (the backup unpacks to more than 4 GB)", name);
@@ -290,7 +293,8 @@ Outcome<BackupInfo> readBackupInfo(const std::string& file) {
     return a->info;
 }
 
-Outcome<int> restoreMeet(store::MeetStore& store, const std::string& file, RestoreAs as, core::Prompter& ask) {
+Outcome<int> restoreMeet(store::MeetStore& store, const std::string& file, RestoreAs as, core::Prompter& ask,
+                         const BackupProgress& progress) {
     auto a = openArchive(file);
     if (!a)
         return a.error();
@@ -325,8 +329,9 @@ Outcome<int> restoreMeet(store::MeetStore& store, const std::string& file, Resto
     QTemporaryDir tmp(QDir(q(dataDir)).filePath(QStringLiteral(".restore-XXXXXX")));
     if (!tmp.isValid())
         return makeError(core::text("M126") + " (" + tmp.errorString().toStdString() + ")", dataDir);
-    if (Status s = unpack(*a, tmp.path()); !s)
-        return makeError(core::text("M126") + " " + s.error().text(), file);
+    if (Status s = unpack(*a, tmp.path(), {}, progress); !s)
+        return s.error().message == "cancelled" ? s.error()
+                                                : makeError(core::text("M126") + " " + s.error().text(), file);
     if (Status s = checkIntegrity(tmp.path(), store::kMeetDbFile); !s)
         return makeError(core::text("M126") + " " + s.error().text(), file);
 
@@ -359,7 +364,8 @@ Outcome<int> restoreMeet(store::MeetStore& store, const std::string& file, Resto
     return number;
 }
 
-Status restoreBase(store::MeetStore& store, const std::string& file, core::Prompter& ask) {
+Status restoreBase(store::MeetStore& store, const std::string& file, core::Prompter& ask,
+                   const BackupProgress& progress) {
     auto a = openArchive(file);
     if (!a)
         return a.error();
@@ -375,8 +381,9 @@ Status restoreBase(store::MeetStore& store, const std::string& file, core::Promp
     if (!tmp.isValid())
         return makeError(core::text("M128"), store.dataDir());
     // Only the base database is taken from the archive, whatever else it holds.
-    if (Status s = unpack(*a, tmp.path(), {store::kBaseDbFile}); !s)
-        return makeError(core::text("M128") + " " + s.error().text(), file);
+    if (Status s = unpack(*a, tmp.path(), {store::kBaseDbFile}, progress); !s)
+        return s.error().message == "cancelled" ? s.error()
+                                                : makeError(core::text("M128") + " " + s.error().text(), file);
     if (Status s = checkIntegrity(tmp.path(), store::kBaseDbFile); !s)
         return makeError(core::text("M128") + " " + s.error().text(), file);
     store::Database* base = store.base().dbStamm();

@@ -41,11 +41,13 @@ struct BackupInfo {
     std::vector<std::pair<std::string, std::uint64_t>> files; // name, unpacked size
 };
 
+// Called per file with its name and size in KB; false cancels.
+using BackupProgress = std::function<bool(const std::string&, std::int64_t)>;
+
 struct BackupOptions {
     bool crypt = false;
     std::string programVersion = "0";
-    // Called per file with its name and size in KB; false cancels (nothing is written then).
-    std::function<bool(const std::string&, std::int64_t)> progress;
+    BackupProgress progress; // a cancelled backup writes nothing
 };
 
 struct BackupReport {
@@ -70,10 +72,13 @@ Outcome<BackupInfo> readBackupInfo(const std::string& file);
 enum class RestoreAs { Ask, NewMeet, Overwrite };
 // Restores a meet archive: into its DirectoryID, or a new number; an existing meet there is
 // replaced only by the M127 choice (or `as`). The open meet is closed when it is the one replaced.
-// Returns the number of the restored meet.
-Outcome<int> restoreMeet(store::MeetStore& store, const std::string& file, RestoreAs as, core::Prompter& ask);
+// Returns the number of the restored meet. `progress` is called per file unpacked; cancelling there
+// (before anything existing is touched) fails with "cancelled" and leaves no trace.
+Outcome<int> restoreMeet(store::MeetStore& store, const std::string& file, RestoreAs as, core::Prompter& ask,
+                         const BackupProgress& progress = {});
 // Restores the base database after M129.
-Status restoreBase(store::MeetStore& store, const std::string& file, core::Prompter& ask);
+Status restoreBase(store::MeetStore& store, const std::string& file, core::Prompter& ask,
+                   const BackupProgress& progress = {});
 
 // Copies the open meet's files into `dir` (the database as a consistent copy), overwriting.
 Outcome<BackupReport> quickBackup(store::MeetStore& store, const std::string& dir);

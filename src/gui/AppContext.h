@@ -6,6 +6,7 @@
 #include "gui/QtPrompter.h"
 #include "store/lifecycle/MeetStore.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ struct AppContext {
     QtPrompter prompter;
     // The scoreboard servers, owned by the main window (none in windows tested alone).
     timing::ScoreboardService* scoreboard = nullptr;
+    // Called after every ranking that stored places (the main window starts an automatic backup).
+    std::function<void()> afterRanking;
 
     app::Configuration config() const { return app::Configuration(settings); }
     bool meetOpen() const { return store && store->openMeetNumber() > 0; }

@@ -3,6 +3,7 @@
 #include "core/values/Texts.h"
 #include "exchange/Backup.h"
 #include "gui/AppContext.h"
+#include "gui/BackupProgressDialog.h"
 #include "meet/EventTransfer.h"
 #include "meet/TRennTable.h"
 #include "store/engine/Database.h"
@@ -49,27 +50,49 @@ void saveMeet(AppContext& ctx, QWidget* parent) {
         return;
     const QString file = QFileDialog::getSaveFileName(parent, QString(), QStringLiteral("backupMeetData.zip"), kFilter,
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        saveMeetTo(ctx, parent, file);
+}
+
+bool saveMeetTo(AppContext& ctx, QWidget* parent, const QString& file) {
+    if (!ctx.meetOpen())
+        return false;
+    BackupProgressDialog dlg(parent);
+    dlg.setInfoText(q(ctx.store->mainData().name()) + QStringLiteral("\n") + file);
+    dlg.show();
     exchange::BackupOptions o;
     o.programVersion = version();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    o.progress = dlg.progress();
     auto r = exchange::backupMeet(*ctx.store, ctx.store->openMeetNumber(), file.toStdString(), o, ctx.prompter);
-    QApplication::restoreOverrideCursor();
+    dlg.hide();
+    if (!r && r.error().message == "cancelled")
+        return false;
     done(ctx, r ? r->file + ": " + std::to_string(r->bytes / 1024) + " KB" : std::string(),
          r ? Status{} : Status(r.error()));
+    return r.ok();
 }
 
 void saveBase(AppContext& ctx, QWidget* parent) {
     const QString file = QFileDialog::getSaveFileName(parent, QString(), QStringLiteral("backupBaseData.zip"), kFilter,
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        saveBaseTo(ctx, parent, file);
+}
+
+bool saveBaseTo(AppContext& ctx, QWidget* parent, const QString& file) {
+    BackupProgressDialog dlg(parent);
+    dlg.setInfoText(q(core::text("M82")) + QStringLiteral("\n") + file);
+    dlg.show();
     exchange::BackupOptions o;
     o.programVersion = version();
+    o.progress = dlg.progress();
     auto r = exchange::backupBase(*ctx.store, file.toStdString(), o, ctx.prompter);
+    dlg.hide();
+    if (!r && r.error().message == "cancelled")
+        return false;
     done(ctx, r ? r->file + ": " + std::to_string(r->bytes / 1024) + " KB" : std::string(),
          r ? Status{} : Status(r.error()));
+    return r.ok();
 }
 
 int loadMeet(AppContext& ctx, QWidget* parent) {
@@ -84,9 +107,17 @@ int loadMeet(AppContext& ctx, QWidget* parent) {
     if (QMessageBox::question(parent, QString(), describe(*info), QMessageBox::Ok | QMessageBox::Cancel,
                               QMessageBox::Cancel) != QMessageBox::Ok)
         return 0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto r = exchange::restoreMeet(*ctx.store, file.toStdString(), exchange::RestoreAs::Ask, ctx.prompter);
-    QApplication::restoreOverrideCursor();
+    return loadMeetFrom(ctx, parent, file);
+}
+
+int loadMeetFrom(AppContext& ctx, QWidget* parent, const QString& file) {
+    BackupProgressDialog dlg(parent);
+    if (auto info = exchange::readBackupInfo(file.toStdString()))
+        dlg.setInfo(*info);
+    dlg.show();
+    auto r =
+        exchange::restoreMeet(*ctx.store, file.toStdString(), exchange::RestoreAs::Ask, ctx.prompter, dlg.progress());
+    dlg.hide();
     if (!r) {
         if (r.error().message != "cancelled")
             ctx.prompter.showNotice(r.error().text(), true);
@@ -97,11 +128,20 @@ int loadMeet(AppContext& ctx, QWidget* parent) {
 
 void loadBase(AppContext& ctx, QWidget* parent) {
     const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), kFilter);
-    if (file.isEmpty())
-        return;
-    Status s = exchange::restoreBase(*ctx.store, file.toStdString(), ctx.prompter);
+    if (!file.isEmpty())
+        loadBaseFrom(ctx, parent, file);
+}
+
+bool loadBaseFrom(AppContext& ctx, QWidget* parent, const QString& file) {
+    BackupProgressDialog dlg(parent);
+    if (auto info = exchange::readBackupInfo(file.toStdString()))
+        dlg.setInfo(*info);
+    dlg.show();
+    Status s = exchange::restoreBase(*ctx.store, file.toStdString(), ctx.prompter, dlg.progress());
+    dlg.hide();
     if (!s && s.error().message != "cancelled")
         ctx.prompter.showNotice(s.error().text(), true);
+    return s.ok();
 }
 
 void quickSave(AppContext& ctx, QWidget*) {
@@ -147,6 +187,7 @@ void loadMeetPart(AppContext& ctx, QWidget* parent) {
 
 AutoBackup::AutoBackup(AppContext& ctx, QObject* parent) : QObject(parent), m_ctx(ctx), m_timer(new QTimer(this)) {
     const int minutes = m_ctx.settings.readInteger("Config", "AutoBackupMinutes", 10);
+    m_enabled = minutes > 0;
     if (minutes > 0) {
         m_timer->setInterval(minutes * 60 * 1000);
         connect(m_timer, &QTimer::timeout, this, [this] { runNow(); });
@@ -177,9 +218,26 @@ bool AutoBackup::runNow() {
         const QString message = r ? q(r->file) : q(r.error().text());
         m_running = false;
         QMetaObject::invokeMethod(
-            this, [this, message] { Q_EMIT finished(message); }, Qt::QueuedConnection);
+            this,
+            [this, message] {
+                Q_EMIT finished(message);
+                if (m_pending) {
+                    m_pending = false;
+                    runNow();
+                }
+            },
+            Qt::QueuedConnection);
     });
     return true;
+}
+
+void AutoBackup::afterRanking() {
+    if (!m_enabled)
+        return;
+    if (m_running)
+        m_pending = true; // the one running may have copied the meet before the ranking was stored
+    else
+        runNow();
 }
 
 } // namespace wavelo::gui

@@ -3,6 +3,7 @@
 // backup, taking chosen events from a meet archive) and the automatic backup of the open meet.
 
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <functional>
@@ -24,6 +25,11 @@ int loadMeet(AppContext& ctx, QWidget* parent);
 void loadBase(AppContext& ctx, QWidget* parent);
 void quickSave(AppContext& ctx, QWidget* parent);
 void loadMeetPart(AppContext& ctx, QWidget* parent);
+// The same once the file is chosen: each runs under a progress window with Cancel. True when done.
+bool saveMeetTo(AppContext& ctx, QWidget* parent, const QString& file);
+bool saveBaseTo(AppContext& ctx, QWidget* parent, const QString& file);
+int loadMeetFrom(AppContext& ctx, QWidget* parent, const QString& file);
+bool loadBaseFrom(AppContext& ctx, QWidget* parent, const QString& file);
 } // namespace backup
 
 // Every `Config`/`AutoBackupMinutes` minutes (default 10; 0 switches it off), when the open meet
@@ -36,6 +42,9 @@ public:
     ~AutoBackup() override;
     // Starts one now when none is running and the meet changed; false otherwise.
     bool runNow();
+    // After a ranking: one now, or as soon as the one running has finished (nothing while
+    // automatic backups are switched off).
+    void afterRanking();
     bool running() const { return m_running; }
 
 Q_SIGNALS:
@@ -46,6 +55,8 @@ private:
     QTimer* m_timer = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_running{false};
+    bool m_pending = false;
+    bool m_enabled = false;
     std::uint64_t m_lastSerial = 0;
     int m_lastMeet = 0;
 };

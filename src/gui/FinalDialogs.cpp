@@ -266,6 +266,8 @@ FinalDispensDialog::FinalDispensDialog(AppContext& ctx, QWidget* parent)
         const auto r = afterSemisCheck()->isChecked() ? ranking.rankSemis(event()) : ranking.rankHeats(event());
         if (!r)
             showError(r.error().text());
+        else if (m_ctx.afterRanking)
+            m_ctx.afterRanking();
         reload();
     });
     // Reinstating takes the list the user last marked a line in.

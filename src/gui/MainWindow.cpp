@@ -113,6 +113,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
     showPage(0);
     m_autoBackup = new AutoBackup(m_ctx, this);
     connect(m_autoBackup, &AutoBackup::finished, this, [this](const QString& m) { setStatusText(m); });
+    m_ctx.afterRanking = [this] { m_autoBackup->afterRanking(); };
     // Servers that were on at the last exit come back on; the window only when it was open.
     const bool boardVisible = m_ctx.settings.readBool("Zeitmessanlage", "ScbServerVisible", false);
     if (boardVisible || m_ctx.settings.readBool("Zeitmessanlage", "ChkScbActiv", false) ||
@@ -127,6 +128,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
 MainWindow::~MainWindow() {
     delete findChild<ScoreboardWindow*>();
     m_ctx.scoreboard = nullptr;
+    m_ctx.afterRanking = nullptr;
     app::Lang().removeLanguageChangedHandler(m_langHandler);
     m_ctx.store->onStatus = nullptr;
     m_ctx.prompter.setStatusSink({});

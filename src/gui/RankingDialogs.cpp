@@ -65,6 +65,9 @@ bool runRanking(AppContext& ctx, CalcDialog& dialog, RankingKind kind, const std
         ctx.prompter.showNotice(r.error().text(), true);
         return false;
     }
+    // A cancelled ranking may have stored some events already: they are worth a copy too.
+    if (ctx.afterRanking)
+        ctx.afterRanking();
     return *r && !dialog.cancelled();
 }
 

@@ -268,5 +268,66 @@ TEST(BackupFileName, ExtensionBecomesZip) {
     EXPECT_EQ(backupFileName("/tmp/a.ZIP"), "/tmp/a.ZIP");
 }
 
+// Cancelling from the progress, at the first file or at the last, leaves nothing half done.
+TEST_F(BackupTest, CancelledBackupsAndRestoresLeaveNothingBehind) {
+    const std::string file = makeBackup();
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray archiveBefore = f.readAll();
+    f.close();
+    const QDir data(QString::fromStdString(store().dataDir()));
+    const auto meetDirs = [&] { return data.entryList({QStringLiteral("M*")}, QDir::Dirs).size(); };
+    const qsizetype meetsBefore = meetDirs();
+    for (const int cancelAt : {1, 99}) {
+        int calls = 0;
+        const BackupProgress cancel = [&](const std::string&, std::int64_t) { return ++calls < cancelAt; };
+        // Backups: an archive already there stays as it was, a new one is not made.
+        BackupOptions o;
+        o.progress = cancel;
+        core::ScriptedPrompter yes;
+        yes.answer(core::Answer::Yes);
+        if (cancelAt == 1) {
+            auto r = backupMeet(store(), store().openMeetNumber(), file, o, yes);
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().message, "cancelled");
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), archiveBefore);
+            f.close();
+            calls = 0;
+            EXPECT_FALSE(backupBase(store(), archive("base.zip"), o, m_ask).ok());
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(archive("base.zip"))));
+        }
+        // Restores over the open meet, or as a new meet: the meet as it was, no new directory.
+        exec("UPDATE meldung SET Zeit = 0 WHERE Nummer = 1");
+        const std::string before = dump(db());
+        for (RestoreAs as : {RestoreAs::Overwrite, RestoreAs::NewMeet}) {
+            calls = 0;
+            auto r = restoreMeet(store(), file, as, m_ask, cancel);
+            if (cancelAt == 1) {
+                ASSERT_FALSE(r.ok());
+                EXPECT_EQ(r.error().message, "cancelled");
+                EXPECT_EQ(dump(db()), before);
+                EXPECT_EQ(meetDirs(), meetsBefore);
+            } else {
+                ASSERT_TRUE(r.ok()) << "every file unpacked before the last call: nothing to cancel";
+            }
+            EXPECT_TRUE(data.entryList({QStringLiteral(".restore-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+        }
+        if (cancelAt != 1)
+            break;
+        // The base data likewise.
+        auto base = backupBase(store(), archive("base2.zip"), BackupOptions{}, m_ask);
+        ASSERT_TRUE(base.ok());
+        ASSERT_TRUE(store().base().dbStamm()->exec("DELETE FROM klub").ok());
+        core::ScriptedPrompter m129;
+        m129.answer(core::Answer::Yes);
+        calls = 0;
+        EXPECT_FALSE(restoreBase(store(), base->file, m129, cancel).ok());
+        auto clubs = store().base().dbStamm()->select("SELECT count(*) FROM klub");
+        ASSERT_TRUE(clubs.ok());
+        EXPECT_EQ(clubs->rows[0][0].toInt(), 0) << "the base data as they were before the restore";
+    }
+}
+
 } // namespace
 } // namespace wavelo::exchange

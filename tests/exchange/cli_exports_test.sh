@@ -1,6 +1,7 @@
 #!/bin/bash
 # The small exports from the command line: ASA results files and tab-separated text files are
-# written with CR LF, an existing file is replaced only with --yes, bad choices are refused.
+# written with CR LF, an existing file is replaced only with --yes, bad choices are refused; a
+# ranking is followed by an automatic backup unless --no-backup.
 set -u
 CLI="$1"
 T=$(mktemp -d)
@@ -16,7 +17,11 @@ run entry add --event 1 --name "=Bad, Eve" --club SCB --birth 1999 --gender W --
 run seed --events 1 >/dev/null || fail "seed"
 run result set --event 1 --heat 1 --lane 4 --time 28.61 >/dev/null || fail "result"
 run result set --event 1 --heat 1 --lane 5 --time 29.00 >/dev/null || fail "result 2"
+run rank --events 1 --yes --no-backup >/dev/null || fail "rank"
+[ "$(run backup list | tail -n +2 | wc -l)" -eq 0 ] || fail "no automatic backup with --no-backup"
+# A ranking from the command line is followed by an automatic backup, as on the desktop.
 run rank --events 1 --yes >/dev/null || fail "rank"
+[ "$(run backup list | tail -n +2 | wc -l)" -eq 1 ] || fail "an automatic backup after the ranking"
 
 run export asa --out "$T" >"$T/asa.out" || fail "export asa: $(cat "$T/asa.out")"
 [ "$(head -n 1 "$T/results.mrf")" = $'F,Muster,Anna,SCB,010198,002861,1,H\r' ] || fail "mrf line: $(head -n 1 "$T/results.mrf")"
