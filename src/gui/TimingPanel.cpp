@@ -6,6 +6,7 @@
 #include "core/values/TextLists.h"
 #include "gui/AppContext.h"
 #include "gui/FormWidgets.h"
+#include "gui/LaneGrid.h"
 #include "gui/ResultPage.h"
 #include "timing/SplitReview.h"
 
@@ -167,22 +168,25 @@ void TimingPanel::lookOnce() {
         return;
     }
     // A busy buffer is worked through in one go, up to a bound that keeps the screen alive.
-    for (int i = 0; i < 100; ++i) {
-        const auto step = m_review->step();
+    bool taken = false;
+    auto step = timing::SplitReview::Step::Taken;
+    for (int i = 0; i < 100 && step == timing::SplitReview::Step::Taken; ++i) {
+        step = m_review->step();
+        taken = taken || step == timing::SplitReview::Step::Taken;
         m_info->setText(q(m_review->info()).replace(QLatin1Char('\n'), QStringLiteral("   ")));
-        if (step == timing::SplitReview::Step::Taken)
-            continue;
-        if (step == timing::SplitReview::Step::Close) {
-            close();
-            return;
-        }
-        if (step == timing::SplitReview::Step::Waiting) {
-            // The operator's turn: no further looks until the time is saved or dropped.
-            m_timer->stop();
-            m_page.refreshPage();
-            showWaiting();
-        }
+    }
+    if (step == timing::SplitReview::Step::Close) {
+        close();
         return;
+    }
+    // What the review wrote (statuses, take-overs) shows at once, unless the operator is editing
+    // lanes: their typing is never thrown away.
+    if (taken && m_page.grid()->changedRows().empty())
+        m_page.refreshPage();
+    if (step == timing::SplitReview::Step::Waiting) {
+        // The operator's turn: no further looks until the time is saved or dropped.
+        m_timer->stop();
+        showWaiting();
     }
 }
 
