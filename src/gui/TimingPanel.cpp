@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
@@ -167,6 +168,10 @@ void TimingPanel::lookOnce() {
             close();
         return;
     }
+    // Status texts let the event loop run; a tick arriving meanwhile must not look again.
+    if (m_looking)
+        return;
+    const QScopedValueRollback<bool> guard(m_looking, true);
     // A busy buffer is worked through in one go, up to a bound that keeps the screen alive.
     bool taken = false;
     auto step = timing::SplitReview::Step::Taken;
@@ -228,6 +233,7 @@ bool TimingPanel::saveSplit() {
         m_clock->setFocus();
         return false;
     }
+    m_timer->stop();
     m_page.storeEdits();
     auto saved = m_review->saveSplit(typed.value, m_lap->value());
     if (!saved) {
@@ -255,6 +261,7 @@ void TimingPanel::saveHeat() {
     }
     if (!m_review)
         return;
+    m_timer->stop();
     m_page.storeEdits();
     auto written = m_review->saveHeat();
     if (!written) {

@@ -81,6 +81,7 @@ private:
     QPushButton* m_cancel = nullptr;
     bool m_open = false;
     bool m_split = false;
+    bool m_looking = false;
 };
 
 } // namespace wavelo::gui
