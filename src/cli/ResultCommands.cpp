@@ -259,6 +259,39 @@ int resultSplits(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+// A late entry into a heat's lane (or a new heat after the last one), with the questions of the
+// results page: a taken lane, a swimmer who does not fit the event.
+int resultLate(Args& args, Context& ctx) {
+    const auto event = args.intOption("--event");
+    const auto heat = args.intOption("--heat");
+    const auto lane = args.intOption("--lane");
+    const auto swimmer = args.intOption("--swimmer");
+    const bool newHeat = args.flag("--new-heat");
+    auto answer = yesNoFlags(args);
+    args.positional(0, 0);
+    if (!event || !lane || !swimmer || (!heat && !newHeat))
+        throw CliError(ExitUsage, "give --event, --heat (or --new-heat), --lane and --swimmer");
+    auto s = openEventSession(ctx);
+    store::Database& db = *s->store->meet().dbMeeting();
+    if (rows(db, "SELECT 1 FROM rennen WHERE Nummer = ?1", {p(store::Value(*event))}).empty())
+        throw CliError(ExitBadInput, "--event: event " + std::to_string(*event) + " does not exist");
+    const auto& md = s->store->mainData();
+    if (*lane < md.firstLane() || *lane > md.lastLane())
+        throw CliError(ExitBadInput, "--lane: " + std::to_string(*lane) + " is not a lane of this pool (" +
+                                         std::to_string(md.firstLane()) + " to " + std::to_string(md.lastLane()) + ")");
+    FlagPrompter prompter(answer);
+    meet::Results results(*s->store, &prompter);
+    auto r = results.lateEntry(*event, *swimmer, heat.value_or(0), *lane, newHeat);
+    if (!r)
+        failWith(r.error(), &prompter, true);
+    const auto placed = rows(db, "SELECT Lauf, Bahn, SortCode FROM meldung WHERE rowid = ?1", {p(store::Value(*r))});
+    *ctx.out << "event\theat\tlane\tswimmer\tstatus\n";
+    if (!placed.empty())
+        *ctx.out << *event << "\t" << intOf(placed[0][0]) << "\t" << intOf(placed[0][1]) << "\t" << *swimmer << "\t"
+                 << intOf(placed[0][2]) << "\n";
+    return ExitOk;
+}
+
 int resultLegs(Args& args, Context& ctx) {
     auto answer = yesNoFlags(args);
     LaneTarget t = laneTarget(args, ctx);
@@ -475,6 +508,11 @@ void registerResultCommands(Registry& registry) {
         "enter the reaction time and the relay take-over times of legs 2, 3, ... (+0.12, -0.03, +--- not measured, "
         "= keeps)",
         resultReaction));
+    registry.add(std::make_unique<SimpleCommand>(
+        "result late", "--event N (--heat H | --new-heat) --lane L --swimmer ID [--yes|--no]",
+        "late entry of a meet swimmer (or relay team) into a lane; --yes answers the questions (a taken lane, a "
+        "swimmer who does not fit: out of competition)",
+        resultLate));
     registry.add(std::make_unique<SimpleCommand>(
         "rank", "[--events SEL] [--round auto|heats|semis|finals] [--yes|--no] [--no-backup]",
         "rank the events per age group; --yes marks swimmers without time as not started and replaces later rounds; "

@@ -54,6 +54,22 @@ int strokeOf(const std::string& str) {
     return core::FreeDiscipline;
 }
 
+// "50m Brust Beine Frauen" → "50m Brust Beine": files name a style per event, gender included.
+std::string disciplineNameWithoutGender(std::string name) {
+    name = core::trim(name);
+    static const char* const genders[] = {"frauen", "männer",  "damen",  "herren", "weiblich", "männlich",
+                                          "women",  "men",     "female", "male",   "girls",    "boys",
+                                          "mixed",  "mädchen", "jungen", "mix",    "ladies",   "gents"};
+    const auto space = name.find_last_of(' ');
+    if (space != std::string::npos) {
+        const std::string last = core::toLowerUtf8(name.substr(space + 1));
+        for (const char* g : genders)
+            if (last == g)
+                return core::trim(name.substr(0, space));
+    }
+    return name;
+}
+
 int factorOfLegs(int legs) {
     for (int i = 0; i < core::kFactorCount; ++i)
         if (core::relaySwimmers(i) == legs)
@@ -266,15 +282,23 @@ Status LenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
                                           ": distance " + ev->text(lnx::DIS) + " not known, event not created");
                 return;
             }
-            auto d =
-                base.select("SELECT ID FROM disziplin WHERE Faktor = ?1 AND Distanz = ?2 AND Lage = ?3 ORDER BY ID",
-                            {p(factor), p(distance), p(stroke)});
+            // A style outside the catalogue (kick, a skill event) keeps the file's name as a
+            // discipline of its own; one discipline serves the women's and the men's event.
+            const std::string styleName =
+                stroke == core::FreeDiscipline ? disciplineNameWithoutGender(ev->text(lnx::NAME)) : std::string();
+            auto d = styleName.empty()
+                         ? base.select("SELECT ID FROM disziplin WHERE Faktor = ?1 AND Distanz = ?2 AND Lage = ?3 "
+                                       "ORDER BY ID",
+                                       {p(factor), p(distance), p(stroke)})
+                         : base.select("SELECT ID FROM disziplin WHERE Faktor = ?1 AND Distanz = ?2 AND "
+                                       "Bezeichnung = ?3 ORDER BY ID",
+                                       {p(factor), p(distance), p(styleName)});
             int disc = 0;
             if (d && !d->rows.empty())
                 disc = static_cast<int>(d->rows[0][0].toInt());
             else {
                 m_store.base().tblDiszip().refresh();
-                auto added = store::addUserDiscipline(m_store.base(), factor, distance, stroke);
+                auto added = store::addUserDiscipline(m_store.base(), factor, distance, stroke, styleName);
                 if (!added) {
                     result = added.error();
                     return;

@@ -1,11 +1,13 @@
 #include "gui/BaseDialogs.h"
 
 #include "app/TLanguage.h"
+#include "core/values/SwimCodes.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "store/base/BaseData.h"
 #include "store/base/SwimmerRegister.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -311,7 +313,14 @@ SwimmerDialog::SwimmerDialog(AppContext& ctx, bool base, QWidget* parent)
     addEditor("Name", "Name")->setMaxLength(60);
     addEditor("Vorname", "First name")->setMaxLength(30);
     addEditor("Birthdate", "Birth date")->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
-    addEditor("Geschlecht", "Gender (0 men, 1 women)");
+    m_gender = new QComboBox;
+    m_gender->setObjectName(QStringLiteral("cbxGeschlecht"));
+    for (int g : {core::Men, core::Women})
+        m_gender->addItem(q(core::genderName(g)));
+    auto* genderLabel = new QLabel(QStringLiteral("Gender"));
+    genderLabel->setObjectName(QStringLiteral("lblGeschlecht"));
+    genderLabel->setBuddy(m_gender);
+    m_form->addRow(genderLabel, m_gender);
     addEditor("KlubAbk", "Club")->setMaxLength(6);
     addEditor("Nation", "Nation")->setMaxLength(3);
     addEditor("LizNum", "Licence")->setMaxLength(15);
@@ -344,7 +353,7 @@ void SwimmerDialog::fillForm() {
     RecordBrowser::fillForm();
     const QDate d = m_table->asDate("Birthdate");
     editor("Birthdate")->setText(d.isValid() ? d.toString(Qt::ISODate) : QString());
-    editor("Geschlecht")->setText(QString::number(m_table->asInt("Geschlecht")));
+    m_gender->setCurrentIndex(m_table->asInt("Geschlecht") == core::Women ? 1 : 0);
 }
 
 Status SwimmerDialog::writeRecord(bool inserting) {
@@ -360,7 +369,7 @@ Status SwimmerDialog::writeRecord(bool inserting) {
         t.setDate("Birthdate", birth);
         t.setInt("Jahrgang", birth.year());
     }
-    t.setInt("Geschlecht", QString::fromStdString(s(editor("Geschlecht"))).toInt());
+    t.setInt("Geschlecht", m_gender->currentIndex() == 1 ? core::Women : core::Men);
     t.setString("KlubAbk", QString::fromStdString(s(editor("KlubAbk"))).toUpper());
     t.setString("Nation", QString::fromStdString(s(editor("Nation"))).toUpper());
     t.setString("LizNum", s(editor("LizNum")));

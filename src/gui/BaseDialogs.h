@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QLineEdit;
 class QTableWidget;
 class QHBoxLayout;
@@ -84,6 +85,7 @@ public:
     // Copies the selected base swimmer into the open meet.
     bool copyToMeet();
     static void updateBaseFromMeet(AppContext& ctx, QWidget* parent);
+    QComboBox* genderBox() const { return m_gender; }
 
 protected:
     void fillForm() override;
@@ -92,6 +94,7 @@ protected:
 
 private:
     bool m_base;
+    QComboBox* m_gender = nullptr;
 };
 
 class DisciplineDialog : public RecordBrowser {

@@ -47,6 +47,14 @@ CalcDialog::CalcDialog(AppContext& ctx, const QString& formClass, QWidget* paren
     connect(m_cancel, &QPushButton::clicked, this, &CalcDialog::reject);
     m_selection->setText(
         QString::fromStdString(m_ctx.settings.readString(m_formClass.toStdString(), "edtSelection", "")));
+    // The last selection is a proposal: typing replaces it instead of appending to it.
+    m_selection->setFocus();
+    m_selection->selectAll();
+}
+
+void CalcDialog::setSelectionText(const QString& text) {
+    m_selection->setText(text);
+    m_selection->selectAll();
 }
 
 void CalcDialog::finishSetup() {
@@ -55,8 +63,6 @@ void CalcDialog::finishSetup() {
 }
 
 QString CalcDialog::selectionText() const { return m_selection->text().trimmed(); }
-
-void CalcDialog::setSelectionText(const QString& text) { m_selection->setText(text); }
 
 bool CalcDialog::start() {
     if (m_running)

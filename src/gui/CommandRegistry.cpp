@@ -24,6 +24,7 @@ const std::vector<CommandDef> kCommands = {
     {"ActImportBasedata", C::File, "", 0, false, false},
     {"ActTerminate", C::File, "Alt+F4", kTagNoPage, false, true},
     {"ActNewMeeting", C::Meet, "", 0, false, true},
+    {"ActOpenMeeting", C::Meet, "Ctrl+O", 0, false, true},
     {"ActCloseMeeting", C::Meet, "", 0, true, true},
     {"ActDelMeeting", C::Meet, "", 0, false, true},
     {"ActPrintMeeting", C::Meet, "", 0, true, false},
@@ -149,12 +150,12 @@ struct CategoryText {
 };
 const CategoryText kCategories[] = {
     {"mnuFile", "&File"},         {"mnuMeet", "&Meet"},
-    {"mnuView", "&View"},         {"mnuClubs", "&Clubs"},
+    {"mnuView", "Vie&w"},         {"mnuClubs", "&Clubs"},
     {"mnuSwimmers", "&Swimmers"}, {"mnuEvents", "E&vents"},
     {"mnuEntries", "E&ntries"},   {"mnuResults", "&Results"},
     {"mnuTiming", "&Timing"},     {"mnuAccreditation", "&Accreditation"},
-    {"mnuSwiss", "S&wiss"},       {"mnuSpecial", "S&pecial"},
-    {"mnuHelp", "&Help"},
+    {"mnuSwiss", "Sw&iss"},       {"mnuSpecial", "S&pecial"},
+    {"mnuHelp", "He&lp"},
 };
 
 } // namespace

@@ -62,6 +62,31 @@ QVariant SwimmerListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+namespace {
+QString folded(const QString& text) {
+    QString out;
+    for (QChar c : text.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c.toCaseFolded();
+    return out.simplified();
+}
+} // namespace
+
+std::vector<int> SwimmerListModel::rowsNamed(const QString& text) const {
+    std::vector<int> out;
+    const QString want = folded(text);
+    if (want.isEmpty())
+        return out;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const auto& r = m_rows[i];
+        const QString last = folded(q(r.name)), first = folded(q(r.first));
+        if (last.startsWith(want) || (last + QStringLiteral(", ") + first).startsWith(want) ||
+            (!first.isEmpty() && first.startsWith(want)) || (first + QLatin1Char(' ') + last).startsWith(want))
+            out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
 QVariant SwimmerListModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, o, role);

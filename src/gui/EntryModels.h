@@ -43,6 +43,9 @@ public:
     std::int64_t idAt(int row) const;
     bool relayAt(int row) const;
     int rowOf(std::int64_t id) const; // -1 when not listed
+    // Rows in list order whose last name, "last, first" or first name begins with `text`, case and
+    // accents ignored ("arn" finds Arnold, "müller, a" finds Anna Müller).
+    std::vector<int> rowsNamed(const QString& text) const;
 
 private:
     std::vector<meet::SwimmerRow> m_rows;

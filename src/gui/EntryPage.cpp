@@ -3,6 +3,7 @@
 #include "app/TLanguage.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
+#include "core/values/Texts.h"
 #include "gui/AppContext.h"
 #include "gui/BaseDialogs.h"
 #include "gui/EntryModels.h"
@@ -32,6 +33,7 @@
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -391,7 +393,9 @@ void EntryPage::refreshPage() {
         return;
     }
     if (!m_loaded.db || m_loaded.meet != m_ctx.store->openMeetNumber()) {
-        // Another meet: its own choices.
+        // Another meet: its own choices, and no swimmer number of the last one.
+        m_swimmerField->clear();
+        m_lastNameSearch.clear();
         core::TVelIniFile* ini = m_ctx.store->meetingIni();
         m_filter->setCurrentIndex(std::clamp(ini ? ini->readInteger("Grunddaten", "RgrSwFilter", 0) : 0, 0, 2));
         m_sort->setCurrentIndex(std::clamp(ini ? ini->readInteger("Grunddaten", "RgrSwSort", 0) : 0, 0, 5));
@@ -586,8 +590,31 @@ bool EntryPage::swimmerEntered() {
         bool ok = false;
         id = text.toLongLong(&ok);
         if (!ok) {
-            showError(app::tr("M136"));
-            return false;
+            // A name: the first swimmer it fits, and the next one each time Enter is pressed again.
+            std::vector<int> rows = m_swimmers->rowsNamed(text);
+            if (rows.empty() && m_filter->currentIndex() != SwimmerListModel::All) {
+                m_filter->setCurrentIndex(SwimmerListModel::All);
+                saveChoices();
+                reloadSwimmers(true);
+                rows = m_swimmers->rowsNamed(text);
+            }
+            if (rows.empty()) {
+                showError(core::textFmt("M390", text.toStdString()));
+                return false;
+            }
+            const int current = m_swimmerView->currentIndex().row();
+            int row = rows.front();
+            if (text == m_lastNameSearch)
+                for (int r : rows)
+                    if (r > current) {
+                        row = r;
+                        break;
+                    }
+            m_lastNameSearch = text;
+            id = m_swimmers->idAt(row);
+            if (rows.size() > 1)
+                m_window.statusBar()->showMessage(
+                    q(core::textFmt("M391", std::to_string(rows.size()), text.toStdString())));
         }
     }
     if (!chooseSwimmer(id)) {
@@ -992,5 +1019,7 @@ bool EntryPage::eventFilter(QObject* o, QEvent* ev) {
     }
     return Page::eventFilter(o, ev);
 }
+
+void EntryPage::takeFocus() { m_swimmerField->setFocus(); }
 
 } // namespace wavelo::gui

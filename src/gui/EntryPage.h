@@ -40,6 +40,7 @@ public:
     bool canLeave() override;
     void storeEdits() override;
     void refreshPage() override;
+    void takeFocus() override;
 
     // For tests and scripts.
     QLineEdit* swimmerField() const { return m_swimmerField; }
@@ -100,6 +101,7 @@ private:
 
     AppContext& m_ctx;
     MainWindow& m_window;
+    QString m_lastNameSearch; // Enter again on the same name goes to the next swimmer it fits
     SwimmerListModel* m_swimmers = nullptr;
     EntryListModel* m_entries = nullptr;
     HeaderTexts* m_swimmerHeaders = nullptr;

@@ -113,6 +113,13 @@ EventPage::EventPage(AppContext& ctx, MainWindow& window, QWidget* parent)
         s->setEnabled(false);
     }
 
+    // Escape while editing restores the node as stored.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] {
+        if (m_editing)
+            cancelEdit();
+    });
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+
     m_window.setHandler("ActEventCreateDefault", [this] { createDefaultStructure(); });
     m_window.setHandler("ActEventGetOld", [this] { copyStructure(); });
     m_langHandler = app::Lang().addLanguageChangedHandler([this](app::TLanguage&) { retranslate(); });
@@ -216,8 +223,11 @@ QWidget* EventPage::buildButtons() {
 bool EventPage::canLeave() { return save(true); }
 
 void EventPage::storeEdits() {
+    const bool edited = m_editing && m_dirty;
     if (!save(true))
         return;
+    if (edited)
+        m_ctx.prompter.setStatusText(app::tr("M393"));
     saveSplitter();
     if (!m_ctx.meetOpen())
         return;
@@ -1067,5 +1077,7 @@ void EventPage::copyStructure() {
     }
     rebuildTree({}, true);
 }
+
+void EventPage::takeFocus() { m_tree->setFocus(); }
 
 } // namespace wavelo::gui

@@ -44,6 +44,7 @@ public:
     bool canLeave() override;
     void storeEdits() override;
     void refreshPage() override;
+    void takeFocus() override;
 
     // The page's commands, as its buttons run them. Each saves the node shown first and does
     // nothing when that fails.

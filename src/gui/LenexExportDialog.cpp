@@ -1,8 +1,10 @@
 #include "gui/LenexExportDialog.h"
 
+#include "core/settings/TVelIniFile.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
+#include "store/lifecycle/MeetStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -98,13 +100,19 @@ LenexExportDialog::LenexExportDialog(AppContext& ctx, exchange::LenexExportKind 
     // The choices of the last export of this kind.
     const std::string key = kindKey(kind);
     auto& s = m_ctx.settings;
-    m_events->setText(q(s.readString(kSection, key + "Events", "")));
-    m_clubs->setText(q(s.readString(kSection, key + "Clubs", "")));
+    // Selections and the file belong to the meet: another meet's file name offered here would
+    // overwrite that meet's export.
+    core::TVelIniFile* meetIni = m_ctx.store->meetingIni();
+    const auto perMeet = [&](const std::string& name) {
+        return meetIni ? q(meetIni->readString(kSection, key + name, "")) : QString();
+    };
+    m_events->setText(perMeet("Events"));
+    m_clubs->setText(perMeet("Clubs"));
     m_contact->setText(q(s.readString(kSection, "Contact", "")));
     m_dialect->setCurrentIndex(s.readInteger(kSection, key + "Dialect", 0) == 1 ? 1 : 0);
     m_zip->setChecked(s.readBool(kSection, key + "Zip", true));
     m_finalOnly->setChecked(s.readBool(kSection, key + "FinalOnly", false));
-    m_file->setText(q(s.readString(kSection, key + "File", "")));
+    m_file->setText(perMeet("File"));
 
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString f =
@@ -134,13 +142,15 @@ exchange::LenexExportOptions LenexExportDialog::options() const {
 void LenexExportDialog::saveChoices() {
     const std::string key = kindKey(m_kind);
     auto& s = m_ctx.settings;
-    (void)s.writeString(kSection, key + "Events", m_events->text().trimmed().toStdString());
-    (void)s.writeString(kSection, key + "Clubs", m_clubs->text().trimmed().toStdString());
+    if (core::TVelIniFile* meetIni = m_ctx.store->meetingIni()) {
+        (void)meetIni->writeString(kSection, key + "Events", m_events->text().trimmed().toStdString());
+        (void)meetIni->writeString(kSection, key + "Clubs", m_clubs->text().trimmed().toStdString());
+        (void)meetIni->writeString(kSection, key + "File", m_file->text().trimmed().toStdString());
+    }
     (void)s.writeString(kSection, "Contact", m_contact->text().trimmed().toStdString());
     (void)s.writeInteger(kSection, key + "Dialect", m_dialect->currentIndex());
     (void)s.writeBool(kSection, key + "Zip", m_zip->isChecked());
     (void)s.writeBool(kSection, key + "FinalOnly", m_finalOnly->isChecked());
-    (void)s.writeString(kSection, key + "File", m_file->text().trimmed().toStdString());
 }
 
 bool LenexExportDialog::runExport() {

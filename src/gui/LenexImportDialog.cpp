@@ -257,9 +257,17 @@ bool LenexImportDialog::runImport() {
     }
     const auto& rep = r.value();
     log(QString());
-    log(q(app::trf("M301", rep.clubsNew, rep.clubsExisting)));
-    log(q(app::trf("M301", rep.swimmersNew + rep.relaysNew, rep.swimmersExisting + rep.relaysExisting)));
-    log(q(app::trf("M301", rep.entriesNew, rep.entriesExisting)));
+    // Each count says what it counts.
+    const auto labelled = [](const char* what, const std::string& counts) {
+        return q(app::tr(what)) + QStringLiteral(": ") + q(counts);
+    };
+    const QStringList counts{
+        labelled("M396", app::trf("M301", rep.clubsNew, rep.clubsExisting)),
+        labelled("M397", app::trf("M301", rep.swimmersNew + rep.relaysNew, rep.swimmersExisting + rep.relaysExisting)),
+        labelled("M398", app::trf("M301", rep.entriesNew, rep.entriesExisting))};
+    for (const QString& line : counts)
+        log(line);
+    m_ctx.prompter.setStatusText(counts.join(QStringLiteral("; ")).toStdString());
     for (const auto& w : rep.warnings)
         log(q(w));
     for (const auto& l : rep.log)

@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -48,6 +50,11 @@ QString poolText(int pool) {
 
 MainDataPage::MainDataPage(AppContext& ctx, QWidget* parent) : Page(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("pgMainData"));
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] {
+        if (m_dirty)
+            cancel();
+    });
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
     auto* split = new QSplitter(this);
     auto* left = new QWidget;
     auto* leftLay = new QVBoxLayout(left);
@@ -80,7 +87,8 @@ MainDataPage::MainDataPage(AppContext& ctx, QWidget* parent) : Page(parent), m_c
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On a small screen (1024 x 700) the lane columns stay reachable.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_form = buildForm();
     scroll->setWidget(m_form);
     rightLay->addWidget(scroll, 1);
@@ -105,6 +113,12 @@ MainDataPage::MainDataPage(AppContext& ctx, QWidget* parent) : Page(parent), m_c
     lay->addWidget(split);
     rebuildMeetList();
     refreshPage();
+    // Meets made or deleted by another program (the command-line program, a restore) appear
+    // when the user comes back to this window.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            rebuildMeetList();
+    });
 }
 
 void MainDataPage::addField(const std::string& key, QWidget* w) {
@@ -358,11 +372,20 @@ std::optional<store::MainData> MainDataPage::collect(std::string* failedKey, std
             if (failedKey)
                 *failedKey = key;
             if (message)
-                *message = st.error().text();
+                *message = fieldCaption(key) + ": '" + value + "': " + st.error().message;
             return std::nullopt;
         }
     }
     return d;
+}
+
+// The caption the user sees beside the field (its internal key when it has none).
+std::string MainDataPage::fieldCaption(const std::string& key) const {
+    if (QWidget* w = field(key))
+        for (QLabel* l : m_form->findChildren<QLabel*>())
+            if (l->buddy() == w)
+                return l->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed().toStdString();
+    return key;
 }
 
 void MainDataPage::updateLaneFields() {
@@ -448,9 +471,11 @@ bool MainDataPage::canLeave() {
     return false;
 }
 
+// Leaving the page is its save: the status line says so, and Escape or Cancel before leaving
+// brings the stored values back.
 void MainDataPage::storeEdits() {
-    if (m_dirty && (m_newMeet || m_ctx.meetOpen()))
-        save();
+    if (m_dirty && (m_newMeet || m_ctx.meetOpen()) && save())
+        m_ctx.prompter.setStatusText(app::tr("M392"));
 }
 
 bool MainDataPage::save() {
@@ -492,6 +517,7 @@ void MainDataPage::cancel() {
 void MainDataPage::refreshPage() {
     if (m_newMeet)
         return;
+    rebuildMeetList();
     const bool open = m_ctx.meetOpen();
     setEditable(open);
     if (open) {
@@ -511,16 +537,29 @@ void MainDataPage::refreshPage() {
 }
 
 void MainDataPage::rebuildMeetList() {
-    m_meetList->clear();
+    const auto meets = store::meetList(m_ctx.store->dataDir());
+    QStringList texts;
     const QString pattern = q(m_ctx.config().string("Config", "edtShortDate"));
-    for (const auto& e : store::meetList(m_ctx.store->dataDir())) {
+    for (const auto& e : meets) {
         const QString name = e.name.empty() ? QStringLiteral("New Meeting") : q(e.name);
-        auto* it = new QListWidgetItem(QStringLiteral("%1  %2\n      %3, %4")
-                                           .arg(e.number, 4, 10, QLatin1Char('0'))
-                                           .arg(name)
-                                           .arg(poolText(e.pool), ConfigDialog::previewDate(pattern, e.date)));
-        it->setData(Qt::UserRole, e.number);
+        texts << QStringLiteral("%1  %2\n      %3, %4")
+                     .arg(e.number, 4, 10, QLatin1Char('0'))
+                     .arg(name)
+                     .arg(poolText(e.pool), ConfigDialog::previewDate(pattern, e.date));
+    }
+    QStringList shown;
+    for (int i = 0; i < m_meetList->count(); ++i)
+        shown << m_meetList->item(i)->text();
+    if (shown == texts)
+        return; // unchanged: the user's mark stays where it is
+    const QVariant marked = m_meetList->currentItem() ? m_meetList->currentItem()->data(Qt::UserRole) : QVariant();
+    m_meetList->clear();
+    for (std::size_t i = 0; i < meets.size(); ++i) {
+        auto* it = new QListWidgetItem(texts[static_cast<int>(i)]);
+        it->setData(Qt::UserRole, meets[i].number);
         m_meetList->addItem(it);
+        if (marked.isValid() && marked.toInt() == meets[i].number)
+            m_meetList->setCurrentItem(it);
     }
 }
 

@@ -41,6 +41,8 @@ public:
 
     // For scripts and tests: the editor of a key.
     QWidget* field(const std::string& key) const;
+    // The caption the user sees beside a field, for messages about it.
+    std::string fieldCaption(const std::string& key) const;
     void setFieldText(const std::string& key, const QString& value);
     QListWidget* meetList() const { return m_meetList; }
 

@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -167,6 +168,7 @@ void MainWindow::installHandlers() {
         m_handlers[kPageCommands[i]] = [this, i] { showPage(i); };
     m_handlers["ActTerminate"] = [this] { close(); };
     m_handlers["ActNewMeeting"] = [this] { cmdNewMeeting(); };
+    m_handlers["ActOpenMeeting"] = [this] { cmdOpenMeeting(); };
     m_handlers["ActCloseMeeting"] = [this] { cmdCloseMeeting(); };
     m_handlers["ActDelMeeting"] = [this] { cmdDelMeeting(); };
     m_handlers["ActReorgAll"] = [this] { cmdReorgAll(); };
@@ -353,6 +355,8 @@ void MainWindow::showPage(int index) {
     }
     for (int i = 0; i < 4; ++i)
         action(kPageCommands[i])->setChecked(i == index);
+    if (Page* p = currentPage())
+        p->takeFocus();
 }
 
 void MainWindow::startUp() {
@@ -391,6 +395,28 @@ void MainWindow::setStatusText(const QString& text) {
         statusBar()->clearMessage();
     else
         statusBar()->showMessage(text);
+}
+
+// The meets of the data directory to choose from; the open one is marked.
+void MainWindow::cmdOpenMeeting() {
+    const auto meets = store::meetList(m_ctx.store->dataDir());
+    if (meets.empty()) {
+        m_ctx.prompter.showNotice(app::tr("M399"));
+        return;
+    }
+    QStringList items;
+    int current = 0;
+    for (const auto& e : meets) {
+        if (e.number == m_ctx.store->openMeetNumber())
+            current = static_cast<int>(items.size());
+        items << QStringLiteral("%1  %2").arg(e.number, 4, 10, QLatin1Char('0')).arg(QString::fromStdString(e.name));
+    }
+    const QString title = action("ActOpenMeeting")->text().remove(QLatin1Char('&'));
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(this, title, title, items, current, false, &ok);
+    if (!ok || !items.contains(chosen))
+        return;
+    openMeet(meets[static_cast<std::size_t>(items.indexOf(chosen))].number);
 }
 
 void MainWindow::openMeet(int number) {

@@ -72,6 +72,7 @@ private:
     void restorePlacement();
 
     void cmdNewMeeting();
+    void cmdOpenMeeting();
     void cmdCloseMeeting();
     void cmdDelMeeting();
     void cmdReorgAll();

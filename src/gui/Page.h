@@ -14,6 +14,8 @@ public:
     virtual bool canLeave() { return true; }
     virtual void storeEdits() {}
     virtual void refreshPage() {}
+    // Where typing starts when the page is chosen (Ctrl+1 … Ctrl+4, the View menu).
+    virtual void takeFocus() {}
     virtual QString helpTopic() const { return objectName(); }
 };
 

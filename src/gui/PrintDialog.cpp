@@ -1,7 +1,10 @@
 #include "gui/PrintDialog.h"
 
+#include "gui/FormTranslator.h"
+
 #include "core/settings/TVelIniFile.h"
 #include "core/values/Texts.h"
+#include "gui/FormTranslator.h"
 #include "gui/PrintPreview.h"
 #include "reports/HtmlTarget.h"
 
@@ -13,6 +16,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
@@ -48,15 +52,23 @@ std::vector<std::string> splitLines(const QString& text) {
 } // namespace
 
 PrintSetupDialog::PrintSetupDialog(reports::TVelDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
-    setWindowTitle(tr("Page setup"));
+    setObjectName(QStringLiteral("TvelPageSetupDlg"));
+    setWindowTitle(QStringLiteral("Page setup"));
     auto* form = new QFormLayout;
+    const auto row = [&](const char* name, const char* text, QWidget* field) {
+        auto* label = new QLabel(QString::fromLatin1(text), this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
     m_orientation = new QComboBox(this);
     m_orientation->addItems({QString::fromStdString(core::text("G52")), QString::fromStdString(core::text("G53"))});
     m_left = spin(this, 0, 100, 0), m_right = spin(this, 0, 100, 0), m_top = spin(this, 0, 100, 0),
     m_bottom = spin(this, 0, 100, 0);
     m_gap = spin(this, 0, 100, 0), m_columns = spin(this, 1, 9, 1);
     m_footerSize = spin(this, 10, 300, 100), m_htmlWidth = spin(this, -1, 1000, -1);
-    m_headOnColumn = new QCheckBox(tr("Header and footer per column"), this);
+    m_headOnColumn = new QCheckBox(QStringLiteral("Header and footer per column"), this);
+    m_headOnColumn->setObjectName(QStringLiteral("chkHeadOnColumn"));
     m_fixedFont = new QLineEdit(this), m_propFont = new QLineEdit(this);
     m_footLeft = new QLineEdit(this), m_footCenter = new QLineEdit(this), m_footRight = new QLineEdit(this);
     m_template = new QLineEdit(this);
@@ -64,8 +76,8 @@ PrintSetupDialog::PrintSetupDialog(reports::TVelDocument& doc, QWidget* parent) 
     m_columns->setObjectName("edtColumns");
     m_left->setObjectName("edtLeft");
     m_footCenter->setObjectName("edtFootCenter");
-    form->addRow(tr("Orientation"), m_orientation);
-    form->addRow(tr("Margins left / right (mm)"), [&] {
+    row("lblOrientation", "Orientation", m_orientation);
+    row("lblMargins", "Margins left, right, top, bottom (mm)", [&] {
         auto* w = new QWidget(this);
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
@@ -73,19 +85,20 @@ PrintSetupDialog::PrintSetupDialog(reports::TVelDocument& doc, QWidget* parent) 
             h->addWidget(s);
         return w;
     }());
-    form->addRow(tr("Columns"), m_columns);
-    form->addRow(tr("Column gap (mm)"), m_gap);
+    row("lblColumns", "Columns", m_columns);
+    row("lblColumnGap", "Column gap (mm)", m_gap);
     form->addRow(QString(), m_headOnColumn);
-    form->addRow(tr("Fixed-pitch font"), m_fixedFont);
-    form->addRow(tr("Proportional font"), m_propFont);
-    form->addRow(tr("Footer left"), m_footLeft);
-    form->addRow(tr("Footer centre"), m_footCenter);
-    form->addRow(tr("Footer right"), m_footRight);
-    form->addRow(tr("Footer size (%)"), m_footerSize);
-    form->addRow(tr("HTML template"), m_template);
-    form->addRow(tr("HTML table width"), m_htmlWidth);
+    row("lblFixedFont", "Fixed-pitch font", m_fixedFont);
+    row("lblPropFont", "Proportional font", m_propFont);
+    row("lblFootLeft", "Footer left", m_footLeft);
+    row("lblFootCenter", "Footer centre", m_footCenter);
+    row("lblFootRight", "Footer right", m_footRight);
+    row("lblFooterSize", "Footer size (%)", m_footerSize);
+    row("lblTemplate", "HTML template", m_template);
+    row("lblHtmlWidth", "HTML table width", m_htmlWidth);
     auto* presets = new QComboBox(this);
-    presets->addItem(tr("Standard"));
+    presets->setObjectName(QStringLiteral("cbxPresets"));
+    presets->addItem(QStringLiteral("Standard"));
     for (const auto& n : reports::TVelDocument::presetNames())
         presets->addItem(QString::fromStdString(n));
     connect(presets, &QComboBox::activated, this, [this, presets](int i) {
@@ -114,6 +127,7 @@ PrintSetupDialog::PrintSetupDialog(reports::TVelDocument& doc, QWidget* parent) 
     v->addLayout(form);
     v->addWidget(buttons);
     loadFrom(doc);
+    translateForm(this);
 }
 
 void PrintSetupDialog::loadFrom(const reports::TVelDocument& d) {
@@ -171,12 +185,18 @@ PrintDialog::PrintDialog(reports::TVelReport& report, core::IniFileBase& setting
     m_setupText = new QPushButton(QString::fromStdString(m_report.document().description()), this);
     m_setupText->setObjectName("btnPageSetup");
     connect(m_setupText, &QPushButton::clicked, this, [this] { editPageSetup(); });
-    form->addRow(tr("Printer"), m_printer);
-    form->addRow(tr("Copies"), m_copies);
-    form->addRow(tr("Page setup"), m_setupText);
+    const auto row = [&](const char* name, const char* text, QWidget* field) {
+        auto* label = new QLabel(QString::fromLatin1(text), this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+    row("lblPrinter", "Printer", m_printer);
+    row("lblCopies", "Copies", m_copies);
+    row("lblPageSetup", "Page setup", m_setupText);
 
     auto* buttons = new QHBoxLayout;
-    auto* print = new QPushButton("Drucken", this);
+    auto* print = new QPushButton(QStringLiteral("Print"), this);
     print->setObjectName("btnPrint");
     connect(print, &QPushButton::clicked, this, [this] { showResult(this->print()); });
     buttons->addWidget(print);
@@ -188,7 +208,7 @@ PrintDialog::PrintDialog(reports::TVelReport& report, core::IniFileBase& setting
     connect(previewButton, &QPushButton::clicked, this, [this] { showResult(preview()); });
     buttons->addWidget(previewButton);
     if (!testPage) {
-        auto* html = new QPushButton("HTML-Datei", this);
+        auto* html = new QPushButton(QStringLiteral("HTML file"), this);
         html->setObjectName("btnHtml");
         html->setEnabled(m_report.options & reports::pdCanHTML);
         connect(html, &QPushButton::clicked, this, [this] {
@@ -204,12 +224,17 @@ PrintDialog::PrintDialog(reports::TVelReport& report, core::IniFileBase& setting
         });
         buttons->addWidget(html);
     }
-    auto* close = new QPushButton(tr("Close"), this);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("btnClose"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(close);
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
     v->addLayout(buttons);
+    // The page-setup button shows the layout's own description, not a caption.
+    const QString setupText = m_setupText->text();
+    translateForm(this);
+    m_setupText->setText(setupText);
 }
 
 int PrintDialog::copies() const { return m_copies->value(); }

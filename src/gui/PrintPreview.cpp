@@ -2,13 +2,16 @@
 
 #include "core/settings/TVelIniFile.h"
 #include "core/values/Texts.h"
+#include "gui/FormTranslator.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace wavelo::gui {
@@ -34,6 +37,7 @@ constexpr int kMaxZoomPixels = 23000;
 
 PrintPreview::PrintPreview(reports::TVelReport& report, core::IniFileBase* settings, QWidget* parent)
     : QDialog(parent), m_report(report), m_settings(settings) {
+    setObjectName(QStringLiteral("TVelPreview"));
     setWindowTitle(QString::fromStdString(core::text("G58")));
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
@@ -55,12 +59,12 @@ PrintPreview::PrintPreview(reports::TVelReport& report, core::IniFileBase* setti
     button("+", "btnZoomIn", [this] { setZoom(static_cast<int>(m_preview->zoomFactor() * 125)); });
     button("-", "btnZoomOut", [this] { setZoom(static_cast<int>(m_preview->zoomFactor() * 80)); });
     button("100 %", "btnZoom100", [this] { setZoom(100); });
-    button(tr("Page width"), "btnFitWidth", [this] { m_preview->fitToWidth(); });
-    button(tr("Full page"), "btnFullPage", [this] { m_preview->fitInView(); });
+    button(QStringLiteral("Page width"), "btnFitWidth", [this] { m_preview->fitToWidth(); });
+    button(QStringLiteral("Full page"), "btnFullPage", [this] { m_preview->fitInView(); });
     m_position = new QLabel(this);
     bar->addWidget(m_position);
     bar->addStretch();
-    button(tr("Print"), "btnPrint", [this] {
+    button(QStringLiteral("Print"), "btnPrint", [this] {
         Q_EMIT printRequested();
         accept();
     });
@@ -68,7 +72,12 @@ PrintPreview::PrintPreview(reports::TVelReport& report, core::IniFileBase* setti
     layout->addWidget(m_preview, 1);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &PrintPreview::render);
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PrintPreview::updatePosition);
-    resize(900, 1000);
+    translateForm(this);
+    // A page-high window, but never larger than the screen (a laptop at 1024 x 700).
+    QSize size(900, 1000);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    resize(size);
     m_preview->updatePreview();
     const int percent = m_settings ? m_settings->readInteger("Printer", "PreviewProzent", 100) : 100;
     setZoom(percent);

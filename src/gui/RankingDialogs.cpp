@@ -1,6 +1,7 @@
 #include "gui/RankingDialogs.h"
 
 #include "core/values/SwimCodes.h"
+#include "core/values/Texts.h"
 #include "gui/AppContext.h"
 #include "meet/Ranking.h"
 #include "reports/lists/ResultList.h"
@@ -65,6 +66,9 @@ bool runRanking(AppContext& ctx, CalcDialog& dialog, RankingKind kind, const std
         ctx.prompter.showNotice(r.error().text(), true);
         return false;
     }
+    // What was done, also when it was nothing (every later round kept, nobody with a time).
+    ctx.prompter.setStatusText(
+        core::textFmt("M394", std::to_string(ranking.summary().events), std::to_string(ranking.summary().places)));
     // A cancelled ranking may have stored some events already: they are worth a copy too.
     if (ctx.afterRanking)
         ctx.afterRanking();

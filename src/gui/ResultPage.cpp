@@ -72,13 +72,13 @@ ResultPage::ResultPage(AppContext& ctx, MainWindow& window, QWidget* parent)
                        QStringLiteral("Swim-off before the finals"),
                        QStringLiteral("Swim-off before the semi-finals")});
     top->addSpacing(12);
-    top->addWidget(buddyLabel("resLblRound", "&Round", m_round, this));
+    top->addWidget(buddyLabel("resLblRound", "R&ound", m_round, this));
     top->addWidget(m_round);
     m_ageGroup = new QComboBox(this);
     m_ageGroup->setObjectName(QStringLiteral("resCBKategorie"));
     m_ageGroup->setMinimumContentsLength(12);
     top->addSpacing(12);
-    top->addWidget(buddyLabel("resLblKategorie", "&Age group", m_ageGroup, this));
+    top->addWidget(buddyLabel("resLblKategorie", "A&ge group", m_ageGroup, this));
     top->addWidget(m_ageGroup);
     m_designation = new QLineEdit(this);
     m_designation->setObjectName(QStringLiteral("resELauf"));
@@ -705,8 +705,8 @@ void ResultPage::lateEntry(int row, bool newHeat) {
     }
     const int lane = m_grid->laneNumber(row);
     const QString title = q(app::trf("M278", heat, lane));
-    const std::int64_t swId =
-        m_pickSwimmer ? m_pickSwimmer(title, m_heat.event) : LaneSwimmerDialog::pick(m_ctx, title, m_relay, this);
+    const std::int64_t swId = m_pickSwimmer ? m_pickSwimmer(title, m_heat.event)
+                                            : LaneSwimmerDialog::pick(m_ctx, title, m_relay, m_heat.event, this);
     if (swId <= 0)
         return;
     auto r = res->lateEntry(m_heat.event, swId, m_heat.heat, lane, newHeat);
@@ -755,5 +755,7 @@ bool ResultPage::eventFilter(QObject* watched, QEvent* e) {
     }
     return Page::eventFilter(watched, e);
 }
+
+void ResultPage::takeFocus() { m_event->setFocus(); }
 
 } // namespace wavelo::gui

@@ -1,6 +1,7 @@
 #include "gui/SeedDialog.h"
 
 #include "app/TLanguage.h"
+#include "core/values/Texts.h"
 #include "gui/AppContext.h"
 #include "gui/FormWidgets.h"
 #include "gui/PersistedWidgets.h"
@@ -138,6 +139,8 @@ bool SeedDialog::calculate(const std::string& selection) {
         return false;
     }
     m_report = *r;
+    m_ctx.prompter.setStatusText(
+        core::textFmt("M395", std::to_string(m_report.events), std::to_string(m_report.entries)));
     if (!m_report.unplaced.empty()) {
         std::string lines = app::tr("M356");
         for (const auto& u : m_report.unplaced)

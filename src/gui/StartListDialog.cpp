@@ -126,6 +126,9 @@ StartListDialog::StartListDialog(AppContext& ctx, QWidget* parent) : QDialog(par
         m_listType->setCurrentIndex(0);
     if (m_clubText->currentIndex() < 0)
         m_clubText->setCurrentIndex(0);
+    // The last selection is a proposal: typing replaces it instead of appending to it.
+    m_events->setFocus();
+    m_events->selectAll();
 }
 
 StartListDialog::~StartListDialog() = default;

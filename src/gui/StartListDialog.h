@@ -39,10 +39,10 @@ public:
     reports::TVelReport& prepareReport();
     // Opens the print dialog over the start list.
     void print();
-
-private:
+    // Keeps the choices with the meet for the next time.
     void saveOptions();
 
+private:
     AppContext& m_ctx;
     QLineEdit* m_events = nullptr;
     QComboBox* m_listType = nullptr;

@@ -134,6 +134,40 @@ Status Entries::checkEntry(std::int64_t swId, int nummer, int sortCode, std::opt
     return {};
 }
 
+std::vector<std::int64_t> Entries::swimmersFitting(int nummer) {
+    std::vector<std::int64_t> out;
+    const auto ev =
+        rows(db(), "SELECT Geschlecht, MinAlter, MaxAlter, DiszipID FROM rennen WHERE Nummer = ?1", {p(nummer)});
+    if (ev.empty())
+        return out;
+    EntryFacts f;
+    f.nummer = nummer;
+    f.eventExists = true;
+    f.eventGender = intOf(ev[0][0]);
+    f.minAge = intOf(ev[0][1]);
+    f.maxAge = intOf(ev[0][2], 99);
+    f.eventRelay = store::disciplineFactor(base(), intOf(ev[0][3])) > 0;
+    const QDate ageDate = m_store.mainData().ageDate();
+    const auto ageRule = m_store.mainData().ageRule();
+    for (const auto& sw :
+         rows(db(),
+              "SELECT s.\"SW-ID\", IstStaffel, Geschlecht, Birthdate FROM schwimmer s WHERE NOT EXISTS "
+              "(SELECT 1 FROM meldung m WHERE m.\"SW-ID\" = s.\"SW-ID\" AND m.Nummer = ?1 AND m.RecType = " +
+                  detail::sqlStage(core::stage::Prelim) + ")",
+              {p(nummer)})) {
+        f.swimmerRelay = intOf(sw[1]) != 0;
+        if (f.swimmerRelay != f.eventRelay)
+            continue;
+        f.swimmerGender = intOf(sw[2]);
+        const QDate birth = QDate::fromString(QString::fromStdString(sw[3].toText()), Qt::ISODate);
+        f.swimmerAge = f.swimmerRelay ? (birth.isValid() ? core::relayAge(birth.year(), ageDate) : core::kNoBirthAge)
+                                      : core::swimmerAge(birth, ageDate, ageRule);
+        if (swimmerFitsEvent(f))
+            out.push_back(sw[0].toInt());
+    }
+    return out;
+}
+
 int Entries::eventFromText(std::string_view textIn, int swimmerGender, int swimmerAge) {
     const std::string text = core::toUpperUtf8(core::trim(textIn));
     std::vector<std::string> words;

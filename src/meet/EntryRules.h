@@ -80,6 +80,9 @@ public:
     // Checks 1 to 4 for a row of the swimmer in the event (stage 99); `self` is the row's own
     // rowid when it is stored already.
     Status checkEntry(std::int64_t swId, int nummer, int sortCode, std::optional<std::int64_t> self = {});
+    // Swimmers (or relay teams, for a relay event) who fit the event's gender and age and are not
+    // entered in it yet: whom a late entry offers first. One read of the swimmers.
+    std::vector<std::int64_t> swimmersFitting(int nummer);
 
     // The event typed in the event field: "100 BR" picks the first 100 m breaststroke event that
     // fits the swimmer's gender and age (index order: discipline, MinAlter, number); otherwise the

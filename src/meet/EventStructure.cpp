@@ -40,8 +40,13 @@ std::string treeKey(int period, int position, int event, int code) {
     return buf;
 }
 
-std::string label(int number, const std::string& text) {
-    return core::text("S18") + std::to_string(number) + " - " + text;
+// "Event 5 - 100m Freestyle Men"; periods and age groups say what they are instead of all
+// reading "Event n".
+std::string label(int number, const std::string& text, const char* prefix = "S18") {
+    std::string head = core::text(prefix);
+    if (!head.empty() && head.back() != ' ')
+        head += ' ';
+    return head + std::to_string(number) + " - " + text;
 }
 
 Error lockedError(const char* what) { return Error{std::string(what) + " is locked", "meet", "LOCK"}; }
@@ -209,7 +214,7 @@ Outcome<std::vector<EventTreeNode>> EventStructure::loadTree() {
             text = QLocale().toString(date, QLocale::LongFormat).toStdString();
         if (!pr[2].toText().empty())
             text += ", " + pr[2].toText();
-        pn.label = label(pn.period, text);
+        pn.label = label(pn.period, text, "M333");
         pn.key = treeKey(pn.period, 0, 0, 0);
         out.push_back(pn);
 
@@ -235,8 +240,8 @@ Outcome<std::vector<EventTreeNode>> EventStructure::loadTree() {
                 gn.level = 2;
                 gn.code = intOf(k[0]);
                 gn.image = 2;
-                gn.label =
-                    label(gn.code, core::ageRangeText(intOf(k[1]), intOf(k[2], 99), true, intOf(k[3]), intOf(r[4])));
+                gn.label = label(
+                    gn.code, core::ageRangeText(intOf(k[1]), intOf(k[2], 99), true, intOf(k[3]), intOf(r[4])), "S20");
                 gn.key = treeKey(0, 0, 0, gn.code);
                 groups.push_back(gn);
             }

@@ -179,6 +179,12 @@ Outcome<bool> Ranking::forSelection(std::string_view selection, Outcome<bool> (R
     return completed;
 }
 
+void Ranking::eventDone() {
+    ++m_summary.events;
+    m_summary.places += m_eventPlaces;
+    m_eventPlaces = 0;
+}
+
 Outcome<bool> Ranking::heatsRanking(std::string_view selection) { return forSelection(selection, &Ranking::rankHeats); }
 Outcome<bool> Ranking::semiFinalRanking(std::string_view selection) {
     return forSelection(selection, &Ranking::rankSemis);
@@ -387,6 +393,7 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
         int count = 0;
         const auto ranks = rankGroup(in, count);
         totals[code] = count;
+        m_eventPlaces += count;
         for (size_t k = 0; k < members.size(); ++k) {
             Row& row = out[members[k]];
             const Entry& e = entries[row.entry];
@@ -448,6 +455,7 @@ Status Ranking::rankAgeGroup(int event, int katCode, int roundLow, int roundHigh
         in.push_back({intOf(r[1]), intOf(r[2]), intOf(r[3]), intOf(r[4])});
     int count = 0;
     const auto out = rankGroup(in, count);
+    m_eventPlaces += count;
     for (size_t i = 0; i < group.size(); ++i) {
         const int level = feeLevelFromLimits(in[i].zeit, intOf(group[i][5]), limits);
         // A group that cannot be ranked loses its old ranks: they belong to results that changed.
@@ -468,6 +476,7 @@ Status Ranking::rankAgeGroup(int event, int katCode, int roundLow, int roundHigh
 }
 
 Outcome<bool> Ranking::rankHeats(int event) {
+    m_eventPlaces = 0;
     Database& db = *m_store.meet().dbMeeting();
     const std::string line = eventLine(event);
     status(line);
@@ -508,6 +517,7 @@ Outcome<bool> Ranking::rankHeats(int event) {
         return st.error();
     if (auto st = tx.commit(); !st)
         return st.error();
+    eventDone();
     return true;
 }
 
@@ -539,6 +549,7 @@ Status Ranking::applySemiSwimOffs(int event, int katCode) {
 }
 
 Outcome<bool> Ranking::rankSemis(int event) {
+    m_eventPlaces = 0;
     Database& db = *m_store.meet().dbMeeting();
     const std::string line = eventLine(event);
     status(line);
@@ -571,10 +582,12 @@ Outcome<bool> Ranking::rankSemis(int event) {
     }
     if (auto st = tx.commit(); !st)
         return st.error();
+    eventDone();
     return true;
 }
 
 Outcome<bool> Ranking::rankFinals(int event) {
+    m_eventPlaces = 0;
     Database& db = *m_store.meet().dbMeeting();
     status(eventLine(event));
     status(core::text("M83"));
@@ -589,6 +602,7 @@ Outcome<bool> Ranking::rankFinals(int event) {
     }
     if (auto st = tx.commit(); !st)
         return st.error();
+    eventDone();
     return true;
 }
 

@@ -79,6 +79,11 @@ public:
 
     // Status lines shown in this run, for the progress window and tests.
     const std::vector<std::string>& statusLines() const { return m_status; }
+    // What the run stored: events ranked (committed) and places given in them.
+    struct Summary {
+        int events = 0, places = 0;
+    };
+    const Summary& summary() const { return m_summary; }
 
 private:
     enum class Replace { Done, Declined, Failed };
@@ -96,6 +101,9 @@ private:
     core::Prompter* m_ask;
     std::vector<std::string> m_status;
     int m_noTimeMode = 0; // 0 ask, 1 mark all, 2 leave all
+    Summary m_summary;
+    int m_eventPlaces = 0;
+    void eventDone();
 };
 
 } // namespace wavelo::meet

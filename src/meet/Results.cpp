@@ -476,11 +476,11 @@ Outcome<std::int64_t> Results::lateEntry(int event, std::int64_t swId, int heat,
     Entries entries(m_store);
     int sortCode = 0;
     if (auto st = entries.checkEntry(swId, event, 0); !st) {
-        if (entryFault(st.error()) != EntryFault::RnNrMustBeHC) {
-            Error e = st.error();
-            e.message = name + ": " + e.message;
+        Error e = st.error();
+        e.message = name + ": " + e.message;
+        // Out of competition is the user's choice, asked as for any entry that does not fit.
+        if (entryFault(st.error()) != EntryFault::RnNrMustBeHC || !m_ask || !m_ask->askYesNo(e.message))
             return e;
-        }
         sortCode = 1;
     }
     if (newHeat) {

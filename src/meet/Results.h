@@ -150,7 +150,8 @@ public:
     Status saveLanes(const HeatRef& heat, const std::vector<LaneResult>& lanes);
 
     // Late entry of a swimmer into (heat, lane) of the heats, or into a new heat above the highest.
-    // Returns the new row's rowid. A swimmer who fails the fit checks swims out of competition.
+    // Returns the new row's rowid. A swimmer who fails the fit checks is asked about (name and
+    // M162): yes enters out of competition, no (or no prompter) refuses.
     Outcome<std::int64_t> lateEntry(int event, std::int64_t swId, int heat, int lane, bool newHeat);
 
     // Moves a heats row to heat `toHeat`, lane `toLane`. With an occupant the prompter offers

@@ -227,6 +227,38 @@ TEST_F(ImportFixture, SmallFileMapsEveryField) {
     EXPECT_EQ(legs->rows[0][3].toInt(), 0);
 }
 
+// Kick events are outside the catalogue: both genders' events get one discipline that carries the
+// file's name, and a second import finds it again instead of adding another.
+TEST_F(ImportFixture, StylesOutsideTheCatalogueKeepTheirName) {
+    std::string text = kSmall;
+    const std::string events =
+        R"(<EVENT eventid="11" number="1" gender="F" round="TIM"><SWIMSTYLE distance="100" stroke="FREE" relaycount="1" /></EVENT>)";
+    const std::string kick =
+        R"(<EVENT eventid="19" number="19" gender="F" round="TIM"><SWIMSTYLE distance="50" name="50m Brust Beine Frauen" relaycount="1" stroke="UNKNOWN" technique="KICK"/></EVENT>
+           <EVENT eventid="20" number="20" gender="M" round="TIM"><SWIMSTYLE distance="50" name="50m Brust Beine Männer" relaycount="1" stroke="UNKNOWN" technique="KICK"/></EVENT>)";
+    text.replace(text.find(events), events.size(), events + kick);
+    TLenex doc;
+    ASSERT_TRUE(doc.loadFromBytes(text, "kick.lef")) << ::testing::PrintToString(doc.errors());
+    doc.selectCompetition(0);
+    ASSERT_TRUE(import(doc).ok());
+    auto* base = m_store->base().dbStamm();
+    const auto kicks = base->select("SELECT ID, Bezeichnung FROM disziplin WHERE Bezeichnung LIKE '%Beine%'");
+    ASSERT_TRUE(kicks.ok());
+    ASSERT_EQ(kicks->rows.size(), 1u);
+    EXPECT_EQ(kicks->rows[0][1].toText(), "50m Brust Beine");
+    EXPECT_GE(kicks->rows[0][0].toInt(), 101);
+    EXPECT_EQ(
+        sqlInt("SELECT COUNT(*) FROM rennen WHERE Nummer IN (19, 20) AND DiszipID = " + kicks->rows[0][0].toText()), 2);
+
+    // Another meet importing the same file takes the discipline that is there.
+    ASSERT_TRUE(m_store->openMeet(-1).ok());
+    TLenex again;
+    ASSERT_TRUE(again.loadFromBytes(text, "kick.lef"));
+    again.selectCompetition(0);
+    ASSERT_TRUE(import(again).ok());
+    EXPECT_EQ(base->select("SELECT ID FROM disziplin WHERE Bezeichnung LIKE '%Beine%'")->rows.size(), 1u);
+}
+
 TEST_F(ImportFixture, ClubWithoutCodeStopsBeforeAnythingIsWritten) {
     std::string text = kSmall;
     text.replace(text.find(" code=\"BSP\""), 11, "");

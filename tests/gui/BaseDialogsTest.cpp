@@ -8,6 +8,7 @@
 #include "gui/Startup.h"
 #include "store/base/BaseData.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,7 +90,7 @@ private Q_SLOTS:
         base.editor("Name")->setText(QStringLiteral("Muster"));
         base.editor("Vorname")->setText(QStringLiteral("Anna"));
         base.editor("Birthdate")->setText(QStringLiteral("2010-04-02"));
-        base.editor("Geschlecht")->setText(QStringLiteral("1"));
+        base.genderBox()->setCurrentIndex(1);
         base.editor("KlubAbk")->setText(QStringLiteral("SCAB"));
         base.editor("LizNum")->setText(QStringLiteral("123456"));
         QVERIFY(base.saveCurrent());
@@ -100,6 +101,7 @@ private Q_SLOTS:
         QCOMPARE(meet.grid()->rowCount(), 1);
         QCOMPARE(meet.editor("Name")->text(), QStringLiteral("Muster"));
         QCOMPARE(meet.editor("LizNum")->text(), QStringLiteral("123456"));
+        QCOMPARE(meet.genderBox()->currentIndex(), 1); // chosen by name, not typed as a number
     }
 
     void swimmerOfAnUnknownClubIsRefused() {

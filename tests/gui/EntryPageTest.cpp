@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 
 using namespace wavelo;
@@ -140,6 +141,42 @@ private Q_SLOTS:
         QTest::keyClick(page()->swimmerField(), Qt::Key_Return);
         QCOMPARE(ok.texts, QStringList{lt("M161")});
         QCOMPARE(page()->currentSwimmer(), std::int64_t(13));
+    }
+
+    // A name finds the swimmer; Enter again on the same name goes to the next one it fits; a name
+    // nobody has is said so and changes nothing.
+    void aNameInTheSwimmerField() {
+        const auto typeName = [&](const QString& text) {
+            page()->swimmerField()->setFocus();
+            page()->swimmerField()->setText(text);
+            QTest::keyClick(page()->swimmerField(), Qt::Key_Return);
+        };
+        typeName(QStringLiteral("meier"));
+        QCOMPARE(page()->currentSwimmer(), std::int64_t(2));
+        typeName(QStringLiteral("Schwimmer1"));
+        const std::int64_t first = page()->currentSwimmer();
+        QVERIFY(first >= 10 && first < 22);
+        QVERIFY(m_w->statusBar()->currentMessage().contains(QStringLiteral("Schwimmer1")));
+        typeName(QStringLiteral("Schwimmer1"));
+        QVERIFY(page()->currentSwimmer() != first);
+        QVERIFY(page()->currentSwimmer() >= 10 && page()->currentSwimmer() < 22);
+        BoxAnswerer ok(this);
+        const std::int64_t before = page()->currentSwimmer();
+        typeName(QStringLiteral("Arnold"));
+        QCOMPARE(ok.texts, QStringList{lt("M390").replace(QStringLiteral("%s"), QStringLiteral("Arnold"))});
+        QCOMPARE(page()->currentSwimmer(), before);
+    }
+
+    // Ctrl+3 (or the View menu) puts the cursor into the swimmer field, also when the page is
+    // shown already.
+    void choosingThePageFocusesTheSwimmerField() {
+        reactivate();
+        QVERIFY(m_w->runCommand("ActViewMainData"));
+        QVERIFY(m_w->runCommand("ActViewEntry"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->swimmerField()));
+        page()->entryView()->setFocus();
+        QVERIFY(m_w->runCommand("ActViewEntry"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page()->swimmerField()));
     }
 
     void entersTwoEventsByKeyboardOnly() {
@@ -417,6 +454,13 @@ private Q_SLOTS:
         PrintPreview none(dlg.prepareReport(), &settings);
         none.show();
         QTRY_VERIFY(!none.lastError().empty());
+
+        // The last selection comes back marked: what is typed replaces it.
+        dlg.eventsField()->setText(QStringLiteral("1-60"));
+        dlg.saveOptions();
+        StartListDialog again(*m_env->ctx, m_w.get());
+        QCOMPARE(again.eventsField()->text(), QStringLiteral("1-60"));
+        QCOMPARE(again.eventsField()->selectedText(), QStringLiteral("1-60"));
     }
 
     void scheduleDialogComputesThePeriods() {

@@ -119,7 +119,7 @@ private Q_SLOTS:
                      "Zeit = '09:30:00' AND Titel = 'Morning heats'"),
                  1);
         QTreeWidgetItem* period = page()->tree()->currentItem();
-        QVERIFY(period->text(0).startsWith(q(app::tr("S18")) + QStringLiteral("1 - ")));
+        QVERIFY(period->text(0).startsWith(q(app::tr("M333")) + QStringLiteral("1 - ")));
         QVERIFY(period->text(0).endsWith(QStringLiteral(", Morning heats")));
 
         click("evtBtnRnNew");

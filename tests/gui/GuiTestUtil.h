@@ -8,9 +8,14 @@
 #include "gui/Startup.h"
 #include "meet/EventStructure.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMap>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -59,6 +64,52 @@ private:
     QWidget* m_seen = nullptr;
     QElapsedTimer m_since;
 };
+
+// Runs `fn` on the next modal widget of type T that comes up (once).
+template <typename T, typename F> void onModal(QObject* parent, F fn) {
+    auto* t = new QTimer(parent);
+    QObject::connect(t, &QTimer::timeout, parent, [t, fn] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            t->stop();
+            t->deleteLater();
+            fn(w);
+        }
+    });
+    t->start(10);
+}
+
+// Alt+letter keys that two captions of the window share: the menu bar's menus and the labels and
+// buttons visible on it. Each clash reads "x: caption, caption".
+inline QStringList mnemonicClashes(QWidget* window) {
+    QMap<QChar, QStringList> byKey;
+    const auto add = [&](const QString& text) {
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != QLatin1Char('&'))
+                continue;
+            if (text[i + 1] == QLatin1Char('&')) {
+                ++i;
+                continue;
+            }
+            byKey[text[i + 1].toLower()] << text;
+            return;
+        }
+    };
+    if (auto* mw = qobject_cast<QMainWindow*>(window); mw && mw->menuBar())
+        for (QAction* a : mw->menuBar()->actions())
+            if (a->isVisible())
+                add(a->text());
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->isVisible() && l->buddy())
+            add(l->text());
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisible())
+            add(b->text());
+    QStringList out;
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        if (it.value().size() > 1)
+            out << QString(it.key()) + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+    return out;
+}
 
 // Settings file, data and definitions directories in a temporary directory; the language loaded;
 // the base database started. Call once per test program (the settings are process-wide).

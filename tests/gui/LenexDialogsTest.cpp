@@ -112,7 +112,9 @@ private Q_SLOTS:
         QCOMPARE(m_env->sqlInt("SELECT count(*) FROM meldung"), 3);
         QCOMPARE(m_env->sqlInt("SELECT RiZeit FROM meldung WHERE Nummer = 1 ORDER BY RiZeit LIMIT 1"), 623040);
         const QString log = dlg.logView()->toPlainText();
-        QVERIFY2(log.contains(QString::fromStdString(app::trf("M301", 3, 0))), qPrintable(log));
+        // Each count says what it counts.
+        QVERIFY2(log.contains(QString::fromStdString(app::tr("M398") + ": " + app::trf("M301", 3, 0))),
+                 qPrintable(log));
 
         // Read again with only Lakeside ticked: nothing new.
         QVERIFY(dlg.readFile(dlg.fileField()->text().isEmpty() ? m_env->path("gala.lef") : dlg.fileField()->text()));
@@ -139,6 +141,15 @@ private Q_SLOTS:
         LenexImportDialog read(*m_env->ctx);
         QVERIFY(read.readFile(path));
         QCOMPARE(read.clubList()->count(), 2);
+
+        // Another meet is not offered this meet's file to overwrite.
+        const int first = m_env->ctx->store->openMeetNumber();
+        QVERIFY(m_env->newMeet());
+        LenexExportDialog other(*m_env->ctx, exchange::LenexExportKind::Entries);
+        QVERIFY(other.fileField()->text().isEmpty());
+        QVERIFY(m_env->ctx->store->openMeet(first).ok());
+        LenexExportDialog back(*m_env->ctx, exchange::LenexExportKind::Entries);
+        QCOMPARE(back.fileField()->text(), path);
     }
 
     void aBrokenFileSaysWhereAndImportsNothing() {

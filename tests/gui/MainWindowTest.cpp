@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -32,6 +33,7 @@
 using namespace wavelo;
 using namespace wavelo::gui;
 using wavelo::gui::test::BoxAnswerer;
+using wavelo::gui::test::onModal;
 
 namespace {
 
@@ -202,8 +204,28 @@ private Q_SLOTS:
         QVERIFY(w.runCommand("ActCloseMeeting"));
         QCOMPARE(m_ctx->store->openMeetNumber(), -1);
         QVERIFY(!w.action("ActCloseMeeting")->isEnabled());
+        // "Open meet" (Ctrl+O) offers the meets of the data directory.
+        QStringList offered;
+        onModal<QInputDialog>(this, [&offered](QInputDialog* d) {
+            offered = d->comboBoxItems();
+            d->setTextValue(offered.value(0));
+            d->accept();
+        });
+        QVERIFY(w.runCommand("ActOpenMeeting"));
+        QTRY_COMPARE(m_ctx->store->openMeetNumber(), 1);
+        QCOMPARE(offered, QStringList{QStringLiteral("0001  Herbstmeeting")});
+        QVERIFY(w.runCommand("ActCloseMeeting"));
         w.openMeet(1);
         QCOMPARE(m_ctx->store->openMeetNumber(), 1);
+
+        // A meet another program made shows in the list without a restart, and goes again.
+        QVERIFY(QDir().mkpath(path("data/M0002")));
+        QVERIFY(QFile::copy(path("data/M0001/meeting.ini"), path("data/M0002/meeting.ini")));
+        page->refreshPage();
+        QCOMPARE(page->meetList()->count(), 2);
+        QVERIFY(QDir(path("data/M0002")).removeRecursively());
+        page->refreshPage();
+        QCOMPARE(page->meetList()->count(), 1);
     }
 
     void invalidNationKeepsThePage() {
@@ -217,6 +239,37 @@ private Q_SLOTS:
         QVERIFY(!answer.texts.isEmpty());
         page->cancel();
         QVERIFY(w.runCommand("ActViewEntry"));
+
+        // A wrong fee names the field as the page shows it, with what was typed.
+        QVERIFY(w.runCommand("ActViewMainData"));
+        page->setFieldText("ESwimmerFee", QStringLiteral("abc"));
+        const int before = answer.texts.size();
+        QVERIFY(!w.runCommand("ActViewEntry"));
+        QCOMPARE(answer.texts.size(), before + 1);
+        const QString text = answer.texts.last();
+        QVERIFY2(text.startsWith(QString::fromStdString(page->fieldCaption("ESwimmerFee")) + QStringLiteral(": 'abc'")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("ESwimmerFee")), qPrintable(text));
+        page->cancel();
+    }
+
+    // Escape brings the stored main data back; leaving the page afterwards stores nothing.
+    void escapeRestoresTheMainData() {
+        MainWindow w(*m_ctx);
+        w.openMeet(1);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        MainDataPage* page = w.mainDataPage();
+        auto* name = qobject_cast<QLineEdit*>(page->field("edtBez"));
+        QVERIFY(name);
+        const QString stored = name->text();
+        name->setFocus();
+        page->setFieldText("edtBez", QStringLiteral("Typed by mistake"));
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCOMPARE(name->text(), stored);
+        QVERIFY(w.runCommand("ActViewEntry"));
+        QCOMPARE(QString::fromStdString(m_ctx->store->mainData().name()), stored);
     }
 
     void lockChainShowsImpliedLocks() {

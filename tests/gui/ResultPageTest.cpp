@@ -21,6 +21,7 @@
 #include "reports/TVelReport.h"
 #include "store/lifecycle/MeetStore.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,23 +39,11 @@ using namespace wavelo;
 using namespace wavelo::gui;
 using wavelo::gui::test::BoxAnswerer;
 using wavelo::gui::test::GuiTestEnv;
+using wavelo::gui::test::onModal;
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// Runs `fn` on the next modal widget of type T that comes up (once).
-template <typename T, typename F> void onModal(QObject* parent, F fn) {
-    auto* t = new QTimer(parent);
-    QObject::connect(t, &QTimer::timeout, parent, [t, fn] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            t->stop();
-            t->deleteLater();
-            fn(w);
-        }
-    });
-    t->start(10);
-}
 
 // Answers every message box: the button captioned `caption` where there is one (the M368
 // choice), else the default button; keeps the texts it saw.
@@ -140,6 +129,19 @@ private Q_SLOTS:
     void init() {
         m_win->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_win.get()));
+    }
+
+    // Alt+R opens the Results menu, Alt+H the Help menu: the page's labels take other letters, in
+    // either language.
+    void altKeysOfThePageAndTheMenusDiffer() {
+        for (const char* language : {"de", "us"}) {
+            app::Lang().loadLanguage(app::languageIndex(language), true);
+            QVERIFY(m_win->runCommand("ActViewResult"));
+            const QStringList clashes = test::mnemonicClashes(m_win.get());
+            QVERIFY2(clashes.isEmpty(), qPrintable(QString::fromLatin1(language) + QStringLiteral(": ") +
+                                                   clashes.join(QStringLiteral("; "))));
+        }
+        app::Lang().loadLanguage(app::languageIndex("de"), true);
     }
 
     void cleanupTestCase() {
@@ -389,11 +391,19 @@ private Q_SLOTS:
         page()->setSwimmerPicker({});
 
         // The picking dialog: the search line narrows the list, the first match is marked.
-        LaneSwimmerDialog dlg(*m_env->ctx, title, false, m_win.get());
+        LaneSwimmerDialog dlg(*m_env->ctx, title, false, 0, m_win.get());
         QCOMPARE(dlg.windowTitle(), title);
         QTest::keyClicks(dlg.filterEdit(), QStringLiteral("wys"));
         QCOMPARE(dlg.view()->model()->rowCount(), 1);
         QCOMPARE(dlg.chosen(), 10);
+
+        // For an event it offers only who may still swim it: Bolt is entered now; "All swimmers"
+        // shows him again.
+        LaneSwimmerDialog forEvent(*m_env->ctx, title, false, 1, m_win.get());
+        QTest::keyClicks(forEvent.filterEdit(), QStringLiteral("bolt"));
+        QCOMPARE(forEvent.view()->model()->rowCount(), 0);
+        forEvent.allSwimmers()->setChecked(true);
+        QCOMPARE(forEvent.view()->model()->rowCount(), 1);
     }
 
     void swapWithResultsThroughMove() {

@@ -20,13 +20,23 @@
 #include "gui/SeedDialog.h"
 #include "gui/TimingWindow.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -34,6 +44,78 @@
 
 using namespace wavelo;
 using namespace wavelo::gui;
+
+// Texts of the English language file that the German one does not have too: what an English word
+// in the German program looks like. Words both files share ("Name", "Status") are not counted.
+class EnglishWords {
+public:
+    EnglishWords() {
+        const QSet<QString> german = texts(app::languageIndex("de"));
+        for (const QString& t : texts(app::languageIndex("us")))
+            if (!german.contains(t))
+                m_english.insert(t);
+    }
+    // The scan proves nothing when the files were not found.
+    int size() const { return static_cast<int>(m_english.size()); }
+    // "where: text" for each visible text of `w` (and, for a main window, its menus) that is English.
+    QStringList in(QWidget* w, const QString& where) const {
+        QStringList out;
+        const auto check = [&](QString t) {
+            t = plain(t);
+            if (!t.isEmpty() && m_english.contains(t))
+                out << where + QStringLiteral(": ") + t;
+        };
+        if (auto* mw = qobject_cast<QMainWindow*>(w)) {
+            for (QAction* top : mw->menuBar()->actions()) {
+                check(top->text());
+                if (QMenu* m = top->menu())
+                    for (QAction* a : m->actions())
+                        check(a->text());
+            }
+            return out;
+        }
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(w))
+                continue;
+            if (auto* l = qobject_cast<QLabel*>(c))
+                check(l->text());
+            else if (auto* b = qobject_cast<QAbstractButton*>(c))
+                check(b->text());
+            else if (auto* g = qobject_cast<QGroupBox*>(c))
+                check(g->title());
+            else if (auto* tabs = qobject_cast<QTabBar*>(c))
+                for (int i = 0; i < tabs->count(); ++i)
+                    check(tabs->tabText(i));
+            else if (auto* v = qobject_cast<QAbstractItemView*>(c); v && v->model())
+                for (int i = 0; i < v->model()->columnCount(); ++i)
+                    check(v->model()->headerData(i, Qt::Horizontal).toString());
+            if (!c->toolTip().isEmpty())
+                check(c->toolTip());
+        }
+        return out;
+    }
+
+private:
+    static QString plain(QString t) { return t.remove(QLatin1Char('&')).simplified(); }
+    static QSet<QString> texts(int language) {
+        QSet<QString> out;
+        QFile f(QString::fromStdString(app::Lang().languageFileName(language)));
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        static const QRegularExpression numbered(QStringLiteral("^\\d+="));
+        for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            line = line.trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('[')) ||
+                line.startsWith(QStringLiteral(".@")) || line == QStringLiteral("."))
+                continue;
+            line.remove(numbered);
+            if (!(line = plain(line)).isEmpty())
+                out.insert(line);
+        }
+        return out;
+    }
+    QSet<QString> m_english;
+};
 
 class WalkthroughTest : public QObject {
     Q_OBJECT
@@ -195,7 +277,7 @@ private Q_SLOTS:
                                   .arg(8 + i % 4, 2, 10, QLatin1Char('0'))
                                   .arg(1 + i % 9)
                                   .arg(i % 10));
-                swimmers.editor("Geschlecht")->setText(i < 6 ? QStringLiteral("0") : QStringLiteral("1"));
+                swimmers.genderBox()->setCurrentIndex(i < 6 ? 0 : 1);
                 swimmers.editor("KlubAbk")->setText(i % 2 ? QStringLiteral("HAM") : QStringLiteral("LSC"));
                 swimmers.editor("Nation")->setText(QStringLiteral("GBR"));
                 QVERIFY(swimmers.saveCurrent());
@@ -415,16 +497,24 @@ private Q_SLOTS:
         QTRY_VERIFY(m_steps.isEmpty());
         QCOMPARE(sql("SELECT count(*) FROM meldung WHERE Nummer = 1 AND RecType = 10 AND Rang = 1"), 1);
 
-        // The same pages in German: every page is translated from its own language section.
+        // The same pages in German on a small screen: every page is translated from its own
+        // language section, and no text the user sees is the English one.
         const QString englishSave = child<QPushButton>("evtBtnSave")->text();
         app::Lang().loadLanguage(app::languageIndex("de"), true);
         QVERIFY(child<QPushButton>("evtBtnSave")->text() != englishSave);
-        QVERIFY(w.runCommand("ActViewEvent"));
-        shoot(&w, "events-de");
-        QVERIFY(w.runCommand("ActViewEntry"));
-        shoot(&w, "entries-de");
-        QVERIFY(w.runCommand("ActViewResult"));
-        shoot(&w, "results-de");
+        w.resize(1024, 700);
+        const EnglishWords english;
+        QVERIFY2(english.size() > 500, qPrintable(QString::number(english.size())));
+        QStringList found;
+        found << english.in(&w, QStringLiteral("menus"));
+        for (const char* page : {"ActViewMainData", "ActViewEvent", "ActViewEntry", "ActViewResult"}) {
+            QVERIFY(w.runCommand(page));
+            shoot(&w, (QString::fromLatin1(page).mid(7).toLower() + QStringLiteral("-de")).toLatin1().constData());
+            found << english.in(w.currentPage(), QString::fromLatin1(page));
+        }
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(),
+                 qPrintable(QStringLiteral("English in the German program: ") + found.join(QStringLiteral(" | "))));
 
         // Nothing on the way asked a question or reported a problem.
         QVERIFY2(answers->texts.isEmpty(), qPrintable(answers->texts.join(QStringLiteral(" | "))));

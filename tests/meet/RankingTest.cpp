@@ -137,6 +137,9 @@ TEST_F(RankingDbTest, AgeGroupsCopiesAndSwimmersWithoutGroup) {
     EXPECT_EQ(rank(1, 1, 2), 2);
     EXPECT_EQ(rank(2, 1, 2), 1);
     EXPECT_EQ(sqlInts("SELECT Total FROM kategorie ORDER BY Code"), (std::vector<std::int64_t>{1, 2}));
+    // What the run reports to the user: one event, the places of both age groups.
+    EXPECT_EQ(ranking.summary().events, 1);
+    EXPECT_EQ(ranking.summary().places, 3);
     // No age group: code 99, out of competition, numbered in time order without ties; a status
     // stays and comes last.
     EXPECT_EQ(sqlInts("SELECT \"SW-ID\" FROM meldung WHERE KatCode = 99 ORDER BY Rang"),

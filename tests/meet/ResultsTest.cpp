@@ -339,7 +339,14 @@ TEST_F(ResultScreenTest, LateEntry) {
     EXPECT_EQ(sqlInt("SELECT Lauf * 10 + Bahn FROM meldung WHERE \"SW-ID\" = 10"), 14);
     EXPECT_EQ(sqlInt("SELECT SortCode * 100 + Lauf FROM meldung WHERE \"SW-ID\" = 1"), 299); // withdrawn: 3, heat -1
 
-    // A new heat above the highest; a swimmer who does not fit swims out of competition.
+    // A swimmer who does not fit: asked with the name (M162); no enters nothing, yes enters her
+    // out of competition, here in a new heat above the highest.
+    ask.answer(core::Answer::No);
+    ASSERT_FALSE(results.lateEntry(1, 11, 1, 3, true).ok());
+    EXPECT_NE(ask.shown.back().text.find("Later"), std::string::npos);
+    EXPECT_NE(ask.shown.back().text.find("M162"), std::string::npos);
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = 11"), 0);
+    ask.answer(core::Answer::Yes);
     auto hc = results.lateEntry(1, 11, 1, 3, true);
     ASSERT_TRUE(hc.ok()) << hc.error().text();
     EXPECT_EQ(sqlInt("SELECT SortCode * 100 + Lauf * 10 + Bahn FROM meldung WHERE \"SW-ID\" = 11"), 133);

@@ -120,4 +120,16 @@ details() {
         AND m.Nummer = r.Nummer AND m.RecType = r.RecType ORDER BY 1, 2'
 }
 diff <(details "$meet") <(details "$meet2") >"$T/diff2" || fail "stored details differ: $(cat "$T/diff2")"
+
+# Late entries: a man into a women's event swims out of competition only when the user says so.
+run $M event add --number 3 --discipline "100 FR" --gender W >/dev/null || fail "100 m event"
+expect_refused 3 "Man" result late --event 3 --new-heat --lane 3 --swimmer "$man" --no
+[ "$(run $M sql "SELECT count(*) FROM meldung WHERE Nummer = 3" | tail -1)" = 0 ] || fail "a refused late entry was stored"
+run $M result late --event 3 --new-heat --lane 3 --swimmer "$man" --yes >"$T/out" 2>"$T/err" ||
+    fail "late entry out of competition: $(cat "$T/err")"
+[ "$(tail -1 "$T/out")" = "$(printf '3\t1\t3\t%s\t1' "$man")" ] || fail "late entry: $(cat "$T/out")"
+run $M result late --event 3 --heat 1 --lane 4 --swimmer "${ids[0]}" >"$T/out" 2>"$T/err" ||
+    fail "late entry: $(cat "$T/err")"
+[ "$(tail -1 "$T/out" | cut -f2,3,5)" = "$(printf '1\t4\t0')" ] || fail "late entry: $(cat "$T/out")"
+expect_refused 2 "not a lane" result late --event 3 --heat 1 --lane 99 --swimmer "${ids[1]}"
 echo "ok"
