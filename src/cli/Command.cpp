@@ -229,6 +229,7 @@ void registerAllCommands(Registry& registry) {
     registerPrintCommands(registry);
     registerExportCommands(registry);
     registerBackupCommands(registry);
+    registerTeamCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

@@ -108,6 +108,7 @@ void registerResultCommands(Registry& registry);
 void registerPrintCommands(Registry& registry);
 void registerExportCommands(Registry& registry);
 void registerBackupCommands(Registry& registry);
+void registerTeamCommands(Registry& registry);
 // Loads the language named by --lang for messages and printed texts; without it the one the
 // user's locale names (US English when there is no file for it).
 void applyLanguageOption(const Context& ctx);

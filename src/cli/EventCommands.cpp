@@ -7,6 +7,7 @@
 #include "core/values/TextLists.h"
 #include "meet/EventStructure.h"
 #include "meet/TRennTable.h"
+#include "meet/Teams.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
 
@@ -114,8 +115,9 @@ int eventDefault(Args& args, Context& ctx) {
     const int type = args.intOption("--type").value_or(0);
     auto answer = yesNoFlags(args);
     args.positional(0, 0);
-    if (type != 0)
-        throw CliError(ExitUsage, "--type: only 0 (the standard structure: 18 men's and 18 women's events) is known");
+    if (type < 0 || type > 3)
+        throw CliError(ExitUsage, "--type: 0 (the standard structure: 18 men's and 18 women's events), or the team "
+                                  "competitions 1 (VM Nachwuchs), 2 (VM Promotion), 3 (VM Nationalliga)");
     auto s = openEventSession(ctx);
     store::Database& db = *s->store->meet().dbMeeting();
     auto count = [&](const char* t) {
@@ -125,9 +127,28 @@ int eventDefault(Args& args, Context& ctx) {
     // The question guards what is replaced; on a meet without events or entries there is nothing to lose.
     const bool ask = count("rennen") > 0 || count("meldung") > 0;
     FlagPrompter prompter(ask ? answer : std::optional<bool>(true));
+    meet::Teams teams(*s->store, &prompter);
+    if (type > 0) {
+        // A team competition brings its own programme.
+        if (auto st = teams.setCompetitionType(type); !st)
+            failWith(st.error(), &prompter, st.error().textId == "M328" || st.error().textId == "M227");
+        *ctx.out << "events\n" << count("rennen") << "\n";
+        return ExitOk;
+    }
+    // Back to a normal meet first: the team type locks the structure.
+    meet::Teams none(*s->store, nullptr);
+    const int oldType = teams.competitionType();
+    if (auto st = none.setCompetitionType(0); !st)
+        failWith(st.error(), &prompter, false);
     meet::EventStructure es(*s->store, &prompter);
-    if (auto st = es.createStandardStructure(); !st)
+    if (auto st = es.createStandardStructure(); !st) {
+        // Refused or failed: the meet stays the team competition it was, programme and all.
+        if (oldType != 0) {
+            (void)s->store->meetingIni()->writeInteger("Grunddaten", "cbxMeetingType", oldType);
+            s->store->mainData().setTeamCompetitionType(oldType);
+        }
         failWith(st.error(), &prompter, st.error().textId == "M91");
+    }
     *ctx.out << "events\n" << count("rennen") << "\n";
     return ExitOk;
 }

@@ -1,10 +1,11 @@
-// Commands: print startlist|resultlist|heatresult|schedule.
+// Commands: print startlist|resultlist|heatresult|schedule|relayforms.
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
 #include "core/values/SwimCodes.h"
 #include "meet/QueryRows.h"
 #include "reports/ReportOutput.h"
+#include "reports/lists/RelayForms.h"
 #include "reports/lists/ResultList.h"
 #include "reports/lists/StartList.h"
 
@@ -179,6 +180,21 @@ int printSchedule(Args& args, Context& ctx) {
     return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
 }
 
+int printRelayForms(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    reports::RelayFormOptions o;
+    o.blank = args.flag("--blank");
+    o.clubs = args.option("--clubs").value_or("");
+    o.clubNewPage = !args.flag("--no-new-page");
+    args.positional(0, 0);
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    reports::RelayForms list(*s->store, o);
+    list.setup(report, a.events);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
 } // namespace
 
 void registerPrintCommands(Registry& r) {
@@ -196,6 +212,9 @@ void registerPrintCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>(
         "print schedule", "[--periods \"1,2\"] [--pause SEC] [--set-start] [--round M] " + common,
         "estimate, store and print the time schedule of the periods (default all)", printSchedule));
+    r.add(std::make_unique<SimpleCommand>(
+        "print relayforms", "[--events SEL] [--clubs MASK] [--blank] [--no-new-page] " + common,
+        "print the relay sheets (code e.t, legs entered or empty) per club", printRelayForms));
 }
 
 } // namespace wavelo::cli

@@ -21,6 +21,7 @@
 #include "gui/ProgressWindow.h"
 #include "gui/ResultPage.h"
 #include "gui/ScoreboardWindow.h"
+#include "gui/TeamDialogs.h"
 #include "gui/TimingPanel.h"
 #include "gui/TimingWindow.h"
 #include "timing/ScbServer.h"
@@ -283,6 +284,7 @@ void MainWindow::installHandlers() {
     m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActHlpContent"] = [this] { cmdVersionInfo(); };
     m_handlers["ActHlpIndex"] = [this] { cmdVersionInfo(); };
+    installTeamCommands(m_ctx, *this);
 }
 
 void MainWindow::setHandler(const std::string& name, std::function<void()> fn) { m_handlers[name] = std::move(fn); }

@@ -482,3 +482,84 @@ TEST(LenexDialectCodePage, TheFirstCodePageThatHoldsTheTexts) {
         EXPECT_EQ(back.competitions()[0]->text(lnx::NAME), c.name) << c.label;
     }
 }
+
+// A results file of the dialect read back into an empty meet: the same times, statuses, places,
+// splits and relay legs. The dialect's RESULT carries no heat or lane (only a remaining ENTRY does),
+// so a swum row comes back unseeded while an unswum seeded one keeps its heat and lane in the file.
+TEST_F(ExportFixture, DialectResultsRoundTripWithSplitsAndLegs) {
+    const auto ast = swId("Ast"), berg = swId("Berg"), cord = swId("Cord"), relay = swId("Staffel 3");
+    const std::string a = std::to_string(ast), b = std::to_string(berg);
+    exec("UPDATE meldung SET Zeit = 610000, Rang = 1, SortCode = 0, Lauf = 1, Bahn = 4 WHERE Nummer = 1 AND "
+         "\"SW-ID\" = " + a);
+    exec("UPDATE meldung SET Zeit = 640000, SortCode = 2, Lauf = 1, Bahn = 3 WHERE Nummer = 1 AND \"SW-ID\" = " + b);
+    exec("UPDATE meldung SET Lauf = 1, Bahn = 5 WHERE Nummer = 1 AND \"SW-ID\" = " + std::to_string(cord));
+    exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Split01, Split02) VALUES (" + a +
+         ", 1, 99, 0, 295000, 610000)");
+    exec("UPDATE meldung SET Zeit = 1205000, Rang = 1, SortCode = 0, Lauf = 1, Bahn = 4 WHERE Nummer = 2");
+    exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, SwID01, SwID02, Split01, Split04, Abloes01) "
+         "VALUES (" + std::to_string(relay) + ", 2, 99, 0, " + a + ", " + b + ", 301000, 1205000, '+012')");
+
+    auto fingerprint = [](store::MeetStore& s) {
+        auto r = s.meet().dbMeeting()->select(
+            "SELECT s.Name, m.Nummer, m.Zeit, m.SortCode, IFNULL(m.Rang, 0), IFNULL(r.Split01, 0), "
+            "IFNULL(r.Split02, 0), IFNULL(r.Split04, 0), IFNULL(l1.Name, ''), IFNULL(l2.Name, ''), "
+            "IFNULL(r.Abloes01, '') FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" LEFT JOIN "
+            "resultate r ON r.\"SW-ID\" = m.\"SW-ID\" AND r.Nummer = m.Nummer LEFT JOIN schwimmer l1 ON "
+            "l1.\"SW-ID\" = r.SwID01 LEFT JOIN schwimmer l2 ON l2.\"SW-ID\" = r.SwID02 WHERE m.Zeit > 0 ORDER BY 1, 2");
+        std::vector<std::string> out;
+        for (const auto& row : r->rows) {
+            std::string line;
+            for (const auto& v : row)
+                line += v.toText() + "|";
+            out.push_back(line);
+        }
+        return out;
+    };
+    const auto expected = fingerprint(*m_store);
+    ASSERT_EQ(expected.size(), 3u);
+
+    LenexExportOptions o;
+    o.kind = LenexExportKind::Results;
+    o.dialect = LenexDialect::Old;
+    o.contact.name = "Organiser";
+    LenexExportReport report;
+    auto root = buildLenexTree(*m_store, o, report);
+    ASSERT_TRUE(root.ok()) << root.error().text();
+    std::vector<TLnxObject*> results, entries;
+    for (auto* club : clubs(root->get()))
+        for (auto kind : {lnx::PERSONS, lnx::RELAYS})
+            if (auto* who = club->findCollection(kind))
+                for (std::size_t i = 0; i < who->count(); ++i) {
+                    if (auto* rs = who->item(i)->findCollection(lnx::RESULTS))
+                        for (std::size_t k = 0; k < rs->count(); ++k)
+                            results.push_back(rs->item(k));
+                    if (auto* es = who->item(i)->findCollection(lnx::ENTRIES))
+                        for (std::size_t k = 0; k < es->count(); ++k)
+                            entries.push_back(es->item(k));
+                }
+    ASSERT_EQ(results.size(), 3u);
+    for (auto* r : results) {
+        EXPECT_EQ(r->integer(lnx::HEAT), 0);
+        EXPECT_EQ(r->integer(lnx::LANE), 0);
+    }
+    bool seededEntry = false;
+    for (auto* e : entries)
+        seededEntry = seededEntry || (e->integer(lnx::HEAT) == 1 && e->integer(lnx::LANE) == 5);
+    EXPECT_TRUE(seededEntry);
+
+    const std::string path = (m_tmp.path() + "/dialect-results.lxf").toStdString();
+    auto written = exportLenex(*m_store, o, path);
+    ASSERT_TRUE(written.ok()) << written.error().text();
+    TLenex doc;
+    ASSERT_TRUE(doc.loadFromFile(written->path)) << ::testing::PrintToString(doc.errors());
+    doc.selectCompetition(0);
+    auto target = openStore("back");
+    LenexImportOptions io;
+    io.createEvents = true;
+    io.assignMissingCodes = true;
+    io.keepResults = true;
+    auto imported = LenexImport(*target).run(doc, io);
+    ASSERT_TRUE(imported.ok()) << imported.error().text();
+    EXPECT_EQ(imported->results, 3);
+    EXPECT_EQ(fingerprint(*target), expected);
+}
