@@ -77,8 +77,10 @@ int statusArgument(const std::string& text, const std::string& what) {
     return s;
 }
 
+// A lock or a rule of the team competition refuses (exit 3); a value that cannot be taken is bad input.
 [[noreturn]] void refuse(const Error& e) {
-    throw CliError(e.textId == "LOCK" || e.textId.empty() ? ExitRefused : ExitBadInput, e.text());
+    const bool rule = e.textId == "LOCK" || e.textId == "M234" || e.textId == "M237" || e.textId == "M232";
+    throw CliError(rule ? ExitRefused : ExitBadInput, e.text());
 }
 
 int teamsList(Args& args, Context& ctx) {
@@ -240,9 +242,8 @@ int teamsCleanup(Args& args, Context& ctx) {
 void registerTeamCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>("teams list", "", "the club teams with their members per slot (TSV)",
                                           teamsList));
-    r.add(std::make_unique<SimpleCommand>("teams show", "--team ID",
-                                          "a team's slots: event, member, entry time, result and status (TSV)",
-                                          teamsShow));
+    r.add(std::make_unique<SimpleCommand>(
+        "teams show", "--team ID", "a team's slots: event, member, entry time, result and status (TSV)", teamsShow));
     r.add(std::make_unique<SimpleCommand>(
         "teams set",
         "[--team ID] [--club CODE] [--gender M|W] [--number N] [--heat H] [--lane L] SLOT=SWIMMER[/TIME[/STATUS]]...",
@@ -251,11 +252,10 @@ void registerTeamCommands(Registry& r) {
                                           "results of a team's members", teamsResults));
     r.add(std::make_unique<SimpleCommand>("teams check", "--team ID",
                                           "check gender, club, age and slots of a team's members", teamsCheck));
-    r.add(std::make_unique<SimpleCommand>("teams delete", "--team ID --yes",
-                                          "delete a team, then clean up its entries", teamsDelete));
-    r.add(std::make_unique<SimpleCommand>("teams cleanup", "",
-                                          "delete team entries whose swimmer no team names for that slot",
-                                          teamsCleanup));
+    r.add(std::make_unique<SimpleCommand>("teams delete", "--team ID --yes", "delete a team, then clean up its entries",
+                                          teamsDelete));
+    r.add(std::make_unique<SimpleCommand>(
+        "teams cleanup", "", "delete team entries whose swimmer no team names for that slot", teamsCleanup));
 }
 
 } // namespace wavelo::cli

@@ -15,9 +15,9 @@
 #include "store/lifecycle/MeetStore.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -166,9 +166,8 @@ TeamEditDialog::TeamEditDialog(AppContext& ctx, const meet::Team& team, bool res
             const int row = s - from;
             const int event = meet::slotEvent(s, team.gender);
             const bool exists = rn.gotoEvent(event);
-            auto* label = new QLabel(QStringLiteral("%1.  %2").arg(s).arg(exists ? q(rn.disciplineText())
-                                                                               : QStringLiteral("-----")),
-                                     page);
+            auto* label = new QLabel(
+                QStringLiteral("%1.  %2").arg(s).arg(exists ? q(rn.disciplineText()) : QStringLiteral("-----")), page);
             label->setMinimumWidth(200);
             grid->addWidget(label, row, 0);
             if (!exists)
@@ -331,8 +330,8 @@ TeamBrowserDialog::TeamBrowserDialog(AppContext& ctx, bool results, QWidget* par
     lay->addWidget(mode);
     m_table = new QTableWidget(0, 5, this);
     m_table->setObjectName(QStringLiteral("grdTeams"));
-    m_table->setHorizontalHeaderLabels(
-        {q(core::text("M35")), q(core::text("M4")), QStringLiteral("M/W"), q(core::text("M31")), QStringLiteral("Lauf/Bahn")});
+    m_table->setHorizontalHeaderLabels({q(core::text("M35")), q(core::text("M4")), QStringLiteral("M/W"),
+                                        q(core::text("M31")), QStringLiteral("Lauf/Bahn")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -375,15 +374,16 @@ void TeamBrowserDialog::reload() {
     const auto teams = meet::Teams(*m_ctx.store).list();
     std::map<std::string, std::string> names;
     if (const store::Database* base = m_ctx.store->base().dbStamm())
-        for (const auto& r : meet::detail::rows(*base, "SELECT KlubAbk, COALESCE(NULLIF(Name60, ''), Name30, '') FROM klub"))
+        for (const auto& r :
+             meet::detail::rows(*base, "SELECT KlubAbk, COALESCE(NULLIF(Name60, ''), Name30, '') FROM klub"))
             names[r[0].toText()] = r[1].toText();
     m_table->setRowCount(static_cast<int>(teams.size()));
     int row = 0;
     for (const auto& t : teams) {
-        const QStringList cells = {
-            q(t.club), q(names[t.club]) + QStringLiteral(" ") + QString::number(t.teamNr),
-            t.gender == 1 ? QStringLiteral("W") : QStringLiteral("M"), QString::number(t.teamNr),
-            t.heat > 0 && t.startLane > 0 ? QStringLiteral("%1/%2").arg(t.heat).arg(t.startLane) : QString()};
+        const QStringList cells = {q(t.club), q(names[t.club]) + QStringLiteral(" ") + QString::number(t.teamNr),
+                                   t.gender == 1 ? QStringLiteral("W") : QStringLiteral("M"), QString::number(t.teamNr),
+                                   t.heat > 0 && t.startLane > 0 ? QStringLiteral("%1/%2").arg(t.heat).arg(t.startLane)
+                                                                 : QString()};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setData(Qt::UserRole, static_cast<qlonglong>(t.vmId));

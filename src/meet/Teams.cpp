@@ -27,11 +27,8 @@ namespace {
 const TeamProgramme kProgrammes[] = {
     {1, 20, 12, 0, {3, 13, 11, 16, 18, 1, 14, 10, 12, 5, 2, 13, 11, 16, 18, 14, 10, 15, 9, 2}},
     {2, 26, 14, 25, {3, 13, 11, 16, 18, 1, 14, 10, 15, 20, 5, 12, 2, 3, 13, 11, 16, 18, 5, 14, 10, 15, 20, 9, 6, 2}},
-    {3,
-     28,
-     15,
-     27,
-     {3, 13, 11, 16, 18, 1, 14, 20, 10, 17, 19, 5, 12, 2, 15, 3, 13, 11, 16, 18, 5, 14, 10, 17, 19, 9, -1, 2}},
+    {3, 28, 15, 27, {3,  13, 11, 16, 18, 1,  14, 20, 10, 17, 19, 5, 12, 2,
+                     15, 3,  13, 11, 16, 18, 5,  14, 10, 17, 19, 9, -1, 2}},
 };
 
 std::string idField(int slot) { return (slot < 10 ? "Id0" : "Id") + std::to_string(slot); }
@@ -125,8 +122,8 @@ Status Teams::setCompetitionType(int type) {
         const TeamProgramme& pr = *teamProgramme(type);
         const store::Database* base = m_store.base().dbStamm();
         auto disciplineOf = [&](int federation) -> int {
-            const auto r = rows(*base, "SELECT ID FROM disziplin WHERE SSCHV = ?1 AND Faktor = 0 ORDER BY ID",
-                                {p(federation)});
+            const auto r =
+                rows(*base, "SELECT ID FROM disziplin WHERE SSCHV = ?1 AND Faktor = 0 ORDER BY ID", {p(federation)});
             return r.empty() ? 0 : intOf(r[0][0]);
         };
         Database& d = db();
@@ -152,11 +149,11 @@ Status Teams::setCompetitionType(int type) {
                 if (discipline == 0)
                     continue; // no such discipline in the catalogue: the slot stays without event
                 const int rnId = 2 * s + g - 1;
-                if (auto st = d.exec("INSERT INTO rennen (Nummer, \"RN-ID\", ANummer, Sort, Datum, DiszipID, "
-                                     "Geschlecht, MinAlter, MaxAlter, CheckFinal) VALUES (?1, ?2, ?3, ?2, ?4, ?5, ?6, "
-                                     "0, 99, 0)",
-                                     {p(slotEvent(s, g)), p(rnId), p(s < pr.splitSlot ? 1 : 2), p(date), p(discipline),
-                                      p(g)});
+                if (auto st = d.exec(
+                        "INSERT INTO rennen (Nummer, \"RN-ID\", ANummer, Sort, Datum, DiszipID, "
+                        "Geschlecht, MinAlter, MaxAlter, CheckFinal) VALUES (?1, ?2, ?3, ?2, ?4, ?5, ?6, "
+                        "0, 99, 0)",
+                        {p(slotEvent(s, g)), p(rnId), p(s < pr.splitSlot ? 1 : 2), p(date), p(discipline), p(g)});
                     !st)
                     return st;
                 if (auto st = d.exec("INSERT INTO kategorie (\"RN-ID\", Code, Geschlecht, MinJahr, MaxJahr, Finals, "
@@ -181,7 +178,8 @@ std::vector<Team> Teams::list() const {
     std::vector<Team> out;
     if (!db().tableExists("vmteam"))
         return out;
-    for (const auto& r : rows(db(), kTeamSelect + memberColumns() + " FROM vmteam ORDER BY KlubAbk, Geschlecht, TeamNr"))
+    for (const auto& r :
+         rows(db(), kTeamSelect + memberColumns() + " FROM vmteam ORDER BY KlubAbk, Geschlecht, TeamNr"))
         out.push_back(teamOf(r));
     return out;
 }
@@ -203,8 +201,9 @@ std::vector<TeamMemberEntry> Teams::memberEntries(const Team& team) const {
         e.event = slotEvent(s, team.gender);
         e.member = team.members[static_cast<size_t>(s - 1)];
         if (e.member > 0) {
-            const auto sw = rows(db(), "SELECT TRIM(COALESCE(Name, '') || ' ' || COALESCE(Vorname, '')) FROM schwimmer "
-                                       "WHERE \"SW-ID\" = ?1",
+            const auto sw = rows(db(),
+                                 "SELECT TRIM(COALESCE(Name, '') || ' ' || COALESCE(Vorname, '')) FROM schwimmer "
+                                 "WHERE \"SW-ID\" = ?1",
                                  {p(e.member)});
             if (!sw.empty())
                 e.name = sw[0][0].toText();
@@ -256,8 +255,9 @@ Status Teams::check(const Team& team) const {
                 twice = true;
         }
         if (slots.size() > 5 || twice) {
-            const auto sw = rows(db(), "SELECT TRIM(COALESCE(Name, '') || ' ' || COALESCE(Vorname, '')) FROM schwimmer "
-                                       "WHERE \"SW-ID\" = ?1",
+            const auto sw = rows(db(),
+                                 "SELECT TRIM(COALESCE(Name, '') || ' ' || COALESCE(Vorname, '')) FROM schwimmer "
+                                 "WHERE \"SW-ID\" = ?1",
                                  {p(id)});
             const std::string name = sw.empty() ? std::to_string(id) : sw[0][0].toText();
             return Error{core::textFmt("M237", name), "swimmer " + std::to_string(id), "M237"};
@@ -308,12 +308,11 @@ Outcome<std::int64_t> Teams::saveEntries(Team team, const TeamSlots& slots) {
                             {p(team.club), p(team.gender)});
         team.teamNr = r.empty() ? 1 : intOf(r[0][0], 1);
     }
-    const auto taken =
-        rows(d, "SELECT \"VM-ID\" FROM vmteam WHERE KlubAbk = ?1 AND Geschlecht = ?2 AND TeamNr = ?3",
-             {p(team.club), p(team.gender), p(team.teamNr)});
+    const auto taken = rows(d, "SELECT \"VM-ID\" FROM vmteam WHERE KlubAbk = ?1 AND Geschlecht = ?2 AND TeamNr = ?3",
+                            {p(team.club), p(team.gender), p(team.teamNr)});
     if (!taken.empty() && taken[0][0].toInt() != team.vmId)
-        return Error{core::text("M232"),
-                     "team " + team.club + " " + std::to_string(team.teamNr) + " exists already", "M232"};
+        return Error{core::text("M232"), "team " + team.club + " " + std::to_string(team.teamNr) + " exists already",
+                     "M232"};
 
     for (int s = 1; s <= pr->slots; ++s) {
         const int event = slotEvent(s, team.gender);
@@ -336,7 +335,8 @@ Outcome<std::int64_t> Teams::saveEntries(Team team, const TeamSlots& slots) {
         } else if (oldRow) {
             if (newId != oldId) {
                 // The old member's details (splits, legs, comment) do not pass to the new one.
-                if (auto st = d.exec("DELETE FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2", {p(oldId), p(event)});
+                if (auto st =
+                        d.exec("DELETE FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2", {p(oldId), p(event)});
                     !st)
                     return st.error();
                 if (auto st = d.exec("UPDATE meldung SET \"SW-ID\" = ?1 WHERE rowid = ?2", {p(newId), p(*oldRow)}); !st)

@@ -48,8 +48,8 @@ struct Team {
     std::string club; // KlubAbk
     int gender = 0;   // 0 men, 1 women
     int teamNr = 1;
-    int heat = 0;      // Lauf of the first event
-    int startLane = 0; // Startbahn
+    int heat = 0;                                   // Lauf of the first event
+    int startLane = 0;                              // Startbahn
     std::array<std::int64_t, kTeamSlots> members{}; // slot s at index s - 1; 0 none
     int total = 0, count = 0;                       // written by team scoring
 };

@@ -490,14 +490,16 @@ TEST_F(ExportFixture, DialectResultsRoundTripWithSplitsAndLegs) {
     const auto ast = swId("Ast"), berg = swId("Berg"), cord = swId("Cord"), relay = swId("Staffel 3");
     const std::string a = std::to_string(ast), b = std::to_string(berg);
     exec("UPDATE meldung SET Zeit = 610000, Rang = 1, SortCode = 0, Lauf = 1, Bahn = 4 WHERE Nummer = 1 AND "
-         "\"SW-ID\" = " + a);
+         "\"SW-ID\" = " +
+         a);
     exec("UPDATE meldung SET Zeit = 640000, SortCode = 2, Lauf = 1, Bahn = 3 WHERE Nummer = 1 AND \"SW-ID\" = " + b);
     exec("UPDATE meldung SET Lauf = 1, Bahn = 5 WHERE Nummer = 1 AND \"SW-ID\" = " + std::to_string(cord));
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Split01, Split02) VALUES (" + a +
          ", 1, 99, 0, 295000, 610000)");
     exec("UPDATE meldung SET Zeit = 1205000, Rang = 1, SortCode = 0, Lauf = 1, Bahn = 4 WHERE Nummer = 2");
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, SwID01, SwID02, Split01, Split04, Abloes01) "
-         "VALUES (" + std::to_string(relay) + ", 2, 99, 0, " + a + ", " + b + ", 301000, 1205000, '+012')");
+         "VALUES (" +
+         std::to_string(relay) + ", 2, 99, 0, " + a + ", " + b + ", 301000, 1205000, '+012')");
 
     auto fingerprint = [](store::MeetStore& s) {
         auto r = s.meet().dbMeeting()->select(

@@ -3,8 +3,8 @@
 #include "core/Prompter.h"
 #include "core/values/SwimTime.h"
 #include "core/values/Texts.h"
-#include "meet/Teams.h"
 #include "meet/TRennTable.h"
+#include "meet/Teams.h"
 #include "store/rules/Lookups.h"
 
 namespace wavelo::meet::test {
@@ -33,8 +33,8 @@ protected:
         return sqlInt("SELECT count(*) FROM meldung WHERE \"SW-ID\" = " + std::to_string(swId) +
                       " AND Nummer = " + std::to_string(event));
     }
-    Outcome<std::int64_t> save(Team team, std::vector<std::pair<int, std::int64_t>> members,
-                               core::SwimTime time = 0, int status = 0) {
+    Outcome<std::int64_t> save(Team team, std::vector<std::pair<int, std::int64_t>> members, core::SwimTime time = 0,
+                               int status = 0) {
         TeamSlots slots{};
         for (int s = 1; s <= kTeamSlots; ++s)
             slots[static_cast<size_t>(s - 1)].member = team.members[static_cast<size_t>(s - 1)];
@@ -157,7 +157,7 @@ TEST_F(TeamsTest, SavingMovesEntriesAndCleanUpRemovesOrphans) {
 
     Team t;
     t.club = "SCA";
-    t.teamNr = 0; // the next free number
+    t.teamNr = 0;                                  // the next free number
     auto id = save(t, {{4, 1}, {27, 2}}, 1234500); // slot 27 takes two-digit minutes
     ASSERT_TRUE(id.ok()) << id.error().text();
     auto stored = teams.find(*id);

@@ -144,9 +144,9 @@ void RelayForms::printForm(TVelReport& r, const RelayForm& f) {
     r.needSpace(10 * static_cast<int>(f.legs.size()) + 80);
     r.setColumns("L200;L550;R250");
     r.setFontPercent(120);
-    r.printRow({f.code, f.eventText,
-                f.heat > 0 ? std::to_string(f.heat) + " / " + std::to_string(f.lane) : std::string()},
-               tfBold);
+    r.printRow(
+        {f.code, f.eventText, f.heat > 0 ? std::to_string(f.heat) + " / " + std::to_string(f.lane) : std::string()},
+        tfBold);
     r.setFontPercent(100);
     r.setColumns("L200;L550;R250");
     r.printRow({"", f.relayName, f.entryTime});

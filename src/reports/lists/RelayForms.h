@@ -13,8 +13,8 @@
 namespace wavelo::reports {
 
 struct RelayFormOptions {
-    bool blank = false;     // empty leg lines even where swimmers are entered
-    std::string clubs;      // a club mask (TVelMask); empty: every club
+    bool blank = false;      // empty leg lines even where swimmers are entered
+    std::string clubs;       // a club mask (TVelMask); empty: every club
     bool clubNewPage = true; // each club on a page of its own
 };
 
