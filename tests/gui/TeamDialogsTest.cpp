@@ -2,9 +2,9 @@
 // times, the check's answer, a refused team keeping nothing, the browser listing the team, and the
 // competition type command with its questions. With WAVELO_SHOTS_DIR set the pictures are kept.
 
+#include "gui/TeamDialogs.h"
 #include "GuiTestUtil.h"
 #include "core/values/Texts.h"
-#include "gui/TeamDialogs.h"
 #include "meet/Teams.h"
 
 #include <QDir>
