@@ -224,6 +224,7 @@ void registerAllCommands(Registry& registry) {
     registerEventCommands(registry);
     registerEntryCommands(registry);
     registerLenexCommands(registry);
+    registerDsvCommands(registry);
     registerSeedCommands(registry);
     registerResultCommands(registry);
     registerPrintCommands(registry);

@@ -103,6 +103,7 @@ void registerScoreboardCommands(Registry& registry); // called by registerTiming
 void registerEventCommands(Registry& registry);
 void registerEntryCommands(Registry& registry);
 void registerLenexCommands(Registry& registry);
+void registerDsvCommands(Registry& registry);
 void registerSeedCommands(Registry& registry);
 void registerResultCommands(Registry& registry);
 void registerPrintCommands(Registry& registry);

@@ -135,6 +135,15 @@ void TLenex::addWarning(int line, const std::string& msg) {
     m_warnings.push_back(line > 0 ? "Line " + std::to_string(line) + ": " + msg : msg);
 }
 
+void TLenex::adoptTree(std::unique_ptr<TLnxObject> root, const std::string& fileName,
+                       const std::vector<std::string>& warnings) {
+    clear();
+    m_fileName = fileName;
+    m_root = std::move(root);
+    m_warnings = warnings;
+    buildIndex();
+}
+
 bool TLenex::loadFromFile(const std::string& path, const Progress& progress) {
     clear();
     QFile f(QString::fromStdString(path));

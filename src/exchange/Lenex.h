@@ -36,6 +36,10 @@ public:
     // Loads document bytes; `fileName` decides the container handling by its extension.
     bool loadFromBytes(std::string bytes, const std::string& fileName, const Progress& progress = {});
     void clear();
+    // A tree another format's reader built (entries of DSV files and the like), with its messages;
+    // indexed as a loaded document is.
+    void adoptTree(std::unique_ptr<TLnxObject> root, const std::string& fileName,
+                   const std::vector<std::string>& warnings = {});
 
     void buildIndex();
     bool selectCompetition(int index);

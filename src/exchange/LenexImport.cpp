@@ -244,7 +244,7 @@ std::vector<LenexClubChoice> LenexImport::clubList(TLenex& doc, const LenexImpor
     return out;
 }
 
-Status LenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
+Status LenexImport::createEvents(TLenex& doc, bool withAgeGroups, LenexImportReport& report) {
     store::Database& meet = *m_store.meet().dbMeeting();
     auto any = meet.select("SELECT COUNT(*) FROM rennen");
     if (!any || any->rows.empty() || any->rows[0][0].toInt() > 0)
@@ -269,6 +269,10 @@ Status LenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
                 return;
             int num = ev->integer(lnx::NUM);
             auto dup = meet.select("SELECT 1 FROM rennen WHERE Nummer = ?1", {p(num)});
+            // A later round of an event already made (a final under the heats' number) is a stage of it.
+            const std::string round = ev->text(lnx::TYPE);
+            if (num >= 1 && dup && !dup->rows.empty() && round != "TIM" && round != "PRE")
+                return;
             if (num < 1 || (dup && !dup->rows.empty())) {
                 report.warnings.push_back("Line " + std::to_string(ev->line()) + ": event " + std::to_string(num) +
                                           " not created (number missing or used twice)");
@@ -310,6 +314,18 @@ Status LenexImport::createEvents(TLenex& doc, LenexImportReport& report) {
             ne.disciplineId = disc;
             ne.gender = genderOf(ev->text(lnx::SEX));
             ne.period = number;
+            if (withAgeGroups) {
+                // The dialect bounds a CAT by years of birth; the meet keeps ages.
+                const int year = doc.meetYear() ? doc.meetYear() : QDate::currentDate().year();
+                forEachItem(ev, lnx::CATS, [&](TLnxObject* cat) {
+                    const int oldest = cat->integer(lnx::MIN), youngest = cat->integer(lnx::MAX);
+                    const int lo = youngest > 0 ? std::clamp(year - youngest, 0, 99) : 0;
+                    const int hi = oldest > 0 ? std::clamp(year - oldest, 0, 99) : 99;
+                    const std::pair<int, int> range{std::min(lo, hi), std::max(lo, hi)};
+                    if (std::find(ne.ages.begin(), ne.ages.end(), range) == ne.ages.end())
+                        ne.ages.push_back(range);
+                });
+            }
             auto r = structure.addEvent(ne);
             if (!r)
                 result = r.error();
@@ -339,7 +355,7 @@ Outcome<LenexImportReport> LenexImport::run(TLenex& doc, const LenexImportOption
         return st.error();
 
     if (options.createEvents)
-        if (auto st = createEvents(doc, report); !st)
+        if (auto st = createEvents(doc, options.createAgeGroups, report); !st)
             return st.error();
     if (auto st = checkEvents(doc, options, report.log); !st)
         return st.error();
@@ -705,6 +721,8 @@ int statusOf(const std::string& code) {
         return 3;
     if (code == "DNF")
         return 4;
+    if (code == "DNS-NE") // did not start without excuse: other formats tell it apart
+        return 6;
     return 2;
 }
 

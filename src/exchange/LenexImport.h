@@ -34,6 +34,7 @@ struct LenexClubChoice {
 struct LenexImportOptions {
     std::string clubMask;            // club code or name mask ("*", "?", "!"); empty: all clubs
     bool createEvents = false;       // a meet without events gets the document's events first
+    bool createAgeGroups = false;    // ... with the CATs of each event as its age groups
     bool assignMissingCodes = false; // clubs without code or base match get a code made from the name
     bool resultsAsEntries = true;    // a RESULT of an event the swimmer has no ENTRY for counts as an entry
     // RESULTs keep their round, heat, lane, time, status, place, splits, reaction and take-over
@@ -74,7 +75,7 @@ public:
     static std::string properCase(const std::string& text);
 
 private:
-    Status createEvents(TLenex& doc, LenexImportReport& report);
+    Status createEvents(TLenex& doc, bool withAgeGroups, LenexImportReport& report);
     Status importClub(TLenex& doc, const LenexClubChoice& club, const LenexImportOptions& options,
                       LenexImportReport& report);
     void checkLegs(const std::map<int, std::int64_t>& legs, int relayGender, const QDate& relayBirth,

@@ -1,0 +1,439 @@
+// DSV files: the reader's normalisation and encodings, the time texts, and imports of entry,
+// definitions and result lists into an empty meet (small files here, every real file of the corpus).
+
+#include "CorpusGuard.h"
+
+#include "exchange/DsvImport.h"
+#include "exchange/DsvReader.h"
+#include "store/engine/Database.h"
+#include "store/lifecycle/MeetStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <set>
+#include <sstream>
+#include <tuple>
+
+using namespace wavelo;
+using namespace wavelo::exchange;
+
+namespace {
+
+std::vector<std::pair<std::string, std::vector<std::string>>> namesAndFields(const TVelDsvReader& r) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    for (const auto& e : r.elements())
+        out.emplace_back(e.name, e.fields);
+    return out;
+}
+
+bool mentions(const std::vector<std::string>& lines, const std::string& a, const std::string& b = {}) {
+    for (const auto& l : lines)
+        if (l.find(a) != std::string::npos && l.find(b) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(DsvTimes, WrittenAndReadInBothForms) {
+    struct Case {
+        core::SwimTime t;
+        const char* four;
+        const char* seven;
+    };
+    const Case cases[] = {
+        {core::makeTime(0, 59, 9, 9), "0:59,99", "00:00:59,99"},
+        {core::makeTime(1, 2, 3, 4), "1:02,34", "00:01:02,34"},
+        {0, "0:00,00", "00:00:00,00"},
+        {10, "0:00,00", "00:00:00,00"},
+        {core::makeTime(1, 2, 3, 0, true), "1:02,30", "00:01:02,30"}, // taken to the tenth
+        {core::makeTime(17, 5, 0, 1), "17:05,01", "00:17:05,01"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dsv::formatTime4(c.t), c.four);
+        EXPECT_EQ(dsv::formatTime7(c.t), c.seven);
+    }
+    EXPECT_EQ(dsv::parseTime("00:01:02,34"), core::makeTime(1, 2, 3, 4));
+    EXPECT_EQ(dsv::parseTime("1:01,44"), core::makeTime(1, 1, 4, 4));
+    EXPECT_EQ(dsv::parseTime("0:30,00"), core::makeTime(0, 30, 0, 0));
+    EXPECT_EQ(dsv::parseTime("29.5"), core::makeTime(0, 29, 5, 0));
+    EXPECT_EQ(dsv::parseTime("00:00:00,00"), 0);
+    EXPECT_EQ(dsv::parseTime(""), 0);
+    EXPECT_EQ(dsv::parseTime("01:00:00,00"), core::kMaxTime);
+    for (const char* bad : {"abc", "1:75,00", "12", "1:02,345", "00:01:02;34", "-1:00,00"})
+        EXPECT_FALSE(dsv::parseTime(bad).has_value()) << bad;
+}
+
+TEST(DsvReader, Format4ElementsSpreadOrBunchedReadTheSame) {
+    const std::string oneEach = "VEREINSMELDELISTE:\n"
+                                "FORMAT:4;ANSI;\n"
+                                "VERANSTALTUNG: Test;Adorf;\n"
+                                "ABSCHNITT:1;12.06.2005;09:00;\n"
+                                "WETTKAMPF:1;1;4*100 L X;\n"
+                                "VEREIN:SV Adorf;\n"
+                                "PNMELDUNG:Keller, Simone;123;W;98;;\n"
+                                "STARTS:1;1:02,34;\n"
+                                "DATEIENDE\n";
+    const std::string bunched = "(* a comment\nover two lines *)VEREINSMELDELISTE: FORMAT:4;ANSI; VERANSTALTUNG:\n"
+                                " Test;Adorf; ABSCHNITT:1;12.06.2005;\n09:00; WETTKAMPF:1;1;4*100 L X; vereins"
+                                "bezeichnung\nVEREIN:SV \"Adorf\";\nPNMELDUNG:Keller, Simone;123;W;98;;STARTS:1;\n"
+                                "1:02,34;DATEIENDE";
+    TVelDsvReader a, b;
+    ASSERT_TRUE(a.loadFromBytes(oneEach, "a.dsv")) << ::testing::PrintToString(a.errors());
+    ASSERT_TRUE(b.loadFromBytes(bunched, "b.dsv")) << ::testing::PrintToString(b.errors());
+    EXPECT_EQ(a.listType(), DsvListType::ClubEntries);
+    EXPECT_EQ(a.format(), 4);
+    EXPECT_EQ(a.formatValue(), "4");
+    EXPECT_EQ(a.meetName(), "Test");
+    EXPECT_EQ(a.lastDate(), QDate(2005, 6, 12));
+    auto fa = namesAndFields(a), fb = namesAndFields(b);
+    // The stray word before VEREIN is part of the WETTKAMPF element in the bunched text.
+    ASSERT_EQ(fa.size(), fb.size());
+    for (std::size_t i = 0; i < fa.size(); ++i) {
+        if (fa[i].first != "WETTKAMPF") {
+            EXPECT_EQ(fa[i], fb[i]) << i;
+        }
+    }
+    EXPECT_EQ(b.findValue("pnmeldung", 0, 1), "Keller, Simone");
+    EXPECT_EQ(b.findValue("STARTS", b.lastFound(), 2), "1:02,34");
+}
+
+TEST(DsvReader, CodePagesAndUtf8) {
+    // "Müller" in the OEM code page (0x81), in the ANSI one (0xFC), and in UTF-8.
+    const std::string oem = "VEREINSMELDELISTE:\nFORMAT:4;ANSI;\nVEREIN:M\x81ller;\nDATEIENDE\n";
+    const std::string ansi = "VEREINSMELDELISTE:\nFORMAT:4;ANSI;\nVEREIN:M\xFCller;\nDATEIENDE\n";
+    const std::string utf8 = "FORMAT:Vereinsmeldeliste;7;\nVEREIN:M\xC3\xBCller;0;17;GER;\nDATEIENDE\n";
+    for (const auto& [bytes, enc] : {std::pair{oem, "CP850"}, std::pair{ansi, "WINDOWS-1252"}, std::pair{utf8, "UTF-8"}}) {
+        TVelDsvReader r;
+        ASSERT_TRUE(r.loadFromBytes(bytes, "x.dsv")) << enc;
+        EXPECT_EQ(r.encoding(), enc);
+        EXPECT_EQ(r.findValue("VEREIN", 0, 1), "M\xC3\xBCller") << enc;
+    }
+    // A UTF-8 file with one line of other bytes: that line is reported with its element and left out.
+    TVelDsvReader mixed;
+    ASSERT_TRUE(mixed.loadFromBytes("FORMAT:Vereinsmeldeliste;7;\nVEREIN:M\xC3\xBCller;0;17;GER;\n"
+                                    "PNMELDUNG:M\xFCller, Anna;0;1;W;2010;;;;;;\nDATEIENDE\n",
+                                    "m.dsv7"));
+    EXPECT_TRUE(mentions(mixed.warnings(), "m.dsv7, line 3", "PNMELDUNG")) << ::testing::PrintToString(mixed.warnings());
+    EXPECT_EQ(mixed.find("PNMELDUNG"), nullptr);
+}
+
+TEST(DsvReader, NewerFormatsContinuedLinesUnknownAndMixedElements) {
+    TVelDsvReader r;
+    ASSERT_TRUE(r.loadFromBytes("(* made by hand *)\r\nFORMAT: Wettkampfergebnisliste;7;\r\n"
+                                "AUSRICHTER:SC Duisburg;Biene, Petra;Wabenstr. 69;47055;Duisburg;GER;0888/22222;\r\n"
+                                "0888/22223;PetraBiene@example.org;\r\n"
+                                "LASTSCHRIFT:1;\r\nLASTSCHRIFT:2;\r\nDATEIENDE\r\n",
+                                "r.dsv7"));
+    EXPECT_EQ(r.listType(), DsvListType::MeetResults);
+    EXPECT_EQ(r.format(), 7);
+    const DsvElement* a = r.find("AUSRICHTER");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->fields.size(), 9u);
+    EXPECT_EQ(a->field(9), "PetraBiene@example.org");
+    EXPECT_EQ(a->line, 3);
+    ASSERT_EQ(r.warnings().size(), 1u) << "an unknown element is reported once";
+    EXPECT_TRUE(mentions(r.warnings(), "line 5", "LASTSCHRIFT"));
+
+    struct Bad {
+        const char* text;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {"FORMAT:Vereinsmeldeliste;7;\nVEREIN:X;0;1;GER;\nSTARTS:1;1:00,00;\nDATEIENDE\n", "line 3: element STARTS"},
+        {"FORMAT:Vereinsmeldeliste;7;\nFORMAT:Vereinsmeldeliste;4;\nDATEIENDE\n", "line 2: a second FORMAT"},
+        {"FORMAT:Meldeliste;7;\nDATEIENDE\n", "list type Meldeliste"},
+        {"VEREIN:X;\nDATEIENDE\n", "does not begin with FORMAT"},
+        {"VEREINSMELDELISTE:\nFORMAT:7;\nDATEIENDE\n", "FORMAT 7"},
+        {"(* nothing *)", "no elements"},
+    };
+    for (const auto& b : bad) {
+        TVelDsvReader x;
+        EXPECT_FALSE(x.loadFromBytes(b.text, "bad.dsv7")) << b.text;
+        EXPECT_TRUE(mentions(x.errors(), "bad.dsv7", b.says)) << ::testing::PrintToString(x.errors());
+    }
+}
+
+TEST(DsvWriter, ValuesWithSemicolonsAndSaving) {
+    TVelDsvWriter w;
+    w.element("VEREIN", {"SV; Adorf", "1234", "", "GER"});
+    w.element("FORMAT", {"Vereinsmeldeliste", "7"});
+    EXPECT_EQ(w.lines()[0], "VEREIN:SV  Adorf;1234;;GER;");
+    EXPECT_EQ(w.text(false), "VEREIN:SV  Adorf;1234;;GER;\r\nFORMAT:Vereinsmeldeliste;7;\r\nDATEIENDE\r\n");
+    TVelDsvWriter u;
+    u.element("VEREIN", {"M\xC3\xBCller \xE2\x82\xAC"});
+    EXPECT_EQ(u.text(true), "VEREIN:M\xFCller ?;\r\nDATEIENDE\r\n");
+
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string path = (tmp.path() + "/2025-06-01-Adorf-Wk.dsv7").toStdString();
+    auto plain = u.save(path, false, false);
+    ASSERT_TRUE(plain.ok()) << plain.error().text();
+    auto zipped = u.save(path, true, false);
+    ASSERT_TRUE(zipped.ok()) << zipped.error().text();
+    EXPECT_EQ(zipped.value(), (tmp.path() + "/2025-06-01-Adorf-Wk.zip").toStdString());
+    TVelDsvReader r1, r2;
+    ASSERT_TRUE(r1.loadFromFile(plain.value()) || r1.errors().size() == 1); // no FORMAT line: refused
+    r2.loadFromFile(zipped.value());
+    EXPECT_EQ(r2.findValue("VEREIN", 0, 1), "M\xC3\xBCller \xE2\x82\xAC");
+    EXPECT_EQ(r2.fileName(), "2025-06-01-Adorf-Wk.zip/2025-06-01-Adorf-Wk.dsv7");
+}
+
+namespace {
+
+class DsvImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_tmp.isValid());
+        m_store = std::make_unique<store::MeetStore>((m_tmp.path() + "/data").toStdString());
+        ASSERT_TRUE(m_store->startUp().ok());
+        ASSERT_TRUE(m_store->openMeet(-1).ok());
+    }
+    Outcome<LenexImportReport> importText(const std::string& text, const std::string& name, bool createEvents = true) {
+        TVelDsvReader r;
+        if (!r.loadFromBytes(text, name))
+            return makeError(joinLines(r.errors()));
+        return importReader(r, createEvents);
+    }
+    Outcome<LenexImportReport> importReader(TVelDsvReader& r, bool createEvents = true) {
+        LenexImportOptions o;
+        o.createEvents = createEvents;
+        o.createAgeGroups = createEvents;
+        o.assignMissingCodes = true;
+        DsvSource s(r);
+        return importEntries(*m_store, s, o);
+    }
+    std::vector<std::vector<std::string>> rows(const std::string& sql) {
+        auto r = m_store->meet().dbMeeting()->select(sql);
+        std::vector<std::vector<std::string>> out;
+        if (!r.ok())
+            return {{"error: " + r.error().text()}};
+        for (const auto& row : r->rows) {
+            out.emplace_back();
+            for (const auto& v : row)
+                out.back().push_back(v.isNull() ? "null" : v.toText());
+        }
+        return out;
+    }
+    std::string one(const std::string& sql) {
+        auto r = rows(sql);
+        return r.empty() || r[0].empty() ? "<none>" : r[0][0];
+    }
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<store::MeetStore> m_store;
+};
+
+const char* const kEntries7 = "FORMAT:Vereinsmeldeliste;7;\n"
+                              "ERZEUGER:Hand;1;a@b.de;\n"
+                              "VERANSTALTUNG:Test;Adorf;25;AUTOMATISCH;\n"
+                              "ABSCHNITT:1;09.03.2025;16:00;;\n"
+                              "WETTKAMPF:1;V;1;;100;F;GL;W;;;\n"
+                              "WETTKAMPF:4;E;1;4;50;B;GL;M;;;\n"
+                              "WETTKAMPF:101;F;1;;100;F;GL;W;1;V;\n"
+                              "VEREIN:SV Hansa Adorf;1234;17;GER;\n"
+                              "ANSPRECHPARTNER:Muecke, Heinz;Kastenstr. 69;12345;Adorf;GER;0999;;h@example.org;\n"
+                              "PNMELDUNG:Keller, Simone;123456;4711;W;2010;;;GER;;;\n"
+                              "STARTPN:4711;1;00:01:01,02;\n"
+                              "STARTPN:4711;7;00:01:01,02;\n"
+                              "STARTPN:4711;1;1:0x,00;\n"
+                              "PNMELDUNG:Lustig, Peter;0;4713;M;2009;;;GER;;;\n"
+                              "PNMELDUNG:Reimer, Ralf;0;4714;M;2009;;;GER;;;\n"
+                              "PNMELDUNG:Buchen;0;4715;M;2010;;;GER;;;\n"
+                              "PNMELDUNG:Schlimm, Ralf;0;4716;M;2009;;;\n"
+                              "PNMELDUNG:Kurz;0;\n"
+                              "STMELDUNG:1;2525;JG;2009;2010;;\n"
+                              "STARTST:2525;4;00:04:30,04;\n"
+                              "STAFFELPERSON:2525;4;4713;1;\n"
+                              "STAFFELPERSON:2525;4;4714;2;\n"
+                              "STAFFELPERSON:2525;4;4715;3;\n"
+                              "STAFFELPERSON:2525;4;4716;4;\n"
+                              "DATEIENDE\n";
+
+} // namespace
+
+TEST_F(DsvImportTest, Format7EntriesWithRelayLegsAndBadElements) {
+    auto r = importText(kEntries7, "e.dsv7");
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->eventsCreated, 3);
+    EXPECT_EQ(r->clubsNew, 1);
+    EXPECT_EQ(r->swimmersNew, 5);
+    EXPECT_EQ(r->relaysNew, 1);
+    EXPECT_EQ(r->entriesNew, 2);
+    // Each bad element is named with file, line and element; the good ones are imported.
+    EXPECT_TRUE(mentions(r->warnings, "e.dsv7, line 12: STARTPN", "event 7"));
+    EXPECT_TRUE(mentions(r->warnings, "e.dsv7, line 13: STARTPN", "1:0x,00"));
+    EXPECT_TRUE(mentions(r->warnings, "e.dsv7, line 18: PNMELDUNG", "2 fields"));
+    EXPECT_EQ(rows("SELECT s.Name, s.Vorname, s.Geschlecht, substr(s.Birthdate, 1, 4), s.KlubAbk, m.RiZeit "
+                   "FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = 1"),
+              (std::vector<std::vector<std::string>>{{"Keller", "Simone", "1", "2010", "1234", std::to_string(core::makeTime(1, 1, 0, 2))}}));
+    EXPECT_EQ(one("SELECT Liznum FROM schwimmer WHERE Name = 'Keller'"), "123456");
+    // The relay's legs, in order.
+    EXPECT_EQ(rows("SELECT (SELECT Name FROM schwimmer WHERE \"SW-ID\" = r.SwID01), (SELECT Name FROM schwimmer "
+                   "WHERE \"SW-ID\" = r.SwID04) FROM resultate r WHERE r.Nummer = 4"),
+              (std::vector<std::vector<std::string>>{{"Lustig", "Schlimm"}}));
+    EXPECT_EQ(one("SELECT RiZeit FROM meldung WHERE Nummer = 4"), std::to_string(core::makeTime(4, 30, 0, 4)));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM abschnitte"), "1");
+
+    // Read again: everything is found, nothing doubled.
+    auto again = importText(kEntries7, "e.dsv7");
+    ASSERT_TRUE(again.ok()) << again.error().text();
+    EXPECT_EQ(again->swimmersNew, 0);
+    EXPECT_EQ(again->entriesNew, 0);
+    EXPECT_EQ(again->entriesExisting, 2);
+}
+
+TEST_F(DsvImportTest, DefinitionsAndResultsMakeEventsAgeGroupsResultsAndSplits) {
+    const std::string results = "FORMAT:Wettkampfergebnisliste;7;\n"
+                                "VERANSTALTUNG:Test;Adorf;25;AUTOMATISCH;\n"
+                                "ABSCHNITT:1;09.03.2025;16:00;;\n"
+                                "WETTKAMPF:1;V;1;;100;F;GL;W;SW;;;\n"
+                                "WETTKAMPF:1;F;1;;100;F;GL;W;SW;1;V;\n"
+                                "WETTKAMPF:4;E;1;4;100;L;GL;X;SW;;;\n"
+                                "WETTKAMPF:5;E;1;;50;B;BE;M;SW;;;\n"
+                                "WERTUNG:1;V;1;JG;0;9999;;Offen;\n"
+                                "WERTUNG:1;V;2;JG;2010;2011;W;Jahrgang 2010/11;\n"
+                                "WERTUNG:1;F;3;JG;0;;;Finale;\n"
+                                "WERTUNG:4;E;4;AK;80+;;;Masters;\n"
+                                "WERTUNG:5;E;5;JG;0;9999;;Offen;\n"
+                                "VEREIN:SV Adorf;1234;17;GER;\n"
+                                "VEREIN:Delphin Burgstadt;0;0;DEN;\n"
+                                "PNERGEBNIS:1;V;1;2;;Keller, Simone;123456;10;W;2010;;SV Adorf;1234;00:01:00,82;;;GER;;;\n"
+                                "PNERGEBNIS:1;V;2;1;;Keller, Simone;123456;10;W;2010;;SV Adorf;1234;00:01:00,82;;;GER;;;\n"
+                                "PNZWISCHENZEIT:10;1;V;50;00:00:29,06;\n"
+                                "PNREAKTION:10;1;V;+;00:00:00,65;\n"
+                                "PNERGEBNIS:1;F;3;1;;Keller, Simone;123456;10;W;2010;;SV Adorf;1234;00:00:59,90;;;GER;;;\n"
+                                "PNERGEBNIS:1;V;1;0;DS;Post, Nicola;0;11;W;2011;;Delphin Burgstadt;0;00:01:05,00;"
+                                "Beine wechselseitig;;DEN;;;\n"
+                                "PNERGEBNIS:1;V;1;0;NA;Evers, Clara;0;12;W;2011;;Delphin Burgstadt;0;00:00:00,00;;;;;\n"
+                                "PNERGEBNIS:5;E;5;1;;Lustig, Peter;0;13;M;2009;;SV Adorf;1234;00:00:45,00;;;;;\n"
+                                "STERGEBNIS:4;E;4;1;;1;900;SV Adorf;1234;00:04:30,84;;;;\n"
+                                "STAFFELPERSON:900;4;E;Keller, Simone;123456;1;W;2010;;GER;;;\n"
+                                "STAFFELPERSON:900;4;E;Lustig, Peter;0;2;M;2009;;GER;;;\n"
+                                "STAFFELPERSON:900;4;E;Neu, Nina;0;3;W;2011;;GER;;;\n"
+                                "STZWISCHENZEIT:900;4;E;1;100;00:01:03,61;\n"
+                                "STZWISCHENZEIT:900;4;E;2;200;00:02:10,02;\n"
+                                "STZWISCHENZEIT:900;4;E;9;250;9:99;\n"
+                                "DATEIENDE\n";
+    auto r = importText(results, "p.dsv7");
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->eventsCreated, 3);
+    EXPECT_EQ(r->results, 6) << "a swim ranked in two age groups is one result";
+    EXPECT_TRUE(mentions(r->warnings, "line 29: STZWISCHENZEIT", "9:99")) << ::testing::PrintToString(r->warnings);
+    // Age groups from the classes (ages in the meet year 2025); the final's class is not one of event 1.
+    EXPECT_EQ(rows("SELECT k.Code, k.MinJahr, k.MaxJahr FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" "
+                   "WHERE r.Nummer = 1 ORDER BY k.Code"),
+              (std::vector<std::vector<std::string>>{{"1", "0", "99"}, {"2", "14", "15"}}));
+    // The kick event keeps its name as a discipline of its own.
+    EXPECT_EQ(one("SELECT COUNT(*) FROM rennen WHERE Nummer = 5"), "1");
+    // Heats and final of Keller; the status of the two who did not finish ranked.
+    EXPECT_EQ(rows("SELECT m.RecType, m.Zeit, m.SortCode, m.Rang FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = "
+                   "m.\"SW-ID\" WHERE s.Name = 'Keller' AND m.Nummer = 1 ORDER BY m.RecType DESC"),
+              (std::vector<std::vector<std::string>>{{"99", std::to_string(core::makeTime(1, 0, 8, 2)), "0", "2"},
+                                                     {"10", std::to_string(core::makeTime(0, 59, 9, 0)), "0", "1"}}));
+    EXPECT_EQ(one("SELECT m.SortCode FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.Name = 'Post'"),
+              "2");
+    EXPECT_EQ(one("SELECT r.Kommentar FROM resultate r JOIN schwimmer s ON s.\"SW-ID\" = r.\"SW-ID\" WHERE s.Name = "
+                  "'Post'"),
+              "Beine wechselseitig");
+    EXPECT_EQ(one("SELECT m.SortCode FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.Name = "
+                  "'Evers'"),
+              "6");
+    EXPECT_EQ(rows("SELECT r.Split01, r.Abloes01 FROM resultate r JOIN schwimmer s ON s.\"SW-ID\" = r.\"SW-ID\" WHERE "
+                   "s.Name = 'Keller' AND r.Nummer = 1 AND r.RecType = 99"),
+              (std::vector<std::vector<std::string>>{{std::to_string(core::makeTime(0, 29, 0, 6)), "+065"}}));
+    // The relay: its swimmers (one only named there), its splits.
+    EXPECT_EQ(rows("SELECT (SELECT Name FROM schwimmer WHERE \"SW-ID\" = r.SwID01), (SELECT Name FROM schwimmer "
+                   "WHERE \"SW-ID\" = r.SwID03), r.Split02, r.Split04 FROM resultate r WHERE r.Nummer = 4"),
+              (std::vector<std::vector<std::string>>{{"Keller", "Neu", std::to_string(core::makeTime(1, 3, 6, 1)),
+                                                      std::to_string(core::makeTime(2, 10, 0, 2))}}));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM schwimmer WHERE Name = 'Keller'"), "1");
+    // The foreign club without a number got a code from its name.
+    EXPECT_EQ(one("SELECT COUNT(*) FROM schwimmer WHERE Nation = 'DEN'"), "2");
+}
+
+TEST_F(DsvImportTest, Format4EntryListStillReads) {
+    const std::string f4 = "VEREINSMELDELISTE:\n"
+                           "FORMAT:4;ANSI;\n"
+                           "VERANSTALTUNG: Test;Adorf;\n"
+                           "ABSCHNITT:1;12.06.2025;09:00;\n"
+                           "WETTKAMPF:1;1;100 F W;\n"
+                           "WETTKAMPF:2;1;4*100 L X;\n"
+                           "VEREIN:SV Adorf;LSV:17;NATION:GER;\n"
+                           "ANSPRECHPARTNER:Muecke, Heinz;Str. 1;12345;Adorf;;0999;;h@example.org;\n"
+                           "PNMELDUNG:Keller, Simone;123;W;98;;\n"
+                           "STARTS:1;1:02,34;\n"
+                           "STMELDUNG:1;AK:120+;\n"
+                           "STARTS:2;4:30,00;\n"
+                           "DATEIENDE\n";
+    TVelDsvReader reader;
+    ASSERT_TRUE(reader.loadFromBytes(f4, "f4.dsv")) << ::testing::PrintToString(reader.errors());
+    auto r = importReader(reader);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->eventsCreated, 2);
+    EXPECT_EQ(r->entriesNew, 2);
+    EXPECT_EQ(one("SELECT substr(Birthdate, 1, 4) FROM schwimmer WHERE Name = 'Keller'"), "1998");
+    EXPECT_EQ(one("SELECT RiZeit FROM meldung WHERE Nummer = 1"), std::to_string(core::makeTime(1, 2, 3, 4)));
+    // AK:120+ : a relay whose swimmers are 120 years together, born 120 years before the meet year.
+    EXPECT_EQ(one("SELECT substr(Birthdate, 1, 4) FROM schwimmer WHERE IstStaffel = 1"), "1905");
+}
+
+TEST_F(DsvImportTest, AFileThatDoesNotReadStoresNothing) {
+    auto r = importText("FORMAT:Vereinsmeldeliste;7;\nVEREIN:X;0;1;GER;\nWK:1;V;\nDATEIENDE\n", "mix.dsv7");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().text().find("mix.dsv7, line 3"), std::string::npos) << r.error().text();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM schwimmer"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM rennen"), "0");
+}
+
+// Every real file imports into an empty meet; what arrives is counted again from the raw lines.
+TEST_F(DsvImportTest, EveryCorpusFileImports) {
+    const std::string dir = std::string(WAVELO_CORPUS_DIR) + "/dsv";
+    WAVELO_NEED_CORPUS(dir);
+    const QStringList files = QDir(QString::fromStdString(dir)).entryList({"*.dsv*", "*.DSV*"}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 15);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(m_store->openMeet(-1).ok());
+        const std::string path = dir + "/" + name.toStdString();
+        TVelDsvReader reader;
+        ASSERT_TRUE(reader.loadFromFile(path)) << ::testing::PrintToString(reader.errors());
+        auto r = importReader(reader);
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        // The independent count: raw lines, comments cut off, split at ";".
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        std::set<int> events;
+        std::set<std::tuple<std::string, std::string, std::string, std::string>> swims;
+        int starts = 0;
+        for (QByteArray line : f.readAll().split('\n')) {
+            if (int c = line.indexOf("(*"); c >= 0)
+                line = line.left(c);
+            const QList<QByteArray> parts = line.trimmed().split(':');
+            if (parts.size() < 2)
+                continue;
+            const QList<QByteArray> v = line.mid(line.indexOf(':') + 1).split(';');
+            auto field = [&](int i) { return i < v.size() ? v[i].trimmed().toStdString() : std::string(); };
+            const QByteArray tag = parts[0].trimmed();
+            if (tag == "WETTKAMPF")
+                events.insert(std::stoi(field(0)));
+            else if (tag == "PNERGEBNIS")
+                swims.insert({"P", field(0), field(1), field(7)});
+            else if (tag == "STERGEBNIS" && field(6) != "0")
+                swims.insert({"S", field(0), field(1), field(6)});
+            else if (tag == "STARTPN" || tag == "STARTST")
+                ++starts;
+        }
+        EXPECT_EQ(r->eventsCreated, static_cast<int>(events.size()));
+        EXPECT_EQ(r->results, static_cast<int>(swims.size()));
+        if (reader.listType() == DsvListType::ClubEntries) {
+            EXPECT_EQ(r->entriesNew, starts);
+        }
+        EXPECT_EQ(one("SELECT COUNT(*) FROM rennen"), std::to_string(events.size()));
+        m_store->closeMeet();
+    }
+}
