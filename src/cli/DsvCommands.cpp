@@ -1,8 +1,10 @@
-// DSV commands: import a club entry list, definitions list or result list into the open meet.
+// DSV commands: import a club entry list, definitions list or result list into the open meet; write
+// the definitions list, club entry lists, the meet result list and club result lists.
 
 #include "app/ProgramSettings.h"
 #include "cli/Command.h"
 #include "core/Prompter.h"
+#include "exchange/DsvExport.h"
 #include "exchange/DsvImport.h"
 #include "store/lifecycle/MeetStore.h"
 
@@ -82,6 +84,47 @@ int importDsv(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+int exportDsvCmd(Args& args, Context& ctx) {
+    const std::string kindText = args.option("--kind").value_or("results");
+    const std::string format = args.option("--format").value_or("7");
+    const auto out = args.option("--out");
+    DsvExportOptions o;
+    o.clubMask = args.option("--clubs").value_or("");
+    o.organizer = args.option("--organizer").value_or("");
+    o.host = args.option("--host").value_or("");
+    o.contact.name = args.option("--contact").value_or("");
+    o.contact.email = args.option("--email").value_or("");
+    o.zip = args.flag("--zip");
+    args.positional(0, 0);
+    if (!out)
+        throw CliError(ExitUsage, "option --out is required");
+    if (kindText == "definition")
+        o.kind = DsvExportKind::Definition;
+    else if (kindText == "entries")
+        o.kind = DsvExportKind::Entries;
+    else if (kindText == "results")
+        o.kind = DsvExportKind::Results;
+    else if (kindText == "club-results")
+        o.kind = DsvExportKind::ClubResults;
+    else
+        throw CliError(ExitBadInput,
+                       "--kind: '" + kindText + "' is none of definition, entries, results, club-results");
+    if (format != "7")
+        throw CliError(ExitBadInput, "--format: '" + format + "' is not written (format 7 is)");
+    o.format = 7;
+    auto s = openMeet(ctx);
+    auto r = exportDsv(*s->store, o, *out);
+    if (!r)
+        throw CliError(ExitBadInput, r.error().text());
+    for (const auto& w : r->warnings)
+        *ctx.err << "warning: " << w << "\n";
+    *ctx.out << "file\tevents\tclubs\tswimmers\trelays\tentries\tresults\n";
+    for (const auto& f : r->files)
+        *ctx.out << f << "\t" << r->events << "\t" << r->clubs << "\t" << r->persons << "\t" << r->relays << "\t"
+                 << r->entries << "\t" << r->results << "\n";
+    return ExitOk;
+}
+
 } // namespace
 
 void registerDsvCommands(Registry& registry) {
@@ -91,6 +134,14 @@ void registerDsvCommands(Registry& registry) {
         "(with --create-events into an empty meet: sessions, events, age groups) or result list "
         "(results, splits, reaction times, relay swimmers, disqualifications)",
         importDsv));
+    registry.add(std::make_unique<SimpleCommand>(
+        "export dsv",
+        "--kind definition|entries|results|club-results [--format 7] [--clubs MASK] [--organizer TEXT] "
+        "[--host TEXT] [--contact NAME] [--email ADDRESS] [--zip] --out FILE",
+        "write the meet as a DSV format 7 file (UTF-8): the definitions list (invitation), one club entry list or "
+        "club result list per club (the club's name added to the file name when there are several), or the meet "
+        "result list; with --zip each file packed into a .zip of the same name",
+        exportDsvCmd));
 }
 
 } // namespace wavelo::cli

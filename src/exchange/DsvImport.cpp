@@ -173,14 +173,14 @@ private:
     int m_year = 0;
     int m_nextEventId = 0, m_nextPersonId = 1000000, m_nextRelayId = 0;
     std::map<std::pair<int, std::string>, TLnxObject*> m_events; // (number, art) -> EVENT
-    std::map<int, int> m_eventGender;                             // EVENT id -> 0 men, 1 women, 2 mixed
-    std::map<int, std::pair<int, int>> m_wertung;                 // WertungsID -> (EVENT id, CAT id)
+    std::map<int, int> m_eventGender;                            // EVENT id -> 0 men, 1 women, 2 mixed
+    std::map<int, std::pair<int, int>> m_wertung;                // WertungsID -> (EVENT id, CAT id)
     std::map<std::string, TLnxObject*> m_clubByKey;
     std::map<int, TLnxObject*> m_personByVid;
     std::map<int, TLnxObject*> m_relayByVid;
     std::map<TLnxObject*, std::map<std::pair<std::string, std::string>, TLnxObject*>> m_personByName;
-    std::map<std::tuple<TLnxObject*, int>, TLnxObject*> m_entryOf;   // (owner, EVENT id) -> ENTRY
-    std::map<std::tuple<TLnxObject*, int>, TLnxObject*> m_resultOf;  // (owner, EVENT id) -> RESULT
+    std::map<std::tuple<TLnxObject*, int>, TLnxObject*> m_entryOf;  // (owner, EVENT id) -> ENTRY
+    std::map<std::tuple<TLnxObject*, int>, TLnxObject*> m_resultOf; // (owner, EVENT id) -> RESULT
 };
 
 TLnxObject* Builder::period(int number) {
@@ -229,8 +229,8 @@ void Builder::event(const DsvElement& e, bool withBestList) {
     const std::string practice = practiceName(e.field(7));
     ev->setText(lnx::STR, practice.empty() ? strokeOf(e.field(6)) : "XX");
     if (!practice.empty() || strokeOf(e.field(6)) == "XX")
-        ev->setText(lnx::NAME, e.field(5) + "m " + strokeName(e.field(6)) +
-                                   (practice.empty() ? std::string() : " " + practice));
+        ev->setText(lnx::NAME,
+                    e.field(5) + "m " + strokeName(e.field(6)) + (practice.empty() ? std::string() : " " + practice));
     ev->setText(lnx::SEX, sexOf(e.field(8)));
     ev->setText(lnx::TYPE, roundOf(art));
     const std::size_t q = withBestList ? 10 : 9;
@@ -426,9 +426,9 @@ std::unique_ptr<TLnxObject> Builder::build() {
     m_clubs = m_comp->addCollection(lnx::CLUBS);
     m_year = m_r.lastDate().isValid() ? m_r.lastDate().year() : 0;
     const bool modern = m_r.format() != 4;
-    const bool definitionsLike =
-        m_r.listType() == DsvListType::Definitions || m_r.listType() == DsvListType::MeetResults ||
-        m_r.listType() == DsvListType::ClubResults;
+    const bool definitionsLike = m_r.listType() == DsvListType::Definitions ||
+                                 m_r.listType() == DsvListType::MeetResults ||
+                                 m_r.listType() == DsvListType::ClubResults;
     for (const auto& e : m_r.elements()) {
         if (e.name == "VERANSTALTUNG") {
             m_comp->setText(lnx::NAME, e.field(1));
@@ -616,7 +616,7 @@ void Builder::meetResults() {
 
 // Splits, reaction times and take-over times of a result read before.
 void Builder::details(const DsvElement& e) {
-if ((e.name == "PNZWISCHENZEIT" && enough(e, 5)) || (e.name == "PNREAKTION" && enough(e, 5))) {
+    if ((e.name == "PNZWISCHENZEIT" && enough(e, 5)) || (e.name == "PNREAKTION" && enough(e, 5))) {
         auto p = m_personByVid.find(toInt(e.field(1)));
         const int ev = eventId(toInt(e.field(2)), e.field(3));
         auto r = p == m_personByVid.end() ? m_resultOf.end() : m_resultOf.find({p->second, ev});

@@ -21,24 +21,69 @@ namespace {
 const std::string kEmpty;
 
 // The elements of format 4, in the order its reader has always split them.
-const char* const kFormat4Names[] = {"DATEIENDE",   "FORMAT",          "VERANSTALTUNG", "ABSCHNITT",
-                                     "WETTKAMPF",   "VEREINSMELDELISTE", "VEREIN",      "VEREINSBEZEICHNUNG",
-                                     "LSV",         "NATION",          "ANSPRECHPARTNER", "PNMELDUNG",
-                                     "STMELDUNG",   "STARTS",          "PNERGEBNIS",    "STERGEBNIS",
-                                     "WK",          "DSBEM",           "VEREINSERGEBNISLISTE",
+const char* const kFormat4Names[] = {"DATEIENDE",
+                                     "FORMAT",
+                                     "VERANSTALTUNG",
+                                     "ABSCHNITT",
+                                     "WETTKAMPF",
+                                     "VEREINSMELDELISTE",
+                                     "VEREIN",
+                                     "VEREINSBEZEICHNUNG",
+                                     "LSV",
+                                     "NATION",
+                                     "ANSPRECHPARTNER",
+                                     "PNMELDUNG",
+                                     "STMELDUNG",
+                                     "STARTS",
+                                     "PNERGEBNIS",
+                                     "STERGEBNIS",
+                                     "WK",
+                                     "DSBEM",
+                                     "VEREINSERGEBNISLISTE",
                                      "WETTKAMPFERGEBNISLISTE"};
 
 // The elements of formats 6 to 8 of every list type.
 const std::set<std::string>& modernNames() {
-    static const std::set<std::string> names = {
-        "FORMAT",        "ERZEUGER",       "VERANSTALTUNG",   "VERANSTALTUNGSORT", "AUSSCHREIBUNGIMNETZ",
-        "VERANSTALTER",  "AUSRICHTER",     "MELDEADRESSE",    "MELDESCHLUSS",      "BANKVERBINDUNG",
-        "BESONDERES",    "NACHWEIS",       "ABSCHNITT",       "WETTKAMPF",         "WERTUNG",
-        "PFLICHTZEIT",   "MELDEGELD",      "DATEIENDE",       "VEREIN",            "ANSPRECHPARTNER",
-        "KARIMELDUNG",   "KARIABSCHNITT",  "TRAINER",         "PNMELDUNG",         "HANDICAP",
-        "STARTPN",       "STMELDUNG",      "STARTST",         "STAFFELPERSON",     "KAMPFGERICHT",
-        "PERSON",        "PERSONENERGEBNIS", "PNZWISCHENZEIT", "PNREAKTION",        "STAFFEL",
-        "STAFFELERGEBNIS", "STZWISCHENZEIT", "STABLOESE",     "PNERGEBNIS",        "STERGEBNIS"};
+    static const std::set<std::string> names = {"FORMAT",
+                                                "ERZEUGER",
+                                                "VERANSTALTUNG",
+                                                "VERANSTALTUNGSORT",
+                                                "AUSSCHREIBUNGIMNETZ",
+                                                "VERANSTALTER",
+                                                "AUSRICHTER",
+                                                "MELDEADRESSE",
+                                                "MELDESCHLUSS",
+                                                "BANKVERBINDUNG",
+                                                "BESONDERES",
+                                                "NACHWEIS",
+                                                "ABSCHNITT",
+                                                "WETTKAMPF",
+                                                "WERTUNG",
+                                                "PFLICHTZEIT",
+                                                "MELDEGELD",
+                                                "DATEIENDE",
+                                                "VEREIN",
+                                                "ANSPRECHPARTNER",
+                                                "KARIMELDUNG",
+                                                "KARIABSCHNITT",
+                                                "TRAINER",
+                                                "PNMELDUNG",
+                                                "HANDICAP",
+                                                "STARTPN",
+                                                "STMELDUNG",
+                                                "STARTST",
+                                                "STAFFELPERSON",
+                                                "KAMPFGERICHT",
+                                                "PERSON",
+                                                "PERSONENERGEBNIS",
+                                                "PNZWISCHENZEIT",
+                                                "PNREAKTION",
+                                                "STAFFEL",
+                                                "STAFFELERGEBNIS",
+                                                "STZWISCHENZEIT",
+                                                "STABLOESE",
+                                                "PNERGEBNIS",
+                                                "STERGEBNIS"};
     return names;
 }
 
@@ -461,8 +506,8 @@ void TVelDsvReader::finish() {
             return;
         }
         const std::string list = upper(first.field(1));
-        for (auto t : {DsvListType::ClubEntries, DsvListType::ClubResults, DsvListType::MeetResults,
-                       DsvListType::Definitions})
+        for (auto t :
+             {DsvListType::ClubEntries, DsvListType::ClubResults, DsvListType::MeetResults, DsvListType::Definitions})
             if (list == upper(dsvListName(t)))
                 m_listType = t;
         m_formatValue = first.field(2);
@@ -668,9 +713,8 @@ Outcome<std::string> TVelDsvWriter::save(const std::string& path, bool zip, bool
     }
     // Written whole or not at all: an earlier file of the same name stays until the new one is complete.
     QSaveFile f(QString::fromStdString(target));
-    if (!f.open(QIODevice::WriteOnly) || f.write(data.data(), static_cast<qint64>(data.size())) !=
-                                             static_cast<qint64>(data.size()) ||
-        !f.commit())
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()) || !f.commit())
         return makeError("can not write the file", target);
     return target;
 }

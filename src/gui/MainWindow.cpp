@@ -8,6 +8,7 @@
 #include "gui/BaseDialogs.h"
 #include "gui/ColoradoPanel.h"
 #include "gui/ConfigDialog.h"
+#include "gui/DsvDialogs.h"
 #include "gui/EntryPage.h"
 #include "gui/EventPage.h"
 #include "gui/FileExportDialog.h"
@@ -197,6 +198,24 @@ void MainWindow::installHandlers() {
     };
     m_handlers["ActExpLenexResults"] = [lenexExport] {
         lenexExport(exchange::LenexExportKind::Results, "ActExpLenexResults");
+    };
+    m_handlers["ActImpDsvEntries"] = [this] {
+        DsvImportDialog dlg(m_ctx, this);
+        dlg.setWindowTitle(action("ActImpDsvEntries")->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    const auto dsvExport = [this](exchange::DsvExportKind kind, const char* command) {
+        DsvExportDialog dlg(m_ctx, kind, this);
+        dlg.setWindowTitle(action(command)->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    m_handlers["ActExpDSVInvitation"] = [dsvExport] {
+        dsvExport(exchange::DsvExportKind::Definition, "ActExpDSVInvitation");
+    };
+    m_handlers["ActExpDSVEntries"] = [dsvExport] { dsvExport(exchange::DsvExportKind::Entries, "ActExpDSVEntries"); };
+    m_handlers["ActExpDSVResults"] = [dsvExport] { dsvExport(exchange::DsvExportKind::Results, "ActExpDSVResults"); };
+    m_handlers["ActExpDSVResultsClub"] = [dsvExport] {
+        dsvExport(exchange::DsvExportKind::ClubResults, "ActExpDSVResultsClub");
     };
     // The timing console lives beside the main window for the whole run once it was opened.
     const auto timingWindow = [this] {

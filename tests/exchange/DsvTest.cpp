@@ -3,6 +3,7 @@
 
 #include "CorpusGuard.h"
 
+#include "exchange/DsvExport.h"
 #include "exchange/DsvImport.h"
 #include "exchange/DsvReader.h"
 #include "store/engine/Database.h"
@@ -107,7 +108,8 @@ TEST(DsvReader, CodePagesAndUtf8) {
     const std::string oem = "VEREINSMELDELISTE:\nFORMAT:4;ANSI;\nVEREIN:M\x81ller;\nDATEIENDE\n";
     const std::string ansi = "VEREINSMELDELISTE:\nFORMAT:4;ANSI;\nVEREIN:M\xFCller;\nDATEIENDE\n";
     const std::string utf8 = "FORMAT:Vereinsmeldeliste;7;\nVEREIN:M\xC3\xBCller;0;17;GER;\nDATEIENDE\n";
-    for (const auto& [bytes, enc] : {std::pair{oem, "CP850"}, std::pair{ansi, "WINDOWS-1252"}, std::pair{utf8, "UTF-8"}}) {
+    for (const auto& [bytes, enc] :
+         {std::pair{oem, "CP850"}, std::pair{ansi, "WINDOWS-1252"}, std::pair{utf8, "UTF-8"}}) {
         TVelDsvReader r;
         ASSERT_TRUE(r.loadFromBytes(bytes, "x.dsv")) << enc;
         EXPECT_EQ(r.encoding(), enc);
@@ -118,7 +120,8 @@ TEST(DsvReader, CodePagesAndUtf8) {
     ASSERT_TRUE(mixed.loadFromBytes("FORMAT:Vereinsmeldeliste;7;\nVEREIN:M\xC3\xBCller;0;17;GER;\n"
                                     "PNMELDUNG:M\xFCller, Anna;0;1;W;2010;;;;;;\nDATEIENDE\n",
                                     "m.dsv7"));
-    EXPECT_TRUE(mentions(mixed.warnings(), "m.dsv7, line 3", "PNMELDUNG")) << ::testing::PrintToString(mixed.warnings());
+    EXPECT_TRUE(mentions(mixed.warnings(), "m.dsv7, line 3", "PNMELDUNG"))
+        << ::testing::PrintToString(mixed.warnings());
     EXPECT_EQ(mixed.find("PNMELDUNG"), nullptr);
 }
 
@@ -270,7 +273,8 @@ TEST_F(DsvImportTest, Format7EntriesWithRelayLegsAndBadElements) {
     EXPECT_TRUE(mentions(r->warnings, "e.dsv7, line 18: PNMELDUNG", "2 fields"));
     EXPECT_EQ(rows("SELECT s.Name, s.Vorname, s.Geschlecht, substr(s.Birthdate, 1, 4), s.KlubAbk, m.RiZeit "
                    "FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = 1"),
-              (std::vector<std::vector<std::string>>{{"Keller", "Simone", "1", "2010", "1234", std::to_string(core::makeTime(1, 1, 0, 2))}}));
+              (std::vector<std::vector<std::string>>{
+                  {"Keller", "Simone", "1", "2010", "1234", std::to_string(core::makeTime(1, 1, 0, 2))}}));
     EXPECT_EQ(one("SELECT Liznum FROM schwimmer WHERE Name = 'Keller'"), "123456");
     // The relay's legs, in order.
     EXPECT_EQ(rows("SELECT (SELECT Name FROM schwimmer WHERE \"SW-ID\" = r.SwID01), (SELECT Name FROM schwimmer "
@@ -288,37 +292,38 @@ TEST_F(DsvImportTest, Format7EntriesWithRelayLegsAndBadElements) {
 }
 
 TEST_F(DsvImportTest, DefinitionsAndResultsMakeEventsAgeGroupsResultsAndSplits) {
-    const std::string results = "FORMAT:Wettkampfergebnisliste;7;\n"
-                                "VERANSTALTUNG:Test;Adorf;25;AUTOMATISCH;\n"
-                                "ABSCHNITT:1;09.03.2025;16:00;;\n"
-                                "WETTKAMPF:1;V;1;;100;F;GL;W;SW;;;\n"
-                                "WETTKAMPF:1;F;1;;100;F;GL;W;SW;1;V;\n"
-                                "WETTKAMPF:4;E;1;4;100;L;GL;X;SW;;;\n"
-                                "WETTKAMPF:5;E;1;;50;B;BE;M;SW;;;\n"
-                                "WERTUNG:1;V;1;JG;0;9999;;Offen;\n"
-                                "WERTUNG:1;V;2;JG;2010;2011;W;Jahrgang 2010/11;\n"
-                                "WERTUNG:1;F;3;JG;0;;;Finale;\n"
-                                "WERTUNG:4;E;4;AK;80+;;;Masters;\n"
-                                "WERTUNG:5;E;5;JG;0;9999;;Offen;\n"
-                                "VEREIN:SV Adorf;1234;17;GER;\n"
-                                "VEREIN:Delphin Burgstadt;0;0;DEN;\n"
-                                "PNERGEBNIS:1;V;1;2;;Keller, Simone;123456;10;W;2010;;SV Adorf;1234;00:01:00,82;;;GER;;;\n"
-                                "PNERGEBNIS:1;V;2;1;;Keller, Simone;123456;10;W;2010;;SV Adorf;1234;00:01:00,82;;;GER;;;\n"
-                                "PNZWISCHENZEIT:10;1;V;50;00:00:29,06;\n"
-                                "PNREAKTION:10;1;V;+;00:00:00,65;\n"
-                                "PNERGEBNIS:1;F;3;1;;Keller, Simone;123456;10;W;2010;;SV Adorf;1234;00:00:59,90;;;GER;;;\n"
-                                "PNERGEBNIS:1;V;1;0;DS;Post, Nicola;0;11;W;2011;;Delphin Burgstadt;0;00:01:05,00;"
-                                "Beine wechselseitig;;DEN;;;\n"
-                                "PNERGEBNIS:1;V;1;0;NA;Evers, Clara;0;12;W;2011;;Delphin Burgstadt;0;00:00:00,00;;;;;\n"
-                                "PNERGEBNIS:5;E;5;1;;Lustig, Peter;0;13;M;2009;;SV Adorf;1234;00:00:45,00;;;;;\n"
-                                "STERGEBNIS:4;E;4;1;;1;900;SV Adorf;1234;00:04:30,84;;;;\n"
-                                "STAFFELPERSON:900;4;E;Keller, Simone;123456;1;W;2010;;GER;;;\n"
-                                "STAFFELPERSON:900;4;E;Lustig, Peter;0;2;M;2009;;GER;;;\n"
-                                "STAFFELPERSON:900;4;E;Neu, Nina;0;3;W;2011;;GER;;;\n"
-                                "STZWISCHENZEIT:900;4;E;1;100;00:01:03,61;\n"
-                                "STZWISCHENZEIT:900;4;E;2;200;00:02:10,02;\n"
-                                "STZWISCHENZEIT:900;4;E;9;250;9:99;\n"
-                                "DATEIENDE\n";
+    const std::string results =
+        "FORMAT:Wettkampfergebnisliste;7;\n"
+        "VERANSTALTUNG:Test;Adorf;25;AUTOMATISCH;\n"
+        "ABSCHNITT:1;09.03.2025;16:00;;\n"
+        "WETTKAMPF:1;V;1;;100;F;GL;W;SW;;;\n"
+        "WETTKAMPF:1;F;1;;100;F;GL;W;SW;1;V;\n"
+        "WETTKAMPF:4;E;1;4;100;L;GL;X;SW;;;\n"
+        "WETTKAMPF:5;E;1;;50;B;BE;M;SW;;;\n"
+        "WERTUNG:1;V;1;JG;0;9999;;Offen;\n"
+        "WERTUNG:1;V;2;JG;2010;2011;W;Jahrgang 2010/11;\n"
+        "WERTUNG:1;F;3;JG;0;;;Finale;\n"
+        "WERTUNG:4;E;4;AK;80+;;;Masters;\n"
+        "WERTUNG:5;E;5;JG;0;9999;;Offen;\n"
+        "VEREIN:SV Adorf;1234;17;GER;\n"
+        "VEREIN:Delphin Burgstadt;0;0;DEN;\n"
+        "PNERGEBNIS:1;V;1;2;;Keller, Simone;123456;10;W;2010;;SV Adorf;1234;00:01:00,82;;;GER;;;\n"
+        "PNERGEBNIS:1;V;2;1;;Keller, Simone;123456;10;W;2010;;SV Adorf;1234;00:01:00,82;;;GER;;;\n"
+        "PNZWISCHENZEIT:10;1;V;50;00:00:29,06;\n"
+        "PNREAKTION:10;1;V;+;00:00:00,65;\n"
+        "PNERGEBNIS:1;F;3;1;;Keller, Simone;123456;10;W;2010;;SV Adorf;1234;00:00:59,90;;;GER;;;\n"
+        "PNERGEBNIS:1;V;1;0;DS;Post, Nicola;0;11;W;2011;;Delphin Burgstadt;0;00:01:05,00;"
+        "Beine wechselseitig;;DEN;;;\n"
+        "PNERGEBNIS:1;V;1;0;NA;Evers, Clara;0;12;W;2011;;Delphin Burgstadt;0;00:00:00,00;;;;;\n"
+        "PNERGEBNIS:5;E;5;1;;Lustig, Peter;0;13;M;2009;;SV Adorf;1234;00:00:45,00;;;;;\n"
+        "STERGEBNIS:4;E;4;1;;1;900;SV Adorf;1234;00:04:30,84;;;;\n"
+        "STAFFELPERSON:900;4;E;Keller, Simone;123456;1;W;2010;;GER;;;\n"
+        "STAFFELPERSON:900;4;E;Lustig, Peter;0;2;M;2009;;GER;;;\n"
+        "STAFFELPERSON:900;4;E;Neu, Nina;0;3;W;2011;;GER;;;\n"
+        "STZWISCHENZEIT:900;4;E;1;100;00:01:03,61;\n"
+        "STZWISCHENZEIT:900;4;E;2;200;00:02:10,02;\n"
+        "STZWISCHENZEIT:900;4;E;9;250;9:99;\n"
+        "DATEIENDE\n";
     auto r = importText(results, "p.dsv7");
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(r->eventsCreated, 3);
@@ -335,8 +340,9 @@ TEST_F(DsvImportTest, DefinitionsAndResultsMakeEventsAgeGroupsResultsAndSplits) 
                    "m.\"SW-ID\" WHERE s.Name = 'Keller' AND m.Nummer = 1 ORDER BY m.RecType DESC"),
               (std::vector<std::vector<std::string>>{{"99", std::to_string(core::makeTime(1, 0, 8, 2)), "0", "2"},
                                                      {"10", std::to_string(core::makeTime(0, 59, 9, 0)), "0", "1"}}));
-    EXPECT_EQ(one("SELECT m.SortCode FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.Name = 'Post'"),
-              "2");
+    EXPECT_EQ(
+        one("SELECT m.SortCode FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.Name = 'Post'"),
+        "2");
     EXPECT_EQ(one("SELECT r.Kommentar FROM resultate r JOIN schwimmer s ON s.\"SW-ID\" = r.\"SW-ID\" WHERE s.Name = "
                   "'Post'"),
               "Beine wechselseitig");
@@ -394,7 +400,8 @@ TEST_F(DsvImportTest, AFileThatDoesNotReadStoresNothing) {
 TEST_F(DsvImportTest, EveryCorpusFileImports) {
     const std::string dir = std::string(WAVELO_CORPUS_DIR) + "/dsv";
     WAVELO_NEED_CORPUS(dir);
-    const QStringList files = QDir(QString::fromStdString(dir)).entryList({"*.dsv*", "*.DSV*"}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(QString::fromStdString(dir)).entryList({"*.dsv*", "*.DSV*"}, QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 15);
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
@@ -436,4 +443,168 @@ TEST_F(DsvImportTest, EveryCorpusFileImports) {
         EXPECT_EQ(one("SELECT COUNT(*) FROM rennen"), std::to_string(events.size()));
         m_store->closeMeet();
     }
+}
+
+namespace {
+
+// A small meet with results: two age groups, a disqualification, splits, a relay with its swimmers.
+const char* const kSmallMeet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<LENEX version="3.0">
+  <MEETS>
+    <MEET name="Adorfer Pokal" city="Adorf" course="SCM" nation="GER" timing="AUTOMATIC">
+      <AGEDATE value="2025-12-31" type="YEAR" />
+      <SESSIONS>
+        <SESSION number="1" date="2025-03-09" daytime="09:00">
+          <EVENTS>
+            <EVENT eventid="11" number="1" gender="F" round="TIM"><SWIMSTYLE distance="100" stroke="FREE" relaycount="1" />
+              <AGEGROUPS>
+                <AGEGROUP agegroupid="1" agemin="14" agemax="15" />
+                <AGEGROUP agegroupid="2" agemin="16" agemax="-1" />
+              </AGEGROUPS>
+            </EVENT>
+            <EVENT eventid="12" number="2" gender="X" round="TIM"><SWIMSTYLE distance="50" stroke="MEDLEY" relaycount="4" /></EVENT>
+          </EVENTS>
+        </SESSION>
+      </SESSIONS>
+      <CLUBS>
+        <CLUB name="SV Adorf" code="1234" nation="GER" region="17">
+          <ATHLETES>
+            <ATHLETE athleteid="1" lastname="Keller" firstname="Simone" gender="F" birthdate="2010-03-15" license="123456">
+              <RESULTS><RESULT resultid="1" eventid="11" swimtime="00:01:02.34" agegroupid="1"><SPLITS><SPLIT distance="50" swimtime="00:00:29.06" /></SPLITS></RESULT></RESULTS>
+            </ATHLETE>
+            <ATHLETE athleteid="2" lastname="Post" firstname="Nicola" gender="F" birthdate="2000-05-06">
+              <RESULTS><RESULT resultid="2" eventid="11" swimtime="00:01:05.00" status="DSQ" agegroupid="2" /></RESULTS>
+            </ATHLETE>
+            <ATHLETE athleteid="3" lastname="Lustig" firstname="Peter" gender="M" birthdate="2009-01-02" />
+            <ATHLETE athleteid="4" lastname="Reimer" firstname="Ralf" gender="M" birthdate="2009-01-02" />
+          </ATHLETES>
+          <RELAYS>
+            <RELAY number="1" gender="X">
+              <RESULTS><RESULT resultid="3" eventid="12" swimtime="00:02:01.50">
+                <SPLITS><SPLIT distance="50" swimtime="00:00:31.00" /><SPLIT distance="100" swimtime="00:01:02.00" /></SPLITS>
+                <RELAYPOSITIONS><RELAYPOSITION number="1" athleteid="1" /><RELAYPOSITION number="2" athleteid="3" />
+                  <RELAYPOSITION number="3" athleteid="2" /><RELAYPOSITION number="4" athleteid="4" /></RELAYPOSITIONS>
+              </RESULT></RESULTS>
+            </RELAY>
+          </RELAYS>
+        </CLUB>
+      </CLUBS>
+    </MEET>
+  </MEETS>
+</LENEX>
+)";
+
+class DsvExportTest : public DsvImportTest {
+protected:
+    void SetUp() override {
+        DsvImportTest::SetUp();
+        TLenex doc;
+        ASSERT_TRUE(doc.loadFromBytes(kSmallMeet, "meet.lef")) << ::testing::PrintToString(doc.errors());
+        doc.selectCompetition(0);
+        LenexImportOptions o;
+        o.createEvents = true;
+        o.createAgeGroups = true;
+        o.keepResults = true;
+        o.assignMissingCodes = true;
+        auto r = LenexImport(*m_store).run(doc, o);
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        store::MainData d = m_store->mainData();
+        ASSERT_TRUE(d.set("edtBez", "Adorfer Pokal").ok());
+        ASSERT_TRUE(d.set("edtOrt", "Adorf").ok());
+        ASSERT_TRUE(d.set("ENation", "GER").ok());
+        ASSERT_TRUE(d.set("edtDatum", "2025-03-09").ok());
+        ASSERT_TRUE(d.set("RgrBahnLaenge", "0").ok());
+        ASSERT_TRUE(m_store->saveMainData(d).ok());
+        // Places as a ranking gives them.
+        ASSERT_TRUE(
+            m_store->meet().dbMeeting()->exec("UPDATE meldung SET Rang = 1 WHERE SortCode = 0 AND Zeit > 0").ok());
+    }
+    std::string file(DsvExportKind kind) {
+        DsvExportOptions o;
+        o.kind = kind;
+        o.organizer = "Schwimmverband";
+        o.host = "SV Adorf";
+        o.contact.name = "Biene";
+        o.contact.fname = "Petra";
+        o.contact.email = "petra@example.org";
+        o.deadline = QDate(2025, 3, 1);
+        DsvExportReport report;
+        auto docs = buildDsvDocuments(*m_store, o, report);
+        if (!docs)
+            return "error: " + docs.error().text();
+        std::string out;
+        for (const auto& d : *docs)
+            for (const auto& l : d.lines)
+                out += l + "\n";
+        return out;
+    }
+    // Events, age groups, swimmers and results with splits and legs, as comparable text.
+    std::vector<std::vector<std::string>> content() {
+        auto all = rows("SELECT 'E', r.Nummer, r.DiszipID, r.Geschlecht, r.ANummer FROM rennen r ORDER BY r.Nummer");
+        for (auto& k : rows("SELECT 'K', r.Nummer, k.Code, k.MinJahr, k.MaxJahr FROM kategorie k JOIN rennen r ON "
+                            "r.\"RN-ID\" = k.\"RN-ID\" ORDER BY r.Nummer, k.Code"))
+            all.push_back(k);
+        for (auto& s : rows("SELECT 'S', Name, Vorname, Geschlecht, substr(Birthdate, 1, 4), IstStaffel FROM schwimmer "
+                            "ORDER BY IstStaffel, Name"))
+            all.push_back(s);
+        for (auto& m :
+             rows("SELECT 'M', s.Name, m.Nummer, m.RecType, m.Zeit, m.SortCode, m.Rang, IFNULL(r.Split01, 0), "
+                  "IFNULL(r.Split02, 0), IFNULL((SELECT Name FROM schwimmer WHERE \"SW-ID\" = r.SwID03), '') "
+                  "FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" LEFT JOIN resultate r ON "
+                  "r.\"SW-ID\" = m.\"SW-ID\" AND r.Nummer = m.Nummer AND r.RecType = m.RecType "
+                  "ORDER BY m.Nummer, s.Name"))
+            all.push_back(m);
+        return all;
+    }
+};
+
+} // namespace
+
+// Hand-checked against the format description: element order, field count and order, times.
+TEST_F(DsvExportTest, DefinitionsListAsTheFormatDescribesIt) {
+    const std::string text = file(DsvExportKind::Definition);
+    const std::string expected = "FORMAT:Wettkampfdefinitionsliste;7;\n"
+                                 "ERZEUGER:Wavelo Meet;" WAVELO_TEST_VERSION ";petra@example.org;\n"
+                                 "VERANSTALTUNG:Adorfer Pokal;Adorf;25;AUTOMATISCH;\n"
+                                 "VERANSTALTUNGSORT:;;;Adorf;GER;;;;\n"
+                                 "AUSSCHREIBUNGIMNETZ:;\n"
+                                 "VERANSTALTER:Schwimmverband;\n"
+                                 "AUSRICHTER:SV Adorf;Biene, Petra;;;;GER;;;petra@example.org;\n"
+                                 "MELDEADRESSE:Biene, Petra;;;;GER;;;petra@example.org;\n"
+                                 "MELDESCHLUSS:01.03.2025;18:00;\n"
+                                 "ABSCHNITT:1;09.03.2025;;;09:00;N;\n"
+                                 "WETTKAMPF:1;E;1;;100;F;GL;W;SW;;;\n"
+                                 "WETTKAMPF:2;E;1;4;50;L;GL;X;SW;;;\n"
+                                 "WERTUNG:1;E;1001;JG;2010;2011;;Jahrgang 2010 - 2011;\n"
+                                 "WERTUNG:1;E;1002;JG;0;2009;;Jahrgang 2009 und älter;\n"
+                                 "WERTUNG:2;E;2001;JG;0;9999;;Offene Wertung;\n"
+                                 "MELDEGELD:Einzelmeldegeld;0,00;;\n";
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(DsvExportTest, ResultListsCarryPlacesStatusesSplitsAndLegs) {
+    const std::string text = file(DsvExportKind::Results);
+    for (const char* line :
+         {"VEREIN:SV Adorf;1234;17;GER;\n",
+          "PNERGEBNIS:1;E;1001;1;;Keller, Simone;123456;1;W;2010;;SV Adorf;1234;00:01:02,34;;;GER;;;\n",
+          "PNZWISCHENZEIT:1;1;E;50;00:00:29,06;\n", "STERGEBNIS:2;E;2001;1;;1;1;SV Adorf;1234;00:02:01,50;;;;\n",
+          "STAFFELPERSON:1;2;E;Lustig, Peter;0;2;M;2009;;GER;;;\n", "STZWISCHENZEIT:1;2;E;2;100;00:01:02,00;\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+    EXPECT_NE(text.find(";0;DS;Post, Nicola;"), std::string::npos) << text;
+    const std::string club = file(DsvExportKind::ClubResults);
+    EXPECT_NE(club.find("PERSONENERGEBNIS:1;1;E;1001;1;00:01:02,34;;;;\n"), std::string::npos) << club;
+    EXPECT_NE(club.find("STAFFELERGEBNIS:1;2;E;2001;1;00:02:01,50;;;;;\n"), std::string::npos) << club;
+}
+
+// The meet written as definitions and result list and read into an empty meet is the same meet.
+TEST_F(DsvExportTest, RoundTripIntoAnEmptyMeet) {
+    const auto before = content();
+    const std::string def = file(DsvExportKind::Definition), res = file(DsvExportKind::Results);
+    ASSERT_TRUE(m_store->openMeet(-1).ok());
+    for (const auto& [text, name] : {std::pair{def, "def.dsv7"}, std::pair{res, "res.dsv7"}}) {
+        auto r = importText(text + "DATEIENDE\n", name);
+        ASSERT_TRUE(r.ok()) << name << ": " << r.error().text();
+        EXPECT_TRUE(r->warnings.empty()) << ::testing::PrintToString(r->warnings);
+    }
+    EXPECT_EQ(content(), before);
 }
