@@ -61,8 +61,8 @@ std::pair<std::string, std::string> techniqueOf(const TLnxObject* ev) {
         return {"L", "GL"};
     const std::string name = core::toLowerUtf8(ev->text(lnx::NAME));
     std::string t = "X", p = "X";
-    const std::pair<const char*, const char*> strokes[] = {
-        {"freistil", "F"}, {"rücken", "R"}, {"brust", "B"}, {"schmetterling", "S"}, {"delphin", "S"}, {"lagen", "L"}};
+    const std::pair<const char*, const char*> strokes[] = {{"freistil", "F"},      {"rücken", "R"},  {"brust", "B"},
+                                                           {"schmetterling", "S"}, {"delphin", "S"}, {"lagen", "L"}};
     for (const auto& [word, letter] : strokes)
         if (name.find(word) != std::string::npos) {
             t = letter;
@@ -204,16 +204,17 @@ void Writer::header(TVelDsvWriter& w, DsvListType type) {
     const int course = m_main.poolIndex();
     const int timing = m_main.timingMode();
     w.element("VERANSTALTUNG", {m_main.name(), m_main.place(), course == 1 || course == 3 ? "50" : "25",
-                                timing == 0 ? "AUTOMATISCH" : timing == 2 ? "HALBAUTOMATISCH" : "HANDZEIT"});
+                                timing == 0   ? "AUTOMATISCH"
+                                : timing == 2 ? "HALBAUTOMATISCH"
+                                              : "HANDZEIT"});
 }
 
 void Writer::organisers(TVelDsvWriter& w, bool withAddresses) {
     const LenexContact& c = m_opt.contact;
     const std::string name = c.fname.empty() ? c.name : c.name + ", " + c.fname;
     if (withAddresses) {
-        w.element("VERANSTALTUNGSORT",
-                  {m_main.poolName(), "", "", m_main.place(), m_main.nation().empty() ? "GER" : m_main.nation(), "", "",
-                   ""});
+        w.element("VERANSTALTUNGSORT", {m_main.poolName(), "", "", m_main.place(),
+                                        m_main.nation().empty() ? "GER" : m_main.nation(), "", "", ""});
         w.element("AUSSCHREIBUNGIMNETZ", {c.internet});
     }
     w.element("VERANSTALTER", {m_opt.organizer});
@@ -247,8 +248,13 @@ void Writer::events(TVelDsvWriter& w, bool withBestList, bool entryRoundsOnly) {
             qNumber = q->text(lnx::NUM);
             qArt = artOf(q->text(lnx::TYPE));
         }
-        Fields f = {ev->text(lnx::NUM),   art,       std::to_string(m_periodOf[ev]), legs > 1 ? std::to_string(legs) : "",
-                    ev->text(lnx::DIS),   technique, practice,
+        Fields f = {ev->text(lnx::NUM),
+                    art,
+                    std::to_string(m_periodOf[ev]),
+                    legs > 1 ? std::to_string(legs) : "",
+                    ev->text(lnx::DIS),
+                    technique,
+                    practice,
                     sexLetter(ev->text(lnx::SEX))};
         if (withBestList)
             f.push_back("SW");
@@ -268,11 +274,11 @@ void Writer::classes(TVelDsvWriter& w) {
         }
         eachItem(ev, lnx::CATS, [&](TLnxObject* cat) {
             const int oldest = cat->integer(lnx::MIN), youngest = cat->integer(lnx::MAX);
-            w.element("WERTUNG", {ev->text(lnx::NUM), artOf(ev->text(lnx::TYPE)),
-                                  std::to_string(ev->id() * 100 + cat->id()), "JG", oldest > 0 ? years(oldest) : "0",
-                                  youngest > 0 ? years(youngest) : "9999",
-                                  cat->has(lnx::SEX) ? sexLetter(cat->text(lnx::SEX)) : "",
-                                  cat->text(lnx::NAME).empty() ? classText(oldest, youngest) : cat->text(lnx::NAME)});
+            w.element("WERTUNG",
+                      {ev->text(lnx::NUM), artOf(ev->text(lnx::TYPE)), std::to_string(ev->id() * 100 + cat->id()), "JG",
+                       oldest > 0 ? years(oldest) : "0", youngest > 0 ? years(youngest) : "9999",
+                       cat->has(lnx::SEX) ? sexLetter(cat->text(lnx::SEX)) : "",
+                       cat->text(lnx::NAME).empty() ? classText(oldest, youngest) : cat->text(lnx::NAME)});
         });
     }
 }
@@ -333,8 +339,9 @@ DsvDocument Writer::entries(const TLnxObject* club) {
     w.element("VEREIN", clubFields(club));
     const LenexContact& own = m_opt.contact;
     if (const TLnxObject* c = club->findObject(lnx::CONTACT))
-        w.element("ANSPRECHPARTNER", {c->text(lnx::NAME), c->text(lnx::STREET), c->text(lnx::ZIP), c->text(lnx::PLACE),
-                                      clubFields(club)[3], c->text(lnx::PHONE), c->text(lnx::FAX), c->text(lnx::EMAIL)});
+        w.element("ANSPRECHPARTNER",
+                  {c->text(lnx::NAME), c->text(lnx::STREET), c->text(lnx::ZIP), c->text(lnx::PLACE),
+                   clubFields(club)[3], c->text(lnx::PHONE), c->text(lnx::FAX), c->text(lnx::EMAIL)});
     else
         w.element("ANSPRECHPARTNER", {own.name, "", "", "", clubFields(club)[3], "", "", own.email});
     auto entryTime = [](const TLnxObject* en) {
@@ -377,8 +384,7 @@ DsvDocument Writer::entries(const TLnxObject* club) {
     return {club->text(lnx::NAME), w.lines()};
 }
 
-std::vector<std::pair<const TLnxObject*, const TLnxObject*>> Writer::results(const TLnxObject* onlyClub,
-                                                                               bool relays) {
+std::vector<std::pair<const TLnxObject*, const TLnxObject*>> Writer::results(const TLnxObject* onlyClub, bool relays) {
     struct Item {
         std::size_t eventIndex;
         int cid, rank;
@@ -450,8 +456,8 @@ void Writer::relayResult(TVelDsvWriter& w, const TLnxObject* club, const TLnxObj
     const std::string vid = std::to_string(relayId(r));
     const std::string comment = reason == "DS" ? res->text(lnx::COMMENT) : std::string();
     if (meetList)
-        w.element("STERGEBNIS", {number, art, wertung(res), place, reason, r->text(lnx::NUM), vid, club->text(lnx::NAME),
-                                 clubNumber(club->text(lnx::CODE)), time, "", comment, ""});
+        w.element("STERGEBNIS", {number, art, wertung(res), place, reason, r->text(lnx::NUM), vid,
+                                 club->text(lnx::NAME), clubNumber(club->text(lnx::CODE)), time, "", comment, ""});
     else
         w.element("STAFFELERGEBNIS", {vid, number, art, wertung(res), place, time, reason, "", comment, ""});
     ++m_report.results;
@@ -460,11 +466,10 @@ void Writer::relayResult(TVelDsvWriter& w, const TLnxObject* club, const TLnxObj
         if (p == m_personById.end())
             return;
         const TLnxObject* sw = p->second;
-        w.element("STAFFELPERSON", {vid, number, art, fullName(sw),
-                                    sw->text(lnx::LICENSE).empty() ? "0" : sw->text(lnx::LICENSE), pos->text(lnx::NUM),
-                                    sexLetter(sw->text(lnx::SEX)), sw->text(lnx::YOB), "",
-                                    sw->text(lnx::NATION).empty() ? clubFields(club)[3] : sw->text(lnx::NATION), "",
-                                    ""});
+        w.element("STAFFELPERSON",
+                  {vid, number, art, fullName(sw), sw->text(lnx::LICENSE).empty() ? "0" : sw->text(lnx::LICENSE),
+                   pos->text(lnx::NUM), sexLetter(sw->text(lnx::SEX)), sw->text(lnx::YOB), "",
+                   sw->text(lnx::NATION).empty() ? clubFields(club)[3] : sw->text(lnx::NATION), "", ""});
     });
     // Splits of a relay every 50 m; the leg swum at each is the one whose distance holds it.
     const int legs = std::max(1, ev->integer(lnx::DISCNT)), legDistance = ev->integer(lnx::DIS);
@@ -601,8 +606,7 @@ Outcome<std::vector<DsvDocument>> buildDsvDocuments(store::MeetStore& store, con
             report.clubs = static_cast<int>(docs.size());
         if (docs.empty())
             return makeError("no club has " +
-                             std::string(options.kind == DsvExportKind::Entries ? "entries" : "results") +
-                             " to write");
+                             std::string(options.kind == DsvExportKind::Entries ? "entries" : "results") + " to write");
         break;
     }
     return docs;

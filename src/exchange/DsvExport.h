@@ -21,13 +21,13 @@ enum class DsvExportKind { Definition, Entries, Results, ClubResults };
 
 struct DsvExportOptions {
     DsvExportKind kind = DsvExportKind::Results;
-    int format = 7;         // 7 or 4 (format 4 has no definitions list)
-    bool zip = false;       // each file packed into a ".zip" of the same name
-    std::string clubMask;   // entries and club results: mask over "nation,region,code"
-    std::string organizer;  // VERANSTALTER
-    std::string host;       // AUSRICHTER
-    LenexContact contact;   // the host's contact and the entry address
-    QDate deadline;         // MELDESCHLUSS
+    int format = 7;        // 7 or 4 (format 4 has no definitions list)
+    bool zip = false;      // each file packed into a ".zip" of the same name
+    std::string clubMask;  // entries and club results: mask over "nation,region,code"
+    std::string organizer; // VERANSTALTER
+    std::string host;      // AUSRICHTER
+    LenexContact contact;  // the host's contact and the entry address
+    QDate deadline;        // MELDESCHLUSS
 };
 
 struct DsvExportReport {

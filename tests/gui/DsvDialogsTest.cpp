@@ -60,7 +60,8 @@ private Q_SLOTS:
         DsvImportDialog dlg(*m_env->ctx);
         dlg.fileField()->setText(writeFile("2025-03-09-Adorf-SVAdorf-Me.dsv7", kEntries));
         QVERIFY(dlg.readFile());
-        QVERIFY2(dlg.infoLabel()->text().contains(QStringLiteral("Vereinsmeldeliste")), qPrintable(dlg.infoLabel()->text()));
+        QVERIFY2(dlg.infoLabel()->text().contains(QStringLiteral("Vereinsmeldeliste")),
+                 qPrintable(dlg.infoLabel()->text()));
         QVERIFY(dlg.infoLabel()->text().contains(QStringLiteral("09.03.2025")));
         dlg.createEventsBox()->setChecked(true);
         QVERIFY(dlg.runImport());
