@@ -44,6 +44,8 @@ const Row kRows[] = {
     {"result book PDF", "report_bench", "BM_ResultBookPdf", "BM_RawQPainterSameRuns", "raw QPainter, same text", 2},
     {"Lenex 3.0 export", "lenex_export_bench", "BM_ExportLenex3", "BM_PugixmlSerialise", "pugixml serialise", 5},
     {"Lenex 3.0 export", "lenex_export_bench", "BM_ExportLenex3", "BM_BareReadFloor", "bare read of the rows", 0},
+    {"recompute all points", "points_bench", "BM_RecomputeAllPoints", "BM_BarePointsUpdate",
+     "bare update of the points column", 2},
     {"store insert 100k rows", "store_bench", "BM_EngineInsert", "BM_RawInsert", "raw prepared inserts", 3},
     {"store walk by start list", "store_bench", "BM_EngineWalkStartliste", "BM_RawWalkStartliste", "raw select", 3},
     {"store heat/lane update", "store_bench", "BM_EngineUpdateHeatLane", "BM_RawUpdateHeatLane", "raw update", 3},

@@ -231,6 +231,8 @@ void registerAllCommands(Registry& registry) {
     registerExportCommands(registry);
     registerBackupCommands(registry);
     registerTeamCommands(registry);
+    registerPointsCommands(registry);
+    registerRecordCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

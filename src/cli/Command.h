@@ -110,6 +110,16 @@ void registerPrintCommands(Registry& registry);
 void registerExportCommands(Registry& registry);
 void registerBackupCommands(Registry& registry);
 void registerTeamCommands(Registry& registry);
+void registerPointsCommands(Registry& registry);
+void registerRecordCommands(Registry& registry);
+// Record lists, shared by `records import|export` and `import lenex` / `export lenex --kind records`.
+struct RecordImportArgs {
+    std::string ages = "exact", overwrite = "replace";
+    std::vector<std::string> maps; // FILETYPE=MEETTYPE
+};
+RecordImportArgs takeRecordImportArgs(Args& args);
+int importRecordLists(const std::string& file, const RecordImportArgs& a, Context& ctx);
+
 // Loads the language named by --lang for messages and printed texts; without it the one the
 // user's locale names (US English when there is no file for it).
 void applyLanguageOption(const Context& ctx);

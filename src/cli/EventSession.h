@@ -26,6 +26,7 @@ inline std::unique_ptr<EventSession> openEventSession(const Context& ctx) {
     s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
     if (auto st = s->store->startUp(); !st)
         throw CliError(ExitBadInput, st.error().text());
+    s->store->setDefinitionsDir(app::Configuration(*s->settings).definitionsDirectory());
     int n = ctx.meet ? *ctx.meet : s->settings->readInteger("Meeting", "LastMT-ID", -1);
     if (n <= 0)
         throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");

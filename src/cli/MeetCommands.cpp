@@ -4,6 +4,9 @@
 #include "cli/CliUtil.h"
 #include "cli/Command.h"
 #include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
+#include "meet/PointTable.h"
+#include "meet/Points.h"
 #include "store/lifecycle/MeetStore.h"
 
 #include <QDir>
@@ -28,6 +31,7 @@ std::unique_ptr<Session> openSession(const Context& ctx) {
     s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
     if (auto st = s->store->startUp(); !st)
         throw CliError(ExitBadInput, st.error().text());
+    s->store->setDefinitionsDir(app::Configuration(*s->settings).definitionsDirectory());
     return s;
 }
 
@@ -133,8 +137,16 @@ int set(Args& args, Context& ctx) {
             throw CliError(ExitBadInput, "'" + p + "' is not KEY=VALUE");
         applySetting(d, p.substr(0, eq), p.substr(eq + 1));
     }
+    // A points table must be one the program offers; the meet's points follow a new one.
+    if (const std::string table = d.pointFile(); table != s->store->mainData().pointFile()) {
+        bool offered = false;
+        for (const auto& c : meet::pointTableChoices(s->store->definitionsDir()))
+            offered = offered || core::toLowerUtf8(c.stored) == core::toLowerUtf8(table);
+        if (!offered)
+            throw CliError(ExitBadInput, "PointFile='" + table + "': no such points table (see points tables)");
+    }
     // The command line moves periods and events with the age date, as the question's yes would.
-    if (auto st = s->store->saveMainData(d, [](const std::string&) { return true; }); !st)
+    if (auto st = meet::saveMainData(*s->store, d, [](const std::string&) { return true; }); !st)
         throw CliError(ExitBadInput, st.error().text());
     s->store->closeMeet();
     return ExitOk;

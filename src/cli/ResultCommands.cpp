@@ -477,7 +477,7 @@ int resultsCommand(Args& args, Context& ctx) {
             for (const auto& r : g.rows)
                 *ctx.out << event << "\t" << age << "\t" << r.placeText << "\t" << r.name << "\t" << r.club << "\t"
                          << core::trim(r.timeText) << "\t" << r.statusText << "\t"
-                         << "\n";
+                         << (r.points != 0 ? std::to_string(r.points) : std::string()) << "\n";
         }
     }
     return ExitOk;

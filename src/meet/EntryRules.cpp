@@ -1,4 +1,5 @@
 #include "meet/EntryRules.h"
+#include "meet/Points.h"
 #include "meet/QueryRows.h"
 
 #include "core/Prompter.h"
@@ -320,6 +321,8 @@ Outcome<int> Entries::changeEvent(std::int64_t rowid, std::string_view eventText
                             {p(nummer), p(sortCode), p(rowid)});
         !st)
         return notValid("M112", "event " + std::to_string(nummer));
+    if (auto st = refreshPoints(m_store, {rowid}); !st)
+        return st.error();
     if (auto st = tx.commit(); !st)
         return st.error();
     return nummer;
@@ -346,6 +349,8 @@ Status Entries::setEntryTime(std::int64_t rowid, core::SwimTime time, bool resul
     auto st = db().exec(resultTime ? "UPDATE meldung SET Zeit = ?1 WHERE rowid = ?2"
                                    : "UPDATE meldung SET RiZeit = ?1 WHERE rowid = ?2",
                         {p(time), p(rowid)});
+    if (st && resultTime)
+        return refreshPoints(m_store, {rowid});
     return st;
 }
 
@@ -360,6 +365,8 @@ Status Entries::setStatus(std::int64_t rowid, int sortCode) {
     if ((sortCode == 3 || sortCode == 6) && core::hasTime(intOf(r[0][0])) && !ask(core::text("M197")))
         return Error{"not confirmed", "meldung", "M197"};
     auto st = db().exec("UPDATE meldung SET SortCode = ?1 WHERE rowid = ?2", {p(sortCode), p(rowid)});
+    if (st)
+        return refreshPoints(m_store, {rowid});
     return st;
 }
 
@@ -419,6 +426,8 @@ Status Entries::forfeitAll(std::int64_t swId) {
     auto st = db().exec("UPDATE meldung SET SortCode = 3, Zeit = 0 WHERE \"SW-ID\" = ?1 AND RecType = " +
                             detail::sqlStage(core::stage::Prelim) + " AND Lauf <> -2",
                         {p(swId)});
+    if (st)
+        return refreshPoints(m_store, "m.\"SW-ID\" = ?1", {p(swId)});
     return st;
 }
 

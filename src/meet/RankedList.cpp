@@ -95,7 +95,8 @@ RankedGroup Reader::read(int event, int katCode) {
              "SELECT m.rowid, m.\"SW-ID\", m.RecType, IFNULL(m.Lauf, 0), IFNULL(m.Bahn, 0), IFNULL(m.Rang, 0), "
              "IFNULL(m.DispRang, 0), IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), IFNULL(m.IstZielRicht, 0), "
              "IFNULL(m.RiZeit, 0), IFNULL(m.Reuegeld, 0), IFNULL(m.MReuegeld, 0), s.Name, s.Vorname, "
-             "s.Birthdate, s.KlubAbk, s.Nation, IFNULL(s.IstStaffel, 0) FROM meldung m LEFT JOIN schwimmer s "
+             "s.Birthdate, s.KlubAbk, s.Nation, IFNULL(s.IstStaffel, 0), IFNULL(m.Punkte, 0) FROM meldung m "
+             "LEFT JOIN schwimmer s "
              "ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.Nummer = ?1 AND m.KatCode = ?2 ORDER BY m.RecType, "
              "IFNULL(m.Rang, 0), m.\"SW-ID\", m.Nummer, m.RecType, m.KatCode",
              {p(event), p(katCode)});
@@ -159,6 +160,7 @@ RankedGroup Reader::read(int event, int katCode) {
                                              semi != mine.end() ? semi->second.rang : 0, m_lanes);
         }
         row.relay = intOf(r[18]) != 0;
+        row.points = intOf(r[19]);
         row.familyName = r[13].toText();
         row.firstName = r[14].toText();
         row.name = row.relay || row.firstName.empty()

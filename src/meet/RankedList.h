@@ -63,7 +63,7 @@ struct RankedRow {
     std::string statusText;    // empty for status 0
     std::string qualMark;      // "Q" / "q" on rows of the final after semi-finals
     std::string feeMarker;     // "*", "**", ... or the list's replacement code
-    int points = 0;            // filled by the points calculation; 0 until then
+    int points = 0;            // the row's stored points (status rule applied)
 };
 
 struct RankedGroup {

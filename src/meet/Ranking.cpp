@@ -1,5 +1,6 @@
 #include "meet/Ranking.h"
 #include "meet/Finals.h"
+#include "meet/Points.h"
 #include "meet/QueryRows.h"
 #include "meet/Results.h"
 #include "meet/TRennTable.h"
@@ -515,6 +516,9 @@ Outcome<bool> Ranking::rankHeats(int event) {
     }
     if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 0 WHERE Nummer = ?1", {p(event)}); !st)
         return st.error();
+    // The ranking sets statuses and copies rows into further age groups: their points follow.
+    if (auto st = refreshPoints(m_store, "m.Nummer = ?1", {p(event)}); !st)
+        return st.error();
     if (auto st = tx.commit(); !st)
         return st.error();
     eventDone();
@@ -580,6 +584,8 @@ Outcome<bool> Ranking::rankSemis(int event) {
         if (auto st = qualifyFromSemis(m_store, event, g.code); !st)
             return st.error();
     }
+    if (auto st = refreshPoints(m_store, "m.Nummer = ?1", {p(event)}); !st)
+        return st.error();
     if (auto st = tx.commit(); !st)
         return st.error();
     eventDone();
@@ -600,6 +606,8 @@ Outcome<bool> Ranking::rankFinals(int event) {
         if (auto st = rankAgeGroup(event, g.code, core::stage::Final, core::stage::FinalC, nullptr, true); !st)
             return st.error();
     }
+    if (auto st = refreshPoints(m_store, "m.Nummer = ?1", {p(event)}); !st)
+        return st.error();
     if (auto st = tx.commit(); !st)
         return st.error();
     eventDone();

@@ -1,5 +1,6 @@
 #include "meet/Results.h"
 #include "meet/EntryRules.h"
+#include "meet/Points.h"
 #include "meet/QueryRows.h"
 
 #include "core/Prompter.h"
@@ -410,6 +411,7 @@ Status Results::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& la
     Database& db = *m_store.meet().dbMeeting();
     const int n = splitPositions(m_store, heat.event);
     std::vector<int> statusChanged;
+    std::vector<std::int64_t> written;
     store::Transaction tx(db);
     if (!tx.status())
         return tx.status();
@@ -433,6 +435,7 @@ Status Results::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& la
         if (found.size() > 1)
             return makeError("two swimmers share this lane", where);
         const std::int64_t rowid = found[0][0].toInt();
+        written.push_back(rowid);
         const core::SwimTime zeit = l.time == 0 && l.judge == 0 ? 0 : composeResult(l.time, l.judge);
         if (auto st = db.exec("UPDATE meldung SET Zeit = ?1, SortCode = ?2, MReuegeld = ?3 WHERE rowid = ?4",
                               {p(zeit), p(l.sortCode), p(l.feeLevel), p(rowid)});
@@ -459,6 +462,8 @@ Status Results::saveLanes(const HeatRef& heat, const std::vector<LaneResult>& la
     if (heat.round != core::stage::Prelim && !lanes.empty())
         if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 1 WHERE Nummer = ?1", {p(heat.event)}); !st)
             return st;
+    if (auto st = refreshPoints(m_store, written); !st)
+        return st;
     if (auto st = tx.commit(); !st)
         return st;
     if (onStatusChanged)
@@ -590,6 +595,8 @@ Status Results::move(std::int64_t rowid, int toHeat, int toLane, Conflict onConf
                  {std::pair{-occId, swId}, std::pair{-swId, occId}, std::pair{occId, -occId}, std::pair{swId, -swId}})
                 if (auto s3 = db.exec(own, {p(step.first), p(step.second), p(event)}); !s3)
                     return failed("(" + s3.error().text() + ")");
+            if (auto s4 = refreshPoints(m_store, {rowid, occRow}); !s4)
+                return failed("(" + s4.error().text() + ")");
         }
     }
     if (auto st = db.exec("UPDATE meldung SET Lauf = ?1, Bahn = ?2 WHERE rowid = ?3", {p(toHeat), p(toLane), p(rowid)});

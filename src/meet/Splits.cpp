@@ -1,4 +1,5 @@
 #include "meet/Splits.h"
+#include "meet/Points.h"
 #include "meet/QueryRows.h"
 #include "meet/Results.h"
 
@@ -318,9 +319,12 @@ Status Splits::saveSplits(std::int64_t entryRowid, const std::array<core::SwimTi
     }
     if (auto st = updateDetails(db, set, values, key->swId, key->event, key->round, kat); !st)
         return st;
-    if (n > 0 && finish != key->zeit)
+    if (n > 0 && finish != key->zeit) {
         if (auto st = db.exec("UPDATE meldung SET Zeit = ?1 WHERE rowid = ?2", {p(finish), p(entryRowid)}); !st)
             return st;
+        if (auto st = refreshPoints(m_store, {entryRowid}); !st)
+            return st;
+    }
     return tx.commit();
 }
 

@@ -212,6 +212,8 @@ void MeetStore::status(const std::string& t) {
 }
 
 Status MeetStore::startUp(const std::string& defsDir) {
+    if (!defsDir.empty())
+        m_defsDir = defsDir;
     for (const std::string& dir : {m_dataDir, defsDir}) {
         if (dir.empty())
             continue;
@@ -352,6 +354,12 @@ Outcome<int> MeetStore::openMeet(int n) {
     ctx.ageDate = m_main.ageDate();
     ctx.ageRule = m_main.ageRule();
     ctx.distanceUnit = m_main.distanceUnit();
+    // The meet's own record types ("ABK=Name" lines) add to or rename the built-in ones.
+    ctx.recordTypes.clear();
+    for (const std::string& line : core::splitList(m_ini->readText("Rennen", "MemRekordTypes", ""), '\n'))
+        if (const auto eq = line.find('='); eq != std::string::npos && eq > 0)
+            ctx.recordTypes.push_back(
+                {core::toUpperUtf8(core::trim(line.substr(0, eq))), core::trim(line.substr(eq + 1))});
     if (auto st = upgradeMeet(); !st)
         return st.error();
     status("");

@@ -78,6 +78,9 @@ public:
     Status startUp(const std::string& definitionsDir = {});
     Status openBase();
     const std::string& dataDir() const { return m_dataDir; }
+    // Where points tables and other definitions files are looked for (set by startUp).
+    const std::string& definitionsDir() const { return m_defsDir; }
+    void setDefinitionsDir(std::string dir) { m_defsDir = std::move(dir); }
 
     // n = -1 creates a meet with the first free number. Returns the open meet's number. A table
     // that fails to open leaves that table closed; the meet counts as open all the same.
@@ -119,6 +122,7 @@ private:
     Status repairAddresses(Database& db);
 
     std::string m_dataDir;
+    std::string m_defsDir;
     core::IniFileBase* m_program = nullptr;
     DmoBase m_base;
     std::unique_ptr<DmoMeet> m_meet;

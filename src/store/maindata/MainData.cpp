@@ -47,6 +47,7 @@ const std::vector<MainKey>& mainKeys() {
         {"grpZeitMess", K::Choice, "0", 0, 2},
         {"grpPadDist", K::Choice, "1", 0, 2},
         {"grpLenPkt", K::Choice, "0", 0, 1},
+        {"PointFile", K::Text, "lenpunkte.len"},
         {"chkLockRnStruct", K::Flag, "0"},
         {"chkLockRnTexte", K::Flag, "0"},
         {"chkLockMeld", K::Flag, "0"},
@@ -184,6 +185,12 @@ Status MainData::set(std::string_view key, std::string_view valueIn) {
             v = core::toUpperUtf8(core::trim(v));
         if (std::string_view(k->key) == "ENation" && core::Nations::instance().nationName(v).empty())
             return Error{core::text("S45"), where, "S45"};
+        // A points table is a bare name inside the definitions directory, never a path to elsewhere.
+        if (std::string_view(k->key) == "PointFile") {
+            v = core::trim(v);
+            if (v.empty() || v.find_first_of("/\\:") != std::string::npos || v == "." || v == "..")
+                return makeError("a points table is named by its bare file name in the definitions directory", where);
+        }
         break;
     case MainKeyKind::Date: {
         if (core::trim(v).empty()) {

@@ -70,7 +70,9 @@ public:
     int laneOfSeed(int position) const { return store::laneOfSeed(lanes(), position); }
     // By the rules: `rulesCaption`; user-defined: `userCaption`, two blanks, lanes joined by "-".
     std::string laneOrderText(const std::string& rulesCaption, const std::string& userCaption) const;
-    int splitLength() const; // metres: 50, 100, 25
+    int splitLength() const;                                   // metres: 50, 100, 25
+    std::string pointFile() const { return get("PointFile"); } // the points table (bare name)
+    bool pointsFromTenths() const { return number("grpLenPkt", 0) == 1; }
     int timingMode() const { return number("grpZeitMess", 0); }
     bool lockSet(MeetLock lock) const;  // as stored
     bool isLocked(MeetLock lock) const; // with the implied locks of the chain

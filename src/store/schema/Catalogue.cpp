@@ -172,6 +172,7 @@ Rang,ftSmallInt,0,N
 DispRang,ftSmallInt,0,N
 Reuegeld,ftSmallInt,0,N
 MReuegeld,ftSmallInt,0,N
+Punkte,ftInteger,0,N
 @INDEXES@
 ,SW-ID;Nummer;RecType;KatCode
 Richtzeit,Nummer;RecType;RiZeit

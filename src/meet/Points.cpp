@@ -1,0 +1,160 @@
+#include "meet/Points.h"
+#include "meet/QueryRows.h"
+
+#include "core/values/SwimCodes.h"
+#include "core/values/TextLists.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/rules/Lookups.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+namespace wavelo::meet {
+
+using detail::intOf;
+using detail::p;
+using detail::rows;
+
+int pointsOverRounds(int mode, const RoundPoints& r) {
+    switch (mode) {
+    case 0: return std::max({r.heat, r.semi, r.final});
+    case 1: return r.heat;
+    case 2: return r.semi > 0 ? r.semi : r.heat;
+    case 3: return r.final > 0 ? r.final : r.semi > 0 ? r.semi : r.heat;
+    case 4: return r.entryTime;
+    default: return 0;
+    }
+}
+
+Points::Points(store::MeetStore& store) : m_store(store) {}
+
+const TPointTable& Points::table() {
+    if (!m_loaded) {
+        m_loaded = true;
+        const auto& main = m_store.mainData();
+        auto t = openPointTable(main.pointFile(), m_store.definitionsDir(), main.poolIndex());
+        if (t) {
+            m_table = std::move(*t);
+        } else {
+            m_loadError = t.error();
+            m_table = TRBFPointTable::parse({}, main.pointFile());
+        }
+    }
+    return *m_table;
+}
+
+const std::optional<Error>& Points::loadError() {
+    table();
+    return m_loadError;
+}
+
+const Points::EventFacts& Points::event(int number) {
+    auto it = m_events.find(number);
+    if (it != m_events.end())
+        return it->second;
+    EventFacts f;
+    const auto r = rows(*m_store.meet().dbMeeting(), "SELECT DiszipID FROM rennen WHERE Nummer = ?1", {p(number)});
+    if (!r.empty()) {
+        const int id = intOf(r[0][0]);
+        const auto codes = store::disciplineCodes(m_store.base().dbStamm(), id);
+        if (codes.factor >= 0 && codes.distance >= 0 && codes.stroke >= 0) {
+            f.discipline = Discipline{id, codes.factor, codes.distance, codes.stroke};
+            f.known = true;
+        }
+    }
+    return m_events.emplace(number, f).first->second;
+}
+
+int Points::age(const std::string& birthdate) {
+    auto it = m_ages.find(birthdate);
+    if (it != m_ages.end())
+        return it->second;
+    const QDate d = QDate::fromString(QString::fromStdString(birthdate), Qt::ISODate);
+    const int a = d.isValid() ? m_store.mainData().ageOf(d) : 0;
+    m_ages.emplace(birthdate, a);
+    return a;
+}
+
+int Points::pointsOf(int number, int gender, int swimmerAge, core::SwimTime zeit, int sortCode) {
+    const EventFacts& e = event(number);
+    if (!e.known || zeit <= 10)
+        return 0;
+    if (m_store.mainData().pointsFromTenths())
+        zeit = zeit / 1000 * 1000;
+    return core::pointsAfterStatus(table().points(e.discipline, gender, zeit, swimmerAge), sortCode);
+}
+
+Outcome<int> Points::recompute(const std::string& where, const std::vector<store::Param>& params) {
+    store::Database& db = *m_store.meet().dbMeeting();
+    store::Transaction tx(db);
+    if (!tx.status())
+        return tx.status().error();
+    auto r = db.select("SELECT m.rowid, m.Nummer, IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), IFNULL(s.Geschlecht, 0), "
+                       "IFNULL(s.Birthdate, ''), m.Punkte FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = "
+                       "m.\"SW-ID\"" +
+                           (where.empty() ? std::string() : " WHERE " + where),
+                       params);
+    if (!r)
+        return r.error();
+    int written = 0;
+    for (const auto& row : r->rows) {
+        const int points =
+            pointsOf(intOf(row[1]), intOf(row[4]), age(row[5].toText()), intOf(row[2]), intOf(row[3]));
+        if (!row[6].isNull() && intOf(row[6]) == points)
+            continue;
+        if (auto st = db.exec("UPDATE meldung SET Punkte = ?1 WHERE rowid = ?2", {p(points), p(row[0])}); !st)
+            return st.error();
+        ++written;
+    }
+    if (auto st = tx.commit(); !st)
+        return st.error();
+    return written;
+}
+
+Outcome<int> Points::recomputeEvent(int number) { return recompute("m.Nummer = ?1", {p(number)}); }
+
+Outcome<int> Points::recomputeRows(const std::vector<std::int64_t>& rowids) {
+    if (rowids.empty())
+        return 0;
+    std::string in;
+    for (std::int64_t id : rowids)
+        in += (in.empty() ? "" : ", ") + std::to_string(id);
+    return recompute("m.rowid IN (" + in + ")");
+}
+
+Status refreshPoints(store::MeetStore& store, const std::vector<std::int64_t>& rowids) {
+    if (rowids.empty())
+        return {};
+    Points points(store);
+    if (auto n = points.recomputeRows(rowids); !n)
+        return n.error();
+    return {};
+}
+
+Status refreshPoints(store::MeetStore& store, const std::string& where, const std::vector<store::Param>& params) {
+    Points points(store);
+    if (auto n = points.recompute(where, params); !n)
+        return n.error();
+    return {};
+}
+
+Status saveMainData(store::MeetStore& store, const store::MainData& data,
+                    const std::function<bool(const std::string&)>& moveDates) {
+    const bool wasOpen = store.openMeetNumber() > 0;
+    const store::MainData before = store.mainData();
+    if (auto st = store.saveMainData(data, moveDates); !st)
+        return st;
+    const store::MainData& after = store.mainData();
+    const bool changed = !wasOpen || core::toLowerUtf8(before.pointFile()) != core::toLowerUtf8(after.pointFile()) ||
+                         before.poolIndex() != after.poolIndex() ||
+                         before.pointsFromTenths() != after.pointsFromTenths();
+    if (!changed)
+        return {};
+    Points points(store);
+    if (auto n = points.recompute(); !n)
+        return n.error();
+    return {};
+}
+
+} // namespace wavelo::meet

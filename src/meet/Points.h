@@ -1,0 +1,82 @@
+#pragma once
+// The points of results: computed with the meet's points table (`PointFile` of the main data) and
+// kept with each entry row (`meldung.Punkte`), so lists, exports and scores read one value. Every
+// writer of a time or a status recomputes the rows it wrote; a change of the table, the pool or the
+// "times for points" setting recomputes the whole meet.
+//
+// Points of a row: the time (cut to tenths when the meet asks for it) through the table for the
+// event's discipline, the swimmer's gender and age; then the status rule (5 loses all, 7 a tenth,
+// 8 a fifth).
+
+#include "core/Outcome.h"
+#include "core/values/SwimTime.h"
+#include "meet/PointTable.h"
+#include "store/engine/Database.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wavelo::store {
+class MeetStore;
+class MainData;
+} // namespace wavelo::store
+
+namespace wavelo::meet {
+
+// Points of an entry over its rounds, by mode:
+//   0 the best of the row and its previous rounds, 1 the heat's, 2 the semi-final's when above 0,
+//   else the heat's, 3 the latest round's (final, else semi-final, else heat), 4 the entry time's.
+struct RoundPoints {
+    int heat = 0, semi = 0, final = 0, entryTime = 0;
+};
+int pointsOverRounds(int mode, const RoundPoints& p);
+
+class Points {
+public:
+    explicit Points(store::MeetStore& store);
+
+    // The meet's table, loaded on first use. A name that cannot be used leaves an empty table (every
+    // points value 0) and the reason in loadError().
+    const TPointTable& table();
+    const std::optional<Error>& loadError();
+
+    // Points of one swim of the meet, with the status rule.
+    int pointsOf(int event, int gender, int age, core::SwimTime zeit, int sortCode);
+
+    // Recomputes and stores the points of the entry rows that meet `where` (SQL on meldung as m;
+    // empty: every row), in one transaction; rows whose points did not change are not written.
+    // Returns the number of rows written.
+    Outcome<int> recompute(const std::string& where = {}, const std::vector<store::Param>& params = {});
+    Outcome<int> recomputeEvent(int event);
+    Outcome<int> recomputeRows(const std::vector<std::int64_t>& rowids);
+
+private:
+    struct EventFacts {
+        Discipline discipline;
+        bool known = false;
+    };
+    const EventFacts& event(int number);
+    int age(const std::string& birthdate);
+
+    store::MeetStore& m_store;
+    std::unique_ptr<TPointTable> m_table;
+    std::optional<Error> m_loadError;
+    bool m_loaded = false;
+    std::map<int, EventFacts> m_events;
+    std::map<std::string, int> m_ages;
+};
+
+// What the writers of times and statuses call after writing the rows (inside their transaction).
+Status refreshPoints(store::MeetStore& store, const std::vector<std::int64_t>& rowids);
+Status refreshPoints(store::MeetStore& store, const std::string& where, const std::vector<store::Param>& params);
+
+// Saves the main data (as MeetStore::saveMainData does) and, when the points table, the pool or the
+// "times for points" setting changed, recomputes every points value of the meet.
+Status saveMainData(store::MeetStore& store, const store::MainData& data,
+                    const std::function<bool(const std::string&)>& moveDates = {});
+
+} // namespace wavelo::meet
