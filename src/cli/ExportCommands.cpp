@@ -5,6 +5,7 @@
 #include "core/values/Texts.h"
 #include "exchange/AsaExport.h"
 #include "exchange/LenexExport.h"
+#include "exchange/RecordLists.h"
 #include "exchange/TextExports.h"
 
 #include <QFileInfo>
@@ -37,10 +38,22 @@ int exportLenexCmd(Args& args, Context& ctx) {
         o.kind = LenexExportKind::Entries;
     else if (kindText == "results")
         o.kind = LenexExportKind::Results;
-    else if (kindText == "records" || kindText == "results-database")
+    else if (kindText == "results-database")
         o.kind = LenexExportKind::ResultsDatabase;
-    else
-        throw CliError(ExitBadInput, "--kind: '" + kindText + "' is none of invitation, entries, results, records");
+    else if (kindText != "records")
+        throw CliError(ExitBadInput,
+                       "--kind: '" + kindText + "' is none of invitation, entries, results, results-database, records");
+    if (kindText == "records") {
+        // The record lists: the meet's record lines merged into the file's RECORDLISTS.
+        if (dialect != "3.0" && dialect != "old")
+            throw CliError(ExitBadInput, "--dialect: '" + dialect + "' is neither 3.0 nor old");
+        auto s = openEventSession(ctx);
+        auto r = exportRecordFile(*s->store, *out, RecordExportOptions{}, dialect == "3.0");
+        if (!r)
+            throw CliError(ExitBadInput, r.error().text());
+        *ctx.out << "file\tlists\trecords\n" << r->path << "\t" << r->lists << "\t" << r->records << "\n";
+        return ExitOk;
+    }
     if (dialect == "3.0")
         o.dialect = LenexDialect::Lenex3;
     else if (dialect == "old")
@@ -140,10 +153,10 @@ int exportTextCmd(Args& args, Context& ctx) {
 void registerExportCommands(Registry& registry) {
     registry.add(std::make_unique<SimpleCommand>(
         "export lenex",
-        "--kind invitation|entries|results|records [--events SEL] [--clubs MASK] [--dialect 3.0|old] [--zip] "
+        "--kind invitation|entries|results|results-database|records [--events SEL] [--clubs MASK] [--dialect 3.0|old] [--zip] "
         "[--final-only] [--contact NAME] [--organizer TEXT] --out FILE",
         "write the meet as a Lenex file: Lenex 3.0 (.lef, or .lxf with --zip) or the old dialect (.lxf; .rxf for "
-        "records)",
+        "the results database); records: the record lists (see records export)",
         exportLenexCmd));
     registry.add(std::make_unique<SimpleCommand>(
         "export asa", "[--sessions LIST] [--yes|--no] --out DIR|FILE",

@@ -97,9 +97,13 @@ int importLenex(Args& args, Context& ctx) {
     const bool yes = args.flag("--yes");
     options.createEvents = args.flag("--create-events");
     options.keepResults = args.flag("--results");
+    const RecordImportArgs recordArgs = takeRecordImportArgs(args);
     auto pos = args.positional(1, 1);
     TLenex doc;
     loadOrThrow(doc, pos[0]);
+    // A file of record lists only fills the meet's record lines.
+    if (!doc.hasCompetitions() && doc.hasRecordLists())
+        return importRecordLists(pos[0], recordArgs, ctx);
     if (!doc.hasCompetitions())
         throw CliError(ExitBadInput, pos[0] + ": no competition in the file");
     doc.selectCompetition(0);
@@ -200,9 +204,12 @@ void registerLenexCommands(Registry& registry) {
         "password from $WAVELO_REGISTRATION_PASSWORD or standard input",
         importRegistrationCmd));
     registry.add(std::make_unique<SimpleCommand>(
-        "import lenex", "FILE [--clubs MASK] [--yes] [--create-events] [--results]",
+        "import lenex",
+        "FILE [--clubs MASK] [--yes] [--create-events] [--results] [--ages exact|subset|open] "
+        "[--overwrite keep|replace|better] [--map TYPE=MEETTYPE]",
         "import the entries of a Lenex file (.lef, .lxf; Lenex 3.0 or the old dialect) into the meet; with "
-        "--results also its results: heats, lanes, times, places, splits, reaction times, relay swimmers",
+        "--results also its results: heats, lanes, times, places, splits, reaction times, relay swimmers; "
+        "a record file's record lists into the meet's records",
         importLenex));
     registry.add(std::make_unique<SimpleCommand>("lenex dump", "FILE",
                                                  "print the element tree of a Lenex file with line numbers", dump));

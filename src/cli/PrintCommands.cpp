@@ -83,6 +83,13 @@ reports::EventListOptions listOptions(Args& args) {
     o.cumulativeSplits = args.flag("--cumulative");
     o.reactionTimes = args.flag("--reaction");
     o.relayTakeOvers = args.flag("--take-overs");
+    if (auto pts = args.intOption("--points")) {
+        if (*pts < 0 || *pts > 2)
+            throw CliError(ExitUsage, "--points: 0 none, 1 the winner only, 2 every result");
+        o.pointsMode = *pts;
+    }
+    o.resultComments = !args.flag("--no-comments");
+    o.infoLines = !args.flag("--no-info-lines");
     return o;
 }
 
@@ -201,11 +208,14 @@ void registerPrintCommands(Registry& r) {
     const std::string common = "--format pdf|html|txt --out FILE";
     const std::string details = "[--splits FROM_M] [--relays none|names|splits] [--splits-100-from M] [--cumulative] "
                                 "[--reaction] [--take-overs] ";
-    r.add(std::make_unique<SimpleCommand>("print startlist", "[--events SEL] [--type 0-6] [--relay-names] " + common,
+    r.add(std::make_unique<SimpleCommand>("print startlist",
+                                          "[--events SEL] [--type 0-6] [--relay-names] [--no-info-lines] " + common,
                                           "print the start lists of the selected events", printStartList));
-    r.add(std::make_unique<SimpleCommand>(
-        "print resultlist", "[--events SEL] [--ranks N] [--forfeits] [--no-rank] [--yes|--no] " + details + common,
-        "rank the heats and print the result lists per age group", printResultList));
+    r.add(std::make_unique<SimpleCommand>("print resultlist",
+                                          "[--events SEL] [--ranks N] [--forfeits] [--points 0|1|2] [--no-comments] "
+                                          "[--no-info-lines] [--no-rank] [--yes|--no] " +
+                                              details + common,
+                                          "rank the heats and print the result lists per age group", printResultList));
     r.add(std::make_unique<SimpleCommand>("print heatresult",
                                           "--events N [--heat H|A|B|C|F|H1] [--by-lane] " + details + common,
                                           "print the result list of one heat", printHeatResult));

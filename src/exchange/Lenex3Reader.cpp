@@ -336,6 +336,102 @@ public:
         }
     }
 
+    // A record holder or a relay leg: the dialect's PERSON with the club code.
+    void recordPerson(TLnxObject* to, const pugi::xml_node& a) {
+        TLnxObject* p = to->addObject(lnx::PERSON);
+        p->setLine(line(a));
+        std::string last = a.attribute("lastname").value();
+        const std::string prefix = a.attribute("nameprefix").value();
+        if (!prefix.empty())
+            last = prefix + " " + last;
+        if (!last.empty())
+            p->setText(lnx::NAME, last);
+        copy(p, lnx::FNAME, a, "firstname");
+        const std::string bd = dateText(a.attribute("birthdate").value());
+        if (!bd.empty()) {
+            p->setText(lnx::BIRTHDATE, bd);
+            p->setText(lnx::YOB, bd.substr(0, 4));
+        }
+        copy(p, lnx::NATION, a, "nation");
+        copy(p, lnx::CODE, a.child("CLUB"), "code");
+    }
+
+    // RECORDLISTS: one RECORDLIST per type, gender, course and age group, as the dialect holds them.
+    void recordLists(TLnxObject* root, const pugi::xml_node& rls) {
+        TLnxCollection* lists = root->addCollection(lnx::RECORDLISTS);
+        for (auto rl : rls.children("RECORDLIST")) {
+            TLnxObject* o = add(lists, rl);
+            const std::string course = rl.attribute("course").value();
+            o->setText(lnx::PL, course.rfind("LC", 0) == 0 ? "50" : "25");
+            o->setText(lnx::PM, course == "SCY" ? "y" : "m");
+            o->setText(lnx::SEX, sexOf(rl.attribute("gender").value()));
+            const auto ag = rl.child("AGEGROUP");
+            o->setInteger(lnx::MINAGE, ag ? ag.attribute("agemin").as_int(-1) : -1);
+            o->setInteger(lnx::MAXAGE, ag ? ag.attribute("agemax").as_int(-1) : -1);
+            copy(o, lnx::TYPE, rl, "type");
+            copy(o, lnx::NAME, rl, "name");
+            const std::string updated = dateText(rl.attribute("updated").value());
+            if (!updated.empty())
+                o->setText(lnx::UPDATED, updated);
+            TLnxCollection* records = o->addCollection(lnx::RECORDS);
+            for (auto r : rl.child("RECORDS").children("RECORD")) {
+                const auto style = r.child("SWIMSTYLE");
+                if (!style) {
+                    warn(r, "RECORD without SWIMSTYLE skipped !");
+                    continue;
+                }
+                TLnxObject* x = add(records, r);
+                const int legs = style.attribute("relaycount").as_int(1);
+                if (legs != 1)
+                    x->setInteger(lnx::DISCNT, legs);
+                copy(x, lnx::DIS, style, "distance");
+                x->setText(lnx::STR, strokeOf(style.attribute("stroke").value()));
+                copy(x, lnx::NAME, style, "name");
+                x->setSwimTime(lnx::TIME, parseLenex3Time(r.attribute("swimtime").value()), 'V');
+                copy(x, lnx::COMMENT, r, "comment");
+                if (auto sp = r.child("SPLITS")) {
+                    TLnxCollection* splits = x->addCollection(lnx::SPLITS);
+                    for (auto sv : sp.children("SPLIT")) {
+                        auto* d =
+                            splits->addDataItem(formatLnxTime(parseLenex3Time(sv.attribute("swimtime").value()), 'V'));
+                        d->setAttribute(TLnxAttribute::lxaDIS, sv.attribute("distance").value());
+                        d->setLine(line(sv));
+                    }
+                }
+                if (auto mi = r.child("MEETINFO")) {
+                    TLnxObject* m = x->addObject(lnx::MEETINFO);
+                    m->setLine(line(mi));
+                    const std::string d = dateText(mi.attribute("date").value());
+                    if (!d.empty())
+                        m->setText(lnx::DATE, d);
+                    copy(m, lnx::NAME, mi, "name");
+                    copy(m, lnx::PLACE, mi, "city");
+                    copy(m, lnx::STATE, mi, "state");
+                    copy(m, lnx::NATION, mi, "nation");
+                    copy(m, lnx::POOLNAME, mi.child("POOL"), "name");
+                }
+                if (auto a = r.child("ATHLETE"))
+                    recordPerson(x, a);
+                if (auto rel = r.child("RELAY")) {
+                    TLnxObject* t = x->addObject(lnx::RELAY);
+                    t->setLine(line(rel));
+                    copy(t, lnx::NAME, rel, "name");
+                    copy(t, lnx::CODE, rel.child("CLUB"), "code");
+                    copy(t, lnx::NATION, rel.child("CLUB"), "nation");
+                    if (auto rp = rel.child("RELAYPOSITIONS")) {
+                        TLnxCollection* c = t->addCollection(lnx::POSITIONS);
+                        for (auto pos : rp.children("RELAYPOSITION")) {
+                            TLnxObject* po = add(c, pos);
+                            copy(po, lnx::NUM, pos, "number");
+                            if (auto pa = pos.child("ATHLETE"))
+                                recordPerson(po, pa);
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     void meet(TLnxCollection* comps, const pugi::xml_node& m) {
         TLnxObject* o = add(comps, m);
         copy(o, lnx::NAME, m, "name");
@@ -550,6 +646,8 @@ std::unique_ptr<TLnxObject> Lenex3Reader::read(const std::string& bytes, std::st
     TLnxCollection* comps = root->addCollection(lnx::COMPETITIONS);
     for (auto m : lenex.child("MEETS").children("MEET"))
         map.meet(comps, m);
+    if (auto rls = lenex.child("RECORDLISTS"))
+        map.recordLists(root.get(), rls);
     // Values come from the attributes of their element and collections stand for its children:
     // each takes the line of the nearest element above it that has one, so every message and dump
     // names a line of the file.

@@ -128,8 +128,15 @@ public:
             }
             contact(n, c->findObject(lnx::CONTACT));
         }
-        auto meets = lenex.append_child("MEETS");
-        each(&root, lnx::COMPETITIONS, [&](const TLnxObject* comp) { meet(meets, comp); });
+        const auto* comps = root.findCollection(lnx::COMPETITIONS);
+        if (comps && comps->count() > 0) {
+            auto meets = lenex.append_child("MEETS");
+            each(&root, lnx::COMPETITIONS, [&](const TLnxObject* comp) { meet(meets, comp); });
+        }
+        if (const auto* lists = root.findCollection(lnx::RECORDLISTS); lists && lists->count() > 0) {
+            auto rls = lenex.append_child("RECORDLISTS");
+            each(&root, lnx::RECORDLISTS, [&](const TLnxObject* rl) { recordList(rls, rl); });
+        }
     }
 
 private:
@@ -161,6 +168,88 @@ private:
     }
 
     static int heatId(int eid, int heat) { return eid * 100 + heat; }
+
+    void recordPerson(pugi::xml_node parent, const TLnxObject* p) {
+        auto a = parent.append_child("ATHLETE");
+        attr(a, "lastname", p->text(lnx::NAME));
+        attr(a, "firstname", p->text(lnx::FNAME));
+        std::string birth = date3(p->text(lnx::BIRTHDATE));
+        if (birth.empty() && p->integer(lnx::YOB) > 0)
+            birth = std::to_string(p->integer(lnx::YOB)) + "-01-01";
+        attr(a, "birthdate", birth);
+        attr(a, "nation", p->text(lnx::NATION));
+        if (!p->text(lnx::CODE).empty())
+            attr(a.append_child("CLUB"), "code", p->text(lnx::CODE));
+    }
+
+    void recordList(pugi::xml_node parent, const TLnxObject* rl) {
+        auto x = parent.append_child("RECORDLIST");
+        const std::string pm = rl->text(lnx::PM);
+        attr(x, "course", pm == "y" || pm == "Y" ? "SCY" : rl->integer(lnx::PL) == 50 ? "LCM" : "SCM");
+        const std::string sex = rl->text(lnx::SEX);
+        attr(x, "gender", sex == "M" || sex == "F" ? sex : "X");
+        attr(x, "name", rl->text(lnx::NAME).empty() ? rl->text(lnx::TYPE) : rl->text(lnx::NAME));
+        attr(x, "type", rl->text(lnx::TYPE));
+        attr(x, "updated", date3(rl->text(lnx::UPDATED)));
+        const int amin = rl->find(lnx::MINAGE) ? rl->integer(lnx::MINAGE) : -1;
+        const int amax = rl->find(lnx::MAXAGE) ? rl->integer(lnx::MAXAGE) : -1;
+        if (amin != -1 || amax != -1) {
+            auto ag = x.append_child("AGEGROUP");
+            ag.append_attribute("agemin") = amin;
+            ag.append_attribute("agemax") = amax;
+        }
+        auto records = x.append_child("RECORDS");
+        each(rl, lnx::RECORDS, [&](const TLnxObject* r) {
+            auto rec = records.append_child("RECORD");
+            attr(rec, "swimtime", swimTime3(r->swimTime(lnx::TIME, 'A')));
+            attr(rec, "comment", r->text(lnx::COMMENT));
+            auto style = rec.append_child("SWIMSTYLE");
+            style.append_attribute("distance") = r->integer(lnx::DIS);
+            style.append_attribute("relaycount") = std::max(1, r->integer(lnx::DISCNT));
+            style.append_attribute("stroke") = stroke3(r->text(lnx::STR)).c_str();
+            attr(style, "name", r->text(lnx::NAME));
+            if (const TLnxObject* p = r->findObject(lnx::PERSON))
+                recordPerson(rec, p);
+            if (const TLnxObject* t = r->findObject(lnx::RELAY)) {
+                auto rel = rec.append_child("RELAY");
+                attr(rel, "name", t->text(lnx::NAME));
+                if (!t->text(lnx::CODE).empty() || !t->text(lnx::NATION).empty()) {
+                    auto club = rel.append_child("CLUB");
+                    attr(club, "code", t->text(lnx::CODE));
+                    attr(club, "nation", t->text(lnx::NATION));
+                    attr(club, "name", t->text(lnx::NAME));
+                }
+                pugi::xml_node c;
+                each(t, lnx::POSITIONS, [&](const TLnxObject* pos) {
+                    if (!c)
+                        c = rel.append_child("RELAYPOSITIONS");
+                    auto rp = c.append_child("RELAYPOSITION");
+                    attr(rp, "number", pos->text(lnx::NUM));
+                    if (const TLnxObject* p = pos->findObject(lnx::PERSON))
+                        recordPerson(rp, p);
+                });
+            }
+            if (const TLnxObject* m = r->findObject(lnx::MEETINFO)) {
+                auto mi = rec.append_child("MEETINFO");
+                attr(mi, "date", date3(m->text(lnx::DATE)));
+                attr(mi, "name", m->text(lnx::NAME));
+                attr(mi, "city", m->text(lnx::PLACE));
+                attr(mi, "state", m->text(lnx::STATE));
+                attr(mi, "nation", m->text(lnx::NATION));
+                if (!m->text(lnx::POOLNAME).empty())
+                    attr(mi.append_child("POOL"), "name", m->text(lnx::POOLNAME));
+            }
+            if (auto* splits = r->findCollection(lnx::SPLITS)) {
+                auto sp = rec.append_child("SPLITS");
+                for (std::size_t i = 0; i < splits->count(); ++i)
+                    if (auto* d = dynamic_cast<const TLnxDataElement*>(splits->child(i))) {
+                        auto one = sp.append_child("SPLIT");
+                        attr(one, "distance", d->attribute(TLnxAttribute::lxaDIS));
+                        attr(one, "swimtime", swimTime3(parseLnxTime(d->value(), 'A')));
+                    }
+            }
+        });
+    }
 
     void contact(pugi::xml_node parent, const TLnxObject* c) {
         if (!c)

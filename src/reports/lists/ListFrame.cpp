@@ -3,9 +3,11 @@
 #include "core/values/Age.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
+#include "core/values/TextLists.h"
 #include "core/values/Texts.h"
 #include "meet/EventStructure.h"
 #include "meet/QueryRows.h"
+#include "meet/Records.h"
 #include "meet/SelectionText.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
@@ -166,12 +168,35 @@ void EventListFrame::eventTitle(TVelReport& r, const EventInfo& e) {
         else if (first)
             limit = core::text("M57");
         r.printRow({eventDateTime(e), first ? first->shortTitle : std::string(), limit});
+        if (first)
+            recordLines(r, e, first->code);
     } else {
         r.setColumns("L800;R200");
         r.printRow({eventTitleText(e), eventDateTime(e)}, tfBold);
     }
     r.rule(1);
     r.lineFeed(3);
+}
+
+void EventListFrame::recordLines(TVelReport& r, const EventInfo& e, int code) {
+    meet::Records records(m_store);
+    const auto types = meet::meetRecordTypes(m_store);
+    bool ruled = false;
+    for (const auto& l : records.lines(e.rnId, code)) {
+        if (!core::hasTime(l.time))
+            continue;
+        if (!ruled) {
+            r.rule(1);
+            r.setColumns("L230;L60;R80;L20;L290;L40;L110;L170");
+            ruled = true;
+        }
+        const std::string holder =
+            l.firstName.empty() ? l.name : core::swimmerName(l.name, l.firstName, store::ruleContext().nameStyle);
+        r.printRow({core::recordTypeName(l.type, types), l.type,
+                    QString::fromStdString(core::formatTime(l.time)).trimmed().toStdString(), "", holder,
+                    l.club.empty() ? l.nation : l.club, dateText(l.date), l.place},
+                   tfItalic);
+    }
 }
 
 void EventListFrame::attach(TVelReport& r, const std::string& headTextId) {

@@ -36,6 +36,8 @@ struct EventListOptions {
     bool disqualifiedTimes = true; // ChkDisqPrintTime
     bool limitMissTimes = true;    // ChkNoLimitPrintTime
     std::string limitMissCode;     // ELimitMissedCode
+    int pointsMode = 0;            // rgrLENPunkte: 0 none, 1 the winner only, 2 every result
+    bool resultComments = true;    // comments and records under a line (the one-column list)
     int firstPage = 1;             // edtFirstPage
     // result details
     bool relayNames = false;       // chkStaffelNamen: start lists print the relay swimmers
@@ -106,6 +108,8 @@ protected:
 
     void periodTitle(TVelReport& r, const EventInfo& e);
     void eventTitle(TVelReport& r, const EventInfo& e);
+    // The record lines of an age group with a record time, under the event title.
+    void recordLines(TVelReport& r, const EventInfo& e, int code);
     std::string eventTitleText(const EventInfo& e) const;
     std::string clubText(const std::string& club, const std::string& nation) const;
     std::string eventDateTime(const EventInfo& e) const;

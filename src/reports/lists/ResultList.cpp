@@ -10,6 +10,7 @@
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
 #include "reports/lists/DetailLines.h"
+#include "meet/Records.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
@@ -97,6 +98,8 @@ void printDetailLines(TVelReport& r, DetailLines& details, const EventInfo& e, c
 
 constexpr const char* kScheduleColumns = "R40;L20;L300;L140;L230;R80;L30;C80;R80";
 constexpr const char* kOneColumn = "R70;L10;L290;R50;L20;L160;D100;D100;D110;L30;L60";
+// With points the name and club give room for a points column at the right edge.
+constexpr const char* kOneColumnPoints = "R70;L10;L250;R50;L20;L150;D100;D100;D110;L30;L60;R50";
 
 } // namespace
 
@@ -152,6 +155,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
     }
     const int lanes = std::max(1, m_store.mainData().laneCount());
     const int splitLength = m_store.mainData().splitLength();
+    const char* const rowColumns = m_options.pointsMode > 0 ? kOneColumnPoints : kOneColumn;
     DetailLines details(m_store);
     for (const auto& g : *groups) {
         if (g.katCode < m_options.katFrom ||
@@ -194,7 +198,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
         if (info && !info->shortTitle.empty())
             groupTitle += "  " + info->shortTitle;
         r.printRow({groupTitle}, tfBold);
-        r.setColumns(kOneColumn);
+        r.setColumns(rowColumns);
         int lastRound = -1;
         bool winnerDone = false;
         for (size_t i = 0; i < printed.size() && !r.failed(); ++i) {
@@ -207,7 +211,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
                                                                           : core::stageLongText(row.round, 0);
                 r.setColumns("L1000");
                 r.printRow({name}, tfItalic);
-                r.setColumns(kOneColumn);
+                r.setColumns(rowColumns);
             }
             lastRound = row.round;
             std::string place = row.tiedWithPrevious ? std::string() : row.placeText;
@@ -217,7 +221,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
             }
             winnerDone = true;
             r.needSpace(10);
-            std::vector<std::string> cells(11);
+            std::vector<std::string> cells(12);
             cells[0] = place;
             cells[2] = row.name;
             cells[3] = row.birthYear > 0 ? std::to_string(row.birthYear) : std::string();
@@ -257,12 +261,23 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
             if (m_options.reactionTimes)
                 if (const auto d = details.own(row.swId, e.number, row.round, g.katCode))
                     cells[10] = meet::takeOverText(d->takeOvers[0]);
+            if (row.points > 0 && (m_options.pointsMode == 2 || (m_options.pointsMode == 1 && row.sortRank == 1)))
+                cells[11] = std::to_string(row.points);
             for (size_t c = 0; c < cells.size(); ++c)
                 if (!cells[c].empty())
                     r.printCell(static_cast<int>(c), cells[c], c == 8 ? finalFlags : 0);
             r.lineFeed(10);
             printDetailLines(r, details, e, m_options, splitLength, row.swId, row.round, g.katCode, row.status,
                              !row.timeText.empty(), true);
+            if (m_options.resultComments) {
+                const std::string comment =
+                    meet::Records(m_store).resultComment(e.number, g.katCode, row.swId, row.round, row.sortRank);
+                if (!comment.empty()) {
+                    r.setColumns("L80;L920");
+                    r.printRow({"", comment}, tfItalic);
+                    r.setColumns(rowColumns);
+                }
+            }
         }
         r.lineFeed(5);
     }
