@@ -62,8 +62,9 @@ int calc(Args& args, Context& ctx) {
         throw CliError(ExitUsage, "give --time or --points");
     const auto discipline = meet::parseDisciplineText(disciplineText);
     if (!discipline)
-        throw CliError(ExitBadInput, "--discipline: '" + disciplineText + "' is not a discipline (like \"100 FR\" "
-                                                                           "or \"4x100 ME\")");
+        throw CliError(ExitBadInput, "--discipline: '" + disciplineText +
+                                         "' is not a discipline (like \"100 FR\" "
+                                         "or \"4x100 ME\")");
     const int g = genderArgument(gender);
 
     // Without --table the open meet's table and pool count.
@@ -147,11 +148,9 @@ void registerPointsCommands(Registry& registry) {
         "points calc",
         "[--table NAME] --discipline \"100 FR\" [--gender M|W|X] [--course 25m|50m|25y] [--age N] "
         "(--time T | --points P)",
-        "points of a time, or the slowest time of the points (without --table: the open meet's table and pool)",
-        calc));
-    registry.add(std::make_unique<SimpleCommand>("points tables", "",
-                                                 "points tables offered (TSV: name, title, formula, course, source)",
-                                                 tables));
+        "points of a time, or the slowest time of the points (without --table: the open meet's table and pool)", calc));
+    registry.add(std::make_unique<SimpleCommand>(
+        "points tables", "", "points tables offered (TSV: name, title, formula, course, source)", tables));
     registry.add(std::make_unique<SimpleCommand>("points recompute", "",
                                                  "recompute and store every points value of the meet", recompute));
 }

@@ -3,14 +3,14 @@
 #include "cli/CliUtil.h"
 #include "cli/Command.h"
 #include "cli/EventSession.h"
-#include "exchange/RecordLists.h"
 #include "core/values/SwimTime.h"
 #include "core/values/TextLists.h"
+#include "core/values/Texts.h"
+#include "exchange/Lenex.h"
+#include "exchange/RecordLists.h"
 #include "meet/QueryRows.h"
 #include "meet/Records.h"
 #include "meet/TRennTable.h"
-#include "exchange/Lenex.h"
-#include "core/values/Texts.h"
 
 #include <ostream>
 
@@ -73,7 +73,8 @@ int importRecordLists(const std::string& file, const RecordImportArgs& a, Contex
     return ExitOk;
 }
 
-static int exportRecordLists(const std::string& file, const exchange::RecordExportOptions& o, bool lenex3, Context& ctx) {
+static int exportRecordLists(const std::string& file, const exchange::RecordExportOptions& o, bool lenex3,
+                             Context& ctx) {
     auto s = openEventSession(ctx);
     auto r = exchange::exportRecordFile(*s->store, file, o, lenex3);
     if (!r)

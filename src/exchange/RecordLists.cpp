@@ -124,7 +124,8 @@ bool recordFits(const TLnxObject* r, const EventFacts& e) {
 
 std::map<std::string, std::string> recordListTypes(const TLnxObject& root) {
     std::map<std::string, std::string> out;
-    forEachItem(&root, lnx::RECORDLISTS, [&](const TLnxObject* rl) { out.emplace(rl->text(lnx::TYPE), rl->text(lnx::NAME)); });
+    forEachItem(&root, lnx::RECORDLISTS,
+                [&](const TLnxObject* rl) { out.emplace(rl->text(lnx::TYPE), rl->text(lnx::NAME)); });
     return out;
 }
 
@@ -397,7 +398,8 @@ private:
         const auto& db = *m_store.meet().dbMeeting();
         std::string fields;
         for (int k = 1; k <= 30; ++k)
-            fields += (k > 1 ? ", " : "") + std::string("IFNULL(Split") + (k < 10 ? "0" : "") + std::to_string(k) + ", 0)";
+            fields +=
+                (k > 1 ? ", " : "") + std::string("IFNULL(Split") + (k < 10 ? "0" : "") + std::to_string(k) + ", 0)";
         const auto details = rows(db,
                                   "SELECT " + fields +
                                       ", SwID01, SwID02, SwID03, SwID04, SwID05, SwID06, SwID07, SwID08, SwID09, "
@@ -475,9 +477,8 @@ private:
     void fill(TLnxObject& r, const EventFacts& e, const AgeGroupFacts& g, const meet::RecordLine& l) {
         if (m_o.fromRanking || m_o.integrateNew) {
             if (auto w = winner(e, g)) {
-                const bool better =
-                    !meet::isValidResult(l.time) ||
-                    core::toHundredths(meet::withoutJudge(w->time)) < core::toHundredths(meet::withoutJudge(l.time));
+                const bool better = !meet::isValidResult(l.time) || core::toHundredths(meet::withoutJudge(w->time)) <
+                                                                        core::toHundredths(meet::withoutJudge(l.time));
                 if (m_o.fromRanking || better) {
                     fillFromResult(r, e, *w);
                     return;
@@ -496,7 +497,8 @@ private:
 
 } // namespace
 
-Outcome<RecordExportReport> mergeRecords(store::MeetStore& store, TLnxObject& root, const RecordExportOptions& options) {
+Outcome<RecordExportReport> mergeRecords(store::MeetStore& store, TLnxObject& root,
+                                         const RecordExportOptions& options) {
     return Merger(store, root, options).run();
 }
 
@@ -529,10 +531,9 @@ Outcome<RecordExportReport> exportRecordFile(store::MeetStore& store, const std:
     }
     root->pruneEmpty();
     const QDate ageDate = store.mainData().ageDate();
-    const std::string text =
-        lenex3Text(*root, ageDate.isValid() ? ageDate.year() : QDate::currentDate().year(),
-                   ageDate.isValid() ? ageDate.toString(Qt::ISODate).toStdString() : std::string(),
-                   store.mainData().ageRule());
+    const std::string text = lenex3Text(*root, ageDate.isValid() ? ageDate.year() : QDate::currentDate().year(),
+                                        ageDate.isValid() ? ageDate.toString(Qt::ISODate).toStdString() : std::string(),
+                                        store.mainData().ageRule());
     std::string bytes = text;
     if (fi.suffix().compare("lef", Qt::CaseInsensitive) != 0) {
         auto packed = SafeZip::pack(fi.completeBaseName().toStdString() + ".lef", text);

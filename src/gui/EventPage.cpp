@@ -6,8 +6,11 @@
 #include "gui/EventDialogs.h"
 #include "gui/EventEditors.h"
 #include "gui/MainWindow.h"
+#include "gui/RecordDialogs.h"
 #include "meet/EventQueries.h"
 #include "meet/EventStructure.h"
+#include "meet/TRennTable.h"
+#include "store/lifecycle/MeetStore.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -213,8 +216,19 @@ QWidget* EventPage::buildButtons() {
         connect(m_nav[i], &QPushButton::clicked, this, [this, to = order[i]] { navigatePeriod(to); });
         connect(m_nav[4 + i], &QPushButton::clicked, this, [this, to = order[i]] { navigateEvent(to); });
     }
-    // Records of an age group come with the records module.
-    m_records->setEnabled(false);
+    connect(m_records, &QPushButton::clicked, this, [this] {
+        const NodeRef n = currentNode();
+        if (!save(true) || !(n.isEvent() || n.isAgeGroup()))
+            return;
+        int code = n.code;
+        if (n.isEvent()) {
+            meet::TRennTable cursor(*m_ctx.store->meet().dbMeeting(), m_ctx.store->base().dbStamm());
+            if (cursor.gotoEvent(n.event) && !cursor.ageGroups().empty())
+                code = cursor.ageGroups().front().code;
+        }
+        RecordEditor editor(m_ctx, n.event, code, this);
+        editor.exec();
+    });
     return bar;
 }
 
@@ -534,6 +548,7 @@ void EventPage::updateStates() {
     m_katNew->setEnabled(structure && (n.isEvent() || n.isAgeGroup()));
     m_katDel->setEnabled(structure && n.isAgeGroup() && m_facts.ageGroups >= 2);
     m_katStd->setEnabled(structure && (n.isEvent() || n.isAgeGroup()) && !m_facts.oneOpenAgeGroup);
+    m_records->setEnabled(n.isEvent() || n.isAgeGroup());
     const bool anyPeriod = open && m_tree->topLevelItemCount() > 0;
     for (int i = 0; i < 8; ++i)
         m_nav[i]->setEnabled(anyPeriod);

@@ -4,6 +4,8 @@
 #include "gui/AppContext.h"
 #include "gui/ConfigDialog.h"
 #include "gui/FormWidgets.h"
+#include "meet/PointTable.h"
+#include "meet/Points.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +37,21 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 const char* const kLocks[] = {"chkLockRnStruct", "chkLockRnTexte", "chkLockMeld", "chkLockStartlist", "chkLockVorlauf"};
 const store::MeetLock kLockIds[] = {store::MeetLock::RnStruct, store::MeetLock::RnTexte, store::MeetLock::Meld,
                                     store::MeetLock::Startlist, store::MeetLock::Vorlauf};
+
+// A choice by position, or by stored name for combo boxes that keep one; a name the list does not
+// offer (a meet restored from elsewhere) is shown as it is.
+void selectComboValue(QComboBox* c, const QString& v) {
+    if (!c->property("storedByData").toBool()) {
+        c->setCurrentIndex(v.isEmpty() ? 0 : v.toInt());
+        return;
+    }
+    int i = c->findData(v, Qt::UserRole, Qt::MatchFixedString);
+    if (i < 0 && !v.isEmpty()) {
+        c->addItem(v, v);
+        i = c->count() - 1;
+    }
+    c->setCurrentIndex(std::max(0, i));
+}
 
 QComboBox* combo(const QStringList& items) {
     auto* c = new QComboBox;
@@ -242,6 +259,14 @@ QWidget* MainDataPage::buildForm() {
     auto* pts = combo({"Hundredths", "Tenths"});
     addField("grpLenPkt", pts);
     tl->addRow(buddyLabel("lblLenPkt", "Times for points", pts), pts);
+    // The points table is kept by its stored name (a file of the definitions directory or a
+    // built-in table), not by its position in the list.
+    auto* table = new QComboBox;
+    table->setProperty("storedByData", true);
+    for (const auto& c : meet::pointTableChoices(m_ctx.store->definitionsDir()))
+        table->addItem(q(c.caption), q(c.stored));
+    addField("PointFile", table);
+    tl->addRow(buddyLabel("lblPointFile", "Points table", table), table);
     grid->addWidget(timing, 1, 1);
 
     // Locks.
@@ -288,7 +313,7 @@ void MainDataPage::setFieldText(const std::string& key, const QString& value) {
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(value);
     else if (auto* c = qobject_cast<QComboBox*>(w))
-        c->setCurrentIndex(value.toInt());
+        selectComboValue(c, value);
     else if (auto* s = qobject_cast<QSpinBox*>(w))
         s->setValue(value.toInt());
     else if (auto* d = qobject_cast<QDateEdit*>(w))
@@ -305,7 +330,7 @@ QString MainDataPage::valueOf(const std::string& key) const {
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text().trimmed();
     if (auto* c = qobject_cast<QComboBox*>(w))
-        return QString::number(c->currentIndex());
+        return c->property("storedByData").toBool() ? c->currentData().toString() : QString::number(c->currentIndex());
     if (auto* s = qobject_cast<QSpinBox*>(w))
         return s->isEnabled() || key.rfind("edtBahn", 0) != 0 || key == "edtBahnVon" || key == "edtBahnBis"
                    ? QString::number(s->value())
@@ -329,7 +354,7 @@ void MainDataPage::show(const store::MainData& d) {
                 k && k->kind == store::MainKeyKind::Date ? QDate::fromString(v, QStringLiteral("yyyyMMdd")) : QDate();
             e->setText(date.isValid() ? date.toString(Qt::ISODate) : v);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            c->setCurrentIndex(v.isEmpty() ? 0 : v.toInt());
+            selectComboValue(c, v);
         } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
             s->setValue(v.toInt());
         } else if (auto* de = qobject_cast<QDateEdit*>(w)) {
@@ -490,7 +515,7 @@ bool MainDataPage::save() {
             w->setFocus();
         return false;
     }
-    auto st = m_ctx.store->saveMainData(*d, [this](const std::string& q) { return m_ctx.prompter.askYesNo(q); });
+    auto st = meet::saveMainData(*m_ctx.store, *d, [this](const std::string& q) { return m_ctx.prompter.askYesNo(q); });
     if (!st) {
         m_ctx.prompter.showNotice(st.error().text(), true);
         return false;

@@ -20,6 +20,7 @@
 #include "gui/MeetDialogs.h"
 #include "gui/Page.h"
 #include "gui/ProgressWindow.h"
+#include "gui/RecordDialogs.h"
 #include "gui/ResultPage.h"
 #include "gui/ScoreboardWindow.h"
 #include "gui/TeamDialogs.h"
@@ -299,6 +300,7 @@ void MainWindow::installHandlers() {
     m_handlers["ActTnResultFile"] = [fileExport] { fileExport(FileExportKind::Participants, "ActTnResultFile"); };
     m_handlers["ActKlubExport"] = [fileExport] { fileExport(FileExportKind::Addresses, "ActKlubExport"); };
     m_handlers["ActAccessExport"] = [fileExport] { fileExport(FileExportKind::Accreditation, "ActAccessExport"); };
+    installRecordCommands(*this, m_ctx);
     m_handlers["ActVersionInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActHlpContent"] = [this] { cmdVersionInfo(); };
@@ -483,7 +485,7 @@ void MainWindow::updateCommandStates() {
     vis("Lenex2Sschv", {"ActLenex2FsnDisk", "ActFsnLenex2VmFormular"});
     vis("CanSwissTimingImport", {"ActStMeldImport"});
     vis("CanInterRegionen", {"ActInterRegioEdit"});
-    vis("Beta", {"ActRekordImport", "ActRekordExport"});
+    // The record-list import and export were behind "Beta" while unfinished; they are shown always.
     updateTitle();
 }
 

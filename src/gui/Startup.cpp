@@ -6,6 +6,7 @@
 #include "gui/FormTranslator.h"
 #include "gui/LanguageDialog.h"
 #include "gui/MainWindow.h"
+#include "meet/PointTable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,6 +65,8 @@ int runProgram(const StartOptions& options) {
     }
     AppContext ctx(settings, options.dataDir.toStdString());
     auto st = ctx.store->startUp(ctx.config().definitionsDirectory());
+    // The points tables the program ships, where users find and copy them; own files stay.
+    meet::installShippedPointFiles(ctx.config().definitionsDirectory());
     if (!st) {
         if (!QFileInfo(QString::fromStdString(ctx.store->dataDir())).isDir()) {
             QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),

@@ -220,8 +220,8 @@ std::optional<Discipline> parseDisciplineText(const std::string& text) {
     if (!rest.empty() && (rest[0] == 'm' || rest[0] == 'y') && (rest.size() == 1 || rest[1] == ' '))
         rest = core::trim(rest.substr(1));
     static const std::map<std::string, int> words = {
-        {"free", 0},       {"freestyle", 0}, {"fly", 1},    {"butterfly", 1}, {"back", 2},
-        {"backstroke", 2}, {"breast", 3},    {"breaststroke", 3}, {"medley", 4}, {"kick", 5}};
+        {"free", 0},       {"freestyle", 0}, {"fly", 1},          {"butterfly", 1}, {"back", 2},
+        {"backstroke", 2}, {"breast", 3},    {"breaststroke", 3}, {"medley", 4},    {"kick", 5}};
     if (auto it = words.find(rest); it != words.end())
         d.stroke = it->second;
     else
@@ -435,8 +435,8 @@ std::unique_ptr<TRBFPointTable> TRBFPointTable::parse(const std::string& text, c
         for (const auto& [k, v] : s.base)
             keep(table->combined, k, v);
     if (table->sections.empty()) {
-        table->title = QFileInfo(QString::fromStdString(fileName)).fileName().toStdString() +
-                       " file not found or wrong data!";
+        table->title =
+            QFileInfo(QString::fromStdString(fileName)).fileName().toStdString() + " file not found or wrong data!";
         table->caption = table->title;
     }
     return table;

@@ -25,10 +25,10 @@
 namespace wavelo::meet {
 
 // ---- formulas (base B and time T in hundredths) ----
-int dsvPoints(std::int64_t base, std::int64_t time);          // capped at 9999; 0 without base or time
-int lifesavingPoints(std::int64_t base, std::int64_t time);   // negative base: used inverted
+int dsvPoints(std::int64_t base, std::int64_t time);           // capped at 9999; 0 without base or time
+int lifesavingPoints(std::int64_t base, std::int64_t time);    // negative base: used inverted
 int worldAquaticsPoints(std::int64_t base, std::int64_t time); // 0 without base or time
-int ipsPoints(std::int64_t base, std::int64_t time);          // 0 below 0.93 × base
+int ipsPoints(std::int64_t base, std::int64_t time);           // 0 below 0.93 × base
 // The slowest time of the IPS formula that still earns `points` (1 to 1100), in hundredths; 0 outside.
 std::int64_t ipsTimeForPoints(std::int64_t base, int points);
 
@@ -72,8 +72,8 @@ class TRBFPointTable : public TPointTable {
 public:
     struct Section {
         std::string name;
-        int gender = -1;                         // 0 men, 1 women, -1 any
-        std::vector<std::pair<int, int>> ages;   // inclusive ranges; empty: all ages
+        int gender = -1;                          // 0 men, 1 women, -1 any
+        std::vector<std::pair<int, int>> ages;    // inclusive ranges; empty: all ages
         std::map<std::string, std::int64_t> base; // key -> base time in hundredths (negative: inverted)
         bool fits(int g, int age) const;
     };

@@ -99,8 +99,7 @@ Outcome<int> Points::recompute(const std::string& where, const std::vector<store
         return r.error();
     int written = 0;
     for (const auto& row : r->rows) {
-        const int points =
-            pointsOf(intOf(row[1]), intOf(row[4]), age(row[5].toText()), intOf(row[2]), intOf(row[3]));
+        const int points = pointsOf(intOf(row[1]), intOf(row[4]), age(row[5].toText()), intOf(row[2]), intOf(row[3]));
         if (!row[6].isNull() && intOf(row[6]) == points)
             continue;
         if (auto st = db.exec("UPDATE meldung SET Punkte = ?1 WHERE rowid = ?2", {p(points), p(row[0])}); !st)

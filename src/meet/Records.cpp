@@ -211,10 +211,10 @@ Status writeSplits(Database& db, std::int64_t id, const RecordLine& l) {
 }
 
 std::vector<store::Param> fieldParams(const RecordLine& l) {
-    return {p(l.type),     p(l.time),      dateValue(l.date).isNull() ? p(Value()) : p(dateValue(l.date)),
-            p(l.meetName), p(l.place),     p(l.poolName),
+    return {p(l.type),      p(l.time),       dateValue(l.date).isNull() ? p(Value()) : p(dateValue(l.date)),
+            p(l.meetName),  p(l.place),      p(l.poolName),
             p(l.meetState), p(l.meetNation), p(l.name),
-            p(l.firstName), p(l.club),     p(l.yearOfBirth),
+            p(l.firstName), p(l.club),       p(l.yearOfBirth),
             p(l.nation)};
 }
 
@@ -243,13 +243,13 @@ Outcome<std::int64_t> Records::insert(RecordLine l, int at) {
         return st.error();
     Database& db = *m_store.meet().dbMeeting();
     if (rows(db, "SELECT 1 FROM kategorie WHERE \"RN-ID\" = ?1 AND Code = ?2", {p(l.rnId), p(l.code)}).empty())
-        return makeError("no such age group", "event RN-ID " + std::to_string(l.rnId) + ", age group " +
-                                                  std::to_string(l.code));
+        return makeError("no such age group",
+                         "event RN-ID " + std::to_string(l.rnId) + ", age group " + std::to_string(l.code));
     store::Transaction tx(db);
     if (!tx.status())
         return tx.status().error();
-    const auto last = rows(db, "SELECT IFNULL(MAX(Sort), 0) FROM rekord WHERE \"RN-ID\" = ?1 AND Code = ?2",
-                           {p(l.rnId), p(l.code)});
+    const auto last =
+        rows(db, "SELECT IFNULL(MAX(Sort), 0) FROM rekord WHERE \"RN-ID\" = ?1 AND Code = ?2", {p(l.rnId), p(l.code)});
     const int lastSort = last.empty() ? 0 : intOf(last[0][0]);
     if (at < 1 || at > lastSort) {
         l.sort = lastSort + 1;
@@ -402,9 +402,8 @@ Outcome<Records::Counts> Records::generate(const std::vector<std::string>& types
                 continue;
             for (size_t b = 0; b < types.size(); ++b) {
                 const int sort = static_cast<int>(b + 1);
-                const bool present = std::any_of(target.begin(), target.end(), [&](const auto& t) {
-                    return t.second == sort;
-                });
+                const bool present =
+                    std::any_of(target.begin(), target.end(), [&](const auto& t) { return t.second == sort; });
                 if (present) {
                     ++counts.updated;
                     continue;

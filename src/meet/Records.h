@@ -52,8 +52,8 @@ std::vector<std::string> parseRecordTypeList(std::string_view text);
 // The record a swim time equals or beats: the long name of the first line in `Sort` order whose
 // type is not `lastYearType`, whose time is valid and not faster than the swim (a tie counts).
 // Empty when none.
-std::string brokenRecordName(const std::vector<RecordLine>& lines, core::SwimTime swim,
-                             std::string_view lastYearType, const std::vector<core::RecordType>& types);
+std::string brokenRecordName(const std::vector<RecordLine>& lines, core::SwimTime swim, std::string_view lastYearType,
+                             const std::vector<core::RecordType>& types);
 
 class Records {
 public:

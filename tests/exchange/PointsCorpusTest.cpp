@@ -1,8 +1,8 @@
 // The shipped world-aquatics points tables against the points that real results files carry: every
 // swim with a `points` attribute recomputed with the table of the file's year and course.
 
-#include "exchange/SafeZip.h"
 #include "core/values/SwimCodes.h"
+#include "exchange/SafeZip.h"
 #include "meet/PointTable.h"
 
 #include <QDir>
@@ -130,8 +130,7 @@ TEST(PointsCorpus, ShippedWorldAquaticsTablesAgreeWithResultsFiles) {
         ASSERT_GT(a.swims, 0) << c.file;
         char line[256];
         std::snprintf(line, sizeof line, "%s with %s: %d of %d swims agree (%.2f %%)%s%s", c.file, c.table, a.agree,
-                      a.swims, a.percent(), c.otherTable ? "; the file used " : "",
-                      c.otherTable ? c.otherTable : "");
+                      a.swims, a.percent(), c.otherTable ? "; the file used " : "", c.otherTable ? c.otherTable : "");
         std::printf("%s\n", line);
         RecordProperty(c.file, line);
         if (!c.otherTable) {

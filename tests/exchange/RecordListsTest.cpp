@@ -1,7 +1,7 @@
 // Record lists between the meet's record lines and Lenex files of both dialects.
 
-#include "exchange/Lenex.h"
 #include "exchange/RecordLists.h"
+#include "exchange/Lenex.h"
 #include "meet/EventStructure.h"
 #include "meet/Records.h"
 #include "store/lifecycle/MeetStore.h"

@@ -91,9 +91,8 @@ TEST(Disciplines, KeysAndTexts) {
     const struct {
         const char* text;
         std::string key;
-    } cases[] = {{"100 FR", "100_fr"},     {"4x100 ME", "4_100_me"}, {"50m fly", "50_de"},
-                 {"200 back", "200_ba"},   {"4 x 200 FR", "4_200_fr"}, {"1500 free", "1500_fr"},
-                 {"100 breast", "100_br"}, {"400 IM", "400_me"}};
+    } cases[] = {{"100 FR", "100_fr"},       {"4x100 ME", "4_100_me"}, {"50m fly", "50_de"},     {"200 back", "200_ba"},
+                 {"4 x 200 FR", "4_200_fr"}, {"1500 free", "1500_fr"}, {"100 breast", "100_br"}, {"400 IM", "400_me"}};
     for (const auto& c : cases) {
         const auto d = parseDisciplineText(c.text);
         ASSERT_TRUE(d) << c.text;
@@ -132,9 +131,9 @@ TEST(PointFiles, SectionsByGenderAndAge) {
         int gender, age;
         std::int64_t base;
     } cases[] = {
-        {0, 27, 2500}, // first section that fits
-        {0, 35, 2500}, // single age of the list
-        {0, 30, 3000}, // falls to the open men's section
+        {0, 27, 2500},                // first section that fits
+        {0, 35, 2500},                // single age of the list
+        {0, 30, 3000},                // falls to the open men's section
         {1, 20, 2800}, {1, 40, 4000}, // any gender
         {2, 50, 4000},                // mixed: only the any-gender section
     };
@@ -143,27 +142,27 @@ TEST(PointFiles, SectionsByGenderAndAge) {
     EXPECT_EQ(t->points(free50, 0, t25, 27), 1000);
     EXPECT_EQ(t->points(relay, 0, core::parseTime("4:00.00"), 27), 1000);
     EXPECT_EQ(t->points(relay, 0, core::parseTime("4:00.00"), 30), 0); // key missing in that section
-    EXPECT_EQ(t->points(free50, 0, 10, 27), 0);                          // no valid time
+    EXPECT_EQ(t->points(free50, 0, 10, 27), 0);                        // no valid time
     // The combined table keeps the largest base of a key.
     EXPECT_EQ(t->pointsAnyGender(free50, core::parseTime("40.00")), 1000);
 }
 
 TEST(PointFiles, BadLinesAreNamedAndTheOthersKept) {
-    const char* text = "[Header]\n"              // 1
-                       "Formula=LIFESAVING\n"     // 2
-                       "[MEN]\n"                  // 3
-                       "50_fr=30.00\n"            // 4
-                       "this line is wrong\n"     // 5
-                       "100_fr=0\n"               // 6
-                       "100_ba=-1:10.00\n"        // 7 negative: inverted, LIFESAVING only
-                       "100_xx=1:00.00\n"         // 8
-                       "200_fr=abc\n"             // 9
-                       "[WOMEN 10-x]\n"           // 10
-                       "50_fr=31.00\n"            // 11 (belongs to the refused section)
-                       "[WOMEN\n"                 // 12
-                       "[WOMEN]\n"                // 13
-                       "50_fr=32.00\n"            // 14
-                       "50_fr=31.50\n";           // 15 repeat keeps the larger
+    const char* text = "[Header]\n"           // 1
+                       "Formula=LIFESAVING\n" // 2
+                       "[MEN]\n"              // 3
+                       "50_fr=30.00\n"        // 4
+                       "this line is wrong\n" // 5
+                       "100_fr=0\n"           // 6
+                       "100_ba=-1:10.00\n"    // 7 negative: inverted, LIFESAVING only
+                       "100_xx=1:00.00\n"     // 8
+                       "200_fr=abc\n"         // 9
+                       "[WOMEN 10-x]\n"       // 10
+                       "50_fr=31.00\n"        // 11 (belongs to the refused section)
+                       "[WOMEN\n"             // 12
+                       "[WOMEN]\n"            // 13
+                       "50_fr=32.00\n"        // 14
+                       "50_fr=31.50\n";       // 15 repeat keeps the larger
     auto t = TRBFPointTable::parse(text, "bad.len");
     std::vector<std::string> where;
     for (const auto& w : t->warnings)

@@ -28,8 +28,8 @@ protected:
         entry(3, 1, 1, 6);
     }
     int points(int swId) {
-        return static_cast<int>(sqlInt("SELECT IFNULL(Punkte, -1) FROM meldung WHERE \"SW-ID\" = " +
-                                       std::to_string(swId)));
+        return static_cast<int>(
+            sqlInt("SELECT IFNULL(Punkte, -1) FROM meldung WHERE \"SW-ID\" = " + std::to_string(swId)));
     }
     void save(std::vector<LaneResult> lanes) {
         Results results(store());

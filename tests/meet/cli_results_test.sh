@@ -34,7 +34,7 @@ run rank --events 1 | grep -q $'^1\t1\t20\t2$' || fail "rank: 20 ranked, 2 final
 # The finalists are listed at their final (no time yet) with the heats rank; the others at the heats.
 run results --events 1 >"$T/r1"
 sed -n 2p "$T/r1" | grep -q $'^1\t.*\t1\\.\tSwimmer1, Max\tSC1\t\t\t$' || fail "heats winner as finalist"
-sed -n 18p "$T/r1" | grep -q $'^1\t.*\t17\\.\tSwimmer17, Max\tSC1\t1:17.00\t\t$' || fail "heats swimmer"
+sed -n 18p "$T/r1" | grep -q $'^1\t.*\t17\\.\tSwimmer17, Max\tSC1\t1:17.00\t\t245$' || fail "heats swimmer with points"
 run finals --events 1 >/dev/null || fail "finals"
 
 # Finals: in the A final the order turns round (Swimmer8 wins); the B final swims faster than the
@@ -58,6 +58,6 @@ expected="8 7 6 5 4 3 2 1 9 10 11 12 13 14 15 16 17 18 19 20 "
 [ "$(cut -f4 "$T/results" | sed 's/Swimmer\([0-9]*\),.*/\1/' | tr '\n' ' ')" = "$expected" ] || fail "final order"
 [ "$(cut -f3 "$T/results" | tr '\n' ' ')" = "1. 2. 3. 4. 5. 6. 7. 8. 9. 10. 11. 12. 13. 14. 15. 16. 17. 18. 19. 20. " ] ||
     fail "places"
-grep -q $'^1\t.*\t1\\.\tSwimmer8, Max\tSC0\t52.00\t\t$' "$T/results" || fail "A final winner row"
-grep -q $'^1\t.*\t17\\.\tSwimmer17, Max\tSC1\t1:17.00\t\t$' "$T/results" || fail "first heats swimmer after the finalists"
+grep -q $'^1\t.*\t1\\.\tSwimmer8, Max\tSC0\t52.00\t\t[0-9]*$' "$T/results" || fail "A final winner row"
+grep -q $'^1\t.*\t17\\.\tSwimmer17, Max\tSC1\t1:17.00\t\t245$' "$T/results" || fail "first heats swimmer after the finalists"
 echo "ok"
