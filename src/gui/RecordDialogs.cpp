@@ -1,9 +1,9 @@
 #include "gui/RecordDialogs.h"
 
 #include "app/TLanguage.h"
+#include "core/values/Nations.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
-#include "core/values/Nations.h"
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
 #include "exchange/Lenex.h"
@@ -244,8 +244,7 @@ RecordEditor::RecordEditor(AppContext& ctx, int event, int code, QWidget* parent
 
 void RecordEditor::load() {
     meet::Records records(*m_ctx.store);
-    meet::TRennTable cursor(*m_ctx.store->meet().dbMeeting(), m_ctx.store->base().dbStamm(),
-                            m_ctx.store->meetingIni());
+    meet::TRennTable cursor(*m_ctx.store->meet().dbMeeting(), m_ctx.store->base().dbStamm(), m_ctx.store->meetingIni());
     std::string ageText;
     if (cursor.gotoEvent(m_event)) {
         m_relay = cursor.legs() > 1;
@@ -281,7 +280,9 @@ bool RecordEditor::save() {
     meet::Records records(*m_ctx.store);
     for (int row = 0; row < m_grid->rowCount() && row < static_cast<int>(m_lines.size()); ++row) {
         meet::RecordLine l = m_lines[static_cast<size_t>(row)];
-        const auto cell = [&](int c) { return m_grid->item(row, c) ? m_grid->item(row, c)->text().trimmed() : QString(); };
+        const auto cell = [&](int c) {
+            return m_grid->item(row, c) ? m_grid->item(row, c)->text().trimmed() : QString();
+        };
         const std::string where = app::tr("M28") + std::to_string(m_event) + ", " + s(cell(ColType)) + ": ";
         l.type = core::toUpperUtf8(s(cell(ColType)));
         std::string why;
@@ -301,7 +302,8 @@ bool RecordEditor::save() {
         l.firstName = m_relay ? std::string() : s(cell(ColFirst));
         const std::string club = s(cell(ColClub));
         // Three upper-case letters are a nation; anything else is a club code.
-        const bool nation = club.size() == 3 && core::toUpperUtf8(club) == club && core::Nations::instance().nationName(club).size() > 0;
+        const bool nation = club.size() == 3 && core::toUpperUtf8(club) == club &&
+                            core::Nations::instance().nationName(club).size() > 0;
         l.club = nation ? std::string() : club;
         l.nation = nation ? club : l.nation;
         l.yearOfBirth = m_relay ? 0 : cell(ColYear).toInt();
@@ -402,8 +404,7 @@ void RecordEditor::editSplits() {
 void RecordEditor::step(bool event, bool forward) {
     if (!save())
         return;
-    meet::TRennTable cursor(*m_ctx.store->meet().dbMeeting(), m_ctx.store->base().dbStamm(),
-                            m_ctx.store->meetingIni());
+    meet::TRennTable cursor(*m_ctx.store->meet().dbMeeting(), m_ctx.store->base().dbStamm(), m_ctx.store->meetingIni());
     if (!event) {
         if (!cursor.gotoEvent(m_event))
             return;
@@ -418,7 +419,8 @@ void RecordEditor::step(bool event, bool forward) {
         load();
         return;
     }
-    const auto numbers = meet::detail::rows(*m_ctx.store->meet().dbMeeting(), "SELECT Nummer FROM rennen ORDER BY Nummer");
+    const auto numbers =
+        meet::detail::rows(*m_ctx.store->meet().dbMeeting(), "SELECT Nummer FROM rennen ORDER BY Nummer");
     std::vector<int> events;
     for (const auto& r : numbers)
         events.push_back(meet::detail::intOf(r[0]));
@@ -467,7 +469,8 @@ RecordDefinition::RecordDefinition(AppContext& ctx, QWidget* parent) : QDialog(p
     m_types = named(new QPlainTextEdit, "MemRekordTypes");
     m_types->setPlainText(ini ? q(ini->readText("Rennen", "MemRekordTypes", "")) : QString());
     m_types->setPlaceholderText(QStringLiteral("RR=Regional record"));
-    m_lastYear = named(new QLineEdit(ini ? q(ini->readString("Rennen", "ERTypVorjahr", "")) : QString()), "ERTypVorjahr");
+    m_lastYear =
+        named(new QLineEdit(ini ? q(ini->readString("Rennen", "ERTypVorjahr", "")) : QString()), "ERTypVorjahr");
     auto* form = new QFormLayout;
     form->addRow(label("lblMemRekordTypes", "Additional record types (ABK=Name)", m_types), m_types);
     form->addRow(label("lblERTypVorjahr", "Type of the previous year's winner", m_lastYear), m_lastYear);
@@ -538,7 +541,8 @@ bool RecordDefinition::generate() {
 RecordListDialog::RecordListDialog(AppContext& ctx, bool import, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_import(import) {
     setObjectName(import ? QStringLiteral("dlgRekordImport") : QStringLiteral("dlgRekordExport"));
-    setProperty("formClasses", QStringList{import ? QStringLiteral("TdlgRekordImport") : QStringLiteral("TdlgRekordExport")});
+    setProperty("formClasses",
+                QStringList{import ? QStringLiteral("TdlgRekordImport") : QStringLiteral("TdlgRekordExport")});
     auto* lay = new QVBoxLayout(this);
     auto* fileRow = new QHBoxLayout;
     m_file = named(new QLineEdit, "edtFile");

@@ -49,10 +49,10 @@ class RecordEditor : public QDialog {
     Q_OBJECT
 public:
     RecordEditor(AppContext& ctx, int event, int code, QWidget* parent = nullptr);
-    bool save();        // writes the lines shown; false (with a message) when a field is wrong
-    void newLine();     // at the current line (after the last one when the user says so)
-    void deleteLine();  // the current line with its splits
-    void editSplits();  // the current line's splits
+    bool save();       // writes the lines shown; false (with a message) when a field is wrong
+    void newLine();    // at the current line (after the last one when the user says so)
+    void deleteLine(); // the current line with its splits
+    void editSplits(); // the current line's splits
     void step(bool event, bool forward);
     int event() const { return m_event; }
     int code() const { return m_code; }
