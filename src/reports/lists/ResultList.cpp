@@ -9,8 +9,8 @@
 #include "meet/QueryRows.h"
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
-#include "reports/lists/DetailLines.h"
 #include "meet/Records.h"
+#include "reports/lists/DetailLines.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
@@ -57,13 +57,14 @@ bool printsSplits(const EventInfo& e, const EventListOptions& o) {
     return o.individualSplits > 0 && e.legMetres >= o.individualSplits;
 }
 
-// The relay swimmers, the comment and the splits of a printed row, each on a line of its own below it.
+// The relay swimmers, the comment (the result's own, an earlier round's or the record it broke) and
+// the splits of a printed row, each on a line of its own below it.
 void printDetailLines(TVelReport& r, DetailLines& details, const EventInfo& e, const EventListOptions& o,
                       int splitLength, std::int64_t swId, int round, int katCode, int status, bool timeShown,
-                      bool withComment) {
+                      const std::string& comment) {
     const bool names = e.relay && (o.relayDetails >= 1 || o.relayTakeOvers);
     const bool splits = printsSplits(e, o) && timeShown && status != 3 && status != 6;
-    if (!names && !splits && !withComment)
+    if (!names && !splits && comment.empty())
         return;
     const auto own = details.own(swId, e.number, round, katCode);
     const TColDivList saved = r.columns();
@@ -77,9 +78,9 @@ void printDetailLines(TVelReport& r, DetailLines& details, const EventInfo& e, c
                 r.setFontPercent(100);
             }
         }
-    if (withComment && own && !own->comment.empty() && !meet::suppressesRecordComment(own->comment)) {
+    if (!comment.empty()) {
         r.setColumns("L80;L920");
-        r.printRow({"", own->comment}, tfItalic);
+        r.printRow({"", comment}, tfItalic);
     }
     if (splits && own) {
         const auto cells = DetailLines::splitCells(*own, e.segments, splitEvery(e, o, splitLength), o.cumulativeSplits);
@@ -98,8 +99,6 @@ void printDetailLines(TVelReport& r, DetailLines& details, const EventInfo& e, c
 
 constexpr const char* kScheduleColumns = "R40;L20;L300;L140;L230;R80;L30;C80;R80";
 constexpr const char* kOneColumn = "R70;L10;L290;R50;L20;L160;D100;D100;D110;L30;L60";
-// With points the name and club give room for a points column at the right edge.
-constexpr const char* kOneColumnPoints = "R70;L10;L250;R50;L20;L150;D100;D100;D110;L30;L60;R50";
 
 } // namespace
 
@@ -155,7 +154,6 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
     }
     const int lanes = std::max(1, m_store.mainData().laneCount());
     const int splitLength = m_store.mainData().splitLength();
-    const char* const rowColumns = m_options.pointsMode > 0 ? kOneColumnPoints : kOneColumn;
     DetailLines details(m_store);
     for (const auto& g : *groups) {
         if (g.katCode < m_options.katFrom ||
@@ -198,7 +196,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
         if (info && !info->shortTitle.empty())
             groupTitle += "  " + info->shortTitle;
         r.printRow({groupTitle}, tfBold);
-        r.setColumns(rowColumns);
+        r.setColumns(kOneColumn);
         int lastRound = -1;
         bool winnerDone = false;
         for (size_t i = 0; i < printed.size() && !r.failed(); ++i) {
@@ -211,7 +209,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
                                                                           : core::stageLongText(row.round, 0);
                 r.setColumns("L1000");
                 r.printRow({name}, tfItalic);
-                r.setColumns(rowColumns);
+                r.setColumns(kOneColumn);
             }
             lastRound = row.round;
             std::string place = row.tiedWithPrevious ? std::string() : row.placeText;
@@ -221,7 +219,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
             }
             winnerDone = true;
             r.needSpace(10);
-            std::vector<std::string> cells(12);
+            std::vector<std::string> cells(11);
             cells[0] = place;
             cells[2] = row.name;
             cells[3] = row.birthYear > 0 ? std::to_string(row.birthYear) : std::string();
@@ -258,26 +256,24 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
                 marks += (marks.empty() ? "" : " ") + core::text("M133");
             if (!marks.empty())
                 cells[9] = marks;
-            if (m_options.reactionTimes)
+            // Reaction times take the points' column.
+            if (m_options.reactionTimes) {
                 if (const auto d = details.own(row.swId, e.number, row.round, g.katCode))
                     cells[10] = meet::takeOverText(d->takeOvers[0]);
-            if (row.points > 0 && (m_options.pointsMode == 2 || (m_options.pointsMode == 1 && row.sortRank == 1)))
-                cells[11] = std::to_string(row.points);
+            } else if (row.points > 0 &&
+                       (m_options.pointsMode == 2 || (m_options.pointsMode == 1 && row.sortRank == 1))) {
+                cells[10] = std::to_string(row.points);
+            }
             for (size_t c = 0; c < cells.size(); ++c)
                 if (!cells[c].empty())
                     r.printCell(static_cast<int>(c), cells[c], c == 8 ? finalFlags : 0);
             r.lineFeed(10);
+            const std::string comment =
+                m_options.resultComments
+                    ? meet::Records(m_store).resultComment(e.number, g.katCode, row.swId, row.round, row.sortRank)
+                    : std::string();
             printDetailLines(r, details, e, m_options, splitLength, row.swId, row.round, g.katCode, row.status,
-                             !row.timeText.empty(), true);
-            if (m_options.resultComments) {
-                const std::string comment =
-                    meet::Records(m_store).resultComment(e.number, g.katCode, row.swId, row.round, row.sortRank);
-                if (!comment.empty()) {
-                    r.setColumns("L80;L920");
-                    r.printRow({"", comment}, tfItalic);
-                    r.setColumns(rowColumns);
-                }
-            }
+                             !row.timeText.empty(), comment);
         }
         r.lineFeed(5);
     }
@@ -387,7 +383,7 @@ void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
         // Relay swimmers always, with their take-over values when the heat has any.
         o.relayDetails = std::max(o.relayDetails, 1);
         o.relayTakeOvers = o.relayTakeOvers || takeOvers;
-        printDetailLines(r, details, e, o, splitLength, swId, m_heat.round, katCode, status, !shown.empty(), false);
+        printDetailLines(r, details, e, o, splitLength, swId, m_heat.round, katCode, status, !shown.empty(), {});
     }
 }
 
