@@ -66,7 +66,7 @@ TEST(Schema, EveryBuiltInDefinitionIsValid) {
         EXPECT_NO_THROW(schema::baseDefinition(spec.name)) << spec.name;
     EXPECT_THROW(schema::checkedDefinition("broken", "@INDEXES@\n"), schema::StructError);
     const TableDef& meld = schema::meetDefinition("meldung");
-    EXPECT_EQ(meld.fields.size(), 15u);
+    EXPECT_EQ(meld.fields.size(), 16u); // with the points of the row (Punkte)
     EXPECT_EQ(meld.index("Startliste")->fields, (std::vector<std::string>{"Nummer", "RecType", "Lauf", "Bahn"}));
     EXPECT_EQ(schema::meetDefinition("resultate").fields.size(), 55u);
     EXPECT_EQ(schema::meetDefinition("vmteam").fields.size(), 36u);
