@@ -10,6 +10,7 @@
 #include "meet/QueryRows.h"
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
+#include "meet/Records.h"
 #include "meet/RelaySwimmers.h"
 #include "meet/Results.h"
 #include "meet/Splits.h"
@@ -133,9 +134,15 @@ int resultSet(Args& args, Context& ctx) {
     r.feeLevel = fee ? *fee : row->mReuegeld;
     if (auto st = results.saveLanes(ref, {r}); !st)
         throw CliError(ExitBadInput, st.error().text());
-    *ctx.out << "event\tround\theat\tlane\tname\ttime\tstatus\n";
+    // The records the swim equals or beats, by their long names as the result list prints them.
+    std::string record;
+    for (const auto& n : meet::Records(*s->store).beatenBy(row->rowid))
+        if (record.find(n.name) == std::string::npos)
+            record += (record.empty() ? "" : ", ") + n.name;
+    *ctx.out << "event\tround\theat\tlane\tname\ttime\tstatus\trecord\n";
     *ctx.out << *event << "\t" << round << "\t" << *heat << "\t" << *lane << "\t" << row->name << "\t"
-             << core::trim(meet::resultTimeText(meet::composeResult(r.time, r.judge))) << "\t" << r.sortCode << "\n";
+             << core::trim(meet::resultTimeText(meet::composeResult(r.time, r.judge))) << "\t" << r.sortCode << "\t"
+             << record << "\n";
     return ExitOk;
 }
 
@@ -451,15 +458,20 @@ int rankCommand(Args& args, Context& ctx) {
         if (!b)
             *ctx.err << "warning: automatic backup not written: " << b.error().text() << "\n";
     }
-    *ctx.out << "event\tage_group\ttotal\tfinals\n";
+    // With each age group the record its fastest swim now equals or beats.
+    *ctx.out << "event\tage_group\ttotal\tfinals\trecord\n";
     auto& db = *s->store->meet().dbMeeting();
+    meet::Records records(*s->store);
     for (int event : selectedEvents(*s->store, selection))
         for (const auto& r :
              rows(db,
                   "SELECT k.Code, IFNULL(k.Total, 0), IFNULL(k.FinalsEff, 0) FROM kategorie k JOIN rennen r "
                   "ON r.\"RN-ID\" = k.\"RN-ID\" WHERE r.Nummer = ?1 ORDER BY k.Code",
-                  {p(event)}))
-            *ctx.out << event << "\t" << intOf(r[0]) << "\t" << intOf(r[1]) << "\t" << intOf(r[2]) << "\n";
+                  {p(event)})) {
+            const auto broken = records.brokenBy(event, intOf(r[0]));
+            *ctx.out << event << "\t" << intOf(r[0]) << "\t" << intOf(r[1]) << "\t" << intOf(r[2]) << "\t"
+                     << (broken ? broken->second : std::string()) << "\n";
+        }
     return ExitOk;
 }
 

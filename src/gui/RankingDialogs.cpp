@@ -1,9 +1,11 @@
 #include "gui/RankingDialogs.h"
 
+#include "app/TLanguage.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/Texts.h"
 #include "gui/AppContext.h"
 #include "meet/Ranking.h"
+#include "meet/Records.h"
 #include "reports/lists/ResultList.h"
 #include "reports/lists/StartList.h"
 #include "store/lifecycle/MeetStore.h"
@@ -83,7 +85,17 @@ RankingDialog::RankingDialog(AppContext& ctx, RankingKind kind, QWidget* parent)
     finishSetup();
 }
 
-bool RankingDialog::calculate(const std::string& selection) { return runRanking(m_ctx, *this, m_kind, selection); }
+bool RankingDialog::calculate(const std::string& selection) {
+    if (!runRanking(m_ctx, *this, m_kind, selection))
+        return false;
+    // The records the ranked age groups now hold a swim for, named once the ranking is done.
+    std::string text;
+    for (const auto& b : meet::Records(*m_ctx.store).brokenIn(selection))
+        text += (text.empty() ? "" : "\n") + app::trf("M451", b.event, b.katCode, b.name);
+    if (!text.empty())
+        m_ctx.prompter.showNotice(text, false);
+    return true;
+}
 
 ResultListDialog::ResultListDialog(AppContext& ctx, RankingKind kind, ReportSink sink, QWidget* parent)
     : CalcDialog(ctx, QStringLiteral("TdlgVRangList"), parent), m_kind(kind), m_sink(std::move(sink)) {

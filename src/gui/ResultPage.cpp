@@ -14,6 +14,7 @@
 #include "gui/RankingDialogs.h"
 #include "gui/RelaySheetDialog.h"
 #include "gui/TimingPanel.h"
+#include "meet/Records.h"
 #include "meet/TRennTable.h"
 #include "reports/lists/ResultList.h"
 #include "store/lifecycle/MeetStore.h"
@@ -601,7 +602,26 @@ bool ResultPage::saveLanes(int row) {
     }
     for (int i : rows)
         m_grid->markSaved(i);
+    showRecords(rows);
     return true;
+}
+
+// A saved swim that equals or beats a record is named in the status line at once, as the result
+// list will name it under the swim.
+void ResultPage::showRecords(const std::vector<int>& rows) {
+    meet::Records records(*m_ctx.store);
+    QStringList found;
+    for (int i : rows) {
+        const auto& row = m_grid->row(i);
+        if (row.rowid == 0)
+            continue;
+        for (const auto& n : records.beatenBy(row.rowid))
+            found << q(
+                app::trf("M450", row.name->text().toStdString(), row.time->text().trimmed().toStdString(), n.name));
+    }
+    found.removeDuplicates();
+    if (!found.isEmpty())
+        m_window.statusBar()->showMessage(found.join(QStringLiteral("; ")));
 }
 
 // What the typed time reads as, before the lane is stored: "Lane 4: 1:21.33".

@@ -59,6 +59,7 @@ public:
     bool stepHeat(bool forward);
     // Writes the changed lanes (all, or only row `row`); false after telling the user why.
     bool saveLanes(int row = -1);
+    void showRecords(const std::vector<int>& rows);
 
     // Lane commands on row `row` of the grid.
     void lateEntry(int row, bool newHeat);

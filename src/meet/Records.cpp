@@ -4,6 +4,7 @@
 #include "meet/TRennTable.h"
 
 #include "core/Prompter.h"
+#include "core/values/Age.h"
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
 #include "store/lifecycle/MeetStore.h"
@@ -501,6 +502,71 @@ std::optional<std::pair<std::string, std::string>> Records::brokenBy(int event, 
         if (l.type != lastYear && isValidResult(l.time) && hundredthsOf(fastest) <= hundredthsOf(l.time))
             return std::pair{l.type, core::recordTypeName(l.type, meetRecordTypes(m_store))};
     return std::nullopt;
+}
+
+std::vector<RecordNotice> Records::beatenBy(std::int64_t rowid) {
+    Database& db = *m_store.meet().dbMeeting();
+    const auto found = rows(db,
+                            "SELECT m.Nummer, m.RecType, IFNULL(m.KatCode, 0), IFNULL(m.Zeit, 0), "
+                            "IFNULL(m.SortCode, 0), s.Birthdate, IFNULL(s.Geschlecht, 0), IFNULL(s.IstStaffel, 0) "
+                            "FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE m.rowid = ?1",
+                            {p(rowid)});
+    std::vector<RecordNotice> out;
+    if (found.empty())
+        return out;
+    const auto& v = found[0];
+    const int event = intOf(v[0]), round = intOf(v[1]), katCode = intOf(v[2]);
+    const core::SwimTime zeit = intOf(v[3]);
+    const int status = intOf(v[4]);
+    if (!isValidResult(zeit) || (status != 0 && status != 1))
+        return out;
+    const int rnId = rnIdOf(event);
+    std::vector<int> groups;
+    if (round != core::stage::Prelim) {
+        groups.push_back(katCode);
+    } else {
+        // Heats rows get their age group only when ranked: the groups the swimmer fits count.
+        const store::MainData& main = m_store.mainData();
+        const QDate birth = QDate::fromString(QString::fromStdString(v[5].toText()), Qt::ISODate);
+        const bool relay = intOf(v[7]) != 0;
+        const int age = relay ? (birth.isValid() ? core::relayAge(birth.year(), main.ageDate()) : core::kNoBirthAge)
+                              : core::swimmerAge(birth, main.ageDate(), main.ageRule());
+        for (const auto& g : rows(db,
+                                  "SELECT Code, IFNULL(Geschlecht, 2), IFNULL(MinJahr, 0), IFNULL(MaxJahr, 99) FROM "
+                                  "kategorie WHERE \"RN-ID\" = ?1 ORDER BY Code",
+                                  {p(rnId)}))
+            if (intOf(g[2]) <= age && age <= intOf(g[3]) && core::genderFits(intOf(v[6]), intOf(g[1])))
+                groups.push_back(intOf(g[0]));
+    }
+    const std::string lastYear =
+        m_store.meetingIni() ? m_store.meetingIni()->readString("Rennen", "ERTypVorjahr", "") : std::string();
+    const auto types = meetRecordTypes(m_store);
+    for (int code : groups)
+        for (const auto& l : lines(rnId, code))
+            if (l.type != lastYear && isValidResult(l.time) && hundredthsOf(zeit) <= hundredthsOf(l.time)) {
+                out.push_back({code, l.type, core::recordTypeName(l.type, types), l.time});
+                break;
+            }
+    return out;
+}
+
+std::vector<Records::Broken> Records::brokenIn(std::string_view selection) {
+    Database& db = *m_store.meet().dbMeeting();
+    TRennTable cursor(db, m_store.base().dbStamm(), m_store.meetingIni());
+    cursor.select(std::string(selection), true, true);
+    std::vector<int> events;
+    while (cursor.next())
+        if (cursor.stage() == -1)
+            events.push_back(cursor.number());
+    std::vector<Broken> out;
+    for (int event : events)
+        for (const auto& g : rows(db,
+                                  "SELECT k.Code FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" WHERE "
+                                  "r.Nummer = ?1 ORDER BY k.Code",
+                                  {p(event)}))
+            if (auto b = brokenBy(event, intOf(g[0])))
+                out.push_back({event, intOf(g[0]), b->first, b->second});
+    return out;
 }
 
 } // namespace wavelo::meet

@@ -55,6 +55,13 @@ std::vector<std::string> parseRecordTypeList(std::string_view text);
 std::string brokenRecordName(const std::vector<RecordLine>& lines, core::SwimTime swim, std::string_view lastYearType,
                              const std::vector<core::RecordType>& types);
 
+// A record a saved result equals or beats, for the notice of the result screen and the command line.
+struct RecordNotice {
+    int katCode = 0;
+    std::string type, name; // RTyp and its long name
+    core::SwimTime recordTime = 0;
+};
+
 class Records {
 public:
     explicit Records(store::MeetStore& store, core::Prompter* ask = nullptr);
@@ -97,6 +104,17 @@ public:
     // Records a ranked age group breaks now: (type, long name) of the record the winner's time
     // equals or beats, empty when none.
     std::optional<std::pair<std::string, std::string>> brokenBy(int event, int katCode);
+    // The records the age groups of the selected events now hold a swim for (brokenBy of each).
+    struct Broken {
+        int event = 0, katCode = 0;
+        std::string type, name;
+    };
+    std::vector<Broken> brokenIn(std::string_view selection);
+
+    // The records the result of entry row `rowid` equals or beats, one per age group it counts in
+    // (a heat row: every age group of the event the swimmer fits; a later round: its own). Only a
+    // valid time of a regular or out-of-competition swim counts; the previous year's type never.
+    std::vector<RecordNotice> beatenBy(std::int64_t rowid);
 
 private:
     Status moveDown(int rnId, int code, int from);

@@ -193,5 +193,33 @@ TEST_F(RecordCommentTest, OwnCommentsAndSwimOffs) {
     EXPECT_EQ(comment(1, 1), "Europarekord, M348 (21.70)");
 }
 
+TEST_F(RecordCommentTest, NoticeOfASavedResult) {
+    const struct {
+        const char* what;
+        core::SwimTime time;
+        int status, round;
+        std::string type;
+    } cases[] = {
+        {"heat row: the age group the swimmer fits", t(0, 21, 60), 0, 99, "ER"},
+        {"out of competition counts", t(0, 21, 55), 1, 99, "ER"},
+        {"disqualified does not", t(0, 21, 40), 2, 99, ""},
+        {"slower than every record", t(0, 22, 1), 0, 99, ""},
+        {"a final row counts in its own age group", t(0, 21, 50), 0, 10, "WR"},
+    };
+    for (const auto& c : cases) {
+        exec("DELETE FROM meldung");
+        const auto row = entry(1, 1, 1, 4, c.time, c.status, c.round, c.round == 99 ? 0 : 2);
+        const auto notices = Records(store()).beatenBy(row);
+        if (c.type.empty()) {
+            EXPECT_TRUE(notices.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 1u) << c.what;
+        EXPECT_EQ(notices[0].katCode, 2) << c.what;
+        EXPECT_EQ(notices[0].type, c.type) << c.what;
+    }
+    EXPECT_TRUE(Records(store()).beatenBy(987654).empty());
+}
+
 } // namespace
 } // namespace wavelo::meet::test
