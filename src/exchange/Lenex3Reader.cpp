@@ -443,6 +443,12 @@ public:
         o->setText(lnx::PM, course == "SCY" ? "y" : "m");
         if (auto pool = m.child("POOL"))
             copy(o, lnx::POOLNAME, pool, "name");
+        if (auto pt = m.child("POINTTABLE")) {
+            TLnxObject* x = o->addObject(lnx::POINTTABLE);
+            x->setLine(line(pt));
+            copy(x, lnx::NAME, pt, "name");
+            copy(x, lnx::VERSION, pt, "version");
+        }
         std::string timing = m.attribute("timing").value();
         o->setText(lnx::TI, timing.rfind("MANUAL1", 0) == 0 ? "M1" : timing.rfind("MANUAL", 0) == 0 ? "M3" : "A");
         contact(o, m);

@@ -296,6 +296,11 @@ private:
         attr(pool, "name", comp->text(lnx::POOLNAME));
         attr(pool, "lanemin", comp->text(lnx::LANEMIN));
         attr(pool, "lanemax", comp->text(lnx::LANEMAX));
+        if (const TLnxObject* pt = comp->findObject(lnx::POINTTABLE)) {
+            auto x = m.append_child("POINTTABLE");
+            attr(x, "name", pt->text(lnx::NAME));
+            attr(x, "version", pt->text(lnx::VERSION));
+        }
         pugi::xml_node fees;
         for (std::size_t i = 0; i < comp->count(); ++i) {
             auto* d = dynamic_cast<const TLnxDataElement*>(comp->child(i));

@@ -5,6 +5,7 @@
 #include "core/values/Texts.h"
 #include "exchange/Lenex.h"
 #include "exchange/SafeZip.h"
+#include "meet/Points.h"
 #include "meet/TRennTable.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
@@ -133,7 +134,11 @@ private:
     store::Database* m_meet;
     const store::Database* m_base;
     store::MainData m_main;
-    std::map<int, EventInfo> m_events;    // by number
+    std::map<int, EventInfo> m_events; // by number
+    // The meet's points table as results files name it; International Point Score points are not written.
+    const meet::TPointTable* m_pointTable = nullptr;
+    bool m_pointTableIps = false;
+    std::unique_ptr<meet::Points> m_points;
     std::set<std::int64_t> m_withResults; // number * 10000 + RecType of stages with a result
     std::set<int> m_multiCat;             // EVENT ids with several CATs
     std::map<DetailKey, Details> m_details;
@@ -239,6 +244,17 @@ void Builder::frame(TLnxObject* comp) {
         static const char* const types[] = {"NORMAL", "MASTERS", "HIGH SCHOOL", "COLLEGE"};
         const int t = m_main.meetType();
         comp->setText(lnx::TYPE, types[t >= 0 && t < 4 ? t : 0]);
+    }
+    if (results()) {
+        m_points = std::make_unique<meet::Points>(m_store);
+        const meet::TPointTable& table = m_points->table();
+        if (!m_points->loadError()) {
+            m_pointTable = &table;
+            m_pointTableIps = dynamic_cast<const meet::TQQXTable*>(&table) != nullptr;
+            TLnxObject* pt = comp->addObject(lnx::POINTTABLE);
+            pt->setText(lnx::NAME, table.lenexName != "?" ? table.lenexName : table.title);
+            pt->setText(lnx::VERSION, table.lenexVersion != "?" ? table.lenexVersion : std::string());
+        }
     }
     if (!m_opt.contact.name.empty()) {
         const LenexContact& c = m_opt.contact;
@@ -469,8 +485,8 @@ void Builder::clubs(TLnxObject* comp) {
                                   "IFNULL(IstStaffel, 0), KlubAbk FROM schwimmer ORDER BY \"SW-ID\""))
         swimmersByClub[upper(txt(sw[8]))].push_back(std::move(sw));
     for (auto& m : query(m_meet, "SELECT Nummer, RecType, IFNULL(KatCode, 0), IFNULL(Lauf, -1), IFNULL(Bahn, 0), "
-                                 "IFNULL(RiZeit, 0), IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(Rang, 0), \"SW-ID\" "
-                                 "FROM meldung ORDER BY \"SW-ID\", Nummer, RecType DESC, KatCode"))
+                                 "IFNULL(RiZeit, 0), IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(Rang, 0), \"SW-ID\", "
+                                 "IFNULL(Punkte, 0) FROM meldung ORDER BY \"SW-ID\", Nummer, RecType DESC, KatCode"))
         m_rows[num64(m[9])].push_back(std::move(m));
     std::map<std::string, Row> contacts;
     for (auto& a :
@@ -626,6 +642,9 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
             } else {
                 const int rang = num(m[8]);
                 r->setInteger(lnx::RANK, rang == 0 ? -1 : rang);
+                // International Point Score points are not the table's points a results file names.
+                if (m_pointTable && !m_pointTableIps && num(m[10]) > 0)
+                    r->setInteger(lnx::POINTS, num(m[10]));
             }
             const Details* d = details(swId, number, recType, katCode);
             // Lenex 3.0 keeps the heat and lane of a swum result; the dialect's RESULT has neither.

@@ -1,4 +1,5 @@
 #include "exchange/LenexImport.h"
+#include "meet/Points.h"
 
 #include "exchange/ContactFields.h"
 
@@ -364,6 +365,7 @@ Outcome<LenexImportReport> LenexImport::run(TLenex& doc, const LenexImportOption
         if (c.ticked && c.code.empty())
             return makeError(c.name + "\n" + core::text("M300"), "club " + c.name, "M300");
     m_persons.clear();
+    m_filePoints.clear();
     m_keepResults = options.keepResults;
     for (const auto& c : clubs) {
         if (!c.ticked)
@@ -371,6 +373,8 @@ Outcome<LenexImportReport> LenexImport::run(TLenex& doc, const LenexImportOption
         if (auto st = importClub(doc, c, options, report); !st)
             return st.error();
     }
+    if (auto st = pointsOfResults(doc, report); !st)
+        return st.error();
     if (auto st = meetTx.commit(); !st)
         return st.error();
     if (auto st = baseTx.commit(); !st)
@@ -809,10 +813,13 @@ Status LenexImport::importResult(TLenex& doc, TLnxObject* res, std::int64_t swId
     meld.setInt("SortCode", status);
     if (res->integer(lnx::RANK) > 0)
         meld.setInt("Rang", res->integer(lnx::RANK));
+    const int filePoints = std::max(0, res->integer(lnx::POINTS));
+    meld.setInt("Punkte", filePoints);
     if (auto st = meld.post(); !st) {
         meld.cancel();
         return Error{st.error().message, where, st.error().textId};
     }
+    m_filePoints[meld.bookmark()] = filePoints;
     ++report.results;
 
     // The details row of the round.
@@ -888,6 +895,42 @@ Status LenexImport::importResult(TLenex& doc, TLnxObject* res, std::int64_t swId
     if (auto st = tbl.post(); !st) {
         tbl.cancel();
         return Error{st.error().message, where, st.error().textId};
+    }
+    return Status::success();
+}
+
+// The points of the results read back: the meet's own table gives every points value of the meet,
+// so the rows are recomputed with it and the results whose file points differ are counted (a file
+// of another table). Without a usable table of its own the meet keeps the file's points.
+Status LenexImport::pointsOfResults(TLenex& doc, LenexImportReport& report) {
+    if (m_filePoints.empty())
+        return Status::success();
+    meet::Points points(m_store);
+    (void)points.table();
+    if (points.loadError()) {
+        report.warnings.push_back("the meet's points table cannot be used (" + points.loadError()->text() +
+                                  "): the points of the file are kept");
+        return Status::success();
+    }
+    std::vector<std::int64_t> rowids;
+    for (const auto& [rowid, filePoints] : m_filePoints)
+        rowids.push_back(rowid);
+    if (auto st = meet::refreshPoints(m_store, rowids); !st)
+        return st;
+    store::Database& meet = *m_store.meet().dbMeeting();
+    for (const auto& [rowid, filePoints] : m_filePoints) {
+        if (filePoints <= 0)
+            continue;
+        auto now = meet.select("SELECT IFNULL(Punkte, 0) FROM meldung WHERE rowid = ?1", {p(rowid)});
+        if (now && !now->rows.empty() && now->rows[0][0].toInt() != filePoints)
+            ++report.pointsDiffering;
+    }
+    if (report.pointsDiffering > 0) {
+        const TLnxObject* pt = doc.pointTable();
+        const std::string named = pt ? core::trim(pt->text(lnx::NAME) + " " + pt->text(lnx::VERSION)) : std::string();
+        report.warnings.push_back(std::to_string(report.pointsDiffering) + " results have other points in the file" +
+                                  (named.empty() ? std::string() : " (table " + named + ")") +
+                                  " than by the meet's points table, whose points they now carry");
     }
     return Status::success();
 }

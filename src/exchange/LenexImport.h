@@ -53,7 +53,8 @@ struct LenexImportReport {
     int relaysNew = 0, relaysExisting = 0;
     int entriesNew = 0, entriesExisting = 0;
     int eventsCreated = 0;
-    int results = 0; // RESULTs kept with their times (keepResults)
+    int results = 0;         // RESULTs kept with their times (keepResults)
+    int pointsDiffering = 0; // results whose points by the meet's table differ from the file's
     int skippedEntries = 0;
     std::vector<std::string> log;      // checks that failed (gender, age, legs)
     std::vector<std::string> warnings; // document warnings with their lines
@@ -84,6 +85,7 @@ private:
     Status importSwimmer(TLenex& doc, TLnxObject* element, const LenexClubChoice& club, LenexImportReport& report);
     Status importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swId, int gender, const QDate& birth,
                        const std::string& who, std::set<int>& seenEvents, LenexImportReport& report);
+    Status pointsOfResults(TLenex& doc, LenexImportReport& report);
     Status importResult(TLenex& doc, TLnxObject* result, std::int64_t swId, const std::string& who,
                         LenexImportReport& report);
 
@@ -93,6 +95,7 @@ private:
     std::string m_clubNation;
     bool m_swimmerInserted = false;
     bool m_keepResults = false;
+    std::map<std::int64_t, int> m_filePoints; // entry rowid -> the points the file gives its result
 };
 
 } // namespace wavelo::exchange
