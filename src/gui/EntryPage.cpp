@@ -15,6 +15,7 @@
 #include "gui/StartListDialog.h"
 #include "meet/EntryQueries.h"
 #include "meet/EntryRules.h"
+#include "meet/Points.h"
 #include "meet/Results.h"
 #include "store/base/SwimmerRegister.h"
 
@@ -895,7 +896,11 @@ void EntryPage::editSwimmer(bool createNew) {
                 break;
             }
     }
+    // A changed gender or birth date changes the points of the swimmer's results.
+    const auto before = meet::swimmerFacts(*m_ctx.store);
     dlg.exec();
+    if (auto st = meet::refreshPointsAfterSwimmerEdits(*m_ctx.store, before); !st)
+        showError(messageOf(st.error()));
     reloadSwimmers(true);
     updateStates();
 }

@@ -138,6 +138,35 @@ Status refreshPoints(store::MeetStore& store, const std::string& where, const st
     return {};
 }
 
+Status refreshPointsOfSwimmers(store::MeetStore& store, const std::vector<std::int64_t>& swIds) {
+    if (swIds.empty())
+        return {};
+    std::string in;
+    for (std::int64_t id : swIds)
+        in += (in.empty() ? "" : ", ") + std::to_string(id);
+    Points points(store);
+    if (auto n = points.recompute("m.\"SW-ID\" IN (" + in + ")"); !n)
+        return n.error();
+    return {};
+}
+
+SwimmerFacts swimmerFacts(store::MeetStore& store) {
+    SwimmerFacts out;
+    if (auto r = store.meet().dbMeeting()->select(
+            "SELECT \"SW-ID\", IFNULL(Geschlecht, 0), IFNULL(Birthdate, '') FROM schwimmer"))
+        for (const auto& row : r->rows)
+            out[row[0].toInt()] = {static_cast<int>(row[1].toInt()), row[2].toText()};
+    return out;
+}
+
+Status refreshPointsAfterSwimmerEdits(store::MeetStore& store, const SwimmerFacts& before) {
+    std::vector<std::int64_t> changed;
+    for (const auto& [id, facts] : swimmerFacts(store))
+        if (auto it = before.find(id); it != before.end() && it->second != facts)
+            changed.push_back(id);
+    return refreshPointsOfSwimmers(store, changed);
+}
+
 Status saveMainData(store::MeetStore& store, const store::MainData& data,
                     const std::function<bool(const std::string&)>& moveDates) {
     const bool wasOpen = store.openMeetNumber() > 0;

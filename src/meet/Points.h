@@ -73,6 +73,13 @@ private:
 // What the writers of times and statuses call after writing the rows (inside their transaction).
 Status refreshPoints(store::MeetStore& store, const std::vector<std::int64_t>& rowids);
 Status refreshPoints(store::MeetStore& store, const std::string& where, const std::vector<store::Param>& params);
+// The rows of these swimmers or relay teams, after their gender or birth date changed.
+Status refreshPointsOfSwimmers(store::MeetStore& store, const std::vector<std::int64_t>& swIds);
+// The gender and birth date of every swimmer of the meet, taken before an editor opens, and the
+// recomputation of the rows of those whose gender or birth date differ once it closed.
+using SwimmerFacts = std::map<std::int64_t, std::pair<int, std::string>>;
+SwimmerFacts swimmerFacts(store::MeetStore& store);
+Status refreshPointsAfterSwimmerEdits(store::MeetStore& store, const SwimmerFacts& before);
 
 // Saves the main data (as MeetStore::saveMainData does) and, when the points table, the pool or the
 // "times for points" setting changed, recomputes every points value of the meet.

@@ -1,4 +1,5 @@
 #include "meet/RelaySwimmers.h"
+#include "meet/Points.h"
 #include "meet/QueryRows.h"
 
 #include "core/Prompter.h"
@@ -105,6 +106,8 @@ Status RelaySwimmers::checkSwimmer(std::int64_t entryRowid, std::int64_t swimmer
                               {p(relay->eventGender), p(relay->teamId)});
             !st)
             return st;
+        if (auto st = refreshPointsOfSwimmers(m_store, {relay->teamId}); !st)
+            return st;
         genderOk = true;
     }
     bool ageOk = true;
@@ -119,6 +122,8 @@ Status RelaySwimmers::checkSwimmer(std::int64_t entryRowid, std::int64_t swimmer
                     db.exec("UPDATE schwimmer SET Birthdate = ?1, Jahrgang = ?2 WHERE \"SW-ID\" = ?3",
                             {p(QDate(year, 1, 1).toString(Qt::ISODate).toStdString()), p(year), p(relay->teamId)});
                 !st)
+                return st;
+            if (auto st = refreshPointsOfSwimmers(m_store, {relay->teamId}); !st)
                 return st;
             ageOk = true;
         }

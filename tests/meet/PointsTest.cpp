@@ -129,6 +129,19 @@ TEST_F(PointsTest, OtherWritersOfTimesAndStatuses) {
     EXPECT_EQ(points(2), p1);
 }
 
+TEST_F(PointsTest, AChangedGenderOrBirthDateRecomputesTheSwimmersRows) {
+    save({{4, t(1, 0, 0), 0, 0, 0}, {5, t(1, 0, 0), 0, 0, 0}});
+    const int men = points(1);
+    const auto before = swimmerFacts(store());
+    exec("UPDATE schwimmer SET Geschlecht = 1 WHERE \"SW-ID\" = 1");
+    exec("UPDATE schwimmer SET Name = 'Renamed' WHERE \"SW-ID\" = 2");
+    exec("UPDATE meldung SET Punkte = -7 WHERE \"SW-ID\" = 2"); // untouched: its gender and birth stayed
+    ASSERT_TRUE(refreshPointsAfterSwimmerEdits(store(), before).ok());
+    EXPECT_EQ(points(1), dsvPoints(5401, 6000)); // the women's base 54.01
+    EXPECT_NE(points(1), men);
+    EXPECT_EQ(points(2), -7);
+}
+
 TEST(PointsOverRounds, Modes) {
     const RoundPoints r{500, 600, 0, 450};
     EXPECT_EQ(pointsOverRounds(0, r), 600);
