@@ -75,6 +75,14 @@ run --lang us print resultlist --events 1 --points 2 --format txt --out "$T/list
 grep -q 'European record' "$T/list.txt" || fail "record comment on the list: $(cat "$T/list.txt")"
 grep -q 585 "$T/list.txt" || fail "points on the list"
 grep -q 'World record' "$T/list.txt" || fail "record lines above the event"
+# The record a saved or ranked swim equals or beats is named at once.
+run startlist --events 1 | awk -F'\t' '$5 ~ /^Fast/ {print $3, $4}' >"$T/fast"
+read -r heat lane <"$T/fast"
+run --lang us result set --event 1 --heat "$heat" --lane "$lane" --time 24.90 | tail -1 |
+    grep -q $'\t24.90\t0\tEuropean record$' || fail "record named by result set"
+run --lang us rank --events 1 --yes | grep -q $'^1\t1\t2\t0\tEuropean record$' || fail "record named by rank"
+run --lang us result set --event 1 --heat "$heat" --lane "$lane" --time 25.10 | tail -1 | grep -q $'\t0\t$' ||
+    fail "no record for a slower swim"
 
 # Record lists: exported as Lenex 3.0 and read back into fresh lines.
 run export lenex --kind records --dialect 3.0 --out "$T/records.lxf" >/dev/null || fail "export records"
@@ -88,4 +96,23 @@ run records import "$T/bad.lef" 2>/dev/null
 [ $? -eq 2 ] || fail "a file that does not load is bad input"
 run records export --dialect old --out "$T/none.lxf" 2>/dev/null
 [ $? -eq 2 ] || fail "the old dialect needs an existing file"
+# Results as Lenex 3.0 with their points and the table named; read back, the meet's own table counts.
+run export lenex --kind results --out "$T/results.lef" >/dev/null || fail "export results"
+points=$(run results --events 1 | awk -F'\t' '$4 ~ /^Fast/ {print $8}')
+[ -n "$points" ] || fail "points before the export"
+grep -q '<POINTTABLE name="AQUA Point Scoring" version="2025"' "$T/results.lef" || fail "points table named"
+grep -q 'points="'"$points"'"' "$T/results.lef" || fail "points of the result in the file"
+same=$(run meet create --name "Same table" --date 2025-06-01 --course 50m) || fail "second meet"
+run --meet "$same" meet set PointFile=worldaquatics-2025-lcm.len >/dev/null || fail "table of the second meet"
+run --meet "$same" import lenex "$T/results.lef" --create-events --results --yes >/dev/null 2>"$T/err" ||
+    fail "import results"
+grep -q 'other points' "$T/err" && fail "the same table gives the same points: $(cat "$T/err")"
+run --meet "$same" results --events 1 | grep -q $'Fast, Max\tSCA\t[0-9.:]*\t\t'"$points"'$' ||
+    fail "points read back"
+other=$(run meet create --name "Other table" --date 2025-06-01 --course 50m) || fail "third meet"
+run --meet "$other" import lenex "$T/results.lef" --create-events --results --yes >/dev/null 2>"$T/err" ||
+    fail "import results into a meet of another table"
+grep -q 'other points in the file (table AQUA Point Scoring 2025)' "$T/err" || fail "differing points named: $(cat "$T/err")"
+run --meet "$other" results --events 1 | grep -q $'Fast, Max\tSCA\t[0-9.:]*\t\t'"$points"'$' &&
+    fail "the meet's own table counts"
 echo "ok"
