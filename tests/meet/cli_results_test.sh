@@ -30,7 +30,7 @@ run result set --event 1 --heat 1 --lane 9 --time 1:00.00 2>/dev/null
 run result set --event 1 --heat 1 --lane 1 --status 12 2>/dev/null
 [ $? -eq 2 ] || fail "status 12 is bad input"
 
-run rank --events 1 | grep -q $'^1\t1\t20\t2$' || fail "rank: 20 ranked, 2 finals"
+run rank --events 1 | grep -q $'^1\t1\t20\t2\t$' || fail "rank: 20 ranked, 2 finals"
 # The finalists are listed at their final (no time yet) with the heats rank; the others at the heats.
 run results --events 1 >"$T/r1"
 sed -n 2p "$T/r1" | grep -q $'^1\t.*\t1\\.\tSwimmer1, Max\tSC1\t\t\t$' || fail "heats winner as finalist"
