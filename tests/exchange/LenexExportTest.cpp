@@ -313,7 +313,8 @@ const std::set<std::string> kLenex3Names = {
     "region",      "ATHLETES",   "ATHLETE",     "athleteid",   "lastname",       "firstname",     "birthdate",
     "license",     "RESULTS",    "RESULT",      "swimtime",    "status",         "points",        "reactiontime",
     "comment",     "SPLITS",     "SPLIT",       "ENTRIES",     "ENTRY",          "entrytime",     "lane",
-    "RELAYS",      "RELAY",      "agetotalmin", "agetotalmax", "RELAYPOSITIONS", "RELAYPOSITION", "registration"};
+    "RELAYS",      "RELAY",      "agetotalmin", "agetotalmax", "RELAYPOSITIONS", "RELAYPOSITION", "registration",
+    "POINTTABLE"};
 
 void collectNames(pugi::xml_node n, std::set<std::string>& out) {
     for (auto c : n.children()) {
