@@ -91,7 +91,7 @@ bool RankingDialog::calculate(const std::string& selection) {
     // The records the ranked age groups now hold a swim for, named once the ranking is done.
     std::string text;
     for (const auto& b : meet::Records(*m_ctx.store).brokenIn(selection))
-        text += (text.empty() ? "" : "\n") + app::trf("M451", b.event, b.katCode, b.name);
+        text += (text.empty() ? "" : "\n") + app::trf("M403", b.event, b.katCode, b.name);
     if (!text.empty())
         m_ctx.prompter.showNotice(text, false);
     return true;

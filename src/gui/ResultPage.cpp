@@ -617,7 +617,7 @@ void ResultPage::showRecords(const std::vector<int>& rows) {
             continue;
         for (const auto& n : records.beatenBy(row.rowid))
             found << q(
-                app::trf("M450", row.name->text().toStdString(), row.time->text().trimmed().toStdString(), n.name));
+                app::trf("M402", row.name->text().toStdString(), row.time->text().trimmed().toStdString(), n.name));
     }
     found.removeDuplicates();
     if (!found.isEmpty())
