@@ -33,7 +33,8 @@ run export asa --out "$T/other.txt" --sessions "1 x" >/dev/null 2>&1 && fail "a 
 run export text --kind results --out "$T/res.txt" >/dev/null || fail "export text results"
 [ "$(head -n 1 "$T/res.txt")" = $'NAME\tBIRTHDATE\tSEX\tCLUB\tREGION\tNATION\tTIME\tTIME_N\tPOINTS\tRANK\tEV_NUMBER\tEV_NAME\tCATEGORY\r' ] ||
     fail "results header"
-grep -q $'^Muster, Anna\t01.01.1998\tF\t.*\t28.61\t28.61\t\t1.\t1\t' "$T/res.txt" || fail "results line: $(cat "$T/res.txt")"
+# The points of the swim in the meet's table.
+grep -q $'^Muster, Anna\t01.01.1998\tF\t.*\t28.61\t28.61\t[1-9][0-9]*\t1.\t1\t' "$T/res.txt" || fail "results line: $(cat "$T/res.txt")"
 grep -q $'^\'=Bad, Eve\t' "$T/res.txt" || fail "a name that begins with = cannot run as a formula"
 for k in participants addresses accreditation; do
     run export text --kind $k --out "$T/$k.txt" >/dev/null || fail "export text $k"
