@@ -367,14 +367,23 @@ Outcome<LenexImportReport> LenexImport::run(TLenex& doc, const LenexImportOption
     m_persons.clear();
     m_filePoints.clear();
     m_keepResults = options.keepResults;
+    const int total =
+        static_cast<int>(std::count_if(clubs.begin(), clubs.end(), [](const auto& c) { return c.ticked; }));
+    int done = 0;
+    const auto goOn = [&](const std::string& club) { return !options.progress || options.progress(done, total, club); };
     for (const auto& c : clubs) {
         if (!c.ticked)
             continue;
+        if (!goOn(c.name))
+            return makeError("cancelled");
         if (auto st = importClub(doc, c, options, report); !st)
             return st.error();
+        ++done;
     }
     if (auto st = pointsOfResults(doc, report); !st)
         return st.error();
+    if (!goOn({}))
+        return makeError("cancelled");
     if (auto st = meetTx.commit(); !st)
         return st.error();
     if (auto st = baseTx.commit(); !st)

@@ -9,6 +9,7 @@
 
 #include <QDate>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -45,6 +46,9 @@ struct LenexImportOptions {
     // The club list as the user left it (ticks, assigned codes), taken from clubList() of the same
     // document; null: every club of clubList() as it comes.
     const std::vector<LenexClubChoice>* clubs = nullptr;
+    // Called before each club (done of total, the club's name) and once at the end; false stops the
+    // import, which then stores nothing and fails with the message "cancelled".
+    std::function<bool(int done, int total, const std::string& club)> progress;
 };
 
 struct LenexImportReport {

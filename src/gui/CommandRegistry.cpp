@@ -180,7 +180,9 @@ ActionList::ActionList(QObject* parent) : QObject(parent) {
         a->setObjectName(QString::fromLatin1(c.name));
         if (*c.shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(c.shortcut)));
-        if (c.tag >= 100 && c.tag <= 103)
+        // The page switches share their tags with the commands that leave the page alone (100 is
+        // both "no page" and the main-data page), so the category tells them apart.
+        if (c.category == Category::View && c.tag >= kTagNoPage && c.tag <= kTagNoPage + 3)
             a->setCheckable(true);
         a->setData(static_cast<int>(&c - kCommands.data()));
         if (!c.built)

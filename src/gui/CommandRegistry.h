@@ -34,7 +34,7 @@ enum class Category {
 };
 
 // Tags: commands below 100 store and refresh the current page around their run; 100 marks
-// commands that do not touch the page; 100..103 are the page switches (page = tag - 100).
+// commands that do not touch the page; 100..103 of the View menu are the page switches (page = tag - 100).
 inline constexpr int kTagNoPage = 100;
 
 struct CommandDef {

@@ -338,6 +338,7 @@ void EventPage::rebuildTree(const NodeRef& select, bool fresh) {
                 continue;
             auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem;
             it->setText(0, q(n.label));
+            it->setToolTip(0, q(n.label));
             it->setIcon(0, nodeIcon(n.image));
             NodeRef{n.level, n.period, n.event, n.code, n.stage, n.rnId}.storeIn(it);
             if (n.level == 0) {

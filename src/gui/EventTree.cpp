@@ -107,7 +107,11 @@ EventTree::EventTree(QWidget* parent) : QTreeWidget(parent) {
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setUniformRowHeights(true);
-    header()->setStretchLastSection(true);
+    // Event names in some languages are long: the column takes its contents' width and the tree
+    // scrolls sideways rather than cutting the names off.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 QTreeWidgetItem* EventTree::find(const NodeRef& ref) const {

@@ -5,6 +5,7 @@
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
+#include "gui/ProgressWindow.h"
 #include "meet/EventQueries.h"
 #include "store/rules/Lookups.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -240,9 +242,24 @@ bool LenexImportDialog::runImport() {
     exchange::LenexImportOptions options;
     options.createEvents = m_createEvents->isChecked() && !meetHasEvents(m_ctx);
     options.clubs = &m_choices; // the events were checked (and any difference answered) on reading
+    // A large file takes a while: the clubs count up in a window that can still stop the import,
+    // and a stopped import stores nothing.
+    auto progress = makeProgressDialog(this, windowTitle());
+    options.progress = [&progress](int done, int total, const std::string& club) {
+        progress->setMaximum(std::max(total, 1));
+        progress->setValue(done);
+        progress->setLabelText(q(club));
+        QApplication::processEvents();
+        return !progress->wasCanceled();
+    };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto r = import.run(*m_doc, options);
     QApplication::restoreOverrideCursor();
+    progress->close();
+    if (!r && r.error().message == "cancelled") {
+        log(q(app::tr("M296")));
+        return false;
+    }
     if (!r) {
         // A club without code: show it so the user can give it one.
         for (int i = 0; i < static_cast<int>(m_choices.size()); ++i)

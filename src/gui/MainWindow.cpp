@@ -139,6 +139,33 @@ MainWindow::~MainWindow() {
     m_ctx.prompter.setParent(nullptr);
 }
 
+namespace {
+
+// The tool bar's own short captions (the menus' captions are too long for a 1024-pixel screen in
+// German), translated like a list box: a hint line ("."), then one caption per button in order.
+class ToolBarTexts : public QObject, public ITranslatable {
+public:
+    ToolBarTexts(QList<QAction*> buttons, QObject* parent) : QObject(parent), m_buttons(std::move(buttons)) {
+        setObjectName(QStringLiteral("tbMainTexts"));
+    }
+    void setTexts(const std::vector<std::string>& lines) override {
+        for (qsizetype i = 0; i < m_buttons.size() && i + 1 < static_cast<qsizetype>(lines.size()); ++i)
+            if (!lines[static_cast<std::size_t>(i + 1)].empty() && lines[static_cast<std::size_t>(i + 1)] != ".")
+                m_buttons[i]->setIconText(q(lines[static_cast<std::size_t>(i + 1)]));
+    }
+    std::string getTexts() const override {
+        QStringList lines{QStringLiteral(".")};
+        for (const QAction* a : m_buttons)
+            lines << a->iconText();
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
+private:
+    QList<QAction*> m_buttons;
+};
+
+} // namespace
+
 void MainWindow::buildMenus() {
     m_toolBar = addToolBar(QStringLiteral("tbMain"));
     m_toolBar->setObjectName(QStringLiteral("tbMain"));
@@ -157,13 +184,17 @@ void MainWindow::buildMenus() {
             m->addSeparator();
         m->addAction(a);
     }
+    QList<QAction*> buttons;
     for (const char* n : {"ActNewMeeting", "ActCloseMeeting", "", "ActViewMainData", "ActViewEvent", "ActViewEntry",
                           "ActViewResult", "", "ActKlubBrowse", "ActSwimerEdit", "", "ActEditConfig"}) {
-        if (!*n)
+        if (!*n) {
             m_toolBar->addSeparator();
-        else
+        } else {
             m_toolBar->addAction(action(n));
+            buttons << action(n);
+        }
     }
+    new ToolBarTexts(buttons, this);
 }
 
 void MainWindow::installHandlers() {

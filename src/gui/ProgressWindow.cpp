@@ -1,20 +1,32 @@
 #include "gui/ProgressWindow.h"
 
 #include "gui/AppContext.h"
+#include "gui/FormTranslator.h"
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <QPushButton>
 
 namespace wavelo::gui {
 
+std::unique_ptr<QProgressDialog> makeProgressDialog(QWidget* parent, const QString& title) {
+    auto d = std::make_unique<QProgressDialog>(parent);
+    d->setObjectName(QStringLiteral("TFProgress"));
+    d->setProperty("formClasses", QStringList{QStringLiteral("TFProgress")});
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), d.get());
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    d->setCancelButton(cancel);
+    translateForm(d.get());
+    d->setWindowTitle(title);
+    d->setWindowModality(Qt::WindowModal);
+    d->setMinimumDuration(300);
+    d->setAutoClose(false);
+    d->setAutoReset(false);
+    return d;
+}
+
 ProgressWindow::ProgressWindow(AppContext& ctx, QWidget* parent, const QString& title)
-    : m_ctx(ctx), m_dialog(std::make_unique<QProgressDialog>(parent)) {
-    m_dialog->setObjectName(QStringLiteral("TFProgress"));
-    m_dialog->setWindowTitle(title);
-    m_dialog->setWindowModality(Qt::WindowModal);
-    m_dialog->setMinimumDuration(300);
-    m_dialog->setAutoClose(false);
-    m_dialog->setAutoReset(false);
+    : m_ctx(ctx), m_dialog(makeProgressDialog(parent, title)) {
     m_oldStatus = m_ctx.store->onStatus;
     m_ctx.store->onStatus = [this](const std::string& t) {
         m_dialog->setLabelText(QString::fromStdString(t));

@@ -15,6 +15,9 @@ namespace wavelo::gui {
 
 struct AppContext;
 
+// A window-modal progress dialog whose Cancel button speaks the program's language.
+std::unique_ptr<QProgressDialog> makeProgressDialog(QWidget* parent, const QString& title);
+
 class ProgressWindow {
 public:
     struct Step {

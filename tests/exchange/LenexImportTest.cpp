@@ -289,6 +289,28 @@ TEST_F(ImportFixture, ClubWithoutCodeStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(none->swimmersNew + none->swimmersExisting, 0);
 }
 
+// The progress hook sees each club before it is written and the end before the commit; stopping
+// at the very end still leaves the meet and the base data as they were.
+TEST_F(ImportFixture, CancelledImportStoresNothing) {
+    TLenex doc;
+    ASSERT_TRUE(doc.loadFromBytes(kSmall, "small.lef"));
+    doc.selectCompetition(0);
+    LenexImportOptions o;
+    o.createEvents = true;
+    std::vector<std::string> calls;
+    o.progress = [&calls](int done, int total, const std::string& club) {
+        calls.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + club);
+        return !club.empty();
+    };
+    auto r = LenexImport(*m_store).run(doc, o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "cancelled");
+    EXPECT_EQ(calls, (std::vector<std::string>{"0/1 Beispiel", "1/1 "}));
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM rennen"), 0);
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM schwimmer"), 0);
+    EXPECT_EQ(sqlInt("SELECT COUNT(*) FROM meldung"), 0);
+}
+
 TEST_F(ImportFixture, MissingEventsSkipTheirEntries) {
     TLenex doc;
     ASSERT_TRUE(doc.loadFromBytes(kSmall, "small.lef"));

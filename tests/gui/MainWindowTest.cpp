@@ -97,6 +97,16 @@ private Q_SLOTS:
         QVERIFY(w.action("ActScoreboardSetup")->isEnabled());
     }
 
+    void onlyThePageSwitchesCarryACheckMark() {
+        MainWindow w(*m_ctx);
+        QStringList checkable;
+        for (const auto& c : commandTable())
+            if (w.action(c.name)->isCheckable())
+                checkable << QString::fromLatin1(c.name);
+        QCOMPARE(checkable, (QStringList{QStringLiteral("ActViewMainData"), QStringLiteral("ActViewEvent"),
+                                         QStringLiteral("ActViewEntry"), QStringLiteral("ActViewResult")}));
+    }
+
     void pageGuard_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("leave");

@@ -38,6 +38,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <functional>
@@ -513,6 +514,11 @@ private Q_SLOTS:
             found << english.in(w.currentPage(), QString::fromLatin1(page));
         }
         found.removeDuplicates();
+        // The whole tool bar fits: no overflow arrow hides buttons at 1024 pixels.
+        auto* bar = w.findChild<QToolBar*>(QStringLiteral("tbMain"));
+        QVERIFY(bar);
+        auto* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY2(!more || !more->isVisible(), "the tool bar overflows at 1024 pixels");
         QVERIFY2(found.isEmpty(),
                  qPrintable(QStringLiteral("English in the German program: ") + found.join(QStringLiteral(" | "))));
 
