@@ -132,7 +132,10 @@ std::string programSettingsPath() {
         return p;
     if (QCoreApplication::instance()) {
         QString dir = QCoreApplication::applicationDirPath();
-        if (QFileInfo(dir).isWritable())
+        // An installed program (its shared files beside bin/) never writes into its own tree, even
+        // when run by root; a build tree or a portable copy keeps its settings beside the program.
+        const bool installed = QFileInfo(dir + QStringLiteral("/../share/wavelo-meet")).isDir();
+        if (!installed && QFileInfo(dir).isWritable())
             return (dir + QStringLiteral("/wavelo.ini")).toStdString();
     }
     return xdgDir("XDG_CONFIG_HOME", "/.config") + "wavelo/wavelo.ini";

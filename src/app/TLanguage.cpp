@@ -138,7 +138,7 @@ std::vector<std::string> defaultLanguageDirs() {
     std::string exe = executableDir();
     if (!exe.empty()) {
         dirs.push_back(exe);
-        dirs.push_back(QDir::cleanPath(QString::fromStdString(exe + "/../share/wavelo")).toStdString());
+        dirs.push_back(QDir::cleanPath(QString::fromStdString(exe + "/../share/wavelo-meet")).toStdString());
     }
 #ifdef WAVELO_LANG_SOURCE_DIR
     dirs.emplace_back(WAVELO_LANG_SOURCE_DIR);

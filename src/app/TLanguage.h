@@ -40,7 +40,7 @@ int languageFromLocale(std::string_view locale);
 std::string userLocale();
 
 // Where language and help files are looked for, in order: $WAVELO_LANG_DIR, the executable's
-// directory, <executable>/../share/wavelo, and the source tree's lang/ folder of this build.
+// directory, <executable>/../share/wavelo-meet, and the source tree's lang/ folder of this build.
 std::vector<std::string> defaultLanguageDirs();
 
 class TLanguage {

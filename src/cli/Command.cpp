@@ -85,7 +85,8 @@ void Registry::add(std::unique_ptr<Command> command) {
 void Registry::printHelp(std::ostream& os, const std::string& prefix) const {
     if (prefix.empty()) {
         os << "usage: wavelo-cli [--data-dir DIR] [--meet N] [--lang CODE] [--json] COMMAND [ARGS]\n"
-              "       wavelo-cli COMMAND --help\n\n"
+              "       wavelo-cli COMMAND --help\n"
+              "       wavelo-cli --version | --man | --bash-completion\n\n"
               "Runs the operations of Wavelo Meet without the desktop program.\n"
               "Exit codes: 0 done, 1 usage error, 2 bad input or data, 3 refused by a lock or rule.\n\n"
               "commands:\n";
@@ -135,6 +136,14 @@ int Registry::main(const std::vector<std::string>& argvIn, std::ostream& out, st
         while (i < argv.size() && argv[i].rfind("--", 0) == 0) {
             if (argv[i] == "--help" || argv[i] == "-h") {
                 printHelp(out, "");
+                return ExitOk;
+            }
+            if (argv[i] == "--man") {
+                printManPage(out);
+                return ExitOk;
+            }
+            if (argv[i] == "--bash-completion") {
+                printBashCompletion(out);
                 return ExitOk;
             }
             if (argv[i] == "--version") {

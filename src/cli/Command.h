@@ -67,6 +67,11 @@ public:
     // Runs the whole command line (argv without the program name).
     int main(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
 
+    // The manual page (roff) and the bash completion script, both from the same command table that
+    // --help lists, so the three never disagree.
+    void printManPage(std::ostream& os) const;
+    void printBashCompletion(std::ostream& os) const;
+
 private:
     void printHelp(std::ostream& os, const std::string& prefix) const;
     std::map<std::string, std::unique_ptr<Command>> m_commands;

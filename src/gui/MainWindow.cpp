@@ -444,6 +444,13 @@ void MainWindow::startUp() {
     }
 }
 
+void MainWindow::importLenexFile(const QString& path) {
+    LenexImportDialog dlg(m_ctx, this);
+    dlg.fileField()->setText(path);
+    dlg.readFile(path);
+    dlg.exec();
+}
+
 void MainWindow::setStatusText(const QString& text) {
     if (text.isEmpty())
         statusBar()->clearMessage();

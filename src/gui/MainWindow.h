@@ -56,6 +56,8 @@ public:
 
     // After the window is shown: reopen the last meet when configured, then the saved page.
     void startUp();
+    // The Lenex import window with the file already read (a file opened from the desktop).
+    void importLenexFile(const QString& path);
     void setStatusText(const QString& text);
     void openMeet(int number);
     void updateCommandStates();

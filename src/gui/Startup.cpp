@@ -16,6 +16,13 @@
 
 namespace wavelo::gui {
 
+namespace {
+bool isLenexFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("lef") || suffix == QLatin1String("lxf");
+}
+} // namespace
+
 StartOptions parseStartOptions(const QStringList& args) {
     StartOptions o;
     for (const QString& a : args) {
@@ -27,18 +34,22 @@ StartOptions parseStartOptions(const QStringList& args) {
             o.help = true;
         else if (a == QLatin1String("--version"))
             o.version = true;
+        else if (&a != &args.front() && isLenexFile(a))
+            o.file = a;
     }
     return o;
 }
 
 QString usageText() {
-    return QStringLiteral("usage: wavelo [--data-dir=DIR] [--dump-form-texts=DIR] [Qt options such as -platform NAME]\n"
+    return QStringLiteral("usage: wavelo [--data-dir=DIR] [--dump-form-texts=DIR] [Qt options such as -platform NAME] "
+                          "[FILE.lef|FILE.lxf]\n"
                           "       wavelo --help | --version\n\n"
                           "The desktop program of Wavelo Meet: meets, events, entries, results and lists.\n\n"
                           "  --data-dir=DIR         the data directory (default: the configured one)\n"
                           "  --dump-form-texts=DIR  write the texts of every window shown into DIR\n"
                           "  --help, -h             print these options and end\n"
-                          "  --version              print the version and end\n\n"
+                          "  --version              print the version and end\n"
+                          "  FILE.lef, FILE.lxf     a Lenex file: the import window opens with it\n\n"
                           "The command-line program for the same meets is wavelo-cli (wavelo-cli --help).\n");
 }
 
@@ -78,7 +89,11 @@ int runProgram(const StartOptions& options) {
     }
     MainWindow window(ctx);
     window.show();
-    QTimer::singleShot(0, &window, [&window] { window.startUp(); });
+    QTimer::singleShot(0, &window, [&window, file = options.file] {
+        window.startUp();
+        if (!file.isEmpty())
+            window.importLenexFile(file);
+    });
     return QApplication::exec();
 }
 

@@ -12,6 +12,7 @@ struct StartOptions {
     bool askLanguage = true;  // show the language choice at first start
     bool help = false;        // --help, -h: print the options and end
     bool version = false;     // --version
+    QString file;             // a Lenex file to import (the desktop opens the program with it)
 };
 
 StartOptions parseStartOptions(const QStringList& args);

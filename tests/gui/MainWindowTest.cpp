@@ -368,10 +368,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("help");
         QTest::addColumn<bool>("version");
         QTest::addColumn<QString>("dataDir");
-        QTest::newRow("help") << QStringList{"wavelo", "--help"} << true << false << "";
-        QTest::newRow("short help") << QStringList{"wavelo", "-h"} << true << false << "";
-        QTest::newRow("version") << QStringList{"wavelo", "--version"} << false << true << "";
-        QTest::newRow("data directory") << QStringList{"wavelo", "--data-dir=/tmp/x"} << false << false << "/tmp/x";
+        QTest::addColumn<QString>("file");
+        QTest::newRow("help") << QStringList{"wavelo", "--help"} << true << false << ""
+                              << "";
+        QTest::newRow("short help") << QStringList{"wavelo", "-h"} << true << false << ""
+                                    << "";
+        QTest::newRow("version") << QStringList{"wavelo", "--version"} << false << true << ""
+                                 << "";
+        QTest::newRow("data directory") << QStringList{"wavelo", "--data-dir=/tmp/x"} << false << false << "/tmp/x"
+                                        << "";
+        // The desktop passes the file a user double-clicked; a Qt option's value is not one.
+        QTest::newRow("lenex file") << QStringList{"wavelo", "-platform", "xcb", "/home/u/Meldung.LXF"} << false
+                                    << false << ""
+                                    << "/home/u/Meldung.LXF";
+        QTest::newRow("other file") << QStringList{"wavelo", "notes.txt"} << false << false << ""
+                                    << "";
     }
     void startOptions() {
         QFETCH(QStringList, args);
@@ -382,6 +393,8 @@ private Q_SLOTS:
         QCOMPARE(o.help, help);
         QCOMPARE(o.version, version);
         QCOMPARE(o.dataDir, dataDir);
+        QFETCH(QString, file);
+        QCOMPARE(o.file, file);
         QVERIFY(usageText().contains(QStringLiteral("--data-dir=DIR")));
     }
 
