@@ -105,7 +105,7 @@ void Registry::printBashCompletion(std::ostream& os) const {
        << "    esac\n"
        << "    printf '%s' \"$opts\"\n"
        << "}\n"
-       << R"(_wavelo_cli() {
+       << R"sh(_wavelo_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} path='' i=1 w line
     # Global options and their values come first; then the words that spell a command.
     while [ $i -lt $COMP_CWORD ]; do
@@ -114,21 +114,35 @@ void Registry::printBashCompletion(std::ostream& os) const {
             --data-dir|--meet|--lang) i=$((i + 2)); continue ;;
             -*) i=$((i + 1)); continue ;;
         esac
-        if printf '%s\n' "$_wavelo_cli_commands" | grep -q "^${path:+$path }$w\( \|\$\)";
-    then path = ${path : +$path} $w else break fi i = $((i + 1)) done if [[$cur == -*]];
-    then COMPREPLY = ($(compgen - W "$(_wavelo_cli_options " $path
-                                    ")" --"$cur")) return fi if printf '%s\n' "$_wavelo_cli_commands" |
-                         grep - qx "$path" &&
-                     [-n "$path"];
-    then COMPREPLY = ($(compgen - f-- "$cur")) return fi local next = () while IFS = read - r line;
-    do
-        [-z "$line"] && continue if[-z "$path"];
-    then next += ("${line%% *}")elif [[$line == "$path " * ]];
-    then line = ${line #"$path "} next += ("${line%% *}")fi done < < < "$_wavelo_cli_commands" COMPREPLY =
-                                              ($(compgen - W "${next[*]}" --"$cur"))
+        if printf '%s\n' "$_wavelo_cli_commands" | grep -q "^${path:+$path }$w\( \|\$\)"; then
+            path=${path:+$path }$w
+        else
+            break
+        fi
+        i=$((i + 1))
+    done
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$(_wavelo_cli_options "$path")" -- "$cur"))
+        return
+    fi
+    if [ -n "$path" ] && printf '%s\n' "$_wavelo_cli_commands" | grep -qx "$path"; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+        return
+    fi
+    local next=()
+    while IFS= read -r line; do
+        [ -z "$line" ] && continue
+        if [ -z "$path" ]; then
+            next+=("${line%% *}")
+        elif [[ $line == "$path "* ]]; then
+            line=${line#"$path "}
+            next+=("${line%% *}")
+        fi
+    done <<< "$_wavelo_cli_commands"
+    COMPREPLY=($(compgen -W "${next[*]}" -- "$cur"))
 }
 complete -F _wavelo_cli wavelo-cli
-)";
+)sh";
 }
 
 } // namespace wavelo::cli
