@@ -242,6 +242,7 @@ void registerAllCommands(Registry& registry) {
     registerTeamCommands(registry);
     registerPointsCommands(registry);
     registerRecordCommands(registry);
+    registerScoreCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

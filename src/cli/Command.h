@@ -117,6 +117,7 @@ void registerBackupCommands(Registry& registry);
 void registerTeamCommands(Registry& registry);
 void registerPointsCommands(Registry& registry);
 void registerRecordCommands(Registry& registry);
+void registerScoreCommands(Registry& registry);
 // Record lists, shared by `records import|export` and `import lenex` / `export lenex --kind records`.
 struct RecordImportArgs {
     std::string ages = "exact", overwrite = "replace";

@@ -10,12 +10,15 @@
 #include "exchange/LenexExport.h"
 #include "exchange/LenexImport.h"
 #include "meet/EventStructure.h"
+#include "meet/Points.h"
 #include "meet/Ranking.h"
 #include "meet/Results.h"
 #include "meet/Seeding.h"
 #include "meet/Splits.h"
 #include "meet/SyntheticMeet.h"
 #include "reports/ReportOutput.h"
+#include "reports/lists/ClubFeesList.h"
+#include "reports/lists/MedalList.h"
 #include "reports/lists/ResultList.h"
 #include "reports/lists/StartList.h"
 #include "store/engine/Database.h"
@@ -94,6 +97,7 @@ private:
     std::string selection() const { return "1-" + std::to_string(m_events); }
     void enterResults(int round);
     void printLists();
+    void printScores();
 
     QString m_out;
     std::ostream& m_log;
@@ -263,6 +267,11 @@ void Demo::run() {
         return std::string("start lists (PDF, HTML), result lists (PDF, HTML, text)");
     });
 
+    step("medal table and club fees printed", [&] {
+        printScores();
+        return std::string("medal table (PDF, text), entry fees by club (PDF, text)");
+    });
+
     step("results exported (Lenex 3.0)", [&] {
         exchange::LenexExportOptions o;
         o.kind = exchange::LenexExportKind::Results;
@@ -340,6 +349,27 @@ void Demo::enterResults(int round) {
     }
 }
 
+// The medal table of every event and the club fees overview (a club fee, a fee per swimmer and per
+// relay team are set for the demonstration).
+void Demo::printScores() {
+    store::MainData data = m_store->mainData();
+    check(data.set("EClubFee", "50"), "club fee");
+    check(data.set("ESwimmerFee", "12.50"), "swimmer fee");
+    check(data.set("ERelayFee", "20"), "relay fee");
+    check(meet::saveMainData(*m_store, data), "fees");
+    for (auto format : {reports::OutputFormat::Pdf, reports::OutputFormat::Text}) {
+        const bool pdf = format == reports::OutputFormat::Pdf;
+        reports::TVelReport medals;
+        reports::MedalList medalList(*m_store, meet::MedalOptions{});
+        medalList.setup(medals);
+        check(reports::writeReport(medals, format, path(pdf ? "medals.pdf" : "medals.txt")), "medal table");
+        reports::TVelReport fees;
+        reports::ClubFeesList feeList(*m_store, reports::ClubFeesOptions{});
+        feeList.setup(fees);
+        check(reports::writeReport(fees, format, path(pdf ? "clubfees.pdf" : "clubfees.txt")), "club fees");
+    }
+}
+
 void Demo::printLists() {
     reports::EventListOptions options;
     struct Out {
@@ -376,7 +406,7 @@ std::string summaryText(const std::vector<Step>& steps, qint64 totalMs) {
         os << s.what << "\t" << s.ms << "\t" << s.detail << "\n";
     os << "total\t" << totalMs
        << "\t\n\nfiles: invitation.lef, entries.lxf (the clubs' entries), startlist.pdf, "
-          "startlist.html, resultlist.pdf, resultlist.html, resultlist.txt, results.lxf (Lenex 3.0), summary.txt\n";
+          "startlist.html, resultlist.pdf, resultlist.html, resultlist.txt, medals.pdf, medals.txt, clubfees.pdf, clubfees.txt, results.lxf (Lenex 3.0), summary.txt\n";
     return os.str();
 }
 

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     // every other command stays headless.
     std::unique_ptr<QCoreApplication> app;
     if (std::find(args.begin(), args.end(), "print") != args.end() ||
-        std::find(args.begin(), args.end(), "demo") != args.end()) {
+        std::find(args.begin(), args.end(), "demo") != args.end() ||
+        std::find(args.begin(), args.end(), "scores") != args.end()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);

@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$CLI" demo "$T/out" >"$T/log" 2>&1 || { cat "$T/log" >&2; fail "demo"; }
 for f in invitation.lef entries.lxf startlist.pdf startlist.html resultlist.pdf resultlist.html resultlist.txt \
-         results.lxf summary.txt; do
+         medals.pdf medals.txt clubfees.pdf clubfees.txt results.lxf summary.txt; do
     [ -s "$T/out/$f" ] || fail "no $f"
 done
 grep -q "finals swum and ranked" "$T/out/summary.txt" || fail "summary"
