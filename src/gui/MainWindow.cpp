@@ -22,6 +22,7 @@
 #include "gui/ProgressWindow.h"
 #include "gui/RecordDialogs.h"
 #include "gui/ResultPage.h"
+#include "gui/ScoreDialogs.h"
 #include "gui/ScoreboardWindow.h"
 #include "gui/TeamDialogs.h"
 #include "gui/TimingPanel.h"
@@ -332,6 +333,7 @@ void MainWindow::installHandlers() {
     m_handlers["ActKlubExport"] = [fileExport] { fileExport(FileExportKind::Addresses, "ActKlubExport"); };
     m_handlers["ActAccessExport"] = [fileExport] { fileExport(FileExportKind::Accreditation, "ActAccessExport"); };
     installRecordCommands(*this, m_ctx);
+    installScoreCommands(*this, m_ctx);
     m_handlers["ActVersionInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActHlpContent"] = [this] { cmdVersionInfo(); };

@@ -7,6 +7,7 @@
 #include "gui/LanguageDialog.h"
 #include "gui/MainWindow.h"
 #include "meet/PointTable.h"
+#include "meet/Standings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,6 +79,7 @@ int runProgram(const StartOptions& options) {
     auto st = ctx.store->startUp(ctx.config().definitionsDirectory());
     // The points tables the program ships, where users find and copy them; own files stay.
     meet::installShippedPointFiles(ctx.config().definitionsDirectory());
+    (void)meet::installDemoStandings(ctx.config().definitionsDirectory());
     if (!st) {
         if (!QFileInfo(QString::fromStdString(ctx.store->dataDir())).isDir()) {
             QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
