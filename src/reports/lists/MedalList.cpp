@@ -56,6 +56,8 @@ void MedalList::setup(TVelReport& report) {
         m_lines = std::move(*lines);
         const std::string name = m_store.mainData().name();
         r.document().headerLeft = m_store.mainData().headerLines();
+        if (r.document().headerLeft.empty() && !name.empty())
+            r.document().headerLeft = {name};
         r.document().headerLeft.push_back(core::text("M26"));
         r.document().titleLeft = {core::text("M26")};
         r.setDocumentTitle(name + " - " + core::text("M26"));
@@ -93,7 +95,10 @@ void StandingsList::setup(TVelReport& report) {
             return;
         }
         m_blocks = std::move(*blocks);
+        const std::string name = m_store.mainData().name();
         r.document().headerLeft = m_store.mainData().headerLines();
+        if (r.document().headerLeft.empty() && !name.empty())
+            r.document().headerLeft = {name};
         r.document().headerLeft.push_back(m_def.prnHead);
         r.document().titleLeft = {m_def.prnHead};
         r.setDocumentTitle(m_def.prnHead);
