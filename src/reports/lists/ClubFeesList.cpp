@@ -9,9 +9,9 @@ namespace wavelo::reports {
 
 namespace {
 
-constexpr const char* kColumns = "L60;L200;R50;R50;R50;R50;R50;R50;R50;R50;R113;R113;R114";
+constexpr const char* kColumns = "L60;L180;R55;R55;R55;R55;R55;R55;R55;R55;R107;R107;R106";
 // The titles of the pairs of count columns, centred over each pair.
-constexpr const char* kGroupColumns = "L60;L200;C100;C100;C100;C100;R113;R113;R114";
+constexpr const char* kGroupColumns = "L60;L180;C110;C110;C110;C110;R107;R107;R106";
 
 std::string count(int n) { return n == 0 ? std::string("-") : std::to_string(n); }
 
@@ -69,6 +69,8 @@ void ClubFeesList::setup(TVelReport& report) {
         if (!m_options.events.empty())
             r.printRow({core::text("M28") + m_options.events});
         r.lineFeed(5);
+        // The titles are long beside their narrow columns: a smaller font keeps them apart.
+        r.setFontPercent(80);
         r.setColumns(kGroupColumns);
         r.printRow({part(heads, 0), part(heads, 1), part(heads, 2), part(heads, 3), part(heads, 4), part(heads, 5),
                     part(heads, 6), part(heads, 7), part(heads, 8)},
@@ -76,6 +78,7 @@ void ClubFeesList::setup(TVelReport& report) {
         r.setColumns(kColumns);
         const std::string m = part(genders, 0), w = part(genders, 1);
         r.printRow({"", "", m, w, m, w, m, w, part(heads, 9), part(heads, 10), currency, currency, currency}, tfBold);
+        r.setFontPercent(100);
         r.rule(1);
         meet::ClubFigureRow sum;
         for (const auto& c : m_rows) {
