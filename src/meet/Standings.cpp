@@ -544,7 +544,8 @@ Outcome<std::vector<StandingsBlock>> computeStandings(store::MeetStore& store, c
         for (int slot : slots) {
             StandingsBlock block;
             block.slot = slot;
-            block.heading = core::trim(slot == 2 ? c.def->title : core::listItem(genders, slot + 1) + "  " + c.def->title);
+            block.heading =
+                core::trim(slot == 2 ? c.def->title : core::listItem(genders, slot + 1) + "  " + c.def->title);
             std::vector<StandingsLine> lines;
             for (const auto& [k, s] : c.sums) {
                 StandingsLine l;
