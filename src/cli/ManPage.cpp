@@ -3,6 +3,7 @@
 #include "cli/Command.h"
 
 #include <cctype>
+#include <cstdio>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -15,13 +16,25 @@ namespace {
 // line that would start with a control character gets \& in front.
 std::string roff(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        if (c == '\\')
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
             out += "\\e";
-        else if (c == '-')
+        } else if (c == '-') {
             out += "\\-";
-        else
-            out += c;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            // Beyond ASCII ("…", "×"): the named Unicode escape, so the page reads the same under any
+            // locale and formatter.
+            const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+            unsigned cp = c & (0x3Fu >> extra);
+            for (int k = 0; k < extra && i + 1 < text.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "\\[u%04X]", cp);
+            out += buf;
+        }
     }
     if (!out.empty() && (out[0] == '.' || out[0] == '\''))
         out.insert(0, "\\&");
