@@ -132,9 +132,11 @@ std::map<std::string, std::string> recordListTypes(const TLnxObject& root) {
 std::map<std::string, std::string> defaultRecordMapping(store::MeetStore& store, const TLnxObject& root) {
     std::map<std::string, std::string> out;
     const auto types = meet::meetRecordTypes(store);
-    for (const auto& [type, name] : recordListTypes(root))
+    for (const auto& listType : recordListTypes(root)) {
+        const std::string& type = listType.first; // a named copy: lambdas may not capture bindings
         if (std::any_of(types.begin(), types.end(), [&](const auto& t) { return same(t.code, type); }))
             out[type] = core::toUpperUtf8(type);
+    }
     return out;
 }
 
