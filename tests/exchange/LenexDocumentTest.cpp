@@ -38,7 +38,7 @@ TEST(LnxValues, SwimTimeForms) {
 }
 
 TEST(LnxElements, CollectionsRefuseWrongItems) {
-    EXPECT_THROW(TLnxCollection(lnx::CLUB), LnxError);
+    EXPECT_THROW((void)TLnxCollection(lnx::CLUB), LnxError);
     TLnxCollection clubs(lnx::CLUBS);
     EXPECT_THROW(clubs.append(std::make_unique<TLnxDataElement>(lnx::NAME)), LnxError);
     TLnxCollection splits(lnx::SPLITS);
