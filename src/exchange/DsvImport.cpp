@@ -154,6 +154,10 @@ private:
     int prelimEventId(int number) const;
     TLnxObject* entry(TLnxObject* owner, int eventId, core::SwimTime t, int line);
     TLnxObject* result(TLnxObject* owner, int eventId, int line, bool& isNew);
+    // A swimmer's or a relay's result line of a club result list (the owner by its file id in
+    // field 1); the two elements differ only in where the comment stands.
+    void swimResult(const DsvElement& e, const std::map<int, TLnxObject*>& owners, const char* what,
+                    std::size_t commentField);
     void addSplit(TLnxObject* res, int distance, core::SwimTime t, int line);
     std::string reaction(const std::string& sign, core::SwimTime t) const;
 
@@ -657,6 +661,33 @@ void Builder::details(const DsvElement& e) {
     }
 }
 
+void Builder::swimResult(const DsvElement& e, const std::map<int, TLnxObject*>& owners, const char* what,
+                         std::size_t commentField) {
+    auto o = owners.find(toInt(e.field(1)));
+    const int ev = eventId(toInt(e.field(2)), e.field(3));
+    core::SwimTime t = 0;
+    if (o == owners.end() || !ev) {
+        warn(e, std::string(what) + " or event not known; the element is skipped");
+        return;
+    }
+    if (!time(e, 6, t))
+        return;
+    bool isNew = false;
+    TLnxObject* res = result(o->second, ev, e.line, isNew);
+    if (!isNew)
+        return;
+    const std::string code = statusOf(e.field(7));
+    if (!code.empty())
+        res->setText(lnx::CODE, code);
+    res->setSwimTime(lnx::TIME, t, code.empty() ? 'V' : 'I');
+    if (toInt(e.field(5)) > 0)
+        res->setInteger(lnx::RANK, toInt(e.field(5)));
+    if (auto w = m_wertung.find(toInt(e.field(4))); w != m_wertung.end() && w->second.first == ev)
+        res->setInteger(lnx::CID, w->second.second);
+    if (!e.field(commentField).empty())
+        res->setText(lnx::COMMENT, e.field(commentField));
+}
+
 void Builder::clubResults() {
     TLnxObject* c = nullptr;
     for (const auto& e : m_r.elements()) {
@@ -667,56 +698,12 @@ void Builder::clubResults() {
         } else if (e.name == "PERSON" && enough(e, 5)) {
             person(c, toInt(e.field(3)), e.field(1), e.field(2), e.field(4), e.field(5), e.field(7), e.line);
         } else if (e.name == "PERSONENERGEBNIS" && enough(e, 6)) {
-            auto p = m_personByVid.find(toInt(e.field(1)));
-            const int ev = eventId(toInt(e.field(2)), e.field(3));
-            core::SwimTime t = 0;
-            if (p == m_personByVid.end() || !ev) {
-                warn(e, "swimmer or event not known; the element is skipped");
-                continue;
-            }
-            if (!time(e, 6, t))
-                continue;
-            bool isNew = false;
-            TLnxObject* res = result(p->second, ev, e.line, isNew);
-            if (!isNew)
-                continue;
-            const std::string code = statusOf(e.field(7));
-            if (!code.empty())
-                res->setText(lnx::CODE, code);
-            res->setSwimTime(lnx::TIME, t, code.empty() ? 'V' : 'I');
-            if (toInt(e.field(5)) > 0)
-                res->setInteger(lnx::RANK, toInt(e.field(5)));
-            if (auto w = m_wertung.find(toInt(e.field(4))); w != m_wertung.end() && w->second.first == ev)
-                res->setInteger(lnx::CID, w->second.second);
-            if (!e.field(8).empty())
-                res->setText(lnx::COMMENT, e.field(8));
+            swimResult(e, m_personByVid, "swimmer", 8);
         } else if (e.name == "STAFFEL" && enough(e, 4)) {
             TLnxObject* r = relay(c, toInt(e.field(2)), toInt(e.field(1)), e.line);
             relayAges(r, e.field(3), e.field(4), e.field(5));
         } else if (e.name == "STAFFELERGEBNIS" && enough(e, 6)) {
-            auto r = m_relayByVid.find(toInt(e.field(1)));
-            const int ev = eventId(toInt(e.field(2)), e.field(3));
-            core::SwimTime t = 0;
-            if (r == m_relayByVid.end() || !ev) {
-                warn(e, "relay or event not known; the element is skipped");
-                continue;
-            }
-            if (!time(e, 6, t))
-                continue;
-            bool isNew = false;
-            TLnxObject* res = result(r->second, ev, e.line, isNew);
-            if (!isNew)
-                continue;
-            const std::string code = statusOf(e.field(7));
-            if (!code.empty())
-                res->setText(lnx::CODE, code);
-            res->setSwimTime(lnx::TIME, t, code.empty() ? 'V' : 'I');
-            if (toInt(e.field(5)) > 0)
-                res->setInteger(lnx::RANK, toInt(e.field(5)));
-            if (auto w = m_wertung.find(toInt(e.field(4))); w != m_wertung.end() && w->second.first == ev)
-                res->setInteger(lnx::CID, w->second.second);
-            if (!e.field(9).empty())
-                res->setText(lnx::COMMENT, e.field(9));
+            swimResult(e, m_relayByVid, "relay", 9);
         } else if (isDetail(e.name)) {
             details(e);
         } else if (e.name == "STAFFELPERSON" && enough(e, 8) && c) {
