@@ -159,4 +159,4 @@ TEST_P(LanguageFile, CommandCaptionsOfTheMainWindow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFile, ::testing::Values("de", "us"));
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFile, ::testing::Values("de", "us", "fr", "it", "ch"));
