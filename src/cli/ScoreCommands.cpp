@@ -14,6 +14,7 @@
 #include "reports/lists/ClubFeesList.h"
 #include "reports/lists/CombinedList.h"
 #include "reports/lists/MedalList.h"
+#include "reports/lists/TeamForm.h"
 #include "reports/lists/TeamScoreList.h"
 
 #include <QGuiApplication>
@@ -371,7 +372,88 @@ int combinedList(Args& args, Context& ctx) {
     return writeTable(t.str(), a, ctx);
 }
 
+std::vector<std::int64_t> teamIds(const std::string& text) {
+    std::vector<std::int64_t> ids;
+    for (const auto& part : core::splitList(text, ',')) {
+        const std::string t = core::trim(part);
+        try {
+            size_t used = 0;
+            const long long id = std::stoll(t, &used);
+            if (used != t.size() || id <= 0)
+                throw std::invalid_argument("x");
+            ids.push_back(id);
+        } catch (...) {
+            throw CliError(ExitUsage, "--team: '" + t + "' is not a team number (VM-ID)");
+        }
+    }
+    if (ids.empty())
+        throw CliError(ExitUsage, "--team: give one or more team numbers (VM-ID) separated by ','");
+    return ids;
+}
+
+// The federation's score form, blank or with the results.
+int teamForm(Args& args, Context& ctx, const std::string& kind) {
+    reports::TeamFormOptions o;
+    if (kind != "blank" && kind != "results")
+        throw CliError(ExitUsage, "--form: '" + kind + "' is not blank or results");
+    o.results = kind == "results";
+    if (auto ids = args.option("--team"))
+        o.teams = teamIds(*ids);
+    const auto place = args.option("--place"), pool = args.option("--pool");
+    const auto referee = core::splitList(args.option("--referee").value_or(""), ';');
+    if (referee.size() > 3)
+        throw CliError(ExitUsage, "--referee: at most three lines (name and address) separated by ';'");
+    for (size_t i = 0; i < referee.size(); ++i)
+        o.referee[i] = core::trim(referee[i]);
+    o.refereePhone = args.option("--referee-phone").value_or("");
+    const auto round = args.option("--round");
+    const OutputArgs a = outputArgs(args);
+    args.positional(0, 0);
+    auto gui = guiForPdf(a);
+    auto s = openEventSession(ctx);
+    o.place = place.value_or(s->store->mainData().place());
+    o.pool = pool.value_or(s->store->mainData().poolName());
+    if (round) {
+        // A round by its number in the type's list, or as its text.
+        const auto rounds = reports::teamFormRounds(s->store->mainData().teamCompetitionType());
+        const std::string r = core::trim(*round);
+        if (r.size() == 1 && r[0] >= '1' && r[0] <= '9') {
+            const size_t n = static_cast<size_t>(r[0] - '0');
+            if (n > rounds.size())
+                throw CliError(ExitUsage, "--round: the competition has " + std::to_string(rounds.size()) +
+                                              " rounds to choose from, not " + r);
+            o.round = rounds[n - 1];
+        } else {
+            o.round = *round;
+        }
+    }
+    if (!a.table) {
+        reports::TVelReport report;
+        reports::TeamForm form(*s->store, o);
+        form.setup(report);
+        return writeList(report, a, ctx, s->store->definitionsDir());
+    }
+    auto pages = reports::readTeamForms(*s->store, o);
+    if (!pages)
+        throw CliError(ExitBadInput, pages.error().text());
+    std::ostringstream t;
+    t << "vm_id\tclub\tgender\tteam\tslot\tevent\tdiscipline\tsw_id\tname\tlicence\ttime\tpoints\trunning_sum\n";
+    for (const auto& page : *pages) {
+        std::int64_t sum = 0;
+        for (const auto& l : page.lines) {
+            sum += l.heatPoints;
+            t << page.vmId << "\t" << page.club << "\t" << (page.gender == 0 ? "M" : "W") << "\t" << page.teamNumber
+              << "\t" << l.slot << "\t" << l.event << "\t" << l.discipline << "\t" << (l.entered ? l.member : 0) << "\t"
+              << l.name << "\t" << l.licence << "\t" << l.time << "\t" << l.points << "\t"
+              << (o.results ? std::to_string(sum) : std::string()) << "\n";
+        }
+    }
+    return writeTable(t.str(), a, ctx);
+}
+
 int teams(Args& args, Context& ctx) {
+    if (auto form = args.option("--form"))
+        return teamForm(args, ctx, *form);
     const OutputArgs a = outputArgs(args);
     reports::TeamListOptions o;
     o.scores.slots = args.option("--slots").value_or("1-28");
@@ -380,6 +462,7 @@ int teams(Args& args, Context& ctx) {
     o.men = men || !women;
     o.women = women || !men;
     o.names = args.flag("--names");
+    o.heatLists = !args.flag("--no-heat-lists");
     o.firstPage = args.intOption("--first-page").value_or(1);
     args.positional(0, 0);
     auto gui = guiForPdf(a);
@@ -434,8 +517,14 @@ void registerScoreCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>("scores combined delete", "--id LETTER",
                                           "delete a combined event and its members", combinedDelete));
     r.add(std::make_unique<SimpleCommand>(
-        "scores teams", "[--slots \"1-28\"] [--rank-slots SLOTS] [--men|--women] [--names] [--first-page N] " + output,
-        "compute, store and rank the club-team scores of a team competition", teams));
+        "scores teams",
+        "[--slots \"1-28\"] [--rank-slots SLOTS] [--no-heat-lists] [--men|--women] [--names] [--first-page N] | "
+        "--form blank|results [--team ID,...] [--place TEXT] [--pool TEXT] [--referee \"NAME;ADDRESS;TOWN\"] "
+        "[--referee-phone TEXT] [--round N|TEXT] " +
+            output,
+        "compute, store and rank the club-team scores (the printed ranking starts with the result lists of the "
+        "--rank-slots events), or the federation's team form, blank or with the results",
+        teams));
     r.add(std::make_unique<SimpleCommand>("scores combined list", output, "the combined-event definitions",
                                           combinedList));
 }

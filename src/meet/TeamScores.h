@@ -8,6 +8,7 @@
 // change places with another.
 
 #include "core/Outcome.h"
+#include "meet/Teams.h"
 
 #include <cstdint>
 #include <string>
@@ -19,7 +20,6 @@ class MeetStore;
 
 namespace wavelo::meet {
 
-inline constexpr int kTeamSlots = 28;
 // Event slots per gender and the first slot of the second period, by competition type 1 to 3.
 int teamSlotCount(int type);
 int teamSecondPeriodSlot(int type);
