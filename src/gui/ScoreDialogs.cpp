@@ -1,17 +1,24 @@
 #include "gui/ScoreDialogs.h"
 
 #include "app/TLanguage.h"
+#include "core/values/SwimCodes.h"
+#include "core/values/Texts.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
 #include "gui/MainWindow.h"
 #include "gui/PrintDialog.h"
 #include "meet/Standings.h"
+#include "meet/Teams.h"
 #include "reports/lists/ClubFeesList.h"
 #include "reports/lists/CombinedList.h"
 #include "reports/lists/MedalList.h"
+#include "reports/lists/TeamForm.h"
 #include "reports/lists/TeamScoreList.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/rules/Lookups.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -289,6 +296,7 @@ TeamRankingDialog::TeamRankingDialog(AppContext& ctx, QWidget* parent)
     m_rankSlots = addLine("edtEzRnNumbs", "lblEzRnNumbs", "Event slots ranked first");
     m_men = addCheck("chkDoHerren", "Men's ranking", true);
     m_women = addCheck("chkDoDamen", "Women's ranking", true);
+    m_heatLists = addCheck("chkDoEzListen", "Result lists of these events before the ranking", true);
     m_names = addCheck("chkDoNamen", "Names of the team members", false);
     m_firstPage = addSpin("edtFirstPage", "lblFirstPage", "First page number", 1, 9999, 1);
     finish();
@@ -301,9 +309,135 @@ bool TeamRankingDialog::produce(reports::TVelReport& report) {
     o.men = m_men->isChecked();
     o.women = m_women->isChecked();
     o.names = m_names->isChecked();
+    o.heatLists = m_heatLists->isChecked();
     o.firstPage = m_firstPage->value();
     m_list = std::make_shared<reports::TeamScoreList>(*m_ctx.store, o);
     m_list->setup(report);
+    return true;
+}
+
+// ---- the team form ----
+
+namespace {
+
+// "Club name 1,  Women" as the team choice lists a team.
+QString teamCaption(AppContext& ctx, const meet::Team& t) {
+    const std::string name = store::clubShortName(ctx.store->base().dbStamm(), t.club) + " " + std::to_string(t.teamNr);
+    return q(name + ",  " + core::genderName(t.gender));
+}
+
+} // namespace
+
+TeamFormDialog::TeamFormDialog(AppContext& ctx, bool results, QWidget* parent)
+    : ScoreListDialog(ctx, "TdlgVmFormular", "Team form", parent), m_results(results) {
+    m_allTeams = addCheck("chkAllTeams", "All teams", true);
+    m_choice = new QPushButton(QStringLiteral("Choose ..."), this);
+    m_choice->setObjectName(QStringLiteral("btnChoice"));
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("lblTeamCount"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_choice);
+    row->addWidget(m_count, 1);
+    m_form->addRow(QString(), row);
+    m_place = addLine("edtOrt", "lblOrt", "Place");
+    m_pool = addLine("edtBad", "lblBad", "Pool");
+    m_round = new QComboBox(this);
+    m_round->setObjectName(QStringLiteral("CBTeamType"));
+    m_form->addRow(buddyLabel("lblTeamType", "Round", m_round, this), m_round);
+    m_referee[0] = addLine("edtSchiri1", "lblSchiri", "Referee (name, address)");
+    m_referee[1] = addLine("edtSchiri2", "lblSchiri2", "");
+    m_referee[2] = addLine("edtSchiri3", "lblSchiri3", "");
+    m_phone = addLine("edtSchiriTel", "lblSchiriTel", "Referee's telephone");
+    const int type = ctx.meetOpen() ? ctx.store->mainData().teamCompetitionType() : 0;
+    for (const auto& r : reports::teamFormRounds(type))
+        m_round->addItem(q(r));
+    m_round->setEnabled(m_round->count() > 0);
+    if (ctx.meetOpen()) {
+        m_place->setText(q(ctx.store->mainData().place()));
+        m_pool->setText(q(ctx.store->mainData().poolName()));
+    }
+    connect(m_allTeams, &QCheckBox::toggled, this, [this] { updateChoice(); });
+    connect(m_choice, &QPushButton::clicked, this, &TeamFormDialog::chooseTeams);
+    finish();
+    updateChoice();
+}
+
+void TeamFormDialog::setChosenTeams(std::vector<std::int64_t> ids) {
+    m_chosen = std::move(ids);
+    m_allTeams->setChecked(m_chosen.empty());
+    updateChoice();
+}
+
+void TeamFormDialog::updateChoice() {
+    const bool all = m_allTeams->isChecked();
+    m_choice->setEnabled(!all);
+    const auto teams = m_ctx.meetOpen() ? meet::Teams(*m_ctx.store).list() : std::vector<meet::Team>{};
+    QStringList names;
+    int count = 0;
+    for (const auto& t : teams) {
+        if (all) {
+            ++count;
+        } else if (std::find(m_chosen.begin(), m_chosen.end(), t.vmId) != m_chosen.end()) {
+            ++count;
+            names << teamCaption(m_ctx, t);
+        }
+    }
+    m_count->setText(q(core::textFmt("M240", count)));
+    m_choice->setToolTip(all ? q(core::text("M239")) : names.join(QLatin1Char('\n')));
+}
+
+void TeamFormDialog::chooseTeams() {
+    if (!m_ctx.meetOpen())
+        return;
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("dlgVmChoice"));
+    dlg.setWindowTitle(q(core::text("M238")));
+    auto* lay = new QVBoxLayout(&dlg);
+    auto* list = new QListWidget(&dlg);
+    list->setObjectName(QStringLiteral("lstTeams"));
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setMinimumSize(320, 240);
+    for (const auto& t : meet::Teams(*m_ctx.store).list()) {
+        auto* item = new QListWidgetItem(teamCaption(m_ctx, t), list);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(t.vmId));
+        item->setSelected(std::find(m_chosen.begin(), m_chosen.end(), t.vmId) != m_chosen.end());
+    }
+    lay->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    lay->addWidget(buttons);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            ids.push_back(list->item(i)->data(Qt::UserRole).toLongLong());
+    if (ids.empty())
+        return; // nothing chosen: the choice stays as it was
+    m_chosen = std::move(ids);
+    updateChoice();
+}
+
+bool TeamFormDialog::produce(reports::TVelReport& report) {
+    reports::TeamFormOptions o;
+    o.results = m_results;
+    if (!m_allTeams->isChecked()) {
+        if (m_chosen.empty()) {
+            m_ctx.prompter.showNotice(core::text("M238"), true);
+            m_choice->setFocus();
+            return false;
+        }
+        o.teams = m_chosen;
+    }
+    o.place = s(m_place->text());
+    o.pool = s(m_pool->text());
+    for (size_t i = 0; i < m_referee.size(); ++i)
+        o.referee[i] = s(m_referee[i]->text());
+    o.refereePhone = s(m_phone->text());
+    o.round = s(m_round->currentText());
+    m_report = std::make_shared<reports::TeamForm>(*m_ctx.store, o);
+    m_report->setup(report);
     return true;
 }
 
@@ -573,6 +707,14 @@ void installScoreCommands(MainWindow& window, AppContext& ctx) {
         TeamRankingDialog dlg(ctx, &window);
         dlg.exec();
     });
+    for (const auto& [command, results] : {std::pair{"ActFsnVmMeldForm", false}, std::pair{"ActFsnVmResultForm", true}})
+        window.setHandler(command, [&window, &ctx, command = std::string(command), results = results] {
+            TeamFormDialog dlg(ctx, results, &window);
+            // The caption says which of the two forms prints.
+            if (QAction* a = window.action(command))
+                dlg.setWindowTitle(dlg.windowTitle() + QStringLiteral(" - ") + a->text().remove(QLatin1Char('&')));
+            dlg.exec();
+        });
 }
 
 } // namespace wavelo::gui

@@ -8,8 +8,11 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
+class QLabel;
+class QPushButton;
 class QFormLayout;
 class QComboBox;
 class QLineEdit;
@@ -23,6 +26,7 @@ class MedalList;
 class StandingsList;
 class CombinedList;
 class TeamScoreList;
+class TeamForm;
 } // namespace wavelo::reports
 
 namespace wavelo::gui {
@@ -130,9 +134,37 @@ protected:
 
 private:
     QLineEdit *m_slots = nullptr, *m_rankSlots = nullptr;
-    QCheckBox *m_men = nullptr, *m_women = nullptr, *m_names = nullptr;
+    QCheckBox *m_men = nullptr, *m_women = nullptr, *m_names = nullptr, *m_heatLists = nullptr;
     QSpinBox* m_firstPage = nullptr;
     std::shared_ptr<reports::TeamScoreList> m_list; // kept while the report runs
+};
+
+// The federation's team form, blank (`results` false) or with the results: every team or a chosen
+// set, with place, pool, referee and round.
+class TeamFormDialog : public ScoreListDialog {
+    Q_OBJECT
+public:
+    TeamFormDialog(AppContext& ctx, bool results, QWidget* parent = nullptr);
+    // The chosen teams (VM-IDs); empty while all teams print.
+    void setChosenTeams(std::vector<std::int64_t> ids);
+    QLabel* countLabel() const { return m_count; }
+    QPushButton* choiceButton() const { return m_choice; }
+
+protected:
+    bool produce(reports::TVelReport& report) override;
+
+private:
+    void chooseTeams();
+    void updateChoice();
+    bool m_results;
+    QCheckBox* m_allTeams = nullptr;
+    QPushButton* m_choice = nullptr;
+    QLabel* m_count = nullptr;
+    QLineEdit *m_place = nullptr, *m_pool = nullptr, *m_phone = nullptr;
+    std::array<QLineEdit*, 3> m_referee{};
+    QComboBox* m_round = nullptr;
+    std::vector<std::int64_t> m_chosen;
+    std::shared_ptr<reports::TeamForm> m_report; // kept while the report runs
 };
 
 // The combined-event definitions with New, Edit, Delete and Print.

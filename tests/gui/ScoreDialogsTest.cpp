@@ -1,20 +1,24 @@
 // The scores in the desktop program: the commands enabled, the dialogs of the club fees, medal
-// table, points standings, combined events and team ranking, and the combined-event editor's
-// checks. With WAVELO_SHOTS_DIR set the dialogs are saved as pictures.
+// table, points standings, combined events, team ranking and team form, and the combined-event
+// editor's checks. With WAVELO_SHOTS_DIR set the dialogs are saved as pictures.
 
 #include "GuiTestUtil.h"
 
+#include "core/values/Texts.h"
 #include "gui/MainWindow.h"
 #include "gui/ScoreDialogs.h"
 #include "meet/Ranking.h"
 #include "meet/Results.h"
+#include "meet/Teams.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 
 using namespace wavelo;
@@ -67,7 +71,7 @@ private Q_SLOTS:
     void commandsEnabled() {
         MainWindow w(ctx());
         for (const char* command : {"ActStartgeld", "ActMedalList", "ActRgPointList", "ActMkRanglist", "ActMkEventEdit",
-                                    "ActFsnVmKlassement"}) {
+                                    "ActFsnVmKlassement", "ActFsnVmMeldForm", "ActFsnVmResultForm"}) {
             QAction* a = w.findChild<QAction*>(QString::fromLatin1(command));
             QVERIFY2(a && a->isEnabled(), command);
         }
@@ -124,6 +128,38 @@ private Q_SLOTS:
         list.detailBox()->setChecked(false);
         QVERIFY(!list.singleRankBox()->isChecked());
         shoot(&list, "scores-07-combined-list");
+    }
+
+    // Last: the competition type replaces the events the other cases use.
+    void teamFormChoosesTeams() {
+        QVERIFY(
+            ctx().store->base().dbStamm()->exec("INSERT INTO klub (KlubAbk, Name30, Name60) VALUES "
+                                                "('SCA', 'SC Aare', 'SC Aare Bern'), ('SCB', 'SC Biel', 'SC Biel')"));
+        meet::Teams teams(*ctx().store);
+        QVERIFY(teams.setCompetitionType(3).ok());
+        meet::Team a;
+        a.club = "SCA";
+        meet::TeamSlots slots{};
+        slots[0].member = 1;
+        auto first = teams.saveEntries(a, slots);
+        QVERIFY2(first.ok(), first.ok() ? "" : first.error().text().c_str());
+        meet::Team b;
+        b.club = "SCB";
+        QVERIFY(teams.saveEntries(b, {}).ok());
+
+        TeamFormDialog dlg(ctx(), true);
+        // Every team prints: the choice is off and its hint says so.
+        QVERIFY(!dlg.choiceButton()->isEnabled());
+        QCOMPARE(dlg.countLabel()->text(), QString::fromStdString(core::textFmt("M240", 2)));
+        QCOMPARE(dlg.choiceButton()->toolTip(), QString::fromStdString(core::text("M239")));
+        QCOMPARE(dlg.findChild<QComboBox*>(QStringLiteral("CBTeamType"))->count(), 3); // leagues A, B, C
+        shoot(&dlg, "scores-08-team-form");
+        dlg.setChosenTeams({*first});
+        QVERIFY(dlg.choiceButton()->isEnabled());
+        QCOMPARE(dlg.countLabel()->text(), QString::fromStdString(core::textFmt("M240", 1)));
+        QVERIFY2(dlg.choiceButton()->toolTip().contains(QStringLiteral(",  ")),
+                 qPrintable(dlg.choiceButton()->toolTip()));
+        QVERIFY(!dlg.choiceButton()->toolTip().contains(QLatin1Char('\n'))); // one team, one line
     }
 };
 

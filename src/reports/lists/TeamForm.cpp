@@ -120,40 +120,39 @@ Outcome<std::vector<TeamFormPage>> readTeamForms(store::MeetStore& store, const 
                 page.lines.push_back(std::move(line));
                 continue;
             }
-            // Every round of the member in the slot's event, the first row in key order first.
+            // Every round of the member in the slot's event, in key order.
             const auto swims = rows(db,
                                     "SELECT RecType, IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(Punkte, 0) "
                                     "FROM meldung WHERE \"SW-ID\" = ?1 AND Nummer = ?2 ORDER BY RecType, KatCode",
                                     {p(line.member), p(line.event)});
             line.entered = !swims.empty();
             if (line.entered) {
-                const auto sw = rows(db, "SELECT IFNULL(Name, ''), IFNULL(Vorname, ''), IFNULL(LizNum, '') "
-                                         "FROM schwimmer WHERE \"SW-ID\" = ?1",
+                const auto sw = rows(db,
+                                     "SELECT IFNULL(Name, ''), IFNULL(Vorname, ''), IFNULL(LizNum, '') "
+                                     "FROM schwimmer WHERE \"SW-ID\" = ?1",
                                      {p(line.member)});
                 if (!sw.empty()) {
-                    line.name =
-                        core::swimmerName(sw[0][0].toText(), sw[0][1].toText(), store::ruleContext().nameStyle);
+                    line.name = core::swimmerName(sw[0][0].toText(), sw[0][1].toText(), store::ruleContext().nameStyle);
                     line.licence = core::trim(sw[0][2].toText());
                 }
             }
             if (line.entered && options.results) {
-                const int zeit = intOf(swims[0][1]);
-                const int status = intOf(swims[0][2]);
+                // The heat's time and points are what the team is scored by; a member with no heat
+                // row (a final only) shows the first round it has.
+                const auto heat = std::find_if(swims.begin(), swims.end(),
+                                               [](const auto& r) { return intOf(r[0]) == core::stage::Prelim; });
+                const auto& shown = heat != swims.end() ? *heat : swims.front();
+                const int zeit = intOf(shown[1]);
                 std::string time = core::hasTime(zeit) ? core::trim(core::formatTime(zeit)) : std::string();
-                const std::string label = core::trim(core::statusLabel(status));
+                const std::string label = core::trim(core::statusLabel(intOf(shown[2])));
                 if (!label.empty())
                     time += (time.empty() ? "" : " ") + label;
                 line.time = time;
                 std::int64_t best = 0;
-                bool heatSeen = false;
-                for (const auto& r : swims) {
+                for (const auto& r : swims)
                     best = std::max(best, r[3].toInt());
-                    if (intOf(r[0]) == core::stage::Prelim && !heatSeen) {
-                        heatSeen = true;
-                        line.heatPoints = r[3].toInt();
-                    }
-                }
                 line.points = best > 0 ? numberText(best) : std::string();
+                line.heatPoints = heat != swims.end() ? (*heat)[3].toInt() : 0;
                 page.total += line.heatPoints;
             }
             page.lines.push_back(std::move(line));
@@ -232,8 +231,7 @@ void TeamForm::printPage(TVelReport& r, const TeamFormPage& page) {
     r.printRow({"", page.clubName}, tfBold);
     r.setFontPercent(100);
     r.setColumns("L20;L480;L480;L20");
-    r.printRow({"", "Mannschaft Nr. / Equipe No. " + std::to_string(page.teamNumber),
-                core::genderName(page.gender)},
+    r.printRow({"", "Mannschaft Nr. / Equipe No. " + std::to_string(page.teamNumber), core::genderName(page.gender)},
                tfBold);
     r.printRow({"", "Datum / Date: " + m_date, m_options.round});
     r.printRow({"", "Ort / Lieu: " + m_options.place, "Bad / Piscine: " + m_options.pool});

@@ -23,9 +23,9 @@ class MeetStore;
 namespace wavelo::reports {
 
 struct TeamFormOptions {
-    bool results = false;             // the result form; otherwise the blank form
-    std::vector<std::int64_t> teams;  // VM-IDs; empty: every team
-    std::string place, pool;          // edtOrt, edtBad
+    bool results = false;               // the result form; otherwise the blank form
+    std::vector<std::int64_t> teams;    // VM-IDs; empty: every team
+    std::string place, pool;            // edtOrt, edtBad
     std::array<std::string, 3> referee; // edtSchiri1..3: name and address lines
     std::string refereePhone;           // edtSchiriTel
     std::string round;                  // CBTeamType
