@@ -4,9 +4,12 @@
 #include "app/ProgramSettings.h"
 #include "cli/Command.h"
 #include "core/Prompter.h"
+#include "core/values/TextLists.h"
 #include "exchange/DsvExport.h"
 #include "exchange/DsvImport.h"
 #include "store/lifecycle/MeetStore.h"
+
+#include <QTime>
 
 #include <ostream>
 
@@ -95,6 +98,7 @@ int exportDsvCmd(Args& args, Context& ctx) {
     o.contact.name = args.option("--contact").value_or("");
     o.contact.email = args.option("--email").value_or("");
     o.zip = args.flag("--zip");
+    const auto deadline = args.option("--deadline");
     args.positional(0, 0);
     if (!out)
         throw CliError(ExitUsage, "option --out is required");
@@ -109,9 +113,28 @@ int exportDsvCmd(Args& args, Context& ctx) {
     else
         throw CliError(ExitBadInput,
                        "--kind: '" + kindText + "' is none of definition, entries, results, club-results");
-    if (format != "7")
-        throw CliError(ExitBadInput, "--format: '" + format + "' is not written (format 7 is)");
-    o.format = 7;
+    if (format != "7" && format != "4")
+        throw CliError(ExitBadInput, "--format: '" + format + "' is not written (formats 7 and 4 are)");
+    o.format = format == "4" ? 4 : 7;
+    if (o.format == 4 && o.kind == DsvExportKind::Definition)
+        throw CliError(ExitBadInput, "--format 4: format 4 has no definitions list (format 7 has)");
+    if (deadline) {
+        // "DATE" or "DATE TIME"; the date as 2025-03-01 or 01.03.2025, the time as 18:00.
+        const std::string text = core::trim(*deadline);
+        const auto blank = text.find(' ');
+        o.deadline = store::parseMainDate(text.substr(0, blank));
+        if (blank != std::string::npos) {
+            const std::string t = core::trim(text.substr(blank + 1));
+            o.deadlineTime = QTime::fromString(QString::fromStdString(t), QStringLiteral("H:mm"));
+            if (!o.deadlineTime.isValid())
+                throw CliError(ExitBadInput, "--deadline: time '" + t + "' does not read (18:00)");
+        }
+        if (!o.deadline.isValid())
+            throw CliError(ExitBadInput, "--deadline: date '" + text.substr(0, blank) +
+                                             "' does not read (2025-03-01 or 01.03.2025, a time may follow)");
+        if (o.kind != DsvExportKind::Definition)
+            throw CliError(ExitBadInput, "--deadline: only the definitions list names an entry deadline");
+    }
     auto s = openMeet(ctx);
     auto r = exportDsv(*s->store, o, *out);
     if (!r)
@@ -136,11 +159,12 @@ void registerDsvCommands(Registry& registry) {
         importDsv));
     registry.add(std::make_unique<SimpleCommand>(
         "export dsv",
-        "--kind definition|entries|results|club-results [--format 7] [--clubs MASK] [--organizer TEXT] "
-        "[--host TEXT] [--contact NAME] [--email ADDRESS] [--zip] --out FILE",
-        "write the meet as a DSV format 7 file (UTF-8): the definitions list (invitation), one club entry list or "
-        "club result list per club (the club's name added to the file name when there are several), or the meet "
-        "result list; with --zip each file packed into a .zip of the same name",
+        "--kind definition|entries|results|club-results [--format 7|4] [--clubs MASK] [--organizer TEXT] "
+        "[--host TEXT] [--contact NAME] [--email ADDRESS] [--deadline DATE[ TIME]] [--zip] --out FILE",
+        "write the meet as a DSV file, format 7 (UTF-8) or format 4 (ANSI code page; no definitions list): the "
+        "definitions list (invitation, its entry deadline from --deadline, time 18:00 when none is given), one club "
+        "entry list or club result list per club (the club's name added to the file name when there are several), "
+        "or the meet result list; with --zip each file packed into a .zip of the same name",
         exportDsvCmd));
 }
 

@@ -3,14 +3,18 @@
 #include "core/values/TVelMask.h"
 #include "core/values/TextLists.h"
 #include "exchange/DsvReader.h"
+#include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
+#include <set>
 
 #ifndef WAVELO_VERSION
 #define WAVELO_VERSION "0"
@@ -163,12 +167,31 @@ public:
     DsvDocument meetResults();
     DsvDocument clubResults(const TLnxObject* club);
 
+    // Format 4. `strokes` gives the stroke code of each event number (kick and free disciplines
+    // look alike in the tree).
+    void setStrokes(std::map<int, int> strokes) { m_strokes = std::move(strokes); }
+    DsvDocument entries4(const TLnxObject* club);
+    DsvDocument meetResults4();
+    DsvDocument clubResults4(const TLnxObject* club);
+
 private:
+    void header4(TVelDsvWriter& w, DsvListType type);
+    void events4(TVelDsvWriter& w, bool withPhase);
+    std::string clubLine4(const char* name, const TLnxObject* club) const;
+    std::string relayText4(const TLnxObject* relay) const;
+    // "999", "DS", "AB", "AU" or the place.
+    std::string placeText4(const TLnxObject* res) const;
+    // The split times (each ended by ";") and the result time.
+    std::string timesText4(const TLnxObject* res) const;
+    // The leg swimmers' person texts and the disqualification remark that follow a result.
+    void afterResult4(TVelDsvWriter& w, const TLnxObject* res);
+
     void header(TVelDsvWriter& w, DsvListType type);
     void organisers(TVelDsvWriter& w, bool withAddresses);
     void sessions(TVelDsvWriter& w, bool definition);
     void events(TVelDsvWriter& w, bool withBestList, bool entryRoundsOnly);
     void classes(TVelDsvWriter& w);
+    void qualifyingTimes(TVelDsvWriter& w);
     Fields clubFields(const TLnxObject* club) const;
     std::string wertung(const TLnxObject* res) const;
     const TLnxObject* event(int id) const {
@@ -195,6 +218,7 @@ private:
     std::map<const TLnxObject*, int> m_periodOf;
     std::map<const TLnxObject*, int> m_relayIds;
     std::map<std::int64_t, const TLnxObject*> m_personById;
+    std::map<int, int> m_strokes;
     int m_year = 0;
 };
 
@@ -221,7 +245,9 @@ void Writer::organisers(TVelDsvWriter& w, bool withAddresses) {
     w.element("AUSRICHTER", {m_opt.host, name, c.street, c.zip, c.place, m_main.nation(), c.phone, c.fax, c.email});
     if (withAddresses) {
         w.element("MELDEADRESSE", {name, c.street, c.zip, c.place, m_main.nation(), c.phone, c.fax, c.email});
-        w.element("MELDESCHLUSS", {dsv::formatDate(m_opt.deadline), m_opt.deadline.isValid() ? "18:00" : ""});
+        const QTime at = m_opt.deadlineTime.isValid() ? m_opt.deadlineTime : QTime(18, 0);
+        w.element("MELDESCHLUSS", {dsv::formatDate(m_opt.deadline),
+                                   m_opt.deadline.isValid() ? at.toString(QStringLiteral("HH:mm")).toStdString() : ""});
     }
 }
 
@@ -283,6 +309,22 @@ void Writer::classes(TVelDsvWriter& w) {
     }
 }
 
+// The first-level qualifying time of each age group (the tree gives it for the meet's own course).
+void Writer::qualifyingTimes(TVelDsvWriter& w) {
+    const bool shortCourse = m_main.poolIndex() % 2 == 0;
+    for (const TLnxObject* ev : m_events)
+        eachItem(ev, lnx::CATS, [&](TLnxObject* cat) {
+            const core::SwimTime t = cat->swimTime(shortCourse ? lnx::SCT : lnx::LCT, 'L');
+            if (!core::hasTime(t) || t >= core::kMaxTime)
+                return;
+            const int oldest = cat->integer(lnx::MIN), youngest = cat->integer(lnx::MAX);
+            const std::string sex = cat->has(lnx::SEX) ? sexLetter(cat->text(lnx::SEX)) : "";
+            w.element("PFLICHTZEIT",
+                      {ev->text(lnx::NUM), artOf(ev->text(lnx::TYPE)), "JG", oldest > 0 ? years(oldest) : "0",
+                       youngest > 0 ? years(youngest) : "9999", dsv::formatTime7(t), sex == "X" ? "" : sex});
+        });
+}
+
 Fields Writer::clubFields(const TLnxObject* club) const {
     const std::string nation = club->text(lnx::NATION).empty() ? "GER" : club->text(lnx::NATION);
     const std::string region = club->text(lnx::LSC);
@@ -310,20 +352,48 @@ DsvDocument Writer::definitions() {
     sessions(w, true);
     events(w, true, false);
     classes(w);
-    const std::pair<store::FeeKind, const char*> fees[] = {{store::FeeKind::Club, "Meldegeldpauschale"},
-                                                           {store::FeeKind::Swimmer, "Einzelmeldegeld"},
-                                                           {store::FeeKind::Relay, "Staffelmeldegeld"}};
+    qualifyingTimes(w);
+    // The flat fee per club is the list's Meldegeldpauschale. The format's other fees are paid per
+    // start: the fee most individual (and most relay) events share is named once for all of them,
+    // the other events' fees each on their own. The meet's fees per swimmer and per relay, paid
+    // once whatever the starts, have no element.
     bool anyFee = false;
-    for (const auto& [kind, type] : fees)
-        if (const core::Money m = m_main.fee(kind); m.units > 0) {
-            w.element("MELDEGELD", {type, money(m.units / 100), ""});
+    if (const core::Money m = m_main.fee(store::FeeKind::Club); m.units > 0) {
+        w.element("MELDEGELD", {"Meldegeldpauschale", money(m.units / 100), ""});
+        anyFee = true;
+    }
+    for (const bool relays : {false, true}) {
+        std::map<int, int> eventsOfFee;
+        std::vector<std::pair<const TLnxObject*, int>> own;
+        std::set<std::string> numbers;
+        for (const TLnxObject* ev : m_events) {
+            const std::string art = artOf(ev->text(lnx::TYPE));
+            if ((art != "V" && art != "E") || (ev->integer(lnx::DISCNT) > 1) != relays ||
+                !numbers.insert(ev->text(lnx::NUM)).second)
+                continue;
+            const int cents = std::max(0, ev->integer(lnx::FEE));
+            own.emplace_back(ev, cents);
+            ++eventsOfFee[cents];
+        }
+        int common = 0, most = 0;
+        for (const auto& [cents, n] : eventsOfFee)
+            if (n > most)
+                most = n, common = cents;
+        if (common > 0) {
+            w.element("MELDEGELD", {relays ? "Staffelmeldegeld" : "Einzelmeldegeld", money(common), ""});
             anyFee = true;
         }
-    for (const TLnxObject* ev : m_events)
-        if (const int cents = ev->integer(lnx::FEE); cents > 0) {
-            w.element("MELDEGELD", {"Wkmeldegeld", money(cents), ev->text(lnx::NUM)});
-            anyFee = true;
-        }
+        for (const auto& [ev, cents] : own)
+            if (cents != common) {
+                w.element("MELDEGELD", {"Wkmeldegeld", money(cents), ev->text(lnx::NUM)});
+                anyFee = true;
+            }
+    }
+    for (const auto& [kind, what] :
+         {std::pair{store::FeeKind::Swimmer, "per swimmer"}, std::pair{store::FeeKind::Relay, "per relay team"}})
+        if (const core::Money m = m_main.fee(kind); m.units > 0)
+            m_report.warnings.push_back(std::string("the meet's fee ") + what + " (" + money(m.units / 100) +
+                                        ") has no element in a definitions list and is not written");
     // The element must appear once at least: an invitation without fees says so.
     if (!anyFee)
         w.element("MELDEGELD", {"Einzelmeldegeld", "0,00", ""});
@@ -553,6 +623,255 @@ DsvDocument Writer::clubResults(const TLnxObject* club) {
     return {club->text(lnx::NAME), w.lines()};
 }
 
+// Format 4 ------------------------------------------------------------------------------------
+
+// A value inside a format 4 line: a ";" would end its field.
+std::string v4(std::string s) {
+    for (char& c : s)
+        if (c == ';' || c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+
+// "Name, Vorname;Liznum;gender;year;;" of a swimmer.
+std::string personText4(const TLnxObject* p) {
+    const std::string first = p->text(lnx::FNAME) == "?" ? std::string() : p->text(lnx::FNAME);
+    return v4(p->text(lnx::NAME)) + ", " + v4(first) + ";" + v4(p->text(lnx::LICENSE)) + ";" +
+           sexLetter(p->text(lnx::SEX)) + ";" + std::to_string(std::max(0, p->integer(lnx::YOB))) + ";;";
+}
+
+void Writer::header4(TVelDsvWriter& w, DsvListType type) {
+    w.raw("(* Erstellt mit Wavelo Meet " WAVELO_VERSION " *)");
+    w.raw("(* https://wavelo.org/ *)");
+    std::string list = dsvListName(type);
+    for (char& c : list)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    w.raw(list + ":");
+    w.raw("FORMAT:4;ANSI;");
+    w.raw("VERANSTALTUNG: " + v4(m_main.name()) + ";" + v4(m_main.place()) + ";");
+    const int course = m_main.poolIndex();
+    w.raw(std::string(course == 1 || course == 3 ? "50" : "25") + ";" +
+          (m_main.timingMode() == 0 ? "AUTOMATISCH" : "HANDZEIT") + ";");
+    if (type != DsvListType::ClubEntries) {
+        const LenexContact& c = m_opt.contact;
+        w.raw("VERANSTALTER:" + v4(m_opt.organizer) + ";");
+        w.raw("AUSRICHTER:" + v4(m_opt.host) + ";");
+        const std::string name = c.fname.empty() ? c.name : c.name + ", " + c.fname;
+        std::string sender;
+        for (const std::string& f : {name, c.street, c.zip, c.place, m_main.nation(), c.phone, c.fax, c.email})
+            sender += v4(f) + ";";
+        w.raw(sender);
+    }
+    for (const TLnxObject* p : m_periods)
+        w.raw("ABSCHNITT:" + std::to_string(p->integer(lnx::NUM)) + ";" + dsv::formatDate(p->date(lnx::DATE)) + ";" +
+              clock(p->text(lnx::TIME)) + ";");
+}
+
+void Writer::events4(TVelDsvWriter& w, bool withPhase) {
+    static const char* const strokeLetters = "FSRBLTX";
+    for (const TLnxObject* ev : m_events) {
+        const std::string art = artOf(ev->text(lnx::TYPE));
+        if (!withPhase && art != "V" && art != "E")
+            continue;
+        const int number = ev->integer(lnx::NUM);
+        auto stroke = m_strokes.find(number);
+        const int code = stroke == m_strokes.end() ? 6 : std::clamp(stroke->second, 0, 6);
+        const int legs = ev->integer(lnx::DISCNT), session = m_periodOf[ev];
+        w.raw("WETTKAMPF:" + std::to_string(number) + ";" + (withPhase ? art + ";" : std::string()) +
+              (session > 0 ? std::to_string(session) : std::string()) + ";" +
+              (legs > 1 ? std::to_string(legs) + "x" : std::string()) + ev->text(lnx::DIS) + " " + strokeLetters[code] +
+              " " + sexLetter(ev->text(lnx::SEX)) + ";");
+    }
+}
+
+std::string Writer::clubLine4(const char* name, const TLnxObject* club) const {
+    const std::string region = club->text(lnx::LSC);
+    int number = 0;
+    if (!region.empty() && region.size() <= 2 &&
+        std::all_of(region.begin(), region.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        number = std::stoi(region);
+    char lsv[16];
+    std::snprintf(lsv, sizeof lsv, "%02d", number <= 18 ? number : 0);
+    return std::string(name) + ":" + v4(club->text(lnx::NAME)) + ";LSV:" + lsv + ";NATION:" + clubFields(club)[3] + ";";
+}
+
+// The relay's number and its age: "JG:" the years of birth up to the meet's year when its age is
+// below 99, "AK:" the age and "+" from 100 on, nothing for 99.
+std::string Writer::relayText4(const TLnxObject* r) const {
+    std::string age;
+    if (const TLnxObject* cat = r->findObject(lnx::CAT)) {
+        const int year = cat->integer(lnx::MIN) > 0 ? cat->integer(lnx::MIN) : cat->integer(lnx::MAX);
+        if (year > 0 && m_year > 0) {
+            const int a = m_year - year;
+            if (a < 99)
+                age = "JG:" + std::to_string(m_year - a) + "-" + std::to_string(m_year);
+            else if (a >= 100)
+                age = "AK:" + std::to_string(a) + "+";
+        }
+    }
+    return std::to_string(std::max(1, r->integer(lnx::NUM))) + ";" + age + ";";
+}
+
+std::string Writer::placeText4(const TLnxObject* res) const {
+    const std::string code = res->text(lnx::CODE);
+    if (code == "EX" || code == "EXH")
+        return "999";
+    if (code == "DNS" || code == "WDR")
+        return "AB";
+    if (code == "DNS-NE")
+        return "NA";
+    if (code == "DNF")
+        return "AU";
+    if (!code.empty())
+        return "DS";
+    return std::to_string(std::max(0, res->integer(lnx::RANK)));
+}
+
+std::string Writer::timesText4(const TLnxObject* res) const {
+    std::string out;
+    const TLnxObject* ev = event(res->integer(lnx::EID));
+    const bool relayOf50 = ev && ev->integer(lnx::DISCNT) > 1 && ev->integer(lnx::DIS) == 50;
+    if (auto* splits = res->findCollection(lnx::SPLITS)) {
+        std::vector<std::pair<int, core::SwimTime>> list;
+        for (std::size_t i = 0; i < splits->count(); ++i)
+            if (auto* d = dynamic_cast<const TLnxDataElement*>(splits->child(i)))
+                list.emplace_back(parseLnxInt(d->attribute(TLnxAttribute::lxaDIS)), parseLnxTime(d->value(), 'A'));
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (relayOf50 || i == 0 || (i + 1) % 2 == 0)
+                out += dsv::formatTime4(list[i].second) + ";";
+    }
+    return out + dsv::formatTime4(res->swimTime(lnx::TIME, 'A')) + ";";
+}
+
+void Writer::afterResult4(TVelDsvWriter& w, const TLnxObject* res) {
+    eachItem(res, lnx::POSITIONS, [&](TLnxObject* pos) {
+        if (auto p = m_personById.find(pos->integer(lnx::PID)); p != m_personById.end())
+            w.raw(personText4(p->second));
+    });
+    const std::string place = placeText4(res);
+    if (!res->text(lnx::COMMENT).empty() && (place == "DS" || place == "AB" || place == "AU" || place == "NA"))
+        w.raw("DSBEM:" + v4(res->text(lnx::COMMENT)) + ";");
+}
+
+DsvDocument Writer::entries4(const TLnxObject* club) {
+    TVelDsvWriter w;
+    header4(w, DsvListType::ClubEntries);
+    events4(w, false);
+    w.raw(clubLine4("VEREIN", club));
+    const TLnxObject* c = club->findObject(lnx::CONTACT);
+    std::string contact = "ANSPRECHPARTNER:";
+    for (const int kind :
+         std::initializer_list<int>{lnx::NAME, lnx::STREET, lnx::ZIP, lnx::PLACE, -1, lnx::PHONE, lnx::FAX, lnx::EMAIL})
+        contact += (c && kind >= 0 && c->text(kind) != "?" ? v4(c->text(kind)) : std::string()) + ";";
+    w.raw(contact);
+    const auto starts = [&](const TLnxObject* who) {
+        std::string line = "STARTS:";
+        eachItem(who, lnx::ENTRIES, [&](TLnxObject* en) {
+            const TLnxObject* ev = event(en->integer(lnx::EID));
+            if (!ev || (artOf(ev->text(lnx::TYPE)) != "V" && artOf(ev->text(lnx::TYPE)) != "E"))
+                return;
+            const core::SwimTime t = en->swimTime(lnx::TIME, 'A');
+            line += ev->text(lnx::NUM) + ";" + dsv::formatTime4(t >= core::kMaxTime ? 0 : t) + ";";
+            ++m_report.entries;
+        });
+        w.raw(line);
+    };
+    eachItem(club, lnx::PERSONS, [&](TLnxObject* p) {
+        ++m_report.persons;
+        w.raw("PNMELDUNG:" + personText4(p));
+        starts(p);
+    });
+    eachItem(club, lnx::RELAYS, [&](TLnxObject* r) {
+        ++m_report.relays;
+        w.raw("STMELDUNG:" + relayText4(r));
+        starts(r);
+    });
+    w.raw("DATEIENDE");
+    return {club->text(lnx::NAME), w.lines()};
+}
+
+DsvDocument Writer::clubResults4(const TLnxObject* club) {
+    TVelDsvWriter w;
+    header4(w, DsvListType::ClubResults);
+    events4(w, true);
+    w.raw(clubLine4("VEREIN", club));
+    ++m_report.clubs;
+    eachItem(club, lnx::PERSONS, [&](TLnxObject* p) { m_personById[p->id()] = p; });
+    std::map<const TLnxObject*, std::vector<const TLnxObject*>> resultsOf;
+    std::vector<const TLnxObject*> order;
+    for (const bool relays : {false, true})
+        for (const auto& [who, res] : results(club, relays)) {
+            if (resultsOf[who].empty())
+                order.push_back(who);
+            resultsOf[who].push_back(res);
+        }
+    for (const TLnxObject* who : order) {
+        const bool relay = who->kind() == lnx::RELAY;
+        ++(relay ? m_report.relays : m_report.persons);
+        w.raw(relay ? "STERGEBNIS:" + relayText4(who) : "PNERGEBNIS:" + personText4(who));
+        for (const TLnxObject* res : resultsOf[who]) {
+            const TLnxObject* ev = event(res->integer(lnx::EID));
+            w.raw("WK:" + ev->text(lnx::NUM) + ";" + artOf(ev->text(lnx::TYPE)) + ";" + placeText4(res) + ";" +
+                  timesText4(res));
+            ++m_report.results;
+            afterResult4(w, res);
+        }
+    }
+    w.raw("DATEIENDE");
+    return {club->text(lnx::NAME), w.lines()};
+}
+
+DsvDocument Writer::meetResults4() {
+    TVelDsvWriter w;
+    header4(w, DsvListType::MeetResults);
+    events4(w, true);
+    std::map<const TLnxObject*, const TLnxObject*> clubOf;
+    eachItem(&m_comp, lnx::CLUBS, [&](TLnxObject* club) {
+        bool any = false;
+        for (int kind : {lnx::PERSONS, lnx::RELAYS})
+            eachItem(club, kind, [&](TLnxObject* who) {
+                clubOf[who] = club;
+                if (kind == lnx::PERSONS)
+                    m_personById[who->id()] = who;
+                auto* rs = who->findCollection(lnx::RESULTS);
+                any = any || (rs && rs->count() > 0);
+            });
+        if (any) {
+            w.raw(clubLine4("VEREINSBEZEICHNUNG", club));
+            ++m_report.clubs;
+        }
+    });
+    // One block per round and age group, each in ranking order.
+    auto all = results(nullptr, false);
+    for (const auto& r : results(nullptr, true))
+        all.push_back(r);
+    std::map<int, std::size_t> order;
+    for (std::size_t i = 0; i < m_events.size(); ++i)
+        order[m_events[i]->id()] = i;
+    std::stable_sort(all.begin(), all.end(), [&](const auto& a, const auto& b) {
+        return std::pair(order[a.second->integer(lnx::EID)], a.second->integer(lnx::CID)) <
+               std::pair(order[b.second->integer(lnx::EID)], b.second->integer(lnx::CID));
+    });
+    std::pair<int, int> block{-1, -1};
+    for (const auto& [who, res] : all) {
+        const TLnxObject* ev = event(res->integer(lnx::EID));
+        if (std::pair(ev->id(), res->integer(lnx::CID)) != block) {
+            block = {ev->id(), res->integer(lnx::CID)};
+            w.raw("WK:" + ev->text(lnx::NUM) + ";" + artOf(ev->text(lnx::TYPE)) + ";");
+        }
+        const TLnxObject* club = clubOf[who];
+        const bool relay = who->kind() == lnx::RELAY;
+        w.raw(placeText4(res) + ";" + (relay ? relayText4(who) : personText4(who)) + v4(club->text(lnx::CODE)) + ";" +
+              timesText4(res));
+        ++m_report.results;
+        afterResult4(w, res);
+    }
+    m_report.events = static_cast<int>(m_events.size());
+    w.raw("DATEIENDE");
+    return {{}, w.lines()};
+}
+
 // A file name part from a club's name: letters and digits, umlauts folded, at most 16 characters.
 std::string fileNamePart(const std::string& name) {
     std::string out;
@@ -566,8 +885,11 @@ std::string fileNamePart(const std::string& name) {
 
 Outcome<std::vector<DsvDocument>> buildDsvDocuments(store::MeetStore& store, const DsvExportOptions& options,
                                                     DsvExportReport& report) {
-    if (options.format != 7)
-        return makeError("format " + std::to_string(options.format) + " is not written; format 7 is", "--format");
+    if (options.format != 7 && options.format != 4)
+        return makeError("format " + std::to_string(options.format) + " is not written; formats 7 and 4 are",
+                         "--format");
+    if (options.format == 4 && options.kind == DsvExportKind::Definition)
+        return makeError("format 4 has no definitions list; format 7 has", "--format");
     LenexExportOptions lo;
     lo.kind = options.kind == DsvExportKind::Definition ? LenexExportKind::Invitation
               : options.kind == DsvExportKind::Entries  ? LenexExportKind::Entries
@@ -586,10 +908,23 @@ Outcome<std::vector<DsvDocument>> buildDsvDocuments(store::MeetStore& store, con
         return makeError("the meet gives no competition to write");
     const store::MainData main = store.mainData();
     Writer w(*comp, main, options, report);
+    const bool four = options.format == 4;
+    if (four) {
+        std::map<int, int> strokeOfDiscipline, strokes;
+        if (auto d = store.base().dbStamm()->select("SELECT ID, IFNULL(Lage, 6) FROM disziplin"))
+            for (const auto& r : d->rows)
+                strokeOfDiscipline[static_cast<int>(r[0].toInt())] = static_cast<int>(r[1].toInt());
+        if (auto e = store.meet().dbMeeting()->select("SELECT Nummer, IFNULL(DiszipID, 0) FROM rennen"))
+            for (const auto& r : e->rows) {
+                auto s = strokeOfDiscipline.find(static_cast<int>(r[1].toInt()));
+                strokes[static_cast<int>(r[0].toInt())] = s == strokeOfDiscipline.end() ? 6 : s->second;
+            }
+        w.setStrokes(std::move(strokes));
+    }
     std::vector<DsvDocument> docs;
     switch (options.kind) {
     case DsvExportKind::Definition: docs.push_back(w.definitions()); break;
-    case DsvExportKind::Results: docs.push_back(w.meetResults()); break;
+    case DsvExportKind::Results: docs.push_back(four ? w.meetResults4() : w.meetResults()); break;
     case DsvExportKind::Entries:
     case DsvExportKind::ClubResults:
         eachItem(comp, lnx::CLUBS, [&](TLnxObject* club) {
@@ -600,7 +935,9 @@ Outcome<std::vector<DsvDocument>> buildDsvDocuments(store::MeetStore& store, con
                     any = any || (c && c->count() > 0);
                 });
             if (any)
-                docs.push_back(options.kind == DsvExportKind::Entries ? w.entries(club) : w.clubResults(club));
+                docs.push_back(options.kind == DsvExportKind::Entries
+                                   ? (four ? w.entries4(club) : w.entries(club))
+                                   : (four ? w.clubResults4(club) : w.clubResults(club)));
         });
         if (options.kind == DsvExportKind::Entries)
             report.clubs = static_cast<int>(docs.size());
@@ -619,13 +956,16 @@ Outcome<DsvExportReport> exportDsv(store::MeetStore& store, const DsvExportOptio
         return docs.error();
     const QFileInfo info(QString::fromStdString(path));
     const std::string base = info.dir().filePath(info.completeBaseName()).toStdString();
-    const std::string ext = info.suffix().isEmpty() ? ".dsv7" : "." + info.suffix().toStdString();
+    const std::string ext = !info.suffix().isEmpty() ? "." + info.suffix().toStdString()
+                            : options.format == 4    ? ".dsv"
+                                                     : ".dsv7";
     for (const auto& d : docs.value()) {
         TVelDsvWriter w;
         for (const auto& l : d.lines)
             w.raw(l);
         const std::string file = docs->size() > 1 ? base + "-" + fileNamePart(d.clubName) + ext : base + ext;
-        auto saved = w.save(file, options.zip, false);
+        // Format 4 files are in the ANSI code page.
+        auto saved = w.save(file, options.zip, options.format == 4);
         if (!saved)
             return saved.error();
         report.files.push_back(saved.value());

@@ -8,6 +8,8 @@
 #include "core/Outcome.h"
 #include "exchange/LenexExport.h"
 
+#include <QTime>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct DsvExportOptions {
     std::string host;      // AUSRICHTER
     LenexContact contact;  // the host's contact and the entry address
     QDate deadline;        // MELDESCHLUSS
+    QTime deadlineTime;    // ... its time of day; 18:00 when not given
 };
 
 struct DsvExportReport {

@@ -1,6 +1,10 @@
 #include "exchange/DsvImport.h"
 
 #include "core/values/TextLists.h"
+#include "store/engine/Database.h"
+#include "store/lifecycle/MeetStore.h"
+
+#include <QDate>
 
 #include <algorithm>
 #include <cctype>
@@ -107,6 +111,24 @@ std::string hhmm(const std::string& t) {
     if (t.size() == 4 && t[1] == ':')
         return "0" + t.substr(0, 1) + t.substr(2, 2);
     return {};
+}
+
+// Years of birth (oldest, youngest) of a class (WERTUNG, PFLICHTZEIT, STMELDUNG) in the meet's
+// year `year`; -1 for an open bound.
+std::pair<int, int> classYears(const std::string& type, const std::string& min, const std::string& max, int year) {
+    const std::string maxText = max.empty() ? min : max;
+    if (upperAscii(type) == "AK") {
+        // Masters classes are ages ("25" for 25 to 29); the letter classes of youth swimming have no
+        // fixed years here and count as open.
+        const int a = toInt(min), b = toInt(maxText);
+        if (!a || !year)
+            return {-1, -1};
+        const int oldestAge = std::max(a, b), youngestAge = a == b && a >= 20 ? a : std::min(a, b);
+        const int top = a == b && a >= 20 ? a + 4 : oldestAge;
+        return {year - top, year - youngestAge};
+    }
+    const int oldest = toInt(min), youngest = toInt(maxText);
+    return {oldest > 0 ? oldest : -1, youngest > 0 && youngest < 9999 ? youngest : -1};
 }
 
 class Builder {
@@ -245,21 +267,8 @@ void Builder::event(const DsvElement& e, bool withBestList) {
     m_eventGender[ev->id()] = sexOf(e.field(8)) == "M" ? 0 : sexOf(e.field(8)) == "F" ? 1 : 2;
 }
 
-// Years of birth (oldest, youngest) of a class; -1 for an open bound.
 std::pair<int, int> Builder::yearsOf(const std::string& type, const std::string& min, const std::string& max) const {
-    const std::string maxText = max.empty() ? min : max;
-    if (upperAscii(type) == "AK") {
-        // Masters classes are ages ("25" for 25 to 29); the letter classes of youth swimming have no
-        // fixed years here and count as open.
-        const int a = toInt(min), b = toInt(maxText);
-        if (!a || !m_year)
-            return {-1, -1};
-        const int oldestAge = std::max(a, b), youngestAge = a == b && a >= 20 ? a : std::min(a, b);
-        const int top = a == b && a >= 20 ? a + 4 : oldestAge;
-        return {m_year - top, m_year - youngestAge};
-    }
-    const int oldest = toInt(min), youngest = toInt(maxText);
-    return {oldest > 0 ? oldest : -1, youngest > 0 && youngest < 9999 ? youngest : -1};
+    return classYears(type, min, max, m_year);
 }
 
 void Builder::ageGroup(const DsvElement& e) {
@@ -840,6 +849,201 @@ Status DsvSource::toLenex(TLenex& doc) {
 
 bool DsvSource::carriesResults() const {
     return m_reader.listType() == DsvListType::MeetResults || m_reader.listType() == DsvListType::ClubResults;
+}
+
+namespace {
+
+std::string amountText(core::Money m) {
+    const std::int64_t cents = m.units / 100;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld,%02lld", static_cast<long long>(cents / 100),
+                  static_cast<long long>(cents % 100));
+    return buf;
+}
+
+// The year the file's classes are counted in, as the events made from it count them.
+int fileYear(const TVelDsvReader& r) {
+    return r.lastDate().isValid() ? r.lastDate().year() : QDate::currentDate().year();
+}
+
+} // namespace
+
+Status DsvSource::storeExtras(store::MeetStore& store, LenexImportReport& report) {
+    const auto at = [&](const DsvElement& e) {
+        return m_reader.fileName() + ", line " + std::to_string(e.line) + ": " + e.name + ": ";
+    };
+    // The meet keeps no officials and no trainers: said once per element, with its first line.
+    const std::pair<const char*, const char*> notKept[] = {{"KARIMELDUNG", "officials"},
+                                                           {"KARIABSCHNITT", "officials"},
+                                                           {"KAMPFGERICHT", "officials"},
+                                                           {"TRAINER", "trainers"}};
+    for (const auto& [name, what] : notKept) {
+        const DsvElement* first = nullptr;
+        int count = 0;
+        for (const auto& e : m_reader.elements())
+            if (e.name == name && count++ == 0)
+                first = &e;
+        if (first)
+            report.log.push_back(at(*first) + std::to_string(count) + (count == 1 ? " element" : " elements") +
+                                 " skipped: the meet keeps no " + what);
+    }
+    if (m_reader.listType() != DsvListType::Definitions)
+        return Status::success();
+    store::Database& meet = *store.meet().dbMeeting();
+    const store::Database& base = *store.base().dbStamm();
+
+    struct Event {
+        bool relay = false;
+        core::Money fee;
+    };
+    std::map<int, Event> events;
+    std::map<int, int> factorOf;
+    auto discs = base.select("SELECT ID, IFNULL(Faktor, 0) FROM disziplin");
+    if (!discs)
+        return discs.error();
+    for (const auto& r : discs->rows)
+        factorOf[static_cast<int>(r[0].toInt())] = static_cast<int>(r[1].toInt());
+    auto evs = meet.select("SELECT Nummer, IFNULL(DiszipID, 0), IFNULL(Startgeld, 0) FROM rennen");
+    if (!evs)
+        return evs.error();
+    for (const auto& r : evs->rows)
+        events[static_cast<int>(r[0].toInt())] = {factorOf[static_cast<int>(r[1].toInt())] > 0, {r[2].toInt()}};
+
+    // Fees: one for every individual event, one for every relay, and each event's own, which wins.
+    std::optional<core::Money> individual, relay;
+    std::map<int, core::Money> perEvent;
+    for (const auto& e : m_reader.elements()) {
+        if (e.name != "MELDEGELD")
+            continue;
+        const std::string type = upperAscii(e.field(1));
+        const auto amount = core::parseMoney(e.field(2));
+        if (!amount || amount->units < 0) {
+            report.warnings.push_back(at(e) + "amount \"" + e.field(2) + "\" does not read; the fee is skipped");
+            continue;
+        }
+        if (type == "MELDEGELDPAUSCHALE") {
+            m_clubFee = *amount;
+            m_clubFeeWhere = at(e);
+        } else if (type == "EINZELMELDEGELD") {
+            individual = *amount;
+        } else if (type == "STAFFELMELDEGELD") {
+            relay = *amount;
+        } else if (type == "WKMELDEGELD") {
+            const int number = toInt(e.field(3));
+            if (!events.count(number))
+                report.warnings.push_back(at(e) + "event \"" + e.field(3) +
+                                          "\" is not in the meet; the fee is skipped");
+            else
+                perEvent[number] = *amount;
+        } else if (type == "MANNSCHAFTMELDEGELD") {
+            report.log.push_back(at(e) + "the team fee is skipped: the meet keeps no team fees");
+        } else {
+            report.warnings.push_back(at(e) + "fee type \"" + e.field(1) + "\" is not known; the fee is skipped");
+        }
+    }
+    for (const auto& [number, ev] : events) {
+        std::optional<core::Money> wanted = ev.relay ? relay : individual;
+        if (auto it = perEvent.find(number); it != perEvent.end())
+            wanted = it->second;
+        if (!wanted || *wanted == ev.fee)
+            continue;
+        if (!ev.fee.isZero()) {
+            report.log.push_back(m_reader.fileName() + ": event " + std::to_string(number) + " keeps its fee " +
+                                 amountText(ev.fee) + "; the file gives " + amountText(*wanted));
+            continue;
+        }
+        if (auto st = meet.exec("UPDATE rennen SET Startgeld = ?1 WHERE Nummer = ?2",
+                                {{"", store::Value(wanted->units)}, {"", store::Value(number)}});
+            !st)
+            return st;
+    }
+
+    // Qualifying times: the first level of the age group whose years and gender the element names.
+    const int year = fileYear(m_reader);
+    std::map<std::pair<std::int64_t, std::int64_t>, core::SwimTime> given;
+    for (const auto& e : m_reader.elements()) {
+        if (e.name != "PFLICHTZEIT")
+            continue;
+        if (e.fields.size() < 6) {
+            report.warnings.push_back(at(e) + std::to_string(e.fields.size()) +
+                                      " fields where 6 are needed; the element is skipped");
+            continue;
+        }
+        const auto t = dsv::parseTime(e.field(6));
+        if (!t || !core::hasTime(*t) || *t >= core::kMaxTime) {
+            report.warnings.push_back(at(e) + "time \"" + e.field(6) + "\" does not read; the element is skipped");
+            continue;
+        }
+        const auto [oldest, youngest] = classYears(e.field(3), e.field(4), e.field(5), year);
+        const int lo = youngest > 0 ? std::clamp(year - youngest, 0, 99) : 0;
+        const int hi = oldest > 0 ? std::clamp(year - oldest, 0, 99) : 99;
+        const std::string sex = upperAscii(e.field(7));
+        const int gender = sex == "M" ? 0 : sex == "W" ? 1 : -1;
+        auto cats = meet.select("SELECT k.\"RN-ID\", k.Code, IFNULL(k.Geschlecht, r.Geschlecht), "
+                                "IFNULL(k.Limite1, 0) FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" "
+                                "WHERE r.Nummer = ?1 AND IFNULL(k.MinJahr, 0) = ?2 AND IFNULL(k.MaxJahr, 99) = ?3 "
+                                "ORDER BY k.Code",
+                                {{"", store::Value(toInt(e.field(1)))},
+                                 {"", store::Value(std::min(lo, hi))},
+                                 {"", store::Value(std::max(lo, hi))}});
+        if (!cats)
+            return cats.error();
+        bool matched = false;
+        for (const auto& c : cats->rows) {
+            const auto catGender = c[2].toInt();
+            if (gender >= 0 && catGender != 2 && catGender != gender)
+                continue;
+            matched = true;
+            const std::pair key{c[0].toInt(), c[1].toInt()};
+            const auto stored = static_cast<core::SwimTime>(c[3].toInt());
+            if (auto g = given.find(key); g != given.end()) {
+                if (g->second != *t)
+                    report.warnings.push_back(at(e) + "a second qualifying time for the same age group; the first (" +
+                                              dsv::formatTime7(g->second) + ") is kept");
+                continue;
+            }
+            given[key] = *t;
+            if (stored == *t)
+                continue;
+            if (stored > 10) {
+                report.log.push_back(at(e) + "event " + e.field(1) + ", age group " + c[1].toText() +
+                                     " keeps its qualifying time " + dsv::formatTime7(stored) + "; the file gives " +
+                                     e.field(6));
+                continue;
+            }
+            if (auto st = meet.exec("UPDATE kategorie SET Limite1 = ?1 WHERE \"RN-ID\" = ?2 AND Code = ?3",
+                                    {{"", store::Value(static_cast<std::int64_t>(*t))}, {"", c[0]}, {"", c[1]}});
+                !st)
+                return st;
+        }
+        if (!matched)
+            report.warnings.push_back(at(e) + "event " + e.field(1) + " has no age group of these years (" +
+                                      e.field(3) + " " + e.field(4) + " to " + e.field(5) +
+                                      "); the qualifying time is skipped");
+    }
+    return Status::success();
+}
+
+void DsvSource::storeSettings(store::MeetStore& store, LenexImportReport& report) {
+    if (!m_clubFee)
+        return;
+    const core::Money stored = store.mainData().fee(store::FeeKind::Club);
+    if (stored == *m_clubFee)
+        return;
+    if (!stored.isZero()) {
+        report.log.push_back(m_clubFeeWhere + "the meet keeps its fee per club " + amountText(stored) +
+                             "; the file gives " + amountText(*m_clubFee));
+        return;
+    }
+    store::MainData d = store.mainData();
+    const std::int64_t cents = m_clubFee->units / 100;
+    const std::string text =
+        std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100);
+    Status st = d.set("EClubFee", text);
+    if (st)
+        st = store.saveMainData(d);
+    if (!st)
+        report.log.push_back(m_clubFeeWhere + "the fee per club was not stored: " + st.error().text());
 }
 
 Outcome<LenexImportReport> importDsvFile(store::MeetStore& store, const std::string& path,

@@ -11,8 +11,12 @@ Outcome<LenexImportReport> importEntries(store::MeetStore& store, EntriesSource&
     if (!doc.selectCompetition(0))
         return makeError("No competition in the file", doc.fileName());
     options.keepResults = source.carriesResults();
+    options.beforeCommit = [&](LenexImportReport& report) { return source.storeExtras(store, report); };
     LenexImport import(store);
-    return import.run(doc, options);
+    auto report = import.run(doc, options);
+    if (report)
+        source.storeSettings(store, report.value());
+    return report;
 }
 
 } // namespace wavelo::exchange

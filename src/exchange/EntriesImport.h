@@ -24,6 +24,18 @@ public:
     virtual Status toLenex(TLenex& doc) = 0;
     // Whether the file carries results (kept with their times) rather than entries.
     virtual bool carriesResults() const = 0;
+    // What the file holds beyond the tree (fees, qualifying times), stored inside the import's
+    // transactions; an error undoes the whole import.
+    virtual Status storeExtras(store::MeetStore& store, LenexImportReport& report) {
+        (void)store;
+        (void)report;
+        return Status::success();
+    }
+    // Settings of the meet outside its database, written once the import has been committed.
+    virtual void storeSettings(store::MeetStore& store, LenexImportReport& report) {
+        (void)store;
+        (void)report;
+    }
 };
 
 // Builds the tree, selects its competition and runs the Lenex import with `options` (keepResults

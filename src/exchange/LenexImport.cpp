@@ -384,6 +384,9 @@ Outcome<LenexImportReport> LenexImport::run(TLenex& doc, const LenexImportOption
         return st.error();
     if (!goOn({}))
         return makeError("cancelled");
+    if (options.beforeCommit)
+        if (auto st = options.beforeCommit(report); !st)
+            return st.error();
     if (auto st = meetTx.commit(); !st)
         return st.error();
     if (auto st = baseTx.commit(); !st)

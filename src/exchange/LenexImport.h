@@ -32,6 +32,8 @@ struct LenexClubChoice {
     bool ticked = true;
 };
 
+struct LenexImportReport;
+
 struct LenexImportOptions {
     std::string clubMask;            // club code or name mask ("*", "?", "!"); empty: all clubs
     bool createEvents = false;       // a meet without events gets the document's events first
@@ -49,6 +51,9 @@ struct LenexImportOptions {
     // Called before each club (done of total, the club's name) and once at the end; false stops the
     // import, which then stores nothing and fails with the message "cancelled".
     std::function<bool(int done, int total, const std::string& club)> progress;
+    // Runs inside the import's transactions after everything else: what a format keeps beyond the
+    // Lenex tree (fees, qualifying times) is stored with the rest or, when it fails, not at all.
+    std::function<Status(LenexImportReport& report)> beforeCommit;
 };
 
 struct LenexImportReport {

@@ -6,9 +6,11 @@
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
 #include "store/lifecycle/MeetStore.h"
+#include "store/maindata/MainData.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -195,6 +197,19 @@ DsvExportDialog::DsvExportDialog(AppContext& ctx, exchange::DsvExportKind kind, 
     m_email = new QLineEdit(this);
     m_email->setObjectName(QStringLiteral("edtEmail"));
     form->addRow(buddyLabel("lblEmail", "E-mail", m_email), m_email);
+    m_deadline = new QLineEdit(this);
+    m_deadline->setObjectName(QStringLiteral("edtDeadline"));
+    m_deadline->setPlaceholderText(QStringLiteral("01.03.2025 18:00"));
+    if (kind == exchange::DsvExportKind::Definition)
+        form->addRow(buddyLabel("lblDeadline", "Entry deadline (date, time)", m_deadline), m_deadline);
+    else
+        m_deadline->hide();
+    m_format = new QComboBox(this);
+    m_format->setObjectName(QStringLiteral("cbxFormat"));
+    m_format->addItems({QStringLiteral("Format 7 (UTF-8)"), QStringLiteral("Format 4 (ANSI)")});
+    // Format 4 has no definitions list.
+    m_format->setEnabled(kind != exchange::DsvExportKind::Definition);
+    form->addRow(buddyLabel("lblFormat", "Format", m_format), m_format);
     m_zip = new QCheckBox(QStringLiteral("Zipped (.zip)"), this);
     m_zip->setObjectName(QStringLiteral("chkZip"));
     form->addRow(QString(), m_zip);
@@ -220,6 +235,10 @@ DsvExportDialog::DsvExportDialog(AppContext& ctx, exchange::DsvExportKind kind, 
     m_noFileText = new QLabel(QStringLiteral("Please name the file to write."), this);
     m_noFileText->setObjectName(QStringLiteral("lblNoFile"));
     m_noFileText->hide();
+    m_badDeadlineText = new QLabel(
+        QStringLiteral("The entry deadline does not read: a date (01.03.2025), a time may follow (18:00)."), this);
+    m_badDeadlineText->setObjectName(QStringLiteral("lblBadDeadline"));
+    m_badDeadlineText->hide();
 
     const std::string key = kindKey(kind);
     auto& s = m_ctx.settings;
@@ -234,6 +253,8 @@ DsvExportDialog::DsvExportDialog(AppContext& ctx, exchange::DsvExportKind kind, 
     m_contact->setText(q(s.readString(kExportSection, "Contact", "")));
     m_email->setText(q(s.readString(kExportSection, "Email", "")));
     m_zip->setChecked(s.readBool(kExportSection, key + "Zip", false));
+    m_format->setCurrentIndex(kind != exchange::DsvExportKind::Definition && perMeet("Format") == QLatin1String("4"));
+    m_deadline->setText(meetIni ? q(meetIni->readString(kExportSection, "Deadline", "")) : QString());
 
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString f =
@@ -259,7 +280,23 @@ exchange::DsvExportOptions DsvExportDialog::options() const {
     o.contact.name = (comma < 0 ? contact : contact.left(comma)).trimmed().toStdString();
     o.contact.fname = comma < 0 ? std::string() : contact.mid(comma + 1).trimmed().toStdString();
     o.contact.email = m_email->text().trimmed().toStdString();
+    o.format = m_format->currentIndex() == 1 ? 4 : 7;
+    parseDeadline(m_deadline->text(), o.deadline, o.deadlineTime);
     return o;
+}
+
+bool DsvExportDialog::parseDeadline(const QString& text, QDate& date, QTime& time) {
+    const QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    date = {};
+    time = {};
+    if (parts.isEmpty())
+        return true;
+    if (parts.size() > 2)
+        return false;
+    date = store::parseMainDate(parts[0].toStdString());
+    if (parts.size() == 2)
+        time = QTime::fromString(parts[1], QStringLiteral("H:mm"));
+    return date.isValid() && (parts.size() == 1 || time.isValid());
 }
 
 void DsvExportDialog::saveChoices() {
@@ -270,6 +307,10 @@ void DsvExportDialog::saveChoices() {
         (void)meetIni->writeString(kExportSection, key + "File", m_file->text().trimmed().toStdString());
         (void)meetIni->writeString(kExportSection, "Organizer", m_organizer->text().trimmed().toStdString());
         (void)meetIni->writeString(kExportSection, "Host", m_host->text().trimmed().toStdString());
+        if (m_format->isEnabled())
+            (void)meetIni->writeString(kExportSection, key + "Format", m_format->currentIndex() == 1 ? "4" : "7");
+        if (m_kind == exchange::DsvExportKind::Definition)
+            (void)meetIni->writeString(kExportSection, "Deadline", m_deadline->text().simplified().toStdString());
     }
     (void)s.writeString(kExportSection, "Contact", m_contact->text().trimmed().toStdString());
     (void)s.writeString(kExportSection, "Email", m_email->text().trimmed().toStdString());
@@ -281,6 +322,13 @@ bool DsvExportDialog::runExport() {
     if (path.isEmpty() || QFileInfo(path).isDir()) {
         m_file->setFocus();
         m_log->appendPlainText(m_noFileText->text());
+        return false;
+    }
+    QDate date;
+    QTime time;
+    if (m_kind == exchange::DsvExportKind::Definition && !parseDeadline(m_deadline->text(), date, time)) {
+        m_deadline->setFocus();
+        m_log->appendPlainText(m_badDeadlineText->text());
         return false;
     }
     saveChoices();

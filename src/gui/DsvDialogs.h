@@ -5,9 +5,12 @@
 
 #include "exchange/DsvExport.h"
 
+#include <QDate>
 #include <QDialog>
+#include <QTime>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -51,7 +54,12 @@ public:
 
     QLineEdit* fileField() const { return m_file; }
     QCheckBox* zipBox() const { return m_zip; }
+    QComboBox* formatBox() const { return m_format; }
+    QLineEdit* deadlineField() const { return m_deadline; }
     QPlainTextEdit* logView() const { return m_log; }
+
+    // "01.03.2025 18:00", "2025-03-01" or empty (no deadline); false when it does not read.
+    static bool parseDeadline(const QString& text, QDate& date, QTime& time);
 
 private:
     void saveChoices();
@@ -65,9 +73,12 @@ private:
     QLineEdit* m_contact = nullptr;
     QLineEdit* m_email = nullptr;
     QCheckBox* m_zip = nullptr;
+    QComboBox* m_format = nullptr;   // format 7, format 4
+    QLineEdit* m_deadline = nullptr; // the definitions list's entry deadline
     QPlainTextEdit* m_log = nullptr;
     QLabel* m_countsText = nullptr;
     QLabel* m_noFileText = nullptr;
+    QLabel* m_badDeadlineText = nullptr;
 };
 
 } // namespace wavelo::gui

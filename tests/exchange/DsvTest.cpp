@@ -519,9 +519,11 @@ protected:
         ASSERT_TRUE(
             m_store->meet().dbMeeting()->exec("UPDATE meldung SET Rang = 1 WHERE SortCode = 0 AND Zeit > 0").ok());
     }
-    std::string file(DsvExportKind kind) {
+    std::string file(DsvExportKind kind, int format = 7, QTime deadlineTime = {}) {
         DsvExportOptions o;
         o.kind = kind;
+        o.format = format;
+        o.deadlineTime = deadlineTime;
         o.organizer = "Schwimmverband";
         o.host = "SV Adorf";
         o.contact.name = "Biene";
@@ -607,4 +609,213 @@ TEST_F(DsvExportTest, RoundTripIntoAnEmptyMeet) {
         EXPECT_TRUE(r->warnings.empty()) << ::testing::PrintToString(r->warnings);
     }
     EXPECT_EQ(content(), before);
+}
+
+namespace {
+
+void exec(store::MeetStore& store, const std::string& sql) {
+    auto st = store.meet().dbMeeting()->exec(sql);
+    ASSERT_TRUE(st.ok()) << sql << ": " << st.error().text();
+}
+
+} // namespace
+
+// Format 4 as its lists have always been written, hand-checked: the list-type line, FORMAT,
+// VERANSTALTUNG continued on the next line, WETTKAMPF without the phase in the entry list, the
+// club line with LSV and NATION, the swimmers' STARTS pairs and the relay's age text.
+TEST_F(DsvExportTest, Format4ListsAsWritten) {
+    exec(*m_store, "UPDATE meldung SET RiZeit = " + std::to_string(core::makeTime(0, 59, 9, 9)) +
+                       " WHERE \"SW-ID\" = (SELECT \"SW-ID\" FROM schwimmer WHERE Name = 'Keller')");
+    exec(*m_store, "UPDATE meldung SET RiZeit = " + std::to_string(core::makeTime(1, 2, 3, 4)) +
+                       " WHERE \"SW-ID\" = (SELECT \"SW-ID\" FROM schwimmer WHERE Name = 'Post')");
+    exec(*m_store, "UPDATE meldung SET RiZeit = 0 WHERE Nummer = 2");
+    exec(*m_store, "UPDATE schwimmer SET Birthdate = '1905-01-01', Jahrgang = 1905 WHERE IstStaffel = 1");
+    const std::string header = "(* Erstellt mit Wavelo Meet " WAVELO_TEST_VERSION " *)\n"
+                               "(* https://wavelo.org/ *)\n";
+    const std::string entries = file(DsvExportKind::Entries, 4);
+    EXPECT_EQ(entries, header + "VEREINSMELDELISTE:\n"
+                                "FORMAT:4;ANSI;\n"
+                                "VERANSTALTUNG: Adorfer Pokal;Adorf;\n"
+                                "25;AUTOMATISCH;\n"
+                                "ABSCHNITT:1;09.03.2025;09:00;\n"
+                                "WETTKAMPF:1;1;100 F W;\n"
+                                "WETTKAMPF:2;1;4x50 L X;\n"
+                                "VEREIN:SV Adorf;LSV:17;NATION:GER;\n"
+                                "ANSPRECHPARTNER:;;;;;;;;\n"
+                                "PNMELDUNG:Keller, Simone;123456;W;2010;;\n"
+                                "STARTS:1;0:59,99;\n"
+                                "PNMELDUNG:Post, Nicola;;W;2000;;\n"
+                                "STARTS:1;1:02,34;\n"
+                                "PNMELDUNG:Lustig, Peter;;M;2009;;\n"
+                                "STARTS:\n"
+                                "PNMELDUNG:Reimer, Ralf;;M;2009;;\n"
+                                "STARTS:\n"
+                                "STMELDUNG:1;AK:120+;\n"
+                                "STARTS:2;0:00,00;\n"
+                                "DATEIENDE\n");
+    const std::string meet = file(DsvExportKind::Results, 4);
+    EXPECT_EQ(meet, header + "WETTKAMPFERGEBNISLISTE:\n"
+                             "FORMAT:4;ANSI;\n"
+                             "VERANSTALTUNG: Adorfer Pokal;Adorf;\n"
+                             "25;AUTOMATISCH;\n"
+                             "VERANSTALTER:Schwimmverband;\n"
+                             "AUSRICHTER:SV Adorf;\n"
+                             "Biene, Petra;;;;GER;;;petra@example.org;\n"
+                             "ABSCHNITT:1;09.03.2025;09:00;\n"
+                             "WETTKAMPF:1;E;1;100 F W;\n"
+                             "WETTKAMPF:2;E;1;4x50 L X;\n"
+                             "VEREINSBEZEICHNUNG:SV Adorf;LSV:17;NATION:GER;\n"
+                             "WK:1;E;\n"
+                             "1;Keller, Simone;123456;W;2010;;1234;0:29,06;1:02,34;\n"
+                             "DS;Post, Nicola;;W;2000;;1234;1:05,00;\n"
+                             "WK:2;E;\n"
+                             "1;1;AK:120+;1234;0:31,00;1:02,00;2:01,50;\n"
+                             "Keller, Simone;123456;W;2010;;\n"
+                             "Lustig, Peter;;M;2009;;\n"
+                             "Post, Nicola;;W;2000;;\n"
+                             "Reimer, Ralf;;M;2009;;\n"
+                             "DATEIENDE\n");
+    const std::string club = file(DsvExportKind::ClubResults, 4);
+    EXPECT_NE(club.find("VEREINSERGEBNISLISTE:\nFORMAT:4;ANSI;\n"), std::string::npos) << club;
+    EXPECT_NE(club.find("VEREIN:SV Adorf;LSV:17;NATION:GER;\n"
+                        "PNERGEBNIS:Keller, Simone;123456;W;2010;;\n"
+                        "WK:1;E;1;0:29,06;1:02,34;\n"
+                        "PNERGEBNIS:Post, Nicola;;W;2000;;\n"
+                        "WK:1;E;DS;1:05,00;\n"
+                        "STERGEBNIS:1;AK:120+;\n"
+                        "WK:2;E;1;0:31,00;1:02,00;2:01,50;\n"
+                        "Keller, Simone;123456;W;2010;;\n"),
+              std::string::npos)
+        << club;
+    // Format 4 has no definitions list.
+    EXPECT_NE(file(DsvExportKind::Definition, 4).find("format 4 has no definitions list"), std::string::npos);
+}
+
+// A format 4 entry list read back into an empty meet gives the same swimmers, relay (with its age)
+// and entry times; the result lists read back give each result's place, swimmer, club and time.
+TEST_F(DsvExportTest, Format4ReadBack) {
+    exec(*m_store, "UPDATE meldung SET RiZeit = " + std::to_string(core::makeTime(1, 2, 3, 4)) + " WHERE Nummer = 1");
+    exec(*m_store, "UPDATE schwimmer SET Birthdate = '1905-01-01', Jahrgang = 1905 WHERE IstStaffel = 1");
+    const auto entries = [&] {
+        return rows("SELECT s.Name, s.Vorname, s.Geschlecht, substr(s.Birthdate, 1, 4), s.IstStaffel, s.KlubAbk, "
+                    "IFNULL(m.Nummer, 0), IFNULL(m.RiZeit, 0) FROM schwimmer s LEFT JOIN meldung m ON "
+                    "m.\"SW-ID\" = s.\"SW-ID\" AND m.RecType = 99 ORDER BY s.IstStaffel, s.Name, m.Nummer");
+    };
+    const auto before = entries();
+    const std::string text = file(DsvExportKind::Entries, 4);
+    const std::string results = file(DsvExportKind::Results, 4);
+    const auto swum =
+        rows("SELECT m.Nummer, IFNULL(m.Rang, 0), m.SortCode, s.Name, m.Zeit FROM meldung m JOIN schwimmer s ON "
+             "s.\"SW-ID\" = m.\"SW-ID\" ORDER BY m.Nummer, s.Name");
+    ASSERT_TRUE(m_store->openMeet(-1).ok());
+    TVelDsvReader r;
+    ASSERT_TRUE(r.loadFromBytes(text, "Adorf-Me.dsv")) << ::testing::PrintToString(r.errors());
+    EXPECT_EQ(r.format(), 4);
+    EXPECT_EQ(r.listType(), DsvListType::ClubEntries);
+    auto imported = importReader(r);
+    ASSERT_TRUE(imported.ok()) << imported.error().text();
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(one("SELECT 2025 - CAST(substr(Birthdate, 1, 4) AS INTEGER) FROM schwimmer WHERE IstStaffel = 1"), "120");
+
+    TVelDsvReader m;
+    ASSERT_TRUE(m.loadFromBytes(results, "Adorf-Pr.dsv")) << ::testing::PrintToString(m.errors());
+    EXPECT_EQ(m.listType(), DsvListType::MeetResults);
+    std::vector<std::vector<std::string>> read;
+    std::string event;
+    for (const auto& e : m.elements()) {
+        if (e.name == "WK")
+            event = e.field(1);
+        else if (e.name.empty() && e.fields.size() >= 7 && e.field(2).find(',') != std::string::npos) {
+            // A swimmer's result line (a relay's has its number there, a leg line 5 fields).
+            const std::string place = e.field(1);
+            const auto t = dsv::parseTime(e.fields.back());
+            ASSERT_TRUE(t.has_value()) << e.fields.back();
+            read.push_back({event, place == "DS" ? "0" : place, place == "DS" ? "2" : "0",
+                            e.field(2).substr(0, e.field(2).find(',')), std::to_string(*t)});
+        }
+    }
+    std::vector<std::vector<std::string>> individual;
+    for (const auto& row : swum)
+        if (row[0] == "1")
+            individual.push_back(row);
+    EXPECT_EQ(read, individual);
+}
+
+// Fees and qualifying times: written in the definitions list and read back into an empty meet;
+// read into a meet that has its own, the meet's are kept and the log says so.
+TEST_F(DsvExportTest, FeesAndQualifyingTimesBothWays) {
+    exec(*m_store, "UPDATE rennen SET Startgeld = 25000 WHERE Nummer = 1");
+    exec(*m_store, "UPDATE rennen SET Startgeld = 60000 WHERE Nummer = 2");
+    exec(*m_store, "UPDATE kategorie SET Limite1 = " + std::to_string(core::makeTime(1, 10, 0, 0)) +
+                       " WHERE Code = 1 AND \"RN-ID\" = (SELECT \"RN-ID\" FROM rennen WHERE Nummer = 1)");
+    store::MainData d = m_store->mainData();
+    ASSERT_TRUE(d.set("EClubFee", "10.00").ok());
+    ASSERT_TRUE(d.set("ESwimmerFee", "1.00").ok());
+    ASSERT_TRUE(m_store->saveMainData(d).ok());
+    const std::string def = file(DsvExportKind::Definition, 7, QTime(17, 30));
+    for (
+        const char* line :
+        {"MELDESCHLUSS:01.03.2025;17:30;\n", "PFLICHTZEIT:1;E;JG;2010;2011;00:01:10,00;;\n",
+         "MELDEGELD:Meldegeldpauschale;10,00;;\nMELDEGELD:Einzelmeldegeld;2,50;;\nMELDEGELD:Staffelmeldegeld;6,00;;\n"})
+        EXPECT_NE(def.find(line), std::string::npos) << line << "\nin\n" << def;
+    EXPECT_LT(def.find("WERTUNG:"), def.find("PFLICHTZEIT:"));
+    EXPECT_LT(def.find("PFLICHTZEIT:"), def.find("MELDEGELD:"));
+    const auto fees = [&] {
+        return rows("SELECT r.Nummer, IFNULL(r.Startgeld, 0), k.Code, IFNULL(k.Limite1, 0) FROM rennen r JOIN "
+                    "kategorie k ON k.\"RN-ID\" = r.\"RN-ID\" ORDER BY r.Nummer, k.Code");
+    };
+    const auto before = fees();
+
+    ASSERT_TRUE(m_store->openMeet(-1).ok());
+    auto r = importText(def + "DATEIENDE\n", "def.dsv7");
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_TRUE(r->warnings.empty()) << ::testing::PrintToString(r->warnings);
+    EXPECT_EQ(fees(), before);
+    EXPECT_EQ(m_store->mainData().fee(store::FeeKind::Club).units, 100000);
+
+    // The same meet, fees and times changed by hand, reads a file that differs: the meet keeps its
+    // own, each said once in the log; the file's bad or unknown fees are named with their lines.
+    exec(*m_store, "UPDATE rennen SET Startgeld = 30000 WHERE Nummer = 1");
+    const std::string other = "FORMAT:Wettkampfdefinitionsliste;7;\n"
+                              "VERANSTALTUNG:Adorfer Pokal;Adorf;25;AUTOMATISCH;\n"
+                              "ABSCHNITT:1;09.03.2025;;;09:00;N;\n"
+                              "WETTKAMPF:1;E;1;;100;F;GL;W;SW;;;\n"
+                              "WETTKAMPF:2;E;1;4;50;L;GL;X;SW;;;\n"
+                              "PFLICHTZEIT:1;E;JG;2010;2011;00:01:11,00;;\n"
+                              "PFLICHTZEIT:1;E;JG;1990;1990;00:01:11,00;;\n"
+                              "PFLICHTZEIT:1;E;JG;2009;0;00:01:0x,00;;\n"
+                              "MELDEGELD:MELDEGELDPAUSCHALE;12,00;;\n"
+                              "MELDEGELD:EINZELMELDEGELD;2,00;;\n"
+                              "MELDEGELD:Wkmeldegeld;zwei;2;\n"
+                              "MELDEGELD:Wkmeldegeld;1,00;9;\n"
+                              "MELDEGELD:Pauschale;1,00;;\n"
+                              "MELDEGELD:Mannschaftmeldegeld;50,00;;\n"
+                              "KAMPFGERICHT:1;SR;Sander, Mia;SV Adorf;\n"
+                              "KAMPFGERICHT:1;ZN;Weiss, Tom;SV Adorf;\n"
+                              "DATEIENDE\n";
+    auto again = importText(other, "other.dsv7", false);
+    ASSERT_TRUE(again.ok()) << again.error().text();
+    struct Said {
+        bool log;
+        const char* a;
+        const char* b;
+    };
+    const Said said[] = {
+        {true, "event 1 keeps its fee 3,00", "gives 2,00"},
+        {true, "line 6: PFLICHTZEIT", "keeps its qualifying time 00:01:10,00"},
+        {false, "line 7: PFLICHTZEIT", "no age group"},
+        {false, "line 8: PFLICHTZEIT", "01:0x,00"},
+        {true, "line 9: MELDEGELD", "fee per club 10,00"},
+        {false, "line 11: MELDEGELD", "\"zwei\""},
+        {false, "line 12: MELDEGELD", "event \"9\""},
+        {false, "line 13: MELDEGELD", "\"Pauschale\""},
+        {true, "line 14: MELDEGELD", "team fee"},
+        {true, "line 15: KAMPFGERICHT: 2 elements", "officials"},
+    };
+    for (const auto& s : said)
+        EXPECT_TRUE(mentions(s.log ? again->log : again->warnings, s.a, s.b))
+            << s.a << "\n"
+            << ::testing::PrintToString(again->log) << ::testing::PrintToString(again->warnings);
+    EXPECT_EQ(one("SELECT Startgeld FROM rennen WHERE Nummer = 1"), "30000");
+    EXPECT_EQ(m_store->mainData().fee(store::FeeKind::Club).units, 100000);
 }
