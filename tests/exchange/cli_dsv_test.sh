@@ -56,4 +56,25 @@ run2 import dsv "$T/out/2025-03-09-Adorf-Wk.dsv7" --create-events --yes >"$T/o6"
 grep -q $'^events\t2\t0$' "$T/o6" || fail "events read back: $(cat "$T/o6")"
 run2 import dsv "$T/out/me.zip" --yes >"$T/o7" 2>&1 || fail "zip read back: $(cat "$T/o7")"
 grep -q $'^entries\t1\t0$' "$T/o7" || fail "entry read back: $(cat "$T/o7")"
+
+# Format 4 (ANSI code page): the entry list read back into a third meet; no definitions list in it.
+run export dsv --kind entries --format 4 --out "$T/out/me4.dsv" >"$T/o8" 2>&1 || fail "format 4 entries: $(cat "$T/o8")"
+sed -n 3,4p "$T/out/me4.dsv" | tr -d '\r' | tr '\n' '|' | grep -q '^VEREINSMELDELISTE:|FORMAT:4;ANSI;|$' ||
+    fail "format 4 list type and FORMAT: $(head -n 5 "$T/out/me4.dsv")"
+grep -q $'^STARTS:1;1:02,34;\r$' "$T/out/me4.dsv" || fail "format 4 entry time: $(cat "$T/out/me4.dsv")"
+run export dsv --kind results --format 4 --out "$T/out/pr4.dsv" >"$T/o9" 2>&1 || fail "format 4 results: $(cat "$T/o9")"
+run export dsv --kind definition --format 4 --out "$T/out/x.dsv" >"$T/o10" 2>&1 && fail "format 4 definitions"
+grep -q "no definitions list" "$T/o10" || fail "format 4 definitions refused: $(cat "$T/o10")"
+"$CLI" --data-dir "$T/data" meet create --name "Drei" --date 2025-03-09 --lanes 8 >/dev/null || fail "meet 3"
+"$CLI" --data-dir "$T/data" --meet 3 import dsv "$T/out/me4.dsv" --create-events --yes >"$T/o11" 2>&1 ||
+    fail "format 4 read back: $(cat "$T/o11")"
+grep -q $'^entries\t1\t0$' "$T/o11" || fail "format 4 entry read back: $(cat "$T/o11")"
+
+# The entry deadline of the definitions list, with and without its time; one that does not read is refused.
+run export dsv --kind definition --deadline "01.03.2025 17:30" --out "$T/out/d.dsv7" >/dev/null 2>&1 || fail "deadline"
+grep -q $'^MELDESCHLUSS:01.03.2025;17:30;\r$' "$T/out/d.dsv7" || fail "deadline written: $(cat "$T/out/d.dsv7")"
+run export dsv --kind definition --deadline 2025-03-01 --out "$T/out/d.dsv7" >/dev/null 2>&1 || fail "deadline date"
+grep -q $'^MELDESCHLUSS:01.03.2025;18:00;\r$' "$T/out/d.dsv7" || fail "deadline 18:00: $(cat "$T/out/d.dsv7")"
+run export dsv --kind definition --deadline "1.3. 25:00" --out "$T/out/d.dsv7" >"$T/o12" 2>&1 && fail "a bad deadline"
+grep -q "^--deadline" "$T/o12" || grep -q "deadline" "$T/o12" || fail "bad deadline named: $(cat "$T/o12")"
 echo "cli dsv: ok"
