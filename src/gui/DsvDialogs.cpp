@@ -262,6 +262,15 @@ DsvExportDialog::DsvExportDialog(AppContext& ctx, exchange::DsvExportKind kind, 
         if (!f.isEmpty())
             m_file->setText(f);
     });
+    // The file's extension follows the format (".dsv7" or ".dsv").
+    connect(m_format, &QComboBox::currentIndexChanged, this, [this](int index) {
+        QString f = m_file->text();
+        if (index == 1 && f.endsWith(QLatin1String(".dsv7"), Qt::CaseInsensitive))
+            f.chop(1);
+        else if (index == 0 && f.endsWith(QLatin1String(".dsv"), Qt::CaseInsensitive))
+            f += QLatin1Char('7');
+        m_file->setText(f);
+    });
     connect(run, &QPushButton::clicked, this, &DsvExportDialog::runExport);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);

@@ -8,6 +8,7 @@
 #include "gui/DsvDialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +100,35 @@ private Q_SLOTS:
                  qPrintable(read.logView()->toPlainText()));
     }
 
+    void format4AndDeadline() {
+        DsvExportDialog entries(*m_env->ctx, exchange::DsvExportKind::Entries);
+        QVERIFY(entries.formatBox()->isEnabled());
+        entries.formatBox()->setCurrentIndex(1);
+        const QString four = m_env->path("entries4.dsv");
+        entries.fileField()->setText(four);
+        QVERIFY2(entries.runExport(), qPrintable(entries.logView()->toPlainText()));
+        QFile f(four);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("VEREINSMELDELISTE:\r\nFORMAT:4;ANSI;\r\n"));
+
+        DsvExportDialog def(*m_env->ctx, exchange::DsvExportKind::Definition);
+        QVERIFY(!def.formatBox()->isEnabled());
+        QCOMPARE(def.formatBox()->currentIndex(), 0);
+        const QString path = m_env->path("def.dsv7");
+        def.fileField()->setText(path);
+        def.deadlineField()->setText(QStringLiteral("31.02.2025"));
+        QVERIFY(!def.runExport());
+        QVERIFY(!QFileInfo::exists(path));
+        def.deadlineField()->setText(QStringLiteral("01.03.2025 17:30"));
+        QVERIFY2(def.runExport(), qPrintable(def.logView()->toPlainText()));
+        QFile d(path);
+        QVERIFY(d.open(QIODevice::ReadOnly));
+        QVERIFY(d.readAll().contains("MELDESCHLUSS:01.03.2025;17:30;"));
+        // The deadline is the meet's: the next window shows it again.
+        DsvExportDialog again(*m_env->ctx, exchange::DsvExportKind::Definition);
+        QCOMPARE(again.deadlineField()->text(), QStringLiteral("01.03.2025 17:30"));
+    }
+
     void pictures() {
         const QString dir = qEnvironmentVariable("WAVELO_SHOTS_DIR");
         if (dir.isEmpty())
@@ -116,6 +146,10 @@ private Q_SLOTS:
             out.show();
             QTest::qWait(50);
             QVERIFY(out.grab().save(dir + QStringLiteral("/dsv-export-%1.png").arg(QLatin1String(lang))));
+            DsvExportDialog def(*m_env->ctx, exchange::DsvExportKind::Definition);
+            def.show();
+            QTest::qWait(50);
+            QVERIFY(def.grab().save(dir + QStringLiteral("/dsv-export-definition-%1.png").arg(QLatin1String(lang))));
         }
         app::Lang().loadLanguage(app::languageIndex("us"), true);
     }
