@@ -26,9 +26,11 @@ namespace {
 
 constexpr const char* kStrokes[] = {"Freistil/Libre", "Delphin/Dauphin", "R\u00fccken/Dos", "Brust/Brasse",
                                     "Lagen/4-nages"};
-// Slot mark, discipline, name, licence, time, points: the table's columns in thousandths.
-constexpr const char* kTableColumns = "R45;L15;L220;L320;L120;R140;R140";
-constexpr int kColumnEdges[] = {0, 280, 600, 720, 860, 1000};
+// Slot mark, discipline, name, licence, time, points, with a little room next to each rule.
+constexpr const char* kTableColumns = "R45;L15;L220;L8;L312;L8;L112;R132;R140";
+constexpr int kInnerRules[] = {280, 600, 720, 860};
+// A line across the table: its text, and a sum in the points column.
+constexpr const char* kSumColumns = "L20;L700;R272";
 
 std::string numberText(std::int64_t n) { return QLocale().toString(static_cast<qlonglong>(n)).toStdString(); }
 
@@ -255,8 +257,8 @@ void TeamForm::printPage(TVelReport& r, const TeamFormPage& page) {
     r.setColumns(kTableColumns);
     r.lineFeed(3);
     r.setFontPercent(75);
-    r.printRow({"", "", "Strecke / Discipline", "Name und Vorname / Nom et pr\u00e9nom", "Lizenz-Nr.", "Zeit / Temps",
-                "Punkte / Points"},
+    r.printRow({"", "", "Strecke / Discipline", "", "Name und Vorname / Nom et pr\u00e9nom", "", "Lizenz-Nr.",
+                "Zeit / Temps", "Punkte / Points"},
                tfBold);
     r.setFontPercent(85);
     r.lineFeed(1);
@@ -268,29 +270,38 @@ void TeamForm::printPage(TVelReport& r, const TeamFormPage& page) {
         r.lineFeed(1);
         r.drawLine(0, r.y() + 1, -2, 1000, r.y() + 1);
     };
+    // The column rules stop at the subtotal and total lines, which run across the table.
+    int columnsTop = tableTop;
+    auto columnRules = [&r, &columnsTop] {
+        for (int x : kInnerRules)
+            r.drawLine(x, columnsTop, 1, x, r.y() + 1);
+    };
     std::int64_t sum = 0;
     for (const auto& line : page.lines) {
         if (line.slot == page.secondPeriodSlot) {
-            r.setColumns("L20;L700;R280");
+            columnRules();
+            r.setColumns(kSumColumns);
             tableRow({"", "Zwischentotal / Total interm\u00e9diaire", sum > 0 ? numberText(sum) : std::string()},
                      tfBold);
+            columnsTop = r.y() + 1;
             r.setColumns(kTableColumns);
         }
         sum += line.heatPoints;
         std::vector<std::string> cells{std::to_string(line.slot) + ".", "", line.discipline};
         if (line.entered)
-            cells.insert(cells.end(), {line.name, line.licence, line.time, line.points});
+            cells.insert(cells.end(), {"", line.name, "", line.licence, line.time, line.points});
         tableRow(cells, 0);
     }
-    r.setColumns("L20;L700;R280");
+    columnRules();
+    r.setColumns(kSumColumns);
     r.lineFeed(3);
     r.printRow({"", "Total", sum > 0 ? numberText(sum) : std::string()}, tfBold);
     r.lineFeed(1);
     r.setFontPercent(100);
     const int tableBottom = r.y() + 1;
     r.rule(2);
-    for (int x : kColumnEdges)
-        r.drawLine(x, tableTop, 1, x, tableBottom);
+    r.drawLine(0, tableTop, 1, 0, tableBottom);
+    r.drawLine(1000, tableTop, 1, 1000, tableBottom);
     r.lineFeed(5);
 
     // The referee's report.
