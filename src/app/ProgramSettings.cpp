@@ -1,5 +1,7 @@
 #include "app/ProgramSettings.h"
 
+#include "core/values/Dates.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -187,6 +189,11 @@ std::string meetingIniPath(const std::string& meetDirectory) { return withSlash(
 
 std::unique_ptr<TVelIniFile> openMeetingIni(const std::string& meetDirectory) {
     return std::make_unique<TVelIniFile>(meetingIniPath(meetDirectory));
+}
+
+void installDateFormats(const IniFileBase& settings) {
+    const Configuration c(settings);
+    core::setDateFormats(c.string("Config", "edtLongDate"), c.string("Config", "edtShortDate"));
 }
 
 } // namespace wavelo::app

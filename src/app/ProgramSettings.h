@@ -60,6 +60,10 @@ private:
     const IniFileBase& m_settings;
 };
 
+// Installs the long and short date patterns of "Config" (the platform's when none is saved) as the
+// program's date formats.
+void installDateFormats(const IniFileBase& settings);
+
 // The meet's own settings file in its directory.
 std::string meetingIniPath(const std::string& meetDirectory);
 std::unique_ptr<TVelIniFile> openMeetingIni(const std::string& meetDirectory);

@@ -1,5 +1,7 @@
 #include "app/TLanguage.h"
 
+#include "core/values/Dates.h"
+
 #include "app/SettingsTypes.h"
 #include "core/values/TextLists.h"
 
@@ -360,6 +362,7 @@ TLanguage& Lang() {
         lang->addLanguageChangedHandler([](TLanguage& l) {
             core::resetSwimLabels();
             core::setSwimLabels(swimLabelsFromLanguage(l));
+            core::setDateNames({l.longMonthNames(), l.shortMonthNames(), l.longDayNames(), l.shortDayNames()});
         });
         return lang;
     }();

@@ -1,7 +1,8 @@
 #include "chron/ColoradoS5Protocol.h"
 
+#include "core/values/Dates.h"
+
 #include <QDate>
-#include <QLocale>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,7 +85,7 @@ std::string statusFrame(std::uint16_t status) {
 
 std::string RaceHeader::text() const {
     QDate date(year, month, day);
-    QString d = date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString("?");
+    QString d = date.isValid() ? QString::fromStdString(core::shortDate(date)) : QString("?");
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d:%02d.%02d", hours, minutes, seconds);
     return d.toStdString() + ",  " + buf;

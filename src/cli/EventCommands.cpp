@@ -203,6 +203,20 @@ int eventList(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+// The event tree as the desktop shows it, one node per line, indented by its level: the labels
+// carry the period dates in the loaded language.
+int eventTree(Args& args, Context& ctx) {
+    args.positional(0, 0);
+    auto s = openEventSession(ctx);
+    meet::EventStructure es(*s->store);
+    auto tree = es.loadTree();
+    if (!tree)
+        throw CliError(ExitBadInput, tree.error().text());
+    for (const auto& n : *tree)
+        *ctx.out << std::string(static_cast<size_t>(n.level) * 2, ' ') << n.label << "\n";
+    return ExitOk;
+}
+
 int selectCmd(Args& args, Context& ctx) {
     const bool sorted = args.flag("--sorted");
     const bool all = args.flag("--all");
@@ -233,6 +247,8 @@ void registerEventCommands(Registry& r) {
         "add an event (\"100 FR\", \"4x50 FR\", \"100m Freestyle\" or a discipline id); one age group per range",
         eventAdd));
     r.add(std::make_unique<SimpleCommand>("event list", "", "events with their age groups (TSV)", eventList));
+    r.add(std::make_unique<SimpleCommand>("event tree", "", "the event tree with its labels, as the desktop shows it",
+                                          eventTree));
     r.add(std::make_unique<SimpleCommand>("select", "TEXT [--sorted] [--all]",
                                           "expand a selection text (\"1-3,7\", \"@2\", \"VM-HD 1-3\") to events",
                                           selectCmd));

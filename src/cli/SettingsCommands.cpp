@@ -89,6 +89,7 @@ int settingsPath(Args& args, Context& ctx) {
 } // namespace
 
 void applyLanguageOption(const Context& ctx) {
+    app::installDateFormats(app::programSettings());
     if (ctx.lang.empty()) {
         // Without --lang the user's locale chooses, as the desktop program's "xx" does; texts and
         // swim labels then come from one language file, US English when the locale has none.

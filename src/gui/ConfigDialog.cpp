@@ -3,6 +3,7 @@
 #include "app/ProgramSettings.h"
 #include "app/TLanguage.h"
 #include "app/WindowPlacement.h"
+#include "core/values/Dates.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/PersistedWidgets.h"
@@ -76,11 +77,7 @@ QString caption(const app::ConfigKey& k) {
 } // namespace
 
 QString ConfigDialog::previewDate(const QString& pattern, const QDate& date) {
-    // The settings' patterns use "m" for the month; Qt wants "M".
-    QString qt;
-    for (QChar c : pattern)
-        qt += c == QLatin1Char('m') ? QLatin1Char('M') : c;
-    return QLocale().toString(date, qt);
+    return QString::fromStdString(core::formatDate(date, pattern.toStdString()));
 }
 
 ConfigDialog::ConfigDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
@@ -224,6 +221,7 @@ bool ConfigDialog::apply() {
         m_ctx.prompter.showNotice(st.error().text(), true);
         return false;
     }
+    app::installDateFormats(m_ctx.settings);
     if (m_dirChanged) {
         auto sw = m_ctx.store->switchDataDirectory(dir.toStdString());
         if (!sw) {

@@ -1,12 +1,12 @@
 #include "gui/EventDialogs.h"
 
+#include "core/values/Dates.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,7 +29,7 @@ EventMeetDialog::EventMeetDialog(AppContext& ctx, QWidget* parent) : QDialog(par
         auto* it = new QListWidgetItem(
             QStringLiteral("M%1  %2  %3  %4")
                 .arg(e.number, 4, 10, QLatin1Char('0'))
-                .arg(QLocale().toString(e.date, QLocale::ShortFormat),
+                .arg(QString::fromStdString(core::shortDate(e.date)),
                      e.name.empty() ? QStringLiteral("New Meeting") : QString::fromStdString(e.name),
                      QString::fromStdString(e.place)),
             m_list);

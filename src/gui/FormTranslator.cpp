@@ -23,7 +23,11 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-const std::string* line(const app::FormBlock& b, std::size_t i) { return i < b.lines.size() ? &b.lines[i] : nullptr; }
+// A "." keeps the design-time text, so a block can give a button's tool tip and leave its caption
+// (an icon-only button has none).
+const std::string* line(const app::FormBlock& b, std::size_t i) {
+    return i < b.lines.size() && b.lines[i] != "." ? &b.lines[i] : nullptr;
+}
 
 // The tab widget and index when `w` is a page of one.
 bool tabOf(QWidget* w, QTabWidget*& tabs, int& index) {

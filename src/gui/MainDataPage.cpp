@@ -1,6 +1,7 @@
 #include "gui/MainDataPage.h"
 
 #include "app/TLanguage.h"
+#include "core/values/Dates.h"
 #include "gui/AppContext.h"
 #include "gui/ConfigDialog.h"
 #include "gui/FormWidgets.h"
@@ -564,13 +565,12 @@ void MainDataPage::refreshPage() {
 void MainDataPage::rebuildMeetList() {
     const auto meets = store::meetList(m_ctx.store->dataDir());
     QStringList texts;
-    const QString pattern = q(m_ctx.config().string("Config", "edtShortDate"));
     for (const auto& e : meets) {
         const QString name = e.name.empty() ? QStringLiteral("New Meeting") : q(e.name);
         texts << QStringLiteral("%1  %2\n      %3, %4")
                      .arg(e.number, 4, 10, QLatin1Char('0'))
                      .arg(name)
-                     .arg(poolText(e.pool), ConfigDialog::previewDate(pattern, e.date));
+                     .arg(poolText(e.pool), q(core::shortDate(e.date)));
     }
     QStringList shown;
     for (int i = 0; i < m_meetList->count(); ++i)

@@ -3,6 +3,8 @@
 #include "app/TLanguage.h"
 #include "app/WindowPlacement.h"
 #include "chron/Clock.h"
+#include "core/values/Dates.h"
+#include "core/values/Labels.h"
 #include "gui/AppContext.h"
 #include "gui/BackupCommands.h"
 #include "gui/BaseDialogs.h"
@@ -13,6 +15,8 @@
 #include "gui/EventPage.h"
 #include "gui/FileExportDialog.h"
 #include "gui/FormTranslator.h"
+#include "gui/Help.h"
+#include "gui/Icons.h"
 #include "gui/LanguageDialog.h"
 #include "gui/LenexExportDialog.h"
 #include "gui/LenexImportDialog.h"
@@ -24,9 +28,13 @@
 #include "gui/ResultPage.h"
 #include "gui/ScoreDialogs.h"
 #include "gui/ScoreboardWindow.h"
+#include "gui/StartDialog.h"
 #include "gui/TeamDialogs.h"
 #include "gui/TimingPanel.h"
 #include "gui/TimingWindow.h"
+#include "meet/Points.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/maindata/MainData.h"
 #include "timing/ScbServer.h"
 
 #include <QAction>
@@ -103,7 +111,6 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
 
     m_meetLabel = new QLabel(this);
     m_meetLabel->setObjectName(QStringLiteral("lblMeetNumber"));
-    m_meetLabel->setMinimumWidth(m_meetLabel->fontMetrics().horizontalAdvance(QStringLiteral("M0000/...")) + 8);
     statusBar()->addPermanentWidget(m_meetLabel);
     // Carries the note shown on commands of later releases; translated like any label.
     m_notBuilt = new QLabel(QStringLiteral("available in a later release"), this);
@@ -170,7 +177,9 @@ private:
 void MainWindow::buildMenus() {
     m_toolBar = addToolBar(QStringLiteral("tbMain"));
     m_toolBar->setObjectName(QStringLiteral("tbMain"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The desktop decides whether text stands beside the icons; a command without an icon shows
+    // its short caption.
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonFollowStyle);
     m_toolBar->setMovable(false);
     std::map<Category, QMenu*> menus;
     for (QAction* a : m_actions->actions()) {
@@ -195,6 +204,11 @@ void MainWindow::buildMenus() {
             buttons << action(n);
         }
     }
+    for (auto [command, icon] :
+         {std::pair{"ActNewMeeting", "document-new"}, std::pair{"ActCloseMeeting", "document-close"},
+          std::pair{"ActKlubBrowse", "system-users"}, std::pair{"ActSwimerEdit", "contact-new"},
+          std::pair{"ActEditConfig", "preferences-system"}})
+        action(command)->setIcon(themeIcon(QString::fromLatin1(icon)));
     new ToolBarTexts(buttons, this);
 }
 
@@ -336,8 +350,8 @@ void MainWindow::installHandlers() {
     installScoreCommands(*this, m_ctx);
     m_handlers["ActVersionInfo"] = [this] { cmdVersionInfo(); };
     m_handlers["ActSystemInfo"] = [this] { cmdVersionInfo(); };
-    m_handlers["ActHlpContent"] = [this] { cmdVersionInfo(); };
-    m_handlers["ActHlpIndex"] = [this] { cmdVersionInfo(); };
+    m_handlers["ActHlpContent"] = [this] { cmdHelp(helpTopicOfPage(currentPageIndex())); };
+    m_handlers["ActHlpIndex"] = [this] { cmdHelp(QString()); };
     installTeamCommands(m_ctx, *this);
 }
 
@@ -446,6 +460,34 @@ void MainWindow::startUp() {
     }
 }
 
+void MainWindow::showStartPage() {
+    using Choice = StartDialog::Choice;
+    for (;;) {
+        StartDialog dlg(this);
+        dlg.exec();
+        switch (dlg.choice()) {
+        case Choice::None: return;
+        case Choice::NewMeet: runCommand("ActNewMeeting"); return;
+        case Choice::Restore: runCommand("ActLoadMeeting"); return;
+        case Choice::Invitation: {
+            // The import fills a meet, so the invitation gets one of its own first.
+            auto st = meet::saveMainData(*m_ctx.store, store::MainData::defaults(&m_ctx.settings));
+            if (!st) {
+                m_ctx.prompter.showNotice(st.error().text(), true);
+                return;
+            }
+            openMeet(m_ctx.store->openMeetNumber());
+            runCommand("ActImpLenexEntries");
+            return;
+        }
+        case Choice::Language:
+            // The start page comes back in the chosen language.
+            runCommand("ActSetLanguage");
+            break;
+        }
+    }
+}
+
 void MainWindow::importLenexFile(const QString& path) {
     LenexImportDialog dlg(m_ctx, this);
     dlg.fileField()->setText(path);
@@ -533,10 +575,25 @@ void MainWindow::updateTitle() {
     QString t = m_programTitle;
     const int n = m_ctx.store->openMeetNumber();
     if (n > 0) {
-        t += QStringLiteral(" - ") + q(m_ctx.store->mainData().name());
-        m_meetLabel->setText(QStringLiteral("M%1/...").arg(n, 4, 10, QLatin1Char('0')));
+        const store::MainData& md = m_ctx.store->mainData();
+        t += QStringLiteral(" - ") + q(md.name());
+        // Which meet the results go into must be visible at a glance on meet day.
+        QStringList parts{q(md.name())};
+        if (const std::string date = core::shortDate(store::parseMainDate(md.get("edtDatum"))); !date.empty())
+            parts << q(date);
+        const auto& pools = core::swimLabels().pool;
+        const int pool = md.poolIndex();
+        QString poolText =
+            pool >= 0 && pool < static_cast<int>(pools.size()) ? q(pools[static_cast<size_t>(pool)]) : QString();
+        if (!md.poolName().empty())
+            poolText += (poolText.isEmpty() ? QString() : QStringLiteral(" ")) + q(md.poolName());
+        if (!poolText.isEmpty())
+            parts << poolText;
+        m_meetLabel->setText(parts.join(QStringLiteral("  ·  ")));
+        m_meetLabel->setToolTip(q(store::meetDirectoryPath(m_ctx.store->dataDir(), n)));
     } else {
         m_meetLabel->setText(QString());
+        m_meetLabel->setToolTip(q(m_ctx.store->dataDir()));
     }
     setWindowTitle(t);
 }
@@ -667,6 +724,11 @@ void MainWindow::cmdUpdateBaseSwimmers() { SwimmerDialog::updateBaseFromMeet(m_c
 void MainWindow::cmdDisciplines() {
     DisciplineDialog dlg(m_ctx, this);
     dlg.exec();
+}
+
+void MainWindow::cmdHelp(const QString& topic) {
+    if (!openHelp(topic))
+        m_ctx.prompter.showNotice(app::trf("M404", app::Lang().helpFile()), true);
 }
 
 void MainWindow::cmdVersionInfo() {

@@ -56,6 +56,8 @@ public:
 
     // After the window is shown: reopen the last meet when configured, then the saved page.
     void startUp();
+    // The first-run choices (create a meet, restore, import an invitation, language).
+    void showStartPage();
     // The Lenex import window with the file already read (a file opened from the desktop).
     void importLenexFile(const QString& path);
     void setStatusText(const QString& text);
@@ -85,6 +87,7 @@ private:
     void cmdDisciplines();
     void cmdUpdateBaseSwimmers();
     void cmdVersionInfo();
+    void cmdHelp(const QString& topic);
 
     AppContext& m_ctx;
     class AutoBackup* m_autoBackup = nullptr;

@@ -1,6 +1,7 @@
 #include "gui/MeetDialogs.h"
 
 #include "app/TLanguage.h"
+#include "core/values/Dates.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 
@@ -11,7 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -36,7 +36,7 @@ DeleteMeetDialog::DeleteMeetDialog(AppContext& ctx, QWidget* parent) : QDialog(p
         m_meet->addItem(QStringLiteral("%1  %2  %3")
                             .arg(e.number, 4, 10, QLatin1Char('0'))
                             .arg(e.name.empty() ? QStringLiteral("New Meeting") : q(e.name),
-                                 QLocale().toString(e.date, QLocale::ShortFormat)),
+                                 QString::fromStdString(core::shortDate(e.date))),
                         e.number);
         if (e.number == ctx.store->openMeetNumber())
             m_meet->setCurrentIndex(m_meet->count() - 1);

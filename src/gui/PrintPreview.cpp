@@ -3,6 +3,7 @@
 #include "core/settings/TVelIniFile.h"
 #include "core/values/Texts.h"
 #include "gui/FormTranslator.h"
+#include "gui/Icons.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -52,22 +53,36 @@ PrintPreview::PrintPreview(reports::TVelReport& report, core::IniFileBase* setti
         return b;
     };
     m_preview = new QPrintPreviewWidget(this);
-    button("|<", "btnFirst", [this] { m_preview->setCurrentPage(1); });
-    button("<", "btnPrev", [this] { m_preview->setCurrentPage(std::max(1, m_preview->currentPage() - 1)); });
-    button(">", "btnNext", [this] { m_preview->setCurrentPage(std::min(pageCount(), m_preview->currentPage() + 1)); });
-    button(">|", "btnLast", [this] { m_preview->setCurrentPage(pageCount()); });
-    button("+", "btnZoomIn", [this] { setZoom(static_cast<int>(m_preview->zoomFactor() * 125)); });
-    button("-", "btnZoomOut", [this] { setZoom(static_cast<int>(m_preview->zoomFactor() * 80)); });
-    button("100 %", "btnZoom100", [this] { setZoom(100); });
-    button(QStringLiteral("Page width"), "btnFitWidth", [this] { m_preview->fitToWidth(); });
-    button(QStringLiteral("Full page"), "btnFullPage", [this] { m_preview->fitInView(); });
+    // Paging and zoom show the desktop's icons; the words are their tool tips.
+    const auto iconButton = [&](const char* icon, const char* tip, const QString& name, auto fn) {
+        QPushButton* b = button(QString(), name, fn);
+        b->setIcon(themeIcon(QString::fromLatin1(icon)));
+        b->setToolTip(QString::fromLatin1(tip));
+        return b;
+    };
+    iconButton("go-first", "First page", "btnFirst", [this] { m_preview->setCurrentPage(1); });
+    iconButton("go-previous", "Previous page", "btnPrev",
+               [this] { m_preview->setCurrentPage(std::max(1, m_preview->currentPage() - 1)); });
+    iconButton("go-next", "Next page", "btnNext",
+               [this] { m_preview->setCurrentPage(std::min(pageCount(), m_preview->currentPage() + 1)); });
+    iconButton("go-last", "Last page", "btnLast", [this] { m_preview->setCurrentPage(pageCount()); });
+    iconButton("zoom-in", "Zoom in", "btnZoomIn", [this] { setZoom(static_cast<int>(m_preview->zoomFactor() * 125)); });
+    iconButton("zoom-out", "Zoom out", "btnZoomOut",
+               [this] { setZoom(static_cast<int>(m_preview->zoomFactor() * 80)); });
+    button("100 %", "btnZoom100", [this] { setZoom(100); })->setIcon(themeIcon(QStringLiteral("zoom-original")));
+    button(QStringLiteral("Page width"), "btnFitWidth", [this] {
+        m_preview->fitToWidth();
+    })->setIcon(themeIcon(QStringLiteral("zoom-fit-width")));
+    button(QStringLiteral("Full page"), "btnFullPage", [this] {
+        m_preview->fitInView();
+    })->setIcon(themeIcon(QStringLiteral("zoom-fit-best")));
     m_position = new QLabel(this);
     bar->addWidget(m_position);
     bar->addStretch();
     button(QStringLiteral("Print"), "btnPrint", [this] {
         Q_EMIT printRequested();
         accept();
-    });
+    })->setIcon(themeIcon(QStringLiteral("document-print")));
     layout->addLayout(bar);
     layout->addWidget(m_preview, 1);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &PrintPreview::render);

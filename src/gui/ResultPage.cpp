@@ -90,10 +90,13 @@ ResultPage::ResultPage(AppContext& ctx, MainWindow& window, QWidget* parent)
     top->addWidget(m_designation);
     m_prev = new QPushButton(QStringLiteral("< Previous"), this);
     m_prev->setObjectName(QStringLiteral("resBPrevLauf"));
+    // The cursor stays in the lanes; the keys are PgUp and PgDn.
     m_prev->setFocusPolicy(Qt::NoFocus);
+    m_prev->setToolTip(QKeySequence(Qt::Key_PageUp).toString(QKeySequence::NativeText));
     m_next = new QPushButton(QStringLiteral("Next >"), this);
     m_next->setObjectName(QStringLiteral("resBNextLauf"));
     m_next->setFocusPolicy(Qt::NoFocus);
+    m_next->setToolTip(QKeySequence(Qt::Key_PageDown).toString(QKeySequence::NativeText));
     top->addWidget(m_prev);
     top->addWidget(m_next);
     top->addStretch(1);

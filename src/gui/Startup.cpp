@@ -4,6 +4,7 @@
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
+#include "gui/Help.h"
 #include "gui/LanguageDialog.h"
 #include "gui/MainWindow.h"
 #include "meet/PointTable.h"
@@ -58,6 +59,7 @@ void initialiseLanguage(const StartOptions& options) {
     auto& lang = app::Lang();
     lang.initialise(app::programSettings(), app::userLocale());
     installLanguageLookups();
+    app::installDateFormats(app::programSettings());
     lang.setOpenFormsTranslator(&translateOpenForms);
     if (!options.dumpFormTextsDir.isEmpty()) {
         QDir().mkpath(options.dumpFormTextsDir);
@@ -69,12 +71,15 @@ void initialiseLanguage(const StartOptions& options) {
 }
 
 int runProgram(const StartOptions& options) {
+    // Before anything writes the settings: no file means nobody has used the program here yet.
+    const bool firstRun = !QFileInfo::exists(QString::fromStdString(app::programSettingsPath()));
     initialiseLanguage(options);
     auto& settings = app::programSettings();
-    if (options.askLanguage && LanguageDialog::needsFirstChoice(settings)) {
+    if (!firstRun && options.askLanguage && LanguageDialog::needsFirstChoice(settings)) {
         LanguageDialog choose(settings);
         choose.exec();
     }
+    installDialogHelpKey(qApp);
     AppContext ctx(settings, options.dataDir.toStdString());
     auto st = ctx.store->startUp(ctx.config().definitionsDirectory());
     // The points tables the program ships, where users find and copy them; own files stay.
@@ -91,10 +96,12 @@ int runProgram(const StartOptions& options) {
     }
     MainWindow window(ctx);
     window.show();
-    QTimer::singleShot(0, &window, [&window, file = options.file] {
+    QTimer::singleShot(0, &window, [&window, &ctx, file = options.file, firstRun] {
         window.startUp();
         if (!file.isEmpty())
             window.importLenexFile(file);
+        else if (firstRun && !ctx.meetOpen())
+            window.showStartPage();
     });
     return QApplication::exec();
 }

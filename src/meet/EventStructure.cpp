@@ -3,6 +3,7 @@
 
 #include "core/Prompter.h"
 #include "core/values/Age.h"
+#include "core/values/Dates.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/Texts.h"
 #include "store/base/BaseData.h"
@@ -11,8 +12,6 @@
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
 #include "store/rules/TableRules.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <cstdio>
@@ -211,7 +210,7 @@ Outcome<std::vector<EventTreeNode>> EventStructure::loadTree() {
         std::string text;
         const QDate date = QDate::fromString(QString::fromStdString(pr[1].toText()), Qt::ISODate);
         if (date.isValid())
-            text = QLocale().toString(date, QLocale::LongFormat).toStdString();
+            text = core::longDate(date);
         if (!pr[2].toText().empty())
             text += ", " + pr[2].toText();
         pn.label = label(pn.period, text, "M333");

@@ -1,5 +1,6 @@
 #include "reports/HtmlTarget.h"
 
+#include "core/values/Dates.h"
 #include "reports/OutputFile.h"
 
 #include "reports/TVelDocument.h"
@@ -78,7 +79,7 @@ Status HtmlTarget::begin(const TVelDocument& doc, const PageGeometry&, const std
     m_file = std::make_unique<QSaveFile>(QString::fromStdString(m_path));
     if (!m_file->open(QIODevice::WriteOnly))
         return makeError(m_file->errorString().toStdString(), m_path);
-    const QString date = QDate::currentDate().toString("dd.MM.yyyy");
+    const QString date = QString::fromStdString(core::shortDate(QDate::currentDate()));
     bool body = false;
     for (QString line : templ.split('\n')) {
         if (line.endsWith('\r'))

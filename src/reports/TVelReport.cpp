@@ -1,5 +1,6 @@
 #include "reports/TVelReport.h"
 
+#include "core/values/Dates.h"
 #include "core/values/Texts.h"
 
 #include <QDate>
@@ -86,7 +87,7 @@ Status TVelReport::produce(ReportTarget& target, bool counting) {
     m_physicalPages = 0;
     m_title.clear();
     m_timeText = QTime::currentTime().toString("hh:mm").toStdString();
-    m_date = dateText.empty() ? QDate::currentDate().toString("dd.MM.yyyy").toStdString() : dateText;
+    m_date = dateText.empty() ? core::shortDate(QDate::currentDate()) : dateText;
     resetDocumentLines();
     m_layout = TColDivList();
 

@@ -1,5 +1,6 @@
 #include "timing/ScbContent.h"
 
+#include "core/values/Dates.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/TextLists.h"
 #include "meet/QueryRows.h"
@@ -8,8 +9,6 @@
 #include "meet/TRennTable.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
-
-#include <QLocale>
 
 #include <cstdio>
 
@@ -83,18 +82,17 @@ std::string ScbContent::recordTimesText(int event, int katCode) {
 TScbData ScbContent::header() {
     const auto& md = m_store.mainData();
     const int pool = md.poolIndex();
-    std::vector<std::string> f{
-        fold(md.name()),
-        QLocale().toString(store::parseMainDate(md.get("edtDatum")), QLocale::ShortFormat).toStdString(),
-        core::poolName(pool),
-        std::to_string(md.firstLane()),
-        std::to_string(md.lastLane()),
-        m_opt.recordType1,
-        m_opt.recordType2,
-        m_opt.recordType1.empty() ? std::string() : core::recordTypeName(m_opt.recordType1),
-        m_opt.recordType2.empty() ? std::string() : core::recordTypeName(m_opt.recordType2),
-        fold(m_opt.teleTitle1),
-        fold(m_opt.teleTitle2)};
+    std::vector<std::string> f{fold(md.name()),
+                               core::shortDate(store::parseMainDate(md.get("edtDatum"))),
+                               core::poolName(pool),
+                               std::to_string(md.firstLane()),
+                               std::to_string(md.lastLane()),
+                               m_opt.recordType1,
+                               m_opt.recordType2,
+                               m_opt.recordType1.empty() ? std::string() : core::recordTypeName(m_opt.recordType1),
+                               m_opt.recordType2.empty() ? std::string() : core::recordTypeName(m_opt.recordType2),
+                               fold(m_opt.teleTitle1),
+                               fold(m_opt.teleTitle2)};
     return TScbData{'B', {0, 0, 0, 0}, tabbed(f)};
 }
 

@@ -33,7 +33,7 @@ const char* kCited =
     "M272 M273 M276 M277 M278 M279 M280 M288 M292 M293 M295 M297 M298 M299 M300 M301 M302 M303 M307 M308 M309 M310 "
     "M311 M312 M313 M314 M315 M318 M326 M327 M328 M329 M330 M333 M334 M335 M336 M337 M338 M340 M342 M343 M345 M347 "
     "M348 M349 M350 M351 M352 M353 M354 M356 M361 M362 M363 M364 M365 M366 M367 M368 M369 M372 M373 M374 M375 M377 M383 M384 "
-    "M385 M386 M387 M388 M389 "
+    "M385 M386 M387 M388 M389 M404 "
     "S1 S2 S3 S4 S5 S6 S7 S8 S9 S10 S11 S12 S13 S15 S16 S17 S18 S19 S20 S21 S22 S23 S24 S28 S29 S33 S36 S41 S43 S44 "
     "S45 S49 S50 S51 S52 S53 S54 S55 S56 S57 S58";
 
@@ -52,6 +52,7 @@ const std::map<std::string, std::string> kPlaceholders = {
     {"M366", "ds"}, {"M367", "ds"},  {"M368", "dds"},  {"M377", "dd"}, {"S29", "d"},    {"S41", "d"},
     {"S43", "s"},   {"S50", "d"},    {"S8", "dd"},     {"S9", "ss"},   {"S10", "dd"},   {"S11", "dd"},
     {"S12", "d"},   {"M383", "dsd"}, {"M384", "ddss"}, {"M385", "ds"}, {"M386", "sd"},  {"M388", "s"},
+    {"M404", "s"},
 };
 
 // Texts made of ";"-separated parts, with their part counts.

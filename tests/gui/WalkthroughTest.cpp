@@ -232,8 +232,15 @@ private Q_SLOTS:
         auto* answers = new test::BoxAnswerer(&w);
         shoot(&w, "start");
 
+        // A first start offers its ways in; the walkthrough creates a meet from there.
+        onDialog("wavelo::gui::StartDialog", [this](QWidget* d) {
+            shoot(d, "start-page");
+            clickLater(d, "btnNewMeet");
+        });
+        w.showStartPage();
+        QVERIFY(m_steps.isEmpty());
+
         // Main data of a new meet: 50 m pool, lanes 1 to 6.
-        QVERIFY(w.runCommand("ActNewMeeting"));
         MainDataPage* page = w.mainDataPage();
         page->setFieldText("edtBez", QStringLiteral("Autumn Club Gala 2026"));
         page->setFieldText("EPoolName", QStringLiteral("City Pool"));

@@ -23,6 +23,21 @@ run event list | grep -q $'^7\t2\t1\t.*\t9-10,11-12,13-14$' || fail "event 7 in 
 [ "$(run select 1-3,7 | tail -n +2 | cut -f1 | tr '\n' ' ')" = "1 2 3 7 " ] || fail "select 1-3,7"
 [ "$(run select @3 | tail -n +2 | wc -l)" -eq 0 ] || fail "select @3"
 
+# The tree's period labels speak the chosen language: its weekday and month names in the long date
+# format of the settings (2024-06-01 is a Saturday); the numeric short format stays as set.
+run settings set Config edtLongDate "dddd, d. mmmm yyyy" >/dev/null || fail "settings set edtLongDate"
+"$CLI" --lang de --data-dir "$T/data" event tree | head -n 1 | grep -qx 'Abschnitt 1 - Samstag, 1. Juni 2024' ||
+    fail "German period label: $("$CLI" --lang de --data-dir "$T/data" event tree | head -n 1)"
+"$CLI" --lang us --data-dir "$T/data" event tree | head -n 1 | grep -q 'Saturday, 1. June 2024' ||
+    fail "English period label"
+for lang in fr:samedi:juin it:sabato:giugno; do
+    IFS=: read -r code day month <<<"$lang"
+    [ -f "$(dirname "$0")/../../lang/wavelo.x$code" ] || continue
+    label=$("$CLI" --lang "$code" --data-dir "$T/data" event tree | head -n 1)
+    echo "$label" | grep -qi "$day, 1. $month 2024" || fail "$code period label: $label"
+done
+[ "$(run event tree | grep -c '^  ')" -ge 10 ] || fail "event tree lists the events under their periods"
+
 # 20 men and 20 women aged 9 to 14, each entered in the five events of their gender.
 for s in $(seq 1 20); do
     year=$((2010 + s % 6))

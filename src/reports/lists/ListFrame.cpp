@@ -1,6 +1,7 @@
 #include "reports/lists/ListFrame.h"
 
 #include "core/values/Age.h"
+#include "core/values/Dates.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
 #include "core/values/TextLists.h"
@@ -28,7 +29,7 @@ int printedEventNumber(int number, int divisor) {
     return number / divisor;
 }
 
-std::string dateText(const QDate& d) { return d.isValid() ? d.toString("dd.MM.yyyy").toStdString() : std::string(); }
+std::string dateText(const QDate& d) { return core::shortDate(d); }
 std::string timeText(const QTime& t) { return t.isValid() ? t.toString("hh:mm").toStdString() : std::string(); }
 
 EventListFrame::EventListFrame(store::MeetStore& store, EventListOptions options)
