@@ -39,7 +39,7 @@ public:
     int copies = 1;
     bool targetMakesCopies = true; // the printer prints the copies itself
     int firstPage = 1;
-    std::string dateText; // "@DATE@"; empty: today in dd.MM.yyyy
+    std::string dateText; // "@DATE@"; empty: today in the short date format
     // Count the pages in a first pass so "@PAGES@" can be filled; set automatically when a
     // header, title or footer line of the setup holds the macro.
     bool countPages = false;
