@@ -129,7 +129,7 @@ const std::vector<CommandDef> kCommands = {
     {"ActFsnVmType3", C::Swiss, "", 0, true, true},
     {"ActFsnVmMeldEdit", C::Swiss, "", 0, true, true},
     {"ActFsnVmMeldForm", C::Swiss, "", 0, true, true},
-    {"ActFsnVmResult", C::Swiss, "", 0, true, false},
+    {"ActFsnVmResult", C::Swiss, "", 0, true, true},
     {"ActFsnVmResultForm", C::Swiss, "", 0, true, true},
     {"ActFsnVmKlassement", C::Swiss, "", 0, true, true},
     {"ActLenex2FsnDisk", C::Swiss, "", 0, false, false},

@@ -71,12 +71,13 @@ bool changeCompetitionType(AppContext& ctx, int type) {
 void installTeamCommands(AppContext& ctx, MainWindow& window) {
     for (int t = 0; t <= 3; ++t)
         window.setHandler("ActFsnVmType" + std::to_string(t), [&ctx, t] { changeCompetitionType(ctx, t); });
-    window.setHandler("ActFsnVmMeldEdit", [&ctx, &window] {
-        if (!ctx.meetOpen())
-            return;
-        TeamBrowserDialog dlg(ctx, false, &window);
-        dlg.exec();
-    });
+    for (auto [command, results] : {std::pair{"ActFsnVmMeldEdit", false}, std::pair{"ActFsnVmResult", true}})
+        window.setHandler(command, [&ctx, &window, results = results] {
+            if (!ctx.meetOpen())
+                return;
+            TeamBrowserDialog dlg(ctx, results, &window);
+            dlg.exec();
+        });
     window.setHandler("ActPrnStafNamen", [&ctx, &window] {
         if (!ctx.meetOpen())
             return;

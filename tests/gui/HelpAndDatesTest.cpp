@@ -222,7 +222,7 @@ private Q_SLOTS:
         dlg.show();
         auto* create = dlg.findChild<QPushButton*>(QStringLiteral("btnNewMeet"));
         QVERIFY(create);
-        QCOMPARE(create->text(), QStringLiteral("Wettkampf &anlegen"));
+        QCOMPARE(create->text(), QStringLiteral("Veranstaltung &anlegen"));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Willkommen bei Wavelo Meet"));
         shoot(&dlg, "startpage_de");
         create->click();

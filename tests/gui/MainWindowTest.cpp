@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -360,6 +361,37 @@ private Q_SLOTS:
         QCOMPARE(ConfigDialog::previewDate(QStringLiteral("dd.mm.yyyy"), QDate(2024, 3, 5)),
                  QStringLiteral("05.03.2024"));
         QCOMPARE(ConfigDialog::previewDate(QStringLiteral("d.m.yy"), QDate(2024, 3, 5)), QStringLiteral("5.3.24"));
+    }
+
+    // Every command with its state (printed for the record). With a meet open and nothing locked a
+    // built command is enabled; one that is not built is named in the README's list of commands not
+    // built yet, and a built one is not.
+    void commandStatesMatchTheReadme() {
+        QFile f(QStringLiteral(WAVELO_SOURCE_DIR "/README.md"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString readme = QString::fromUtf8(f.readAll());
+        const qsizetype from = readme.indexOf(QStringLiteral("### Desktop commands not built yet"));
+        QVERIFY(from >= 0);
+        const QString list = readme.mid(from, readme.indexOf(QStringLiteral("\n#"), from + 4) - from);
+        if (!m_ctx->meetOpen())
+            QVERIFY(m_ctx->store->openMeet(-1).ok());
+        MainWindow w(*m_ctx);
+        w.updateCommandStates();
+        QStringList problems;
+        for (const auto& c : commandTable()) {
+            const QString name = QString::fromLatin1(c.name);
+            const QAction* a = w.action(c.name);
+            qInfo("%-28s %-9s %s", c.name, c.built ? "built" : "not built", a->isEnabled() ? "enabled" : "disabled");
+            const bool named = list.contains(QLatin1Char('`') + name + QLatin1Char('`'));
+            if (!c.built && !named)
+                problems << name + QStringLiteral(": not built and not in the README's list");
+            if (c.built && named)
+                problems << name + QStringLiteral(": built but still in the README's list");
+            // The quick backup waits for its directory to be set.
+            if (c.built && !a->isEnabled() && name != QLatin1String("ActQuickSave"))
+                problems << name + QStringLiteral(": built but disabled with a meet open");
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     // `wavelo --help` and `--version` answer before any window is made; other options start it.

@@ -5,8 +5,10 @@
 #include "gui/TeamDialogs.h"
 #include "GuiTestUtil.h"
 #include "core/values/Texts.h"
+#include "gui/MainWindow.h"
 #include "meet/Teams.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +54,21 @@ private Q_SLOTS:
         QVERIFY(m_env->addSwimmer(11, "Alpha", 0, "2000-01-01"));
         QVERIFY(m_env->addSwimmer(12, "Beta", 0, "2001-01-01"));
         QVERIFY(m_env->addEntry(11, 5));
+    }
+
+    // The Swiss menu's team entries and team results commands open the team browser in their mode.
+    void teamCommandsOpenTheBrowserInTheirMode() {
+        MainWindow w(*m_env->ctx);
+        for (const auto& [command, mode] : {std::pair{"ActFsnVmMeldEdit", 0}, std::pair{"ActFsnVmResult", 1}}) {
+            QVERIFY2(w.action(command)->isEnabled(), command);
+            int shown = -1;
+            test::onModal<TeamBrowserDialog>(this, [&shown](TeamBrowserDialog* d) {
+                shown = d->findChild<QComboBox*>(QStringLiteral("cbxMode"))->currentIndex();
+                d->reject();
+            });
+            QVERIFY(w.runCommand(command));
+            QCOMPARE(shown, mode);
+        }
     }
 
     void competitionTypeAsks() {
