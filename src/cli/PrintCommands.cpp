@@ -1,10 +1,11 @@
-// Commands: print startlist|resultlist|heatresult|schedule|relayforms.
+// Commands: print startlist|resultlist|heatresult|schedule|relayforms|participants|confirmations.
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
 #include "core/values/SwimCodes.h"
 #include "meet/QueryRows.h"
 #include "reports/ReportOutput.h"
+#include "reports/lists/ParticipantList.h"
 #include "reports/lists/RelayForms.h"
 #include "reports/lists/ResultList.h"
 #include "reports/lists/StartList.h"
@@ -202,6 +203,40 @@ int printRelayForms(Args& args, Context& ctx) {
     return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
 }
 
+int printParticipants(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    const std::string by = args.option("--by").value_or("event");
+    reports::ParticipantOrder order = reports::ParticipantOrder::ByEvent;
+    if (by == "club")
+        order = reports::ParticipantOrder::ByClub;
+    else if (by == "swimmer")
+        order = reports::ParticipantOrder::BySwimmer;
+    else if (by != "event")
+        throw CliError(ExitUsage, "--by: '" + by + "' is not event, club or swimmer");
+    const std::string clubs = args.option("--clubs").value_or("");
+    args.positional(0, 0);
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    reports::ParticipantList list(*s->store, order, clubs);
+    list.setup(report, a.events);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
+int printConfirmations(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    reports::ConfirmationOptions o;
+    o.clubs = args.option("--clubs").value_or("");
+    o.countWithdrawn = args.flag("--count-withdrawn");
+    args.positional(0, 0);
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    reports::ConfirmationList list(*s->store, o);
+    list.setup(report, a.events);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
 } // namespace
 
 void registerPrintCommands(Registry& r) {
@@ -225,6 +260,12 @@ void registerPrintCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>(
         "print relayforms", "[--events SEL] [--clubs MASK] [--blank] [--no-new-page] " + common,
         "print the relay sheets (code e.t, legs entered or empty) per club", printRelayForms));
+    r.add(std::make_unique<SimpleCommand>(
+        "print participants", "[--by event|club|swimmer] [--events SEL] [--clubs MASK] " + common,
+        "print the entries of the heats per event, per club or per swimmer", printParticipants));
+    r.add(std::make_unique<SimpleCommand>(
+        "print confirmations", "[--events SEL] [--clubs MASK] [--count-withdrawn] " + common,
+        "print each club's entries with its counts and fees, one club per page", printConfirmations));
 }
 
 } // namespace wavelo::cli
