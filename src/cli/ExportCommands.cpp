@@ -1,4 +1,4 @@
-// Commands: export lenex, export asa, export text.
+// Commands: export lenex, export asa, export text, export html.
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
@@ -7,6 +7,7 @@
 #include "exchange/LenexExport.h"
 #include "exchange/RecordLists.h"
 #include "exchange/TextExports.h"
+#include "reports/lists/HtmlResultList.h"
 
 #include <QFileInfo>
 
@@ -148,6 +149,42 @@ int exportTextCmd(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+int exportHtmlCmd(Args& args, Context& ctx) {
+    const std::string out = args.required("--out");
+    reports::HtmlResultOptions o;
+    o.events = args.option("--events").value_or("");
+    o.splits = args.flag("--splits");
+    o.relaySwimmers = args.flag("--relay-swimmers");
+    const std::string points = args.option("--points").value_or("none");
+    if (points == "none")
+        o.list.pointsMode = 0;
+    else if (points == "winner")
+        o.list.pointsMode = 1;
+    else if (points == "all")
+        o.list.pointsMode = 2;
+    else
+        throw CliError(ExitUsage, "--points: '" + points + "' is none of none, winner, all");
+    if (const auto limit = args.option("--ranks")) {
+        bool ok = false;
+        o.list.rankCount = QString::fromStdString(*limit).toInt(&ok);
+        if (!ok || o.list.rankCount < 1)
+            throw CliError(ExitUsage, "--ranks: '" + *limit + "' is not a positive number");
+    }
+    FlagPrompter ask(yesNoFlags(args));
+    o.ask = &ask;
+    args.positional(0, 0);
+    auto s = openEventSession(ctx);
+    auto r = reports::writeHtmlResults(*s->store, o, out);
+    if (!r)
+        failWith(r.error(), &ask, r.error().textId == "CANCEL");
+    *ctx.out << "file\n";
+    if (!r->indexFile.empty())
+        *ctx.out << r->indexFile << "\n";
+    for (const auto& f : r->files)
+        *ctx.out << f << "\n";
+    return ExitOk;
+}
+
 } // namespace
 
 void registerExportCommands(Registry& registry) {
@@ -171,6 +208,12 @@ void registerExportCommands(Registry& registry) {
         "certificates, club addresses (no meet needed), or the accreditation list (one file per type with "
         "--file-per-type)",
         exportTextCmd));
+    registry.add(std::make_unique<SimpleCommand>(
+        "export html",
+        "[--events SEL] [--splits] [--relay-swimmers] [--points none|winner|all] [--ranks N] [--yes|--no] --out DIR",
+        "write the ranking lists as compact HTML pages for the web: one page per event (event_00007.htm) "
+        "and index.htm linking them when there are several events; the folder is created when missing",
+        exportHtmlCmd));
 }
 
 } // namespace wavelo::cli
