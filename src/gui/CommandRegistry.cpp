@@ -97,7 +97,7 @@ const std::vector<CommandDef> kCommands = {
     {"ActSwDiplome", C::Results, "", 0, true, false},
     {"ActTnResultFile", C::Results, "", 0, true, true},
     {"ActResultFile", C::Results, "", 0, true, true},
-    {"ActResultHtmlFlat", C::Results, "", 0, true, false},
+    {"ActResultHtmlFlat", C::Results, "", 0, true, true},
     {"ActRibbonLabels", C::Results, "", 0, true, false},
     {"ActExpLenexResults", C::Results, "", 0, true, true},
     {"ActExpDSVResults", C::Results, "", 0, true, true},

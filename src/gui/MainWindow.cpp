@@ -16,6 +16,7 @@
 #include "gui/FileExportDialog.h"
 #include "gui/FormTranslator.h"
 #include "gui/Help.h"
+#include "gui/HtmlResultDialog.h"
 #include "gui/Icons.h"
 #include "gui/LanguageDialog.h"
 #include "gui/LenexExportDialog.h"
@@ -343,6 +344,10 @@ void MainWindow::installHandlers() {
     };
     m_handlers["ActExpAsaResults"] = [fileExport] { fileExport(FileExportKind::Asa, "ActExpAsaResults"); };
     m_handlers["ActResultFile"] = [fileExport] { fileExport(FileExportKind::Results, "ActResultFile"); };
+    m_handlers["ActResultHtmlFlat"] = [this] {
+        HtmlResultDialog dlg(m_ctx, this);
+        dlg.exec();
+    };
     m_handlers["ActTnResultFile"] = [fileExport] { fileExport(FileExportKind::Participants, "ActTnResultFile"); };
     m_handlers["ActKlubExport"] = [fileExport] { fileExport(FileExportKind::Addresses, "ActKlubExport"); };
     m_handlers["ActAccessExport"] = [fileExport] { fileExport(FileExportKind::Accreditation, "ActAccessExport"); };

@@ -38,8 +38,11 @@ protected:
         QStringList out;
         for (QString l : page.mid(a + 5, b - a - 5).split('\n')) {
             l.remove(QRegularExpression("<[^>]*>"));
-            l.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'").replace("&amp;",
-                                                                                                            "&");
+            l.replace("&lt;", "<")
+                .replace("&gt;", ">")
+                .replace("&quot;", "\"")
+                .replace("&#39;", "'")
+                .replace("&amp;", "&");
             out << l;
         }
         return out;
@@ -95,7 +98,8 @@ TEST_F(HtmlResultTest, OneEventPageWithoutIndex) {
 
     const QStringList lines = shown(page);
     auto rank = [](const QString& l) { return l.left(6).trimmed(); };
-    const QString first = lineWith(lines, "Swimmer1"), bob = lineWith(lines, "Bob"), mueller = lineWith(lines, "Müller");
+    const QString first = lineWith(lines, "Swimmer1"), bob = lineWith(lines, "Bob"),
+                  mueller = lineWith(lines, "Müller");
     ASSERT_FALSE(bob.isEmpty());
     ASSERT_FALSE(mueller.isEmpty());
     EXPECT_EQ(rank(first), "1.");

@@ -75,7 +75,9 @@ void place(std::string& line, const std::string& caption, int column) {
     line = l.toStdString();
 }
 
-std::string yearText(int year) { return year > 0 ? QString::number(year % 100).rightJustified(2, '0').toStdString() : ""; }
+std::string yearText(int year) {
+    return year > 0 ? QString::number(year % 100).rightJustified(2, '0').toStdString() : "";
+}
 
 std::string shortTime(core::SwimTime t) { return trimmed(core::formatTime(t)); }
 
@@ -106,10 +108,9 @@ std::string readTemplate(const std::string& dir, const char* name, const char* f
 
 // Without the meet's own templates the page still declares UTF-8 (so ü shows in every browser)
 // and fits a phone screen.
-constexpr const char* kDefaultHead =
-    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-    "<title>@TITLE@</title></head><body>\n<h3>@TITLE@</h3>\n<p>@SUBTITLE@</p>";
+constexpr const char* kDefaultHead = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+                                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                                     "<title>@TITLE@</title></head><body>\n<h3>@TITLE@</h3>\n<p>@SUBTITLE@</p>";
 constexpr const char* kDefaultFoot = "</body></html>";
 
 struct RoundRow {
@@ -160,8 +161,8 @@ void HtmlWriter::relayLines(std::vector<std::string>& out, const meet::ResultDet
     const int h = (legs + 1) / 2;
     for (int c = 1; c <= h; ++c) {
         const auto a = leg(c), b = leg(c + h);
-        const std::string line = rtrim("       " + cell(a.first, 25) + " " + a.second + "   " + cell(b.first, 25) +
-                                       " " + b.second);
+        const std::string line =
+            rtrim("       " + cell(a.first, 25) + " " + a.second + "   " + cell(b.first, 25) + " " + b.second);
         if (!line.empty())
             out.push_back(line);
     }
@@ -236,8 +237,8 @@ Outcome<std::string> HtmlWriter::block(const EventInfo& e) {
                 info = &a;
         const int firstStage = shown.front()->round;
         const int T = firstStage == core::stage::Final || firstStage == core::stage::Semi ? 3
-                      : firstStage == core::stage::FinalA                                ? 2
-                                                                                         : 1;
+                      : firstStage == core::stage::FinalA                                 ? 2
+                                                                                          : 1;
         const int W = std::max(m_html.splits ? 80 : 70, 10 * T + C + 47);
         // Columns of the result line (1-based): rank 1-6, name from 8, year ending at 40, club from 43,
         // the times from C + 45, the points ending at 10 T + C + 47. The captions use the same figures.
@@ -415,18 +416,17 @@ Outcome<HtmlResultSummary> writeHtmlResults(store::MeetStore& store, const HtmlR
         pool = md.poolName() + " " + pool;
     // A meet without a place or dates leaves its part out rather than a dangling comma.
     std::string subtitle;
-    const std::pair<std::string, const char*> parts[] = {
-        {md.place(), ""},
-        {core::Nations::instance().nationName(md.nation()), ", "},
-        {dates, ", &nbsp;&nbsp;&nbsp;"},
-        {pool, ", &nbsp;&nbsp;&nbsp; "}};
+    const std::pair<std::string, const char*> parts[] = {{md.place(), ""},
+                                                         {core::Nations::instance().nationName(md.nation()), ", "},
+                                                         {dates, ", &nbsp;&nbsp;&nbsp;"},
+                                                         {pool, ", &nbsp;&nbsp;&nbsp; "}};
     for (const auto& [text, sep] : parts)
         if (!text.empty())
             subtitle += (subtitle.empty() ? std::string() : std::string(sep)) + htmlEscape(text);
     const std::string head =
         fillTemplate(readTemplate(store.definitionsDir(), "htmlResultHead.htt", kDefaultHead), title, subtitle);
-    const std::string foot = fillTemplate(readTemplate(store.definitionsDir(), "htmlResultFoot.htt", kDefaultFoot),
-                                          title, subtitle);
+    const std::string foot =
+        fillTemplate(readTemplate(store.definitionsDir(), "htmlResultFoot.htt", kDefaultFoot), title, subtitle);
 
     // Every page is composed before the first is written: a failing event leaves the folder as it was.
     const bool withIndex = w.events().size() > 1;

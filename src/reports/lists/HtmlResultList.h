@@ -18,11 +18,11 @@ class Prompter;
 namespace wavelo::reports {
 
 struct HtmlResultOptions {
-    std::string events;       // selection text; empty: every event
-    EventListOptions list;    // age-group range, rank limit, points column, club designation
-    bool splits = false;      // ChkDoSplits
+    std::string events;         // selection text; empty: every event
+    EventListOptions list;      // age-group range, rank limit, points column, club designation
+    bool splits = false;        // ChkDoSplits
     bool relaySwimmers = false; // ChkDoStafNamen
-    bool rankFirst = true;    // run the heats ranking over the selection before reading
+    bool rankFirst = true;      // run the heats ranking over the selection before reading
     core::Prompter* ask = nullptr;
 };
 
