@@ -59,9 +59,23 @@ constexpr const char* kFeeColumns = "L60;L400;R150;R150;R240";
 std::vector<std::string> participantLabels() {
     auto l = core::splitList(core::text("M405"), ';');
     if (l.size() < LabelCount)
-        l = {"Participants by event", "Participants by club", "Participants by swimmer", "Entry confirmation", "Name",
-             "Year", "Club", "Entry time", "Event", "Relay teams", "Swimmers", "Individual entries", "Relay entries",
-             "Licence stamps", "Entry fees", "Penalty fees", "Total"};
+        l = {"Participants by event",
+             "Participants by club",
+             "Participants by swimmer",
+             "Entry confirmation",
+             "Name",
+             "Year",
+             "Club",
+             "Entry time",
+             "Event",
+             "Relay teams",
+             "Swimmers",
+             "Individual entries",
+             "Relay entries",
+             "Licence stamps",
+             "Entry fees",
+             "Penalty fees",
+             "Total"};
     return l;
 }
 
@@ -219,8 +233,8 @@ void ParticipantList::printEvent(TVelReport& r, const EventInfo& e) {
 }
 
 // The swimmer (or team) at `i` with each of its events; moves `i` past them.
-void ParticipantList::printSwimmerEvents(TVelReport& r, const std::vector<const ParticipantEntry*>& entries,
-                                         size_t& i, bool withClub) {
+void ParticipantList::printSwimmerEvents(TVelReport& r, const std::vector<const ParticipantEntry*>& entries, size_t& i,
+                                         bool withClub) {
     const ParticipantEntry& who = *entries[i];
     size_t end = i;
     while (end < entries.size() && entries[end]->swimmer == who.swimmer)
@@ -325,7 +339,7 @@ void ConfirmationList::printFees(TVelReport& r, const meet::ClubFigureRow& c) {
     r.rule(1);
     r.setColumns(kFeeColumns);
     r.printRow({"", "", gender(0), gender(1), ""}, tfItalic);
-    auto counts = [&](Label k, const int (&v)[2]) {
+    auto counts = [&](Label k, const int(&v)[2]) {
         r.printRow({"", label(l, k), std::to_string(v[0]), std::to_string(v[1]), ""});
     };
     counts(SwimmersLabel, c.swimmers);
