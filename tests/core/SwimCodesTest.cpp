@@ -26,6 +26,26 @@ TEST(SwimCodes, ParsesStrokes) {
         EXPECT_EQ(parseStroke(text), code) << text;
 }
 
+// The lists' short stroke names of the loaded language are read back as they are shown.
+TEST(SwimCodes, ParsesTheShownShortStrokeNames) {
+    SwimLabels french = SwimLabels::germanDefaults();
+    french.strokeShort = {"NL", "PAP", "DOS", "BR", "4N", "JB", ".."};
+    setSwimLabels(french);
+    const std::pair<const char*, int> cases[] = {
+        {"pap", 1}, {"DOS", 2}, {"jb", 5}, {"FR", 0}, {"BA", 2}, {"..", -1}, {"SL", -1},
+    };
+    for (auto [text, code] : cases)
+        EXPECT_EQ(parseStroke(text), code) << text;
+    SwimLabels italian = SwimLabels::germanDefaults();
+    italian.strokeShort = {"SL", "FA", "DO", "RA", "MI", "GA", ".."};
+    setSwimLabels(italian);
+    EXPECT_EQ(parseStroke("sl"), 0);
+    EXPECT_EQ(parseStroke("MI"), 4);
+    EXPECT_EQ(parseStroke("DO"), 2); // a code of the table stays what it was
+    resetSwimLabels();
+    EXPECT_EQ(parseStroke("PAP"), -1);
+}
+
 TEST(SwimCodes, ParsesGenders) {
     const std::pair<const char*, int> cases[] = {
         {"H", 0}, {"m", 0}, {"D", 1}, {"w", 1}, {"F", 1}, {"X", 2}, {"", 2}, {"HM", 0}, {"Q", 2},

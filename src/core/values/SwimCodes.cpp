@@ -52,6 +52,12 @@ int parseStroke(std::string_view text) {
         for (const auto& code : kStrokeCodes[static_cast<size_t>(s)])
             if (code == t)
                 return s;
+    // The short stroke names the lists print in the loaded language ("PAP", "DOS" in French, "SL",
+    // "FA" in Italian): a user types what the lists show. The codes above keep their meaning.
+    const auto& shown = swimLabels().strokeShort;
+    for (size_t s = 0; s < shown.size() && s < static_cast<size_t>(kStrokeCount); ++s)
+        if (!shown[s].empty() && shown[s] != ".." && toUpperUtf8(trim(shown[s])) == t)
+            return static_cast<int>(s);
     return -1;
 }
 
