@@ -24,6 +24,7 @@
 #include "gui/MainDataPage.h"
 #include "gui/MeetDialogs.h"
 #include "gui/Page.h"
+#include "gui/ParticipantListDialog.h"
 #include "gui/ProgressWindow.h"
 #include "gui/RecordDialogs.h"
 #include "gui/ResultPage.h"
@@ -358,6 +359,7 @@ void MainWindow::installHandlers() {
     m_handlers["ActHlpContent"] = [this] { cmdHelp(helpTopicOfPage(currentPageIndex())); };
     m_handlers["ActHlpIndex"] = [this] { cmdHelp(QString()); };
     installTeamCommands(m_ctx, *this);
+    installParticipantCommands(m_ctx, *this);
 }
 
 void MainWindow::setHandler(const std::string& name, std::function<void()> fn) { m_handlers[name] = std::move(fn); }
