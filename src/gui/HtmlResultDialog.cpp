@@ -6,7 +6,6 @@
 #include "reports/lists/HtmlResultList.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -20,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace wavelo::gui {
 
@@ -91,7 +91,8 @@ HtmlResultDialog::HtmlResultDialog(AppContext& ctx, QWidget* parent) : QDialog(p
     connect(run, &QPushButton::clicked, this, &HtmlResultDialog::runExport);
     connect(open, &QPushButton::clicked, this, [this] {
         QDir d(m_folder->text().trimmed());
-        const QString index = d.exists(QStringLiteral("index.htm")) ? d.filePath(QStringLiteral("index.htm")) : QString();
+        const QString index =
+            d.exists(QStringLiteral("index.htm")) ? d.filePath(QStringLiteral("index.htm")) : QString();
         QDesktopServices::openUrl(QUrl::fromLocalFile(index.isEmpty() ? d.absolutePath() : index));
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -23,14 +23,10 @@ constexpr const char* kSection = "TdlgTnList";
 // participant list.
 const char* settingsSection(ParticipantListKind kind) {
     switch (kind) {
-    case ParticipantListKind::ByEvent:
-        return "TdlgTnRnList";
-    case ParticipantListKind::ByClub:
-        return "TdlgTnClubList";
-    case ParticipantListKind::BySwimmer:
-        return "TdlgTnSwimerList";
-    case ParticipantListKind::Confirmation:
-        break;
+    case ParticipantListKind::ByEvent: return "TdlgTnRnList";
+    case ParticipantListKind::ByClub: return "TdlgTnClubList";
+    case ParticipantListKind::BySwimmer: return "TdlgTnSwimerList";
+    case ParticipantListKind::Confirmation: break;
     }
     return "TdlgTnConfirmList";
 }

@@ -2,9 +2,9 @@
 // dialog with the command's title, the choices come back, and the preview shows pages (or the
 // error of a selection without events). With WAVELO_SHOTS_DIR set the pictures are kept.
 
-#include "gui/ParticipantListDialog.h"
 #include "GuiTestUtil.h"
 #include "gui/MainWindow.h"
+#include "gui/ParticipantListDialog.h"
 #include "gui/PrintPreview.h"
 
 #include <QAction>
