@@ -33,34 +33,33 @@ std::string sexOf(const std::string& s) {
     return u == "M" ? "M" : u == "W" || u == "F" ? "F" : "X";
 }
 
-std::string strokeOf(const std::string& s) {
+// The format's stroke letters with the Lenex stroke code and the German name lists print.
+struct DsvStroke {
+    const char* letter;
+    const char* code;
+    const char* name;
+};
+constexpr DsvStroke kDsvStrokes[] = {
+    {"F", "FR", "Freistil"},      {"R", "BA", "Rücken"}, {"B", "BR", "Brust"},
+    {"S", "BU", "Schmetterling"}, {"L", "IM", "Lagen"},
+};
+
+const DsvStroke* dsvStroke(const std::string& s) {
     const std::string u = upperAscii(s);
-    if (u == "F")
-        return "FR";
-    if (u == "R")
-        return "BA";
-    if (u == "B")
-        return "BR";
-    if (u == "S")
-        return "BU";
-    if (u == "L")
-        return "IM";
-    return "XX";
+    for (const DsvStroke& d : kDsvStrokes)
+        if (u == d.letter)
+            return &d;
+    return nullptr;
+}
+
+std::string strokeOf(const std::string& s) {
+    const DsvStroke* d = dsvStroke(s);
+    return d ? d->code : "XX";
 }
 
 std::string strokeName(const std::string& s) {
-    const std::string u = upperAscii(s);
-    if (u == "F")
-        return "Freistil";
-    if (u == "R")
-        return "Rücken";
-    if (u == "B")
-        return "Brust";
-    if (u == "S")
-        return "Schmetterling";
-    if (u == "L")
-        return "Lagen";
-    return "Sonderform";
+    const DsvStroke* d = dsvStroke(s);
+    return d ? d->name : "Sonderform";
 }
 
 std::string practiceName(const std::string& s) {
