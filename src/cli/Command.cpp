@@ -243,6 +243,7 @@ void registerAllCommands(Registry& registry) {
     registerPointsCommands(registry);
     registerRecordCommands(registry);
     registerScoreCommands(registry);
+    registerPublishCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

@@ -118,6 +118,7 @@ void registerTeamCommands(Registry& registry);
 void registerPointsCommands(Registry& registry);
 void registerRecordCommands(Registry& registry);
 void registerScoreCommands(Registry& registry);
+void registerPublishCommands(Registry& registry);
 // Record lists, shared by `records import|export` and `import lenex` / `export lenex --kind records`.
 struct RecordImportArgs {
     std::string ages = "exact", overwrite = "replace";

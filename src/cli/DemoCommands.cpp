@@ -21,6 +21,7 @@
 #include "reports/lists/MedalList.h"
 #include "reports/lists/ResultList.h"
 #include "reports/lists/StartList.h"
+#include "reports/live/LiveSite.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 
@@ -281,6 +282,15 @@ void Demo::run() {
         check(statusOf(r), "results export");
         return std::to_string(r->results) + " results, " + std::to_string(r->clubs) + " clubs";
     });
+
+    step("live results site written", [&] {
+        reports::LiveSiteOptions o;
+        o.directory = path("live");
+        reports::LiveSite site(*m_store, o);
+        auto r = site.publish();
+        check(statusOf(r), "live results site");
+        return std::to_string(r->written.size()) + " files in live/ (open live/index.html)";
+    });
     m_store->closeMeet();
 }
 
@@ -406,7 +416,7 @@ std::string summaryText(const std::vector<Step>& steps, qint64 totalMs) {
         os << s.what << "\t" << s.ms << "\t" << s.detail << "\n";
     os << "total\t" << totalMs
        << "\t\n\nfiles: invitation.lef, entries.lxf (the clubs' entries), startlist.pdf, "
-          "startlist.html, resultlist.pdf, resultlist.html, resultlist.txt, medals.pdf, medals.txt, clubfees.pdf, clubfees.txt, results.lxf (Lenex 3.0), summary.txt\n";
+          "startlist.html, resultlist.pdf, resultlist.html, resultlist.txt, medals.pdf, medals.txt, clubfees.pdf, clubfees.txt, results.lxf (Lenex 3.0), live/ (the live results site), summary.txt\n";
     return os.str();
 }
 

@@ -26,6 +26,7 @@
 #include "gui/Page.h"
 #include "gui/ParticipantListDialog.h"
 #include "gui/ProgressWindow.h"
+#include "gui/PublishDialogs.h"
 #include "gui/RecordDialogs.h"
 #include "gui/ResultPage.h"
 #include "gui/ScoreDialogs.h"
@@ -360,6 +361,7 @@ void MainWindow::installHandlers() {
     m_handlers["ActHlpIndex"] = [this] { cmdHelp(QString()); };
     installTeamCommands(m_ctx, *this);
     installParticipantCommands(m_ctx, *this);
+    installPublishCommands(m_ctx, *this);
 }
 
 void MainWindow::setHandler(const std::string& name, std::function<void()> fn) { m_handlers[name] = std::move(fn); }

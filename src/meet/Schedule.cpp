@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace wavelo::meet {
 
@@ -121,7 +122,7 @@ Outcome<std::vector<SchedulePeriod>> computeSchedule(store::MeetStore& store, co
     if (store.openMeetNumber() < 0 || !store.meet().dbMeeting())
         return Error{"no meet is open", "schedule", ""};
     store::Database& db = *store.meet().dbMeeting();
-    const bool setStart = o.setEventStart && !store.mainData().isLocked(store::MeetLock::RnTexte);
+    const bool setStart = o.write && o.setEventStart && !store.mainData().isLocked(store::MeetLock::RnTexte);
     const int roundTo = std::max(1, o.roundMinutes);
     const int per50 = store.meetingIni() ? store.meetingIni()->readInteger("Special", "timeFor50m", 45) : 45;
 
@@ -132,9 +133,12 @@ Outcome<std::vector<SchedulePeriod>> computeSchedule(store::MeetStore& store, co
     TRennTable rt(db, store.base().dbStamm(), store.meetingIni());
 
     std::vector<SchedulePeriod> out;
-    store::Transaction tx(db);
-    if (!tx.status())
-        return tx.status().error();
+    std::optional<store::Transaction> tx;
+    if (o.write) {
+        tx.emplace(db);
+        if (!tx->status())
+            return tx->status().error();
+    }
     for (int number : periodNumbers(o.periods)) {
         const auto pr = rows(db, "SELECT Datum, Zeit, Titel FROM abschnitte WHERE Nummer = ?1", {p(number)});
         if (pr.empty())
@@ -187,8 +191,9 @@ Outcome<std::vector<SchedulePeriod>> computeSchedule(store::MeetStore& store, co
                 params.push_back(p(storedTime(roundToMultiple(t, roundTo))));
                 sql += ", Zeit = ?" + std::to_string(keyParams.size() + 3);
             }
-            if (auto s = db.exec(sql + " WHERE " + key, params); !s)
-                return s.error();
+            if (o.write)
+                if (auto s = db.exec(sql + " WHERE " + key, params); !s)
+                    return s.error();
 
             ScheduleRow row;
             row.period = number;
@@ -200,6 +205,7 @@ Outcome<std::vector<SchedulePeriod>> computeSchedule(store::MeetStore& store, co
             row.heats = st.heats;
             row.minutes = minutes;
             row.durationText = hoursMinutes(minutes);
+            row.estimatedStart = clockText(t);
             const auto z = rows(db, "SELECT Zeit FROM " + where + " WHERE " + key, keyParams);
             const QTime zt = z.empty() ? QTime() : timeOf(z[0][0]);
             // A start just written is shown as computed, midnight included; a stored 00:00 that
@@ -216,8 +222,9 @@ Outcome<std::vector<SchedulePeriod>> computeSchedule(store::MeetStore& store, co
         period.totalText = hoursMinutes(period.totalMinutes);
         out.push_back(std::move(period));
     }
-    if (auto s = tx.commit(); !s)
-        return s.error();
+    if (tx)
+        if (auto s = tx->commit(); !s)
+            return s.error();
     return out;
 }
 

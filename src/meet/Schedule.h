@@ -22,20 +22,22 @@ struct ScheduleOptions {
     bool setEventStart = false; // chkSetEventStart (ignored while event titles are locked)
     int roundMinutes = 5;       // edtRoundTime, at least 1
     std::string periods;        // EAbsNumbs: period numbers separated by ',', ';' or blanks
+    bool write = true;          // false: only compute (readers such as the live results site)
 };
 
 // One item of a period: an event (its preliminaries), or a further stage placed in the period.
 struct ScheduleRow {
     int period = 0;
     int event = 0;
-    int stage = -1;           // -1 the event, 99 main heats, 9 final(s), 50 semi-finals
-    std::string discipline;   // discipline text
-    std::string gender;       // gender text
-    std::string ages;         // age range text of the event
-    int heats = 0;            // Lauefe written
-    int minutes = 0;          // ZeitSumme written
-    std::string startText;    // "hh:mm" of the record's start time; empty when it has none
-    std::string durationText; // "h:mm" of `minutes`
+    int stage = -1;             // -1 the event, 99 main heats, 9 final(s), 50 semi-finals
+    std::string discipline;     // discipline text
+    std::string gender;         // gender text
+    std::string ages;           // age range text of the event
+    int heats = 0;              // Lauefe written
+    int minutes = 0;            // ZeitSumme written
+    std::string startText;      // "hh:mm" of the record's start time; empty when it has none
+    std::string durationText;   // "h:mm" of `minutes`
+    std::string estimatedStart; // "hh:mm": the period's start plus the items before
 };
 
 struct SchedulePeriod {
@@ -67,7 +69,7 @@ std::vector<int> periodNumbers(std::string_view text);
 // "h:mm".
 std::string hoursMinutes(int minutes);
 
-// Computes, stores (one transaction) and returns the periods of `options.periods` in the given
+// Computes, stores (one transaction; not with `write` off) and returns the periods of `options.periods` in the given
 // order; a number that matches no period gives nothing.
 Outcome<std::vector<SchedulePeriod>> computeSchedule(store::MeetStore& store, const ScheduleOptions& options);
 

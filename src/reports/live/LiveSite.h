@@ -1,0 +1,73 @@
+#pragma once
+// The live results site: a folder of static pages any web server or storage bucket can serve -
+// an overview of the sessions and events with their state, a page per event and round with the
+// start list and the results, the schedule with estimated start times, and a JSON file per event
+// and one for the meet for other programs. Nothing runs on the server: a page refreshes itself
+// with a few lines of script, and reads without it.
+//
+// Each file is written through a temporary file and a rename, so a reader never sees half a page.
+// A publisher remembers what it wrote: publishing again rewrites only the files whose content
+// changed, and recomposes only the events whose rows changed, so it can follow a running meet.
+
+#include "core/Outcome.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wavelo::store {
+class MeetStore;
+}
+
+namespace wavelo::reports {
+
+struct LiveSiteOptions {
+    std::string directory;
+    int refreshSeconds = 30; // how often an open page reloads itself; 0: never
+};
+
+struct LiveSiteSummary {
+    std::vector<std::string> written; // file names (in the folder) rewritten by this run
+    int unchanged = 0;                // files whose content was already there
+};
+
+// Round codes as they appear in file names: "heats", "semi", "final", "final-a", ...
+std::string liveRoundSlug(int round);
+// "event-007-heats.html", "event-007.json".
+std::string livePageName(int event, int round);
+std::string liveJsonName(int event);
+
+class LiveSite {
+public:
+    LiveSite(store::MeetStore& store, LiveSiteOptions options);
+
+    // Composes the site and writes what changed. The folder is created when missing; a folder that
+    // cannot be written is an error before any file is touched.
+    Outcome<LiveSiteSummary> publish();
+
+    // Whether the meet may have changed since the last look: this program's own writes and those
+    // of any other program on the meet file. Cheap enough to ask twice a second.
+    bool meetChanged();
+
+    const LiveSiteOptions& options() const { return m_options; }
+
+private:
+    struct EventFiles {
+        std::uint64_t digest = 0;
+        std::string state;                                      // scheduled, seeded, running, ranked
+        std::vector<std::pair<int, std::string>> rounds;        // round code and its state
+        std::vector<std::pair<std::string, std::string>> files; // name and content
+    };
+    std::pair<std::uint64_t, std::int64_t> version() const;
+
+    store::MeetStore& m_store;
+    LiveSiteOptions m_options;
+    std::pair<std::uint64_t, std::int64_t> m_seen{0, -2};
+    std::uint64_t m_sharedDigest = 0;
+    std::map<int, EventFiles> m_events;             // composed pages by event number
+    std::map<std::string, std::uint64_t> m_written; // file name and the hash of what is there
+};
+
+} // namespace wavelo::reports
