@@ -155,6 +155,8 @@ int exportHtmlCmd(Args& args, Context& ctx) {
     o.events = args.option("--events").value_or("");
     o.splits = args.flag("--splits");
     o.relaySwimmers = args.flag("--relay-swimmers");
+    o.publishOrder = args.flag("--publish-order");
+    o.list.infoLines = !args.flag("--no-info-lines");
     const std::string points = args.option("--points").value_or("none");
     if (points == "none")
         o.list.pointsMode = 0;
@@ -210,7 +212,8 @@ void registerExportCommands(Registry& registry) {
         exportTextCmd));
     registry.add(std::make_unique<SimpleCommand>(
         "export html",
-        "[--events SEL] [--splits] [--relay-swimmers] [--points none|winner|all] [--ranks N] [--yes|--no] --out DIR",
+        "[--events SEL] [--splits] [--relay-swimmers] [--points none|winner|all] [--ranks N] [--publish-order] "
+        "[--no-info-lines] [--yes|--no] --out DIR",
         "write the ranking lists as compact HTML pages for the web: one page per event (event_00007.htm) "
         "and index.htm linking them when there are several events; the folder is created when missing",
         exportHtmlCmd));

@@ -49,6 +49,9 @@ HtmlResultDialog::HtmlResultDialog(AppContext& ctx, QWidget* parent) : QDialog(p
     m_relayNames = new QCheckBox(QStringLiteral("Relay swimmers under each relay"), this);
     m_relayNames->setObjectName(QStringLiteral("ChkDoStafNamen"));
     form->addRow(QString(), m_relayNames);
+    m_publishOrder = new QCheckBox(QStringLiteral("Order for publications (gender / discipline)"), this);
+    m_publishOrder->setObjectName(QStringLiteral("ChkDoPublishOrder"));
+    form->addRow(QString(), m_publishOrder);
     m_points = new QComboBox(this);
     m_points->setObjectName(QStringLiteral("cbxPoints"));
     m_points->addItems({QStringLiteral("none"), QStringLiteral("the winner only"), QStringLiteral("every result")});
@@ -109,6 +112,7 @@ void HtmlResultDialog::loadChoices() {
     m_events->setText(q(ini->readString(kIniSection, "EHtmlResultEvents", "")));
     m_splits->setChecked(ini->readBool(kIniSection, "ChkDoSplits", false));
     m_relayNames->setChecked(ini->readBool(kIniSection, "ChkDoStafNamen", false));
+    m_publishOrder->setChecked(ini->readBool(kIniSection, "ChkDoPublishOrder", false));
     m_points->setCurrentIndex(std::clamp(ini->readInteger(kIniSection, "HtmlPoints", 0), 0, 2));
 }
 
@@ -120,6 +124,7 @@ void HtmlResultDialog::saveChoices() {
     (void)ini->writeString(kIniSection, "EHtmlResultEvents", m_events->text().trimmed().toStdString());
     (void)ini->writeBool(kIniSection, "ChkDoSplits", m_splits->isChecked());
     (void)ini->writeBool(kIniSection, "ChkDoStafNamen", m_relayNames->isChecked());
+    (void)ini->writeBool(kIniSection, "ChkDoPublishOrder", m_publishOrder->isChecked());
     (void)ini->writeInteger(kIniSection, "HtmlPoints", m_points->currentIndex());
 }
 
@@ -135,6 +140,7 @@ bool HtmlResultDialog::runExport() {
     o.events = m_events->text().trimmed().toStdString();
     o.splits = m_splits->isChecked();
     o.relaySwimmers = m_relayNames->isChecked();
+    o.publishOrder = m_publishOrder->isChecked();
     o.list.pointsMode = m_points->currentIndex();
     o.ask = &m_ctx.prompter;
     QApplication::setOverrideCursor(Qt::WaitCursor);

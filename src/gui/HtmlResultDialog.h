@@ -35,6 +35,7 @@ private:
     QLineEdit* m_events = nullptr;
     QCheckBox* m_splits = nullptr;
     QCheckBox* m_relayNames = nullptr;
+    QCheckBox* m_publishOrder = nullptr;
     QComboBox* m_points = nullptr;
     QPlainTextEdit* m_log = nullptr;
     QLabel* m_noFolderText = nullptr;

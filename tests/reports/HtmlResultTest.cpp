@@ -1,7 +1,10 @@
 // The compact HTML result pages on a small meet: file names, index, ranking lines, escaping,
 // caption alignment and templates.
 
+#include "core/values/SwimCodes.h"
 #include "core/values/Texts.h"
+#include "meet/PointTable.h"
+#include "meet/Records.h"
 #include "meet/ResultsFixture.h"
 #include "reports/lists/HtmlResultList.h"
 
@@ -178,6 +181,80 @@ TEST_F(HtmlResultTest, BadSelectionOrFolderWritesNothing) {
     auto r = writeHtmlResults(store(), {}, (m_out.path() + "/file/sub").toStdString());
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().text().find("file/sub"), std::string::npos) << r.error().text();
+}
+
+TEST_F(HtmlResultTest, PublicationOrderIndexesByGenderAndStroke) {
+    names();
+    heatsEvent(1);
+    addEvent(2, k100Free, {{0, 99}});       // a second 100 m freestyle for men: no new link
+    addEvent(3, k100Free, {{0, 99}}, 0, 1); // women
+    addEvent(4, meet::test::k4x100FreeRelay, {{0, 99}});
+    HtmlResultOptions o;
+    o.publishOrder = true;
+    o.rankFirst = false;
+    auto r = write("1-4", o);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    const QString index = read(QString::fromStdString(r->indexFile));
+    EXPECT_TRUE(index.contains("<table cellspacing=\"0\" cellpadding=\"0\">"));
+    EXPECT_TRUE(index.contains("<a href=\"event_00001.htm\">100m</a>")) << index.toStdString();
+    EXPECT_FALSE(index.contains("event_00002.htm")) << "the same gender, distance and stroke links once";
+    EXPECT_TRUE(index.contains("<a href=\"event_00003.htm\">100m</a>"));
+    EXPECT_TRUE(index.contains("<b>" + QString::fromStdString(core::genderName(0)) + "</b> &nbsp;&nbsp;&nbsp;"));
+    EXPECT_TRUE(index.contains("<b>" + QString::fromStdString(core::genderName(1)) + "</b>"));
+    EXPECT_TRUE(index.contains(QString::fromStdString(core::text("S19")) +
+                               " &nbsp;&nbsp;</td><td> <a href=\"event_00004.htm\">"))
+        << "relays in a column of their own, with their discipline text";
+    // Titles name the gender first.
+    const QString page = read(dir() + "/event_00001.htm");
+    EXPECT_TRUE(page.contains("<b>" + QString::fromStdString(core::genderName(0)) + " 100")) << page.toStdString();
+}
+
+TEST_F(HtmlResultTest, RecordLinesAndThePointScoreCaption) {
+    names();
+    heatsEvent(7);
+    meet::Records records(store());
+    const int rnId = records.rnIdOf(7);
+    const int code =
+        static_cast<int>(sqlInt("SELECT MIN(Code) FROM kategorie WHERE \"RN-ID\" = " + std::to_string(rnId)));
+    meet::RecordLine line;
+    line.rnId = rnId;
+    line.code = code;
+    line.type = "MR";
+    line.time = t(0, 58, 12);
+    line.name = "Holder <x>";
+    line.firstName = "Ann";
+    line.club = "SCZ";
+    line.yearOfBirth = 1999;
+    line.date = QDate(2019, 5, 4);
+    line.place = "Bern";
+    ASSERT_TRUE(records.insert(line).ok());
+    std::string ips;
+    for (const auto& c : meet::pointTableChoices(store().definitionsDir()))
+        if (c.stored.rfind(meet::kIpsPrefix, 0) == 0)
+            ips = c.stored;
+    ASSERT_FALSE(ips.empty());
+    setMain("PointFile", ips);
+    exec("UPDATE meldung SET Punkte = 512 WHERE \"SW-ID\" = 1");
+    HtmlResultOptions o;
+    o.list.pointsMode = 2;
+    o.rankFirst = false; // keeps the points written above
+    auto r = write("7", o);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    const QString page = read(QString::fromStdString(r->files[0]));
+    const QStringList lines = shown(page);
+    const QString rec = lineWith(lines, "Holder <x>");
+    ASSERT_FALSE(rec.isEmpty()) << page.toStdString();
+    EXPECT_TRUE(rec.contains("2019     58.12  Holder <x>, Ann 99  SCZ  Bern")) << rec.toStdString();
+    EXPECT_FALSE(page.contains("<x>"));
+    const qsizetype at = lines.indexOf(rec);
+    EXPECT_TRUE(lines[at - 1].startsWith("---")) << "record lines sit between two rules";
+    EXPECT_TRUE(lines[at + 1].startsWith("---"));
+    // The point score's name beside the age group, its caption over the points.
+    const QString caps = lineWith(lines, QString::fromStdString(core::text("M35")));
+    const QString row = lineWith(lines, "Swimmer1");
+    ASSERT_TRUE(row.endsWith("512")) << row.toStdString();
+    EXPECT_EQ(caps.indexOf("IPS") + 3, row.size());
+    EXPECT_TRUE(lines[at - 2].contains("   ")) << lines[at - 2].toStdString();
 }
 
 } // namespace

@@ -5,12 +5,17 @@
 #include "core/values/SwimTime.h"
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
+#include "meet/EventStructure.h"
+#include "meet/PointTable.h"
 #include "meet/QueryRows.h"
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
+#include "meet/Records.h"
+#include "meet/SelectionText.h"
 #include "meet/Splits.h"
 #include "reports/lists/DetailLines.h"
 #include "store/lifecycle/MeetStore.h"
+#include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
 
 #include <QDir>
@@ -119,8 +124,35 @@ struct RoundRow {
 
 class HtmlWriter : public EventListFrame {
 public:
-    HtmlWriter(store::MeetStore& s, const HtmlResultOptions& o) : EventListFrame(s, o.list), m_html(o) {}
-    Status read() { return readEvents(m_html.events); }
+    HtmlWriter(store::MeetStore& s, const HtmlResultOptions& o) : EventListFrame(s, o.list), m_html(o) {
+        // The International Point Score names its table beside the age group and captions its column.
+        const std::string stored = s.mainData().pointFile();
+        if (stored.rfind(meet::kIpsPrefix, 0) == 0) {
+            m_ipsName = stored.substr(std::string(meet::kIpsPrefix).size());
+            for (const auto& c : meet::pointTableChoices(s.definitionsDir()))
+                if (c.stored == stored)
+                    m_ipsName = c.caption;
+        }
+    }
+    Status read() {
+        if (auto st = readEvents(m_html.events); !st)
+            return st;
+        if (m_html.publishOrder) {
+            // The event cursor's sorted order: by gender, relay, stroke and distance.
+            const auto view = meet::readEventStructure(db(), m_store.base().dbStamm());
+            std::vector<int> order;
+            for (const auto& it : meet::visitedItems(meet::buildSelection(m_html.events, true, true, view), true, view))
+                if (it.event > 0 && std::find(order.begin(), order.end(), it.event) == order.end())
+                    order.push_back(it.event);
+            auto pos = [&](int n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+            std::stable_sort(m_events.begin(), m_events.end(),
+                             [&](const EventInfo& a, const EventInfo& b) { return pos(a.number) < pos(b.number); });
+        }
+        return {};
+    }
+    // The index by gender and stroke: one link per gender, relay, distance and stroke (to the first
+    // event of each), the relays in a column of their own.
+    std::string publicationIndex() const;
     Outcome<std::string> block(const EventInfo& e);
     std::string indexEntry(const EventInfo& e) const {
         return core::text("S18") + std::to_string(e.number) + "   " + e.discipline + " " + e.genderText + " " +
@@ -142,8 +174,87 @@ private:
     }
     void relayLines(std::vector<std::string>& out, const meet::ResultDetails& d, int legs);
     void splitLines(std::vector<std::string>& out, const meet::ResultDetails& d, const EventInfo& e);
+    std::vector<std::string> recordLines(const EventInfo& e, int code, int& width);
     const HtmlResultOptions& m_html;
+    std::string m_ipsName; // empty unless the points are the International Point Score
 };
+
+std::string HtmlWriter::publicationIndex() const {
+    const char unit = m_store.mainData().distanceUnit();
+    std::map<std::pair<int, int>, std::string> cells; // (gender, column) -> ", <a ...>..</a>" ...
+    std::vector<std::string> keys;
+    for (const auto& e : m_events) {
+        const auto c = store::disciplineCodes(m_store.base().dbStamm(), e.disciplineId);
+        const std::string key = std::to_string(e.gender) + "_" + std::to_string(c.factor) + "_" +
+                                std::to_string(c.distance) + "_" + std::to_string(c.stroke);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end())
+            continue;
+        keys.push_back(key);
+        const int column = e.relay ? core::kStrokeCount : std::clamp(c.stroke, 0, core::kStrokeCount - 1);
+        const std::string text = e.relay ? e.discipline : std::to_string(core::distanceMeters(c.distance)) + unit;
+        cells[{std::clamp(e.gender, 0, 2), column}] +=
+            ", <a href=\"" + htmlEventFileName(e.number) + "\">" + htmlEscape(text) + "</a>";
+    }
+    std::string out = "<table cellspacing=\"0\" cellpadding=\"0\">\n";
+    for (int gender = 0; gender <= 2; ++gender) {
+        bool first = true;
+        for (int column = 0; column <= core::kStrokeCount; ++column) {
+            const auto it = cells.find({gender, column});
+            if (it == cells.end())
+                continue;
+            std::string caption;
+            if (first) {
+                out += "<tr><td>&nbsp;</td></tr>\n";
+                caption = "<b>" + htmlEscape(core::genderName(gender)) + "</b> &nbsp;&nbsp;&nbsp;";
+                first = false;
+            }
+            const std::string stroke = column == core::kStrokeCount ? core::text("S19") : core::strokeName(column);
+            out += "<tr><td>" + caption + "</td><td>" + htmlEscape(stroke) + " &nbsp;&nbsp;</td><td>" +
+                   it->second.substr(1) + "</td></tr>\n";
+        }
+    }
+    return out + "</table>\n";
+}
+
+// The record lines of an age group under its title: type, year, time, holder, year of birth, club
+// and place, each column as wide as its widest entry.
+std::vector<std::string> HtmlWriter::recordLines(const EventInfo& e, int code, int& width) {
+    struct Line {
+        std::string type, year, time, holder, born, club, place;
+    };
+    std::vector<Line> lines;
+    meet::Records records(m_store);
+    const auto& style = store::ruleContext().nameStyle;
+    for (const auto& l : records.lines(e.rnId, code)) {
+        if (!core::hasTime(l.time))
+            continue;
+        Line x;
+        x.type = meet::recordTypeName(m_store, l.type);
+        x.year = l.date.isValid() && l.date.year() > 1904 ? std::to_string(l.date.year()) : std::string();
+        x.time = shortTime(l.time);
+        x.holder = l.firstName.empty() ? l.name : core::swimmerName(l.name, l.firstName, style);
+        x.born = yearText(l.yearOfBirth);
+        x.club = l.club;
+        x.place = l.place;
+        lines.push_back(std::move(x));
+    }
+    int typeW = 0, holderW = 0, bornW = 0, clubW = 0;
+    for (const auto& x : lines) {
+        typeW = std::max(typeW, textLength(x.type) + 1);
+        holderW = std::max(holderW, textLength(x.holder) + 1);
+        bornW = std::max(bornW, textLength(x.born) + 2);
+        clubW = std::max(clubW, textLength(x.club) + 2);
+    }
+    std::vector<std::string> out;
+    for (const auto& x : lines) {
+        const std::string plain =
+            rtrim(padCut(x.type, typeW) + padCut(x.year, 6) + right(x.time, 8) + "  " + padCut(x.holder, holderW) +
+                  padCut(x.born, bornW) + padCut(x.club, clubW) + x.place);
+        width = std::max(width, textLength(plain));
+        out.push_back(htmlEscape(plain));
+    }
+    return out;
+}
 
 void HtmlWriter::relayLines(std::vector<std::string>& out, const meet::ResultDetails& d, int legs) {
     const auto& style = store::ruleContext().nameStyle;
@@ -239,24 +350,38 @@ Outcome<std::string> HtmlWriter::block(const EventInfo& e) {
         const int T = firstStage == core::stage::Final || firstStage == core::stage::Semi ? 3
                       : firstStage == core::stage::FinalA                                 ? 2
                                                                                           : 1;
-        const int W = std::max(m_html.splits ? 80 : 70, 10 * T + C + 47);
+        int W = std::max(m_html.splits ? 80 : 70, 10 * T + C + 47);
+        std::vector<std::string> records;
+        if (m_options.infoLines && g.katCode != 99) {
+            const int code = m_options.useFirstInfo && !e.ageGroups.empty() ? e.ageGroups.front().code : g.katCode;
+            records = recordLines(e, code, W);
+        }
         // Columns of the result line (1-based): rank 1-6, name from 8, year ending at 40, club from 43,
         // the times from C + 45, the points ending at 10 T + C + 47. The captions use the same figures.
         const int timesStart = C + 45;
         const int pointsEnd = 10 * T + C + 47;
         const bool header = g.katCode != 99;
         if (header) {
-            std::string left = core::text("S18") + std::to_string(e.number) + "   " + e.discipline + " " + e.genderText;
-            const std::string rightPart = g.ageText.empty() && info ? info->ageText : g.ageText;
+            const std::string left = m_html.publishOrder ? e.genderText + " " + e.discipline
+                                                         : core::text("S18") + std::to_string(e.number) + "   " +
+                                                               e.discipline + " " + e.genderText;
+            std::string rightPart = g.ageText.empty() && info ? info->ageText : g.ageText;
+            if (!m_ipsName.empty() && m_options.pointsMode > 0)
+                rightPart += "   " + m_ipsName;
             out.push_back("<b>" + cell(left, 50) + rcell(rightPart, W - 50) + "</b>");
             out.push_back(std::string(static_cast<size_t>(W), '-'));
+            if (!records.empty()) {
+                out.insert(out.end(), records.begin(), records.end());
+                out.push_back(std::string(static_cast<size_t>(W), '-'));
+            }
             std::string caps;
             place(caps, core::text("M4"), 8);
             if (!e.relay)
                 place(caps, core::text(m_store.mainData().ageDisplayMode() != 0 ? "S51" : "S15"), -40);
             place(caps, core::text("M35"), 43);
             if (m_options.pointsMode > 0 || m_options.reactionTimes)
-                place(caps, core::text("S24"), -pointsEnd);
+                place(caps, m_ipsName.empty() || m_options.reactionTimes ? core::text("S24") : std::string("IPS"),
+                      -pointsEnd);
             const std::string m198 = core::text("M198");
             auto item = [&](int n) { return q(core::listItem(m198, n)).remove(' ').toStdString(); };
             // A time's last digit sits 8 columns after its start; the <b> marks take no column.
@@ -394,10 +519,17 @@ Outcome<HtmlResultSummary> writeHtmlResults(store::MeetStore& store, const HtmlR
         return st.error();
     if (options.rankFirst) {
         meet::Ranking ranking(store, options.ask);
+        // Only events still in their heats: ranking the heats again would offer to rebuild finals
+        // already swum, which writing a list must never do.
         std::string numbers;
         for (const auto& e : w.events())
-            numbers += (numbers.empty() ? "" : ",") + std::to_string(e.number);
-        auto done = ranking.heatsRanking(numbers);
+            if (rows(w.db(),
+                     "SELECT 1 FROM meldung WHERE Nummer = ?1 AND RecType <> " +
+                         meet::detail::sqlStage(core::stage::Prelim) + " LIMIT 1",
+                     {p(e.number)})
+                    .empty())
+                numbers += (numbers.empty() ? "" : ",") + std::to_string(e.number);
+        auto done = numbers.empty() ? Outcome<bool>(true) : ranking.heatsRanking(numbers);
         if (!done)
             return done.error();
         if (!*done)
@@ -442,9 +574,10 @@ Outcome<HtmlResultSummary> writeHtmlResults(store::MeetStore& store, const HtmlR
         pages.emplace_back(htmlEventFileName(e.number), trimLines(page));
     }
     if (withIndex) {
-        std::string idx = head + "\n<table cellspacing=0 border=0>\n";
+        std::string idx =
+            head + "\n" + (options.publishOrder ? w.publicationIndex() : "<table cellspacing=0 border=0>\n");
         const auto& ev = w.events();
-        for (size_t k = 0; k < ev.size(); k += 2) {
+        for (size_t k = 0; k < ev.size() && !options.publishOrder; k += 2) {
             idx += "<tr>";
             for (size_t c = k; c < k + 2; ++c) {
                 idx += "<td>";
@@ -455,7 +588,7 @@ Outcome<HtmlResultSummary> writeHtmlResults(store::MeetStore& store, const HtmlR
             }
             idx += "</tr>\n";
         }
-        idx += "</table>\n" + foot;
+        idx += (options.publishOrder ? "" : "</table>\n") + foot;
         pages.emplace_back("index.htm", trimLines(idx));
     }
 

@@ -22,6 +22,7 @@ struct HtmlResultOptions {
     EventListOptions list;      // age-group range, rank limit, points column, club designation
     bool splits = false;        // ChkDoSplits
     bool relaySwimmers = false; // ChkDoStafNamen
+    bool publishOrder = false;  // ChkDoPublishOrder: index by gender and stroke, titles with the gender first
     bool rankFirst = true;      // run the heats ranking over the selection before reading
     core::Prompter* ask = nullptr;
 };
