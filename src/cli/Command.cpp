@@ -234,6 +234,7 @@ void registerAllCommands(Registry& registry) {
     registerEntryCommands(registry);
     registerLenexCommands(registry);
     registerDsvCommands(registry);
+    registerSdifCommands(registry);
     registerSeedCommands(registry);
     registerResultCommands(registry);
     registerPrintCommands(registry);

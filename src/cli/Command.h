@@ -109,6 +109,7 @@ void registerEventCommands(Registry& registry);
 void registerEntryCommands(Registry& registry);
 void registerLenexCommands(Registry& registry);
 void registerDsvCommands(Registry& registry);
+void registerSdifCommands(Registry& registry);
 void registerSeedCommands(Registry& registry);
 void registerResultCommands(Registry& registry);
 void registerPrintCommands(Registry& registry);
