@@ -142,8 +142,8 @@ int importHyvCmd(Args& args, Context& ctx) {
         throw CliError(ExitBadInput, r.error().text());
     for (const auto& w : r->warnings)
         *ctx.err << "warning: " << w << "\n";
-    *ctx.out << "what\tcount\nevents\t" << r->eventsCreated << "\nage groups\t" << r->ageGroups
-             << "\nevents skipped\t" << r->eventsSkipped << "\n";
+    *ctx.out << "what\tcount\nevents\t" << r->eventsCreated << "\nage groups\t" << r->ageGroups << "\nevents skipped\t"
+             << r->eventsSkipped << "\n";
     return ExitOk;
 }
 

@@ -44,32 +44,23 @@ core::SwimTime secondsTime(const std::string& text) {
 
 char strokeDigit(char hy3) {
     switch (hy3) {
-    case 'A':
-        return '1';
-    case 'B':
-        return '2';
-    case 'C':
-        return '3';
-    case 'D':
-        return '4';
-    case 'E':
-        return '5';
-    default:
-        return ' ';
+    case 'A': return '1';
+    case 'B': return '2';
+    case 'C': return '3';
+    case 'D': return '4';
+    case 'E': return '5';
+    default: return ' ';
     }
 }
 
 std::string sexOfEvent(char c) {
     switch (c) {
     case 'M':
-    case 'B':
-        return "M";
+    case 'B': return "M";
     case 'F':
     case 'W':
-    case 'G':
-        return "F";
-    default:
-        return "X";
+    case 'G': return "F";
+    default: return "X";
     }
 }
 
@@ -196,9 +187,9 @@ void Hy3Reader::read(const std::string& bytes, const std::string& name) {
     bool inTeam = false, skipTeam = false;
     char course = 'S';
     std::string relayLetter, relayTeam, relayLsc;
-    static const std::set<std::string> known = {"A1", "B1", "B2", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8",
-                                                "D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "E1", "E2", "F1",
-                                                "F2", "F3", "G1", "H1", "H2"};
+    static const std::set<std::string> known = {"A1", "B1", "B2", "C1", "C2", "C3", "C4", "C5", "C6",
+                                                "C7", "C8", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
+                                                "D8", "E1", "E2", "F1", "F2", "F3", "G1", "H1", "H2"};
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const FixedRecord& r = lines[i].first;
         const int line = lines[i].second;
@@ -271,15 +262,16 @@ void Hy3Reader::read(const std::string& bytes, const std::string& name) {
             ++m_entries;
             auto it = athletes.find(r.integer(4, 5));
             if (it == athletes.end()) {
-                warnings.push_back(at(line) + "E1 names swimmer " + r.text(4, 5) + ", whom no D1 before it has; skipped");
+                warnings.push_back(at(line) + "E1 names swimmer " + r.text(4, 5) +
+                                   ", whom no D1 before it has; skipped");
                 continue;
             }
             Athlete& a = it->second;
             const char stroke = strokeDigit(r.raw(22, 1)[0]);
-            if (stroke == ' ') {
-                warnings.push_back(at(line) + "E1 stroke \"" + r.text(22, 1) + "\" is none of A to E; skipped");
-                continue;
-            }
+            // An entry of another stroke (diving) is named and skipped; its swimmer is still made.
+            if (stroke == ' ')
+                warnings.push_back(at(line) + "E1 stroke \"" + r.text(22, 1) +
+                                   "\" is none of A to E; the entry is skipped");
             core::SwimTime seed = secondsTime(r.raw(44, 7));
             char seedCourse = r.raw(51, 1)[0];
             if (!core::hasTime(seed)) {

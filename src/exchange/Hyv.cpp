@@ -39,7 +39,9 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-std::string dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")).toStdString() : ""; }
+std::string dateText(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")).toStdString() : "";
+}
 
 QDate parseDate(const std::string& t) {
     return QDate::fromString(QString::fromStdString(trimmed(t)), QStringLiteral("MM/dd/yyyy"));
@@ -120,7 +122,9 @@ Outcome<std::string> buildHyv(store::MeetStore& store, const HyvExportOptions& o
                                        dateText(first),
                                        dateText(last),
                                        dateText(main.ageDate()),
-                                       pool == 0 ? "S" : pool == 2 ? "Y" : "L",
+                                       pool == 0   ? "S"
+                                       : pool == 2 ? "Y"
+                                                   : "L",
                                        field(main.place()),
                                        "",
                                        "Mar-Tide Software",
@@ -167,18 +171,14 @@ Outcome<std::string> buildHyv(store::MeetStore& store, const HyvExportOptions& o
         std::string limit;
         if (core::hasTime(qualifying) && qualifying < core::kMaxTime)
             limit = trimmed(core::formatTime(qualifying));
-        line({std::to_string(row[0].toInt()),
-              finals ? "P" : "F",
-              gender == 0 ? "M" : gender == 1 ? "F" : "X",
-              core::isRelayFactor(factor) ? "R" : "I",
-              std::to_string(row[4].toInt()),
+        line({std::to_string(row[0].toInt()), finals ? "P" : "F",
+              gender == 0   ? "M"
+              : gender == 1 ? "F"
+                            : "X",
+              core::isRelayFactor(factor) ? "R" : "I", std::to_string(row[4].toInt()),
               std::to_string(maxAge >= 99 ? 0 : maxAge),
               std::to_string(core::relaySwimmers(factor) * core::distanceMeters(distance)),
-              stroke >= 0 && stroke < 5 ? digits[stroke] : "1",
-              "",
-              limit,
-              "",
-              feeText(core::Money{row[6].toInt()})});
+              stroke >= 0 && stroke < 5 ? digits[stroke] : "1", "", limit, "", feeText(core::Money{row[6].toInt()})});
         ++report.events;
     }
     return out;
@@ -351,8 +351,8 @@ Outcome<HyvImportReport> importHyv(store::MeetStore& store, const HyvFile& file)
             }
             if (taken.count(g.number)) {
                 const int to = ++highest;
-                report.warnings.push_back(at(e.line) + "event " + e.number + " takes the number " +
-                                          std::to_string(to) + ": the file gives its number another discipline");
+                report.warnings.push_back(at(e.line) + "event " + e.number + " takes the number " + std::to_string(to) +
+                                          ": the file gives its number another discipline");
                 g.number = to;
             }
             taken.insert(g.number);

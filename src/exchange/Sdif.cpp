@@ -355,8 +355,17 @@ std::string TSDifReader::badField(const TSDifRecord& r) const {
         {"D0", {{56, true}, {81, true}, {89, false}, {98, false}, {107, false}, {116, false}}},
         {"E0", {{38, true}, {46, false}, {55, false}, {64, false}, {73, false}}},
         {"F0", {{66, true}}},
-        {"G0", {{64, false}, {72, false}, {80, false}, {88, false}, {96, false}, {104, false}, {112, false},
-                {120, false}, {128, false}, {136, false}}},
+        {"G0",
+         {{64, false},
+          {72, false},
+          {80, false},
+          {88, false},
+          {96, false},
+          {104, false},
+          {112, false},
+          {120, false},
+          {128, false},
+          {136, false}}},
     };
     auto it = fields.find(r.code());
     if (it == fields.end())
@@ -467,19 +476,13 @@ namespace {
 int strokeOfDigit(char c) {
     switch (c) {
     case '1':
-    case '6':
-        return 0;
-    case '2':
-        return 2;
-    case '3':
-        return 3;
-    case '4':
-        return 1;
+    case '6': return 0;
+    case '2': return 2;
+    case '3': return 3;
+    case '4': return 1;
     case '5':
-    case '7':
-        return 4;
-    default:
-        return -1;
+    case '7': return 4;
+    default: return -1;
     }
 }
 
@@ -525,7 +528,7 @@ struct Swim {
     std::string numberText;
     int legs = 1, distance = 0, stroke = 0, gender = 0, swimmerGender = 0;
     int minAge = 0, maxAge = 99;
-    int age = -1; // swimmer's or relay's age; -1 unknown
+    int age = -1;  // swimmer's or relay's age; -1 unknown
     int event = 0; // meet event number it goes to; 0 none
     bool prelim = false, final = false;
 };
@@ -562,7 +565,7 @@ private:
     std::vector<MeetEvent> m_meetEvents;
     std::vector<Swim> m_swims;
     std::map<std::size_t, std::size_t> m_swimOfRecord;
-    std::map<int, bool> m_hasFinals; // event number -> results with preliminaries and finals
+    std::map<int, bool> m_hasFinals;    // event number -> results with preliminaries and finals
     std::map<int, MeetEvent> m_planned; // events the import makes (number -> discipline)
     std::map<int, std::set<std::pair<int, int>>> m_plannedAges;
     TLnxObject* m_comp = nullptr;
@@ -637,6 +640,8 @@ void Builder::readSwims() {
                 s.age = r.integer(64, 2);
             s.prelim = results && !r.text(98, 8).empty();
             s.final = results && !r.text(116, 8).empty();
+            if (s.stroke < 0 && r.raw(72, 1) == " ")
+                continue; // named by the reader that made the record
             if (s.stroke < 0 || s.stroke > 4) {
                 warnings.push_back(m_r.at(recs[i].line) + "D0 stroke \"" + r.text(72, 1) +
                                    "\" is none of 1 to 5; the entry is skipped");
@@ -861,8 +866,9 @@ std::unique_ptr<TLnxObject> Builder::build() {
     m_ageDate = m_store.mainData().ageDate();
     m_ageRule = m_store.mainData().ageRule();
     const QDate fileDate = m_r.firstDate();
-    m_refYear = m_ageDate.isValid() ? m_ageDate.year()
-                                    : fileDate.isValid() ? fileDate.year() : QDate::currentDate().year();
+    m_refYear = m_ageDate.isValid()  ? m_ageDate.year()
+                : fileDate.isValid() ? fileDate.year()
+                                     : QDate::currentDate().year();
     if (!m_ageDate.isValid())
         m_ageDate = QDate(m_refYear, 12, 31);
     loadMeetEvents();
@@ -1062,8 +1068,7 @@ Status checkSdifForImport(const TSDifReader& reader) {
     const int code = reader.fileCode();
     // Entries (01, and 20 as club programs write them) and results sent back (02).
     if (code != 1 && code != 20 && code != 2)
-        return makeError(core::text("M119") + " (file code " + std::to_string(code) + ")", reader.fileName(),
-                         "M119");
+        return makeError(core::text("M119") + " (file code " + std::to_string(code) + ")", reader.fileName(), "M119");
     return Status::success();
 }
 
@@ -1342,8 +1347,8 @@ Outcome<std::string> buildSdif(store::MeetStore& store, const SdifExportOptions&
         for (const auto& e : recs)
             if (e.recType == core::stage::Prelim ||
                 (results && (e.recType == core::stage::Final || e.recType == core::stage::FinalA ||
-                             e.recType == core::stage::FinalB || e.recType == core::stage::FinalC ||
-                             e.recType == 40 || e.recType == core::stage::SwimOffPrelim)))
+                             e.recType == core::stage::FinalB || e.recType == core::stage::FinalC || e.recType == 40 ||
+                             e.recType == core::stage::SwimOffPrelim)))
                 out.push_back(e);
         return out;
     };
@@ -1374,8 +1379,7 @@ Outcome<std::string> buildSdif(store::MeetStore& store, const SdifExportOptions&
         c.setText(14, 4, code.substr(0, std::min<std::size_t>(4, code.size())));
         c.setText(18, 30, str(k[1]));
         c.setText(48, 16, str(k[2]));
-        if (auto a = base.select("SELECT Name, Strasse, Ort, State, PLZ FROM adressen WHERE \"AD-ID\" = ?1",
-                                 {p(k[5])});
+        if (auto a = base.select("SELECT Name, Strasse, Ort, State, PLZ FROM adressen WHERE \"AD-ID\" = ?1", {p(k[5])});
             a && !a->rows.empty()) {
             c.setText(64, 22, str(a->rows[0][0]));
             c.setText(86, 22, str(a->rows[0][1]));
@@ -1500,10 +1504,9 @@ Outcome<std::string> buildSdif(store::MeetStore& store, const SdifExportOptions&
                         swimFields(e0, 38, ev, recs);
                         // The legs of each round, the last round first.
                         for (auto it = recs.rbegin(); it != recs.rend(); ++it) {
-                            const int legCol =
-                                it->recType == core::stage::Prelim && ev.finals ? 77
-                                : it->recType == core::stage::SwimOffPrelim     ? 78
-                                                                                : 79;
+                            const int legCol = it->recType == core::stage::Prelim && ev.finals ? 77
+                                               : it->recType == core::stage::SwimOffPrelim     ? 78
+                                                                                               : 79;
                             for (int leg = 0; leg < 10; ++leg) {
                                 auto l = swimmers.find(it->legs[static_cast<std::size_t>(leg)]);
                                 if (!it->legs[static_cast<std::size_t>(leg)] || l == swimmers.end())
@@ -1563,8 +1566,8 @@ Outcome<SdifExportReport> exportSdif(store::MeetStore& store, const SdifExportOp
     if (options.zip) {
         if (info.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0)
             target = (info.path() + "/" + info.completeBaseName() + ".zip").toStdString();
-        auto packed = SafeZip::pack(QFileInfo(QString::fromStdString(target)).completeBaseName().toStdString() + ".sd3",
-                                    bytes);
+        auto packed =
+            SafeZip::pack(QFileInfo(QString::fromStdString(target)).completeBaseName().toStdString() + ".sd3", bytes);
         if (!packed)
             return packed.error();
         bytes = std::move(packed.value());
