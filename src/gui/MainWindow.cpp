@@ -31,6 +31,7 @@
 #include "gui/ResultPage.h"
 #include "gui/ScoreDialogs.h"
 #include "gui/ScoreboardWindow.h"
+#include "gui/SdifDialogs.h"
 #include "gui/StartDialog.h"
 #include "gui/TeamDialogs.h"
 #include "gui/TimingPanel.h"
@@ -266,6 +267,35 @@ void MainWindow::installHandlers() {
     m_handlers["ActExpDSVResults"] = [dsvExport] { dsvExport(exchange::DsvExportKind::Results, "ActExpDSVResults"); };
     m_handlers["ActExpDSVResultsClub"] = [dsvExport] {
         dsvExport(exchange::DsvExportKind::ClubResults, "ActExpDSVResultsClub");
+    };
+    // SDIF and Hy-Tek files.
+    const auto sdifImport = [this](HyTekFile kind, const char* command) {
+        SdifImportDialog dlg(m_ctx, kind, this);
+        dlg.setWindowTitle(action(command)->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    m_handlers["ActImpSDifEntries"] = [sdifImport] { sdifImport(HyTekFile::Sdif, "ActImpSDifEntries"); };
+    m_handlers["ActImpHy3Entries"] = [sdifImport] { sdifImport(HyTekFile::Hy3, "ActImpHy3Entries"); };
+    const auto sdifExport = [this](exchange::SdifExportKind kind, const char* command) {
+        SdifExportDialog dlg(m_ctx, kind, this);
+        dlg.setWindowTitle(action(command)->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    m_handlers["ActWriteSDIFEntries"] = [sdifExport] {
+        sdifExport(exchange::SdifExportKind::Entries, "ActWriteSDIFEntries");
+    };
+    m_handlers["ActWriteSDIFResults"] = [sdifExport] {
+        sdifExport(exchange::SdifExportKind::Results, "ActWriteSDIFResults");
+    };
+    m_handlers["ActExpHyvInvitation"] = [this] {
+        HyvExportDialog dlg(m_ctx, this);
+        dlg.setWindowTitle(action("ActExpHyvInvitation")->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    m_handlers["ActImpHyvInvitation"] = [this] {
+        HyvImportDialog dlg(m_ctx, this);
+        dlg.setWindowTitle(action("ActImpHyvInvitation")->text().remove(QLatin1Char('&')));
+        dlg.exec();
     };
     // The timing console lives beside the main window for the whole run once it was opened.
     const auto timingWindow = [this] {

@@ -76,16 +76,18 @@ TEST_F(SdifRoundTrip, ResultsComeBackWithTheSameSwimmersEventsAndTimes) {
     // Written again only when asked to replace it.
     EXPECT_NE(run(1, {"export", "sdif", "--kind", "results", "--out", file}).code, 0);
 
-    ASSERT_EQ(runCliCapture({"--data-dir", data(), "meet", "create", "--name", "Back", "--date", "2026-06-01"}).code, 0);
+    ASSERT_EQ(runCliCapture({"--data-dir", data(), "meet", "create", "--name", "Back", "--date", "2026-06-01"}).code,
+              0);
     CliRun imp = run(2, {"import", "sdif", file, "--create-events", "--yes"});
     ASSERT_EQ(imp.code, 0) << imp.err;
 
     // Individual swimmers, their events and their valid times and places. SDIF knows no semi-finals,
     // so a final after semi-finals comes back as the final (A final).
-    const std::string swims = "SELECT s.Name, s.Vorname, s.Geschlecht, substr(s.Birthdate, 1, 10), m.Nummer, "
-                              "CASE m.RecType WHEN 9 THEN 10 ELSE m.RecType END, m.Zeit, m.Rang FROM meldung m "
-                              "JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.IstStaffel = 0 AND m.RecType <> 50 "
-                              "AND m.SortCode = 0 AND m.Zeit > 0 ORDER BY 1, 2, 5, 6";
+    const std::string swims =
+        "SELECT s.Name, s.Vorname, s.Geschlecht, substr(s.Birthdate, 1, 10), m.Nummer, "
+        "CASE m.RecType WHEN 9 THEN 10 ELSE m.RecType END, m.Zeit, m.Rang FROM meldung m "
+        "JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.IstStaffel = 0 AND m.RecType <> 50 "
+        "AND m.SortCode = 0 AND m.Zeit > 0 ORDER BY 1, 2, 5, 6";
     const auto before = rowsOf(data(), 1, swims);
     EXPECT_GT(before.size(), 1000u);
     EXPECT_EQ(rowsOf(data(), 2, swims), before);
@@ -135,8 +137,8 @@ TEST_F(SdifRoundTrip, HyvInvitationGivesANewMeetTheSameEvents) {
                                                 "rennen ORDER BY Nummer");
         EXPECT_TRUE(evs.ok());
         for (const auto& r : evs->rows) {
-            auto d = s.base().dbStamm()->select("SELECT Faktor, Distanz, Lage FROM disziplin WHERE ID = ?1",
-                                                {{"", r[2]}});
+            auto d =
+                s.base().dbStamm()->select("SELECT Faktor, Distanz, Lage FROM disziplin WHERE ID = ?1", {{"", r[2]}});
             out.push_back(r[0].toText() + "|" + r[1].toText() + "|" + d->rows[0][0].toText() + "|" +
                           d->rows[0][1].toText() + "|" + d->rows[0][2].toText() + "|" + r[3].toText() + "|" +
                           r[4].toText());

@@ -83,8 +83,8 @@ std::string entriesFile(const std::string& fileCode = "01") {
                     {73, "  9"},
                     {77, "UNOV"},
                     {89, " 3:01.00"}});
-    f += rec("E0", {{12, "A"}, {13, "PC"}, {15, "ABCD"}, {21, "X"}, {22, " 200"}, {26, "6"}, {31, "UNOV"},
-                    {46, " 2:01.50"}});
+    f += rec("E0",
+             {{12, "A"}, {13, "PC"}, {15, "ABCD"}, {21, "X"}, {22, " 200"}, {26, "6"}, {31, "UNOV"}, {46, " 2:01.50"}});
     f += rec("F0", {{16, "PC"}, {18, "ABCD"}, {22, "A"}, {23, "Smith, John A"}, {51, "ID0001"}, {76, "M"}, {77, "1"}});
     f += rec("F0", {{16, "PC"}, {18, "ABCD"}, {22, "A"}, {23, "Jones Mary"}, {76, "F"}, {77, "2"}});
     f += rec("Z0", {{12, fileCode}});
@@ -280,11 +280,12 @@ TEST_F(SdifTest, EntriesFindTheirEventsByNumberElseByDisciplineAndAge) {
                                                      {"ABCDE", "Smith", "John A", "SMITHJOHN0001"}}));
     // Smith by number; Jones's 100 free by discipline (event 7 is breaststroke), without entry time;
     // the relay into the mixed free relay.
-    EXPECT_EQ(rows("SELECT s.Name, m.Nummer, m.RiZeit FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
-                   "ORDER BY s.Name"),
-              (std::vector<std::vector<std::string>>{{"Adorf Swim Team A", "3", std::to_string(core::makeTime(2, 1, 5, 0))},
-                                                     {"Jones", "1", std::to_string(core::kMaxTime)},
-                                                     {"Smith", "2", std::to_string(core::makeTime(0, 35, 1, 2))}}));
+    EXPECT_EQ(
+        rows("SELECT s.Name, m.Nummer, m.RiZeit FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
+             "ORDER BY s.Name"),
+        (std::vector<std::vector<std::string>>{{"Adorf Swim Team A", "3", std::to_string(core::makeTime(2, 1, 5, 0))},
+                                               {"Jones", "1", std::to_string(core::kMaxTime)},
+                                               {"Smith", "2", std::to_string(core::makeTime(0, 35, 1, 2))}}));
     EXPECT_EQ(one("SELECT (SELECT Name FROM schwimmer WHERE \"SW-ID\" = r.SwID01) || '/' || "
                   "(SELECT Name FROM schwimmer WHERE \"SW-ID\" = r.SwID02) FROM resultate r WHERE r.Nummer = 3"),
               "Smith/Jones");
@@ -347,7 +348,8 @@ TEST_F(SdifTest, ExportWritesFixedLinesSplitsOnlyOverFiftyAndRelayLetters) {
 
 namespace {
 
-int countRecords(const std::string& path, const std::string& code, const std::function<bool(const std::string&)>& f = {}) {
+int countRecords(const std::string& path, const std::string& code,
+                 const std::function<bool(const std::string&)>& f = {}) {
     std::ifstream in(path, std::ios::binary);
     int n = 0;
     for (std::string l; std::getline(in, l);)
@@ -383,16 +385,14 @@ TEST_F(SdifTest, EveryCorpusFileImportsIntoAnEmptyMeet) {
             swimmers = countRecords(path, "D1");
             entries = countRecords(path, "E1") + countRecords(path, "F1");
             // Strokes other than A to E (diving "F") are named and skipped.
-            skipped = countRecords(path, "E1", [](const std::string& l) {
-                return l.size() > 22 && (l[21] < 'A' || l[21] > 'E');
-            });
+            skipped = countRecords(path, "E1",
+                                   [](const std::string& l) { return l.size() > 22 && (l[21] < 'A' || l[21] > 'E'); });
         } else {
             r = importSdifFile(*m_store, path, o);
             swimmers = countRecords(path, "D3");
             // Strokes other than 1 to 5 (a summer league's one-length kick "H") are named and skipped.
-            skipped = countRecords(path, "D0", [](const std::string& l) {
-                return l.size() > 72 && (l[71] < '1' || l[71] > '5');
-            });
+            skipped = countRecords(path, "D0",
+                                   [](const std::string& l) { return l.size() > 72 && (l[71] < '1' || l[71] > '5'); });
             entries = countRecords(path, "D0") + countRecords(path, "E0");
         }
         ASSERT_TRUE(r.ok()) << r.error().text();
@@ -405,9 +405,9 @@ TEST_F(SdifTest, EveryCorpusFileImportsIntoAnEmptyMeet) {
         }
         EXPECT_EQ(r->eventsCreated > 0, true);
         table << QFileInfo(QString::fromStdString(path)).fileName().toStdString() << "\t"
-              << r->clubsNew + r->clubsExisting << "\t" << clubs << "\t" << r->swimmersNew + r->swimmersExisting
-              << "\t" << swimmers << "\t" << r->entriesNew + r->entriesExisting << "\t" << entries << "-" << skipped
-              << "\t" << r->results << "\n";
+              << r->clubsNew + r->clubsExisting << "\t" << clubs << "\t" << r->swimmersNew + r->swimmersExisting << "\t"
+              << swimmers << "\t" << r->entriesNew + r->entriesExisting << "\t" << entries << "-" << skipped << "\t"
+              << r->results << "\n";
     }
     std::cout << table.str();
 }
@@ -434,7 +434,8 @@ TEST(Hy3Reader, ChecksumsLengthsAndTheZipThatCarriesOne) {
     f += line({{1, "E1F   77MissiFF    50C  0109"}, {39, "  2"}, {43, "   41.94S"}});
     Hy3Reader r;
     ASSERT_TRUE(r.loadFromBytes(f, "e.hy3")) << ::testing::PrintToString(r.errors());
-    EXPECT_TRUE(mentions(r.warnings(), "e.hy3, line 6: E1 record: its checksum columns")) << ::testing::PrintToString(r.warnings());
+    EXPECT_TRUE(mentions(r.warnings(), "e.hy3, line 6: E1 record: its checksum columns"))
+        << ::testing::PrintToString(r.warnings());
     EXPECT_TRUE(mentions(r.warnings(), "e.hy3, line 7: E1 record of 12 columns"));
     EXPECT_TRUE(mentions(r.warnings(), "e.hy3, line 8: E1 names swimmer 77"));
     EXPECT_EQ(r.badChecksums(), 1);
