@@ -131,16 +131,17 @@ SdifImportDialog::SdifImportDialog(AppContext& ctx, HyTekFile kind, QWidget* par
     auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("btnClose"));
     lay->addWidget(buttons);
-    m_countsText = hiddenText(this, "lblCounts", "Clubs: %1; swimmers and relays: %2; entries: %3; events created %4, results %5");
+    m_countsText =
+        hiddenText(this, "lblCounts", "Clubs: %1; swimmers and relays: %2; entries: %3; events created %4, results %5");
     auto* infoText = hiddenText(this, "lblInfoText", "%1 %2 (%3 %4): %5, %6, %7 to %8");
 
     const char* section = hy3 ? "TdlgHy3Import" : "TdlgSdifImport";
     m_file->setText(q(m_ctx.settings.readString(section, "File", "")));
     m_createEvents->setChecked(m_ctx.settings.readBool(section, "CreateEvents", true));
     connect(browse, &QPushButton::clicked, this, [this, hy3] {
-        const QString f = QFileDialog::getOpenFileName(
-            this, QString(), m_file->text(),
-            hy3 ? QStringLiteral("Hy-Tek (*.hy3 *.zip)") : QStringLiteral("SDIF (*.sd3 *.cl2 *.zip)"));
+        const QString f = QFileDialog::getOpenFileName(this, QString(), m_file->text(),
+                                                       hy3 ? QStringLiteral("Hy-Tek (*.hy3 *.zip)")
+                                                           : QStringLiteral("SDIF (*.sd3 *.cl2 *.zip)"));
         if (!f.isEmpty()) {
             m_file->setText(f);
             readFile();
@@ -267,13 +268,13 @@ bool SdifImportDialog::runImport() {
         return false;
     }
     const auto& rep = r.value();
-    m_log->appendPlainText(m_countsText->text()
-                               .arg(q(app::trf("M301", rep.clubsNew, rep.clubsExisting)))
-                               .arg(q(app::trf("M301", rep.swimmersNew + rep.relaysNew,
-                                               rep.swimmersExisting + rep.relaysExisting)))
-                               .arg(q(app::trf("M301", rep.entriesNew, rep.entriesExisting)))
-                               .arg(rep.eventsCreated)
-                               .arg(rep.results));
+    m_log->appendPlainText(
+        m_countsText->text()
+            .arg(q(app::trf("M301", rep.clubsNew, rep.clubsExisting)))
+            .arg(q(app::trf("M301", rep.swimmersNew + rep.relaysNew, rep.swimmersExisting + rep.relaysExisting)))
+            .arg(q(app::trf("M301", rep.entriesNew, rep.entriesExisting)))
+            .arg(rep.eventsCreated)
+            .arg(rep.results));
     for (const auto& w : rep.warnings)
         m_log->appendPlainText(q(w));
     for (const auto& l : rep.log)
@@ -334,8 +335,8 @@ SdifExportDialog::SdifExportDialog(AppContext& ctx, exchange::SdifExportKind kin
     m_meetType->setCurrentIndex(std::clamp(QString::fromStdString(meetValue(m_ctx, "MeetType")).toInt(), 0, 12));
     m_zip->setChecked(meetValue(m_ctx, "Zip") == "1");
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QString(), m_file->text(),
-                                                       QStringLiteral("SDIF (*.sd3 *.zip)"));
+        const QString f =
+            QFileDialog::getSaveFileName(this, QString(), m_file->text(), QStringLiteral("SDIF (*.sd3 *.zip)"));
         if (!f.isEmpty())
             m_file->setText(f);
     });
@@ -377,8 +378,8 @@ bool SdifExportDialog::runExport() {
     const QFileInfo info(path);
     const QString wanted = m_zip->isChecked() ? QStringLiteral("zip") : QStringLiteral("sd3");
     if (info.suffix().compare(wanted, Qt::CaseInsensitive) != 0)
-        path = (info.suffix().isEmpty() ? path : path.left(path.size() - info.suffix().size() - 1)) +
-               QLatin1Char('.') + wanted;
+        path = (info.suffix().isEmpty() ? path : path.left(path.size() - info.suffix().size() - 1)) + QLatin1Char('.') +
+               wanted;
     m_file->setText(path);
     if (!mayWrite(m_ctx, path))
         return false;

@@ -35,11 +35,23 @@ std::string entries() {
     std::string f = rec("A0", {{4, "V3"}, {12, "01"}, {44, "Club Program"}, {64, "2.1"}});
     f += rec("B1", {{12, "Spring Open"}, {86, "Adorf"}, {122, "03142026"}, {130, "03152026"}});
     f += rec("C1", {{14, "ADOR"}, {18, "Adorf Swim Team"}});
-    f += rec("D0", {{12, "Keller, Simone"}, {56, "02082012"}, {66, "FF"}, {68, " 100"}, {72, "1"}, {73, "  1"},
-                    {77, "UNOV"}, {89, " 1:05.40"}});
+    f += rec("D0", {{12, "Keller, Simone"},
+                    {56, "02082012"},
+                    {66, "FF"},
+                    {68, " 100"},
+                    {72, "1"},
+                    {73, "  1"},
+                    {77, "UNOV"},
+                    {89, " 1:05.40"}});
     f += rec("C1", {{14, "BDOR"}, {18, "Bdorf Swim Team"}});
-    f += rec("D0", {{12, "Lustig, Peter"}, {56, "02082011"}, {66, "MM"}, {68, "  50"}, {72, "2"}, {73, "  2"},
-                    {77, "UNOV"}, {89, "   35.10"}});
+    f += rec("D0", {{12, "Lustig, Peter"},
+                    {56, "02082011"},
+                    {66, "MM"},
+                    {68, "  50"},
+                    {72, "2"},
+                    {73, "  2"},
+                    {77, "UNOV"},
+                    {89, "   35.10"}});
     f += rec("Z0", {{12, "01"}});
     return f;
 }
@@ -53,8 +65,8 @@ class SdifDialogsTest : public QObject {
     QString writeFile(const char* name, const std::string& bytes) {
         const QString path = m_env->path(name);
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                                  static_cast<qint64>(bytes.size()))
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
             qFatal("cannot write %s", name);
         return path;
     }
@@ -123,7 +135,8 @@ private Q_SLOTS:
             const auto shot = [&](QWidget& w, const char* name) {
                 w.show();
                 QTest::qWait(50);
-                QVERIFY(w.grab().save(dir + QStringLiteral("/%1-%2.png").arg(QLatin1String(name), QLatin1String(lang))));
+                QVERIFY(
+                    w.grab().save(dir + QStringLiteral("/%1-%2.png").arg(QLatin1String(name), QLatin1String(lang))));
             };
             SdifImportDialog in(*m_env->ctx, HyTekFile::Sdif);
             in.fileField()->setText(m_env->path("entries.cl2"));
