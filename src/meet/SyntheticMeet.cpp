@@ -64,6 +64,9 @@ Status fillSyntheticMeet(store::MeetStore& store, const SyntheticOptions& o) {
         return Error{"no meet is open", "fillSyntheticMeet", ""};
     {
         store::MainData d = store.mainData();
+        // Exports refuse a meet without a name, as they would for a user.
+        if (auto st = d.set("edtBez", "Masters Worlds"); !st.ok())
+            return st;
         if (auto st = d.set("RgrBahnLaenge", "1"); !st.ok())
             return st;
         if (auto st = d.set("edtBahnVon", "1"); !st.ok())
