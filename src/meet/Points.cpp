@@ -1,6 +1,8 @@
 #include "meet/Points.h"
 #include "meet/QueryRows.h"
 
+#include "core/values/Age.h"
+#include "core/values/Dates.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/TextLists.h"
 #include "store/lifecycle/MeetStore.h"
@@ -70,8 +72,12 @@ int Points::age(const std::string& birthdate) {
     auto it = m_ages.find(birthdate);
     if (it != m_ages.end())
         return it->second;
-    const QDate d = QDate::fromString(QString::fromStdString(birthdate), Qt::ISODate);
-    const int a = d.isValid() ? m_store.mainData().ageOf(d) : 0;
+    if (!m_ageDate.isValid()) {
+        m_ageDate = m_store.mainData().ageDate();
+        m_ageRule = m_store.mainData().ageRule();
+    }
+    const QDate d = core::storedDate(birthdate);
+    const int a = d.isValid() ? core::swimmerAge(d, m_ageDate, m_ageRule) : 0;
     m_ages.emplace(birthdate, a);
     return a;
 }

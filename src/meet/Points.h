@@ -13,6 +13,8 @@
 #include "meet/PointTable.h"
 #include "store/engine/Database.h"
 
+#include <QDate>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,6 +48,10 @@ public:
 
     // Points of one swim of the meet, with the status rule.
     int pointsOf(int event, int gender, int age, core::SwimTime zeit, int sortCode);
+    // The same with the age from a stored birth date ("yyyy-MM-dd"; none: age 0).
+    int pointsFor(int event, int gender, const std::string& birthdate, core::SwimTime zeit, int sortCode) {
+        return pointsOf(event, gender, age(birthdate), zeit, sortCode);
+    }
 
     // Recomputes and stores the points of the entry rows that meet `where` (SQL on meldung as m;
     // empty: every row), in one transaction; rows whose points did not change are not written.
@@ -68,6 +74,8 @@ private:
     bool m_loaded = false;
     std::map<int, EventFacts> m_events;
     std::map<std::string, int> m_ages;
+    QDate m_ageDate; // read once: every row's age needs it
+    int m_ageRule = 0;
 };
 
 // What the writers of times and statuses call after writing the rows (inside their transaction).

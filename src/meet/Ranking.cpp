@@ -7,6 +7,7 @@
 
 #include "core/Prompter.h"
 #include "core/values/Age.h"
+#include "core/values/Dates.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
@@ -269,6 +270,8 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
         int zeit = 0, sortCode = 0, katCode = -1, heat = 0, mReuegeld = 0;
         int rang = -1, judged = 0, dispRang = -1, reuegeld = -1; // -1: null
         int age = 0, gender = 0;
+        int punkte = -1; // -1: null
+        std::string birthdate;
     };
     std::vector<Entry> entries;
     {
@@ -277,7 +280,7 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
             "SELECT m.rowid, m.\"SW-ID\", IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), IFNULL(m.KatCode, -1), "
             "IFNULL(m.Lauf, 0), IFNULL(m.MReuegeld, 0), IFNULL(m.Rang, -1), IFNULL(m.IstZielRicht, 0), "
             "IFNULL(m.DispRang, -1), IFNULL(m.Reuegeld, -1), s.Birthdate, IFNULL(s.Geschlecht, 0), "
-            "IFNULL(s.IstStaffel, 0) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
+            "IFNULL(s.IstStaffel, 0), IFNULL(m.Punkte, -1) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
             "WHERE m.Nummer = ?1 AND m.RecType = " +
                 detail::sqlStage(core::stage::Prelim) +
                 " ORDER BY m.RecType, m.Lauf, m.Bahn, m.\"SW-ID\", "
@@ -302,10 +305,12 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
             e.reuegeld = static_cast<int>(q.columnInt(10));
             e.gender = static_cast<int>(q.columnInt(12));
             const bool relay = q.columnInt(13) != 0;
-            const auto key = std::make_pair(q.columnText(11), relay);
+            e.punkte = static_cast<int>(q.columnInt(14));
+            e.birthdate = q.columnText(11);
+            const auto key = std::make_pair(e.birthdate, relay);
             auto it = ages.find(key);
             if (it == ages.end()) {
-                const QDate birth = QDate::fromString(QString::fromStdString(key.first), Qt::ISODate);
+                const QDate birth = core::storedDate(key.first);
                 const int age = relay ? (birth.isValid() ? core::relayAge(birth.year(), ageDate) : core::kNoBirthAge)
                                       : core::swimmerAge(birth, ageDate, ageRule);
                 it = ages.emplace(key, age).first;
@@ -323,6 +328,7 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
         int sortCode = 0;
         int rang = 0, reuegeld = 0;
         bool judged = false;
+        int punkte = 0;
     };
     std::vector<Row> out;
     out.reserve(entries.size() + entries.size() / 4);
@@ -406,14 +412,21 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
         }
     }
 
+    // Points follow the status the ranking sets; computing them here writes each row once instead
+    // of reading and writing the event a second time.
+    Points points(m_store);
+    for (Row& row : out) {
+        const Entry& e = entries[row.entry];
+        row.punkte = points.pointsFor(event, e.gender, e.birthdate, e.zeit, row.sortCode);
+    }
     const std::string copy =
         "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
-        "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) SELECT \"SW-ID\", Nummer, "
-        "RecType, ?2, -2, IstVM, RiZeit, Bahn, Zeit, ?3, ?4, ?5, 0, ?6, MReuegeld FROM meldung WHERE "
+        "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld, Punkte) SELECT \"SW-ID\", Nummer, "
+        "RecType, ?2, -2, IstVM, RiZeit, Bahn, Zeit, ?3, ?4, ?5, 0, ?6, MReuegeld, ?7 FROM meldung WHERE "
         "rowid = ?1";
     const std::string update =
         "UPDATE meldung SET KatCode = ?2, SortCode = ?3, IstZielRicht = ?4, Rang = ?5, DispRang = "
-        "0, Reuegeld = ?6 WHERE rowid = ?1";
+        "0, Reuegeld = ?6, Punkte = ?7 WHERE rowid = ?1";
     // Copies are written after every main row has its age group, so no key meets an old one.
     for (int pass = 0; pass < 2; ++pass) {
         for (const Row& row : out) {
@@ -421,10 +434,11 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
                 continue;
             const Entry& e = entries[row.entry];
             if (!row.copy && e.katCode == row.katCode && e.sortCode == row.sortCode && e.rang == row.rang &&
-                (e.judged != 0) == row.judged && e.dispRang == 0 && e.reuegeld == row.reuegeld)
+                (e.judged != 0) == row.judged && e.dispRang == 0 && e.reuegeld == row.reuegeld &&
+                e.punkte == row.punkte)
                 continue;
-            std::vector<store::Param> ps{p(e.rowid),    p(row.katCode), p(row.sortCode),
-                                         p(row.judged), p(row.rang),    p(row.reuegeld)};
+            std::vector<store::Param> ps{p(e.rowid),  p(row.katCode),  p(row.sortCode), p(row.judged),
+                                         p(row.rang), p(row.reuegeld), p(row.punkte)};
             if (auto st = db.exec(row.copy ? copy : update, ps); !st)
                 return st.error();
         }
@@ -516,8 +530,11 @@ Outcome<bool> Ranking::rankHeats(int event) {
     }
     if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 0 WHERE Nummer = ?1", {p(event)}); !st)
         return st.error();
-    // The ranking sets statuses and copies rows into further age groups: their points follow.
-    if (auto st = refreshPoints(m_store, "m.Nummer = ?1", {p(event)}); !st)
+    // The heats rows got their points with their ranks; the later rounds the qualification made
+    // get theirs here.
+    if (auto st = refreshPoints(m_store, "m.Nummer = ?1 AND m.RecType <> " + detail::sqlStage(core::stage::Prelim),
+                                {p(event)});
+        !st)
         return st.error();
     if (auto st = tx.commit(); !st)
         return st.error();

@@ -58,3 +58,15 @@ TEST_F(DatesTest, InstalledFormatsAndRefusedLists) {
     setDateNames(wrong);
     EXPECT_EQ(formatDate(QDate(2026, 12, 6), "mmmm dddd"), "December Sonntag");
 }
+
+// The fast reading of stored dates must agree with Qt's ISO reading on what the tables hold.
+TEST(StoredDate, AgreesWithQtOnStoredForms) {
+    const char* const samples[] = {
+        "2012-03-05", "2012-03-05T10:00:00", "2012-03-05 10:00", "2012-02-30", "2012-3-5",  "2012-03-051", "",
+        "20120305",   "2012/03/05",          "abcd-ef-gh",       "1899-12-30", "2024-02-29"};
+    for (const char* s : samples)
+        EXPECT_EQ(storedDate(s), QDate::fromString(QString::fromLatin1(s), Qt::ISODate)) << s;
+    EXPECT_EQ(storedDate("20120305", true), QDate(2012, 3, 5));
+    EXPECT_FALSE(storedDate("2012030", true).isValid());
+    EXPECT_FALSE(storedDate("20121305", true).isValid());
+}

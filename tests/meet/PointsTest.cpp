@@ -142,6 +142,30 @@ TEST_F(PointsTest, AChangedGenderOrBirthDateRecomputesTheSwimmersRows) {
     EXPECT_EQ(points(2), -7);
 }
 
+// The heats ranking writes the points with the ranks: the rows it copies into a second age group
+// and the rows it changes get what a full recompute would give, and stale points are mended.
+TEST_F(PointsTest, HeatsRankingLeavesNothingForARecompute) {
+    addEvent(2, k100Free, {{11, 12}, {11, 14}});
+    addSwimmer(11, "Twelve", 0, "2012-01-01");
+    addSwimmer(12, "Fourteen", 0, "2010-01-01");
+    addSwimmer(13, "Nine", 0, "2015-01-01");
+    entry(11, 2, 1, 3, t(1, 1, 0));
+    entry(12, 2, 1, 4, t(1, 0, 0));
+    entry(13, 2, 1, 5, t(1, 2, 0), 5);
+    exec("UPDATE meldung SET Punkte = 999 WHERE Nummer = 2");
+    Ranking ranking(store());
+    auto r = ranking.heatsRanking("2");
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    const auto copyPoints = sqlInt("SELECT Punkte FROM meldung WHERE \"SW-ID\" = 11 AND Lauf = -2");
+    EXPECT_GT(copyPoints, 0);
+    EXPECT_EQ(copyPoints, sqlInt("SELECT Punkte FROM meldung WHERE \"SW-ID\" = 11 AND Lauf = 1"));
+    EXPECT_EQ(sqlInt("SELECT Punkte FROM meldung WHERE \"SW-ID\" = 13"), 0); // status 5 loses its points
+    Points p(store());
+    auto written = p.recompute("m.Nummer = 2");
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, 0);
+}
+
 TEST(PointsOverRounds, Modes) {
     const RoundPoints r{500, 600, 0, 450};
     EXPECT_EQ(pointsOverRounds(0, r), 600);

@@ -1,5 +1,6 @@
 #include "core/values/Dates.h"
 
+#include <cctype>
 #include <string_view>
 
 namespace wavelo::core {
@@ -116,5 +117,27 @@ std::string formatDate(const QDate& date, const std::string& pattern) {
 
 std::string longDate(const QDate& date) { return formatDate(date, longPattern()); }
 std::string shortDate(const QDate& date) { return formatDate(date, shortPattern()); }
+
+QDate storedDate(std::string_view text, bool compact) {
+    auto digits = [&](std::size_t at, std::size_t n, int& out) {
+        if (at + n > text.size())
+            return false;
+        out = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    // Qt's ISO reading takes any punctuation between the parts.
+    auto punct = [](char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; };
+    int y = 0, m = 0, d = 0;
+    const bool ok = compact
+                        ? text.size() == 8 && digits(0, 4, y) && digits(4, 2, m) && digits(6, 2, d)
+                        : text.size() >= 10 && punct(text[4]) && punct(text[7]) && digits(0, 4, y) && digits(5, 2, m) &&
+                              digits(8, 2, d) && (text.size() == 10 || text[10] < '0' || text[10] > '9');
+    return ok ? QDate(y, m, d) : QDate();
+}
 
 } // namespace wavelo::core

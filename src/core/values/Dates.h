@@ -7,6 +7,7 @@
 #include <QDate>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wavelo::core {
@@ -33,5 +34,10 @@ const std::string& shortDatePattern(); // default "dd.mm.yyyy"
 std::string formatDate(const QDate& date, const std::string& pattern);
 std::string longDate(const QDate& date);
 std::string shortDate(const QDate& date);
+
+// "yyyy-MM-dd" as the tables keep a date, read as Qt's ISO reading does (any punctuation between
+// the parts, anything after them but a digit ignored); invalid for anything else. Ranking and points read one per row,
+// so this does not go through Qt's general date parser. "yyyyMMdd" with `compact`, as the settings keep it.
+QDate storedDate(std::string_view text, bool compact = false);
 
 } // namespace wavelo::core

@@ -154,8 +154,10 @@ Outcome<std::unique_ptr<Database>> Database::open(const std::string& dir, const 
     sqlite3_busy_handler(db->m_db, &Database::waitForLock, db.get());
     sqlite3_update_hook(db->m_db, &Database::onRowChange, db.get());
     // Each cursor move is its own read transaction: a larger page cache and memory-mapped reads
-    // keep that from going back to the file for every row.
-    sqlite3_exec(db->m_db, "PRAGMA cache_size=-32000; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+    // keep that from going back to the file for every row. Savepoints (one per event of a ranking
+    // or an import's club) keep their page copies in memory rather than in a temporary file.
+    sqlite3_exec(db->m_db, "PRAGMA cache_size=-32000; PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY", nullptr,
+                 nullptr, nullptr);
     sqlite3_create_collation(db->m_db, "WNOCASE", SQLITE_UTF8, nullptr, compareNoCase);
 
     // Read the header and catalogue: a file that is not a database, or a damaged one, fails here.

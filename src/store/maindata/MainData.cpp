@@ -1,5 +1,7 @@
 #include "store/maindata/MainData.h"
 
+#include "core/values/Dates.h"
+
 #include "core/values/Age.h"
 #include "core/values/Nations.h"
 #include "core/values/TextLists.h"
@@ -76,6 +78,9 @@ const MainKey* findMainKey(std::string_view key) {
 }
 
 QDate parseMainDate(std::string_view text) {
+    // The form the settings keep, read without Qt's general parser: ages are computed per row.
+    if (QDate fast = core::storedDate(text, true); fast.isValid())
+        return fast;
     const QString s = QString::fromStdString(core::trim(text));
     QDate d = QDate::fromString(s, "yyyyMMdd");
     if (!d.isValid())
