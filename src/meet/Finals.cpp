@@ -4,6 +4,7 @@
 #include "meet/QueryRows.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
+#include "store/maindata/LaneOrder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,13 +70,13 @@ Status createRow(store::Database& db, std::int64_t swId, int event, int sourceRo
 struct Placement {
     int round, heat, lane;
 };
-Placement placeFromHeats(const AgeGroup& g, const store::MainData& md, int q) {
-    const int n = md.laneCount();
+Placement placeFromHeats(const AgeGroup& g, const store::LaneSettings& lanes, int q) {
+    const int n = store::laneCount(lanes);
     if (g.finals == 4 && g.finalsEff == 2)
-        return {kSemi, 2 - q % 2, md.laneOfSeed(q / 2 + 1)};
+        return {kSemi, 2 - q % 2, store::laneOfSeed(lanes, q / 2 + 1)};
     if (g.finals == 4)
-        return {kFinalAfterSemi, 1, md.laneOfSeed(q + 1)};
-    return {10 * (q / n + 1), 1, md.laneOfSeed(q % n + 1)};
+        return {kFinalAfterSemi, 1, store::laneOfSeed(lanes, q + 1)};
+    return {10 * (q / n + 1), 1, store::laneOfSeed(lanes, q % n + 1)};
 }
 
 bool noFinalFee(store::MeetStore& store) {
@@ -87,23 +88,26 @@ Status qualifyHeatsInTx(store::MeetStore& store, int event, int kat) {
     auto g = ageGroup(db, event, kat);
     if (!g)
         return g.error();
-    const int n = store.mainData().laneCount();
+    // The lane settings are read once: every qualifier's lane comes from them.
+    const store::LaneSettings lanes = store.mainData().lanes();
+    const int n = store::laneCount(lanes);
     if (g->finalsEff <= 0 || n < 1)
         return {};
+    const int limit = g->finalsEff * n;
     // Unranked rows (Rang 0) come after the ranked ones; a row without a result never qualifies.
+    // Only the places the finals can take are read.
     const auto heat = rows(db,
                            "SELECT \"SW-ID\", SortCode, Zeit, Rang FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND "
                            "RecType = " +
                                detail::sqlStage(core::stage::Prelim) +
-                               " ORDER BY CASE WHEN Rang > 0 THEN 0 ELSE 1 END, Rang, \"SW-ID\"",
-                           {p(event), p(kat)});
+                               " ORDER BY CASE WHEN Rang > 0 THEN 0 ELSE 1 END, Rang, \"SW-ID\" LIMIT ?3",
+                           {p(event), p(kat), p(limit)});
     const bool fee = noFinalFee(store);
-    const int limit = g->finalsEff * n;
     for (int q = 0; q < static_cast<int>(heat.size()) && q < limit; ++q) {
         const auto& r = heat[static_cast<size_t>(q)];
         if (intOf(r[1]) != 0 || intOf(r[2]) <= 10)
             break;
-        const Placement pl = placeFromHeats(*g, store.mainData(), q);
+        const Placement pl = placeFromHeats(*g, lanes, q);
         const int rank = intOf(r[3]);
         const int override = pl.round == kFinalAfterSemi && rank > n ? q + 1 : 0;
         if (auto st = createRow(db, r[0].toInt(), event, kHeats, kat, pl.round, pl.heat, pl.lane, override); !st)
