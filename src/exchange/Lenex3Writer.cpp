@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace wavelo::exchange {
 
@@ -536,8 +537,9 @@ std::string lenex3Text(const TLnxObject& root, int ageYear, const std::string& a
 namespace {
 
 // Attributes the Lenex 3.0 documentation marks required, for the elements this export writes.
-const std::map<std::string, std::vector<const char*>>& requiredAttributes() {
-    static const std::map<std::string, std::vector<const char*>> required = {
+// Looked up by the element's own name without a copy: a large meet's document has 100,000 elements.
+const std::map<std::string, std::vector<const char*>, std::less<>>& requiredAttributes() {
+    static const std::map<std::string, std::vector<const char*>, std::less<>> required = {
         {"LENEX", {"version"}},
         {"CONSTRUCTOR", {"name", "version"}},
         {"MEET", {"name", "city", "nation"}},
@@ -579,12 +581,13 @@ void missingRequired(pugi::xml_node n, std::vector<std::string>& out) {
     for (auto c : n.children()) {
         if (c.type() != pugi::node_element)
             continue;
-        if (auto it = requiredAttributes().find(c.name()); it != requiredAttributes().end())
+        const std::string_view name = c.name();
+        if (auto it = requiredAttributes().find(name); it != requiredAttributes().end())
             for (const char* a : it->second)
-                if (!c.attribute(a) || std::string(c.attribute(a).value()).empty())
+                if (!*c.attribute(a).value())
                     out.push_back(describe(c) + ": " + a);
         // The maker's contact needs an e-mail address.
-        if (std::string(c.name()) == "CONTACT" && std::string(n.name()) == "CONSTRUCTOR" && !c.attribute("email"))
+        if (name == "CONTACT" && std::string_view(n.name()) == "CONSTRUCTOR" && !c.attribute("email"))
             out.push_back("CONSTRUCTOR CONTACT: email");
         missingRequired(c, out);
     }

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <limits>
@@ -481,13 +482,23 @@ void Builder::clubs(TLnxObject* comp) {
     // Every swimmer and entry row read once, grouped in memory: one query per club or swimmer
     // made a large meet's export as slow as clubs times swimmers.
     std::map<std::string, Rows> swimmersByClub;
+    // Both tables are read in their stored order and sorted here: an ORDER BY the indexes do not
+    // serve sorted every row of the meet in the engine first.
     for (auto& sw : query(m_meet, "SELECT \"SW-ID\", Name, Vorname, Geschlecht, Birthdate, Nation, LizNum, "
-                                  "IFNULL(IstStaffel, 0), KlubAbk FROM schwimmer ORDER BY \"SW-ID\""))
+                                  "IFNULL(IstStaffel, 0), KlubAbk FROM schwimmer"))
         swimmersByClub[upper(txt(sw[8]))].push_back(std::move(sw));
+    for (auto& [code, list] : swimmersByClub)
+        std::sort(list.begin(), list.end(), [](const Row& a, const Row& b) { return num64(a[0]) < num64(b[0]); });
     for (auto& m : query(m_meet, "SELECT Nummer, RecType, IFNULL(KatCode, 0), IFNULL(Lauf, -1), IFNULL(Bahn, 0), "
                                  "IFNULL(RiZeit, 0), IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(Rang, 0), \"SW-ID\", "
-                                 "IFNULL(Punkte, 0) FROM meldung ORDER BY \"SW-ID\", Nummer, RecType DESC, KatCode"))
+                                 "IFNULL(Punkte, 0) FROM meldung"))
         m_rows[num64(m[9])].push_back(std::move(m));
+    // A swimmer's rows by event, the later rounds' stage codes first, then by age group.
+    for (auto& [swId, list] : m_rows)
+        std::sort(list.begin(), list.end(), [](const Row& a, const Row& b) {
+            return std::make_tuple(num(a[0]), -num(a[1]), num(a[2])) <
+                   std::make_tuple(num(b[0]), -num(b[1]), num(b[2]));
+        });
     std::map<std::string, Row> contacts;
     for (auto& a :
          query(m_meet, "SELECT s.KlubAbk, a.Name, a.Strasse, a.Strasse2, a.State, a.PLZ, a.Ort, a.TelefonP, "

@@ -522,10 +522,12 @@ Status LenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCho
             return st;
     // A posted insert sits in the cursor's walk order right after the row it was made on, not at
     // its key; re-read the order so that the walk over equal names sees every earlier insert.
-    // Only needed when a namesake exists at all, which a first import rarely meets.
+    // Only needed when a namesake exists at all, which a first import rarely meets. Compared as the
+    // cursor's index compares, so the look-up is a seek in that index rather than a table scan.
     if (m_swimmerInserted) {
         auto same = m_store.meet().dbMeeting()->select(
-            "SELECT 1 FROM schwimmer WHERE KlubAbk = ?1 AND Name = ?2 AND Vorname = ?3 LIMIT 1",
+            "SELECT 1 FROM schwimmer WHERE KlubAbk = ?1 COLLATE WNOCASE AND Name = ?2 COLLATE WNOCASE AND "
+            "Vorname = ?3 COLLATE WNOCASE LIMIT 1",
             {p(key.klubAbk), p(key.name), p(key.vorname)});
         if (!same || !same->rows.empty()) {
             sw.refresh();

@@ -13,7 +13,11 @@ namespace wavelo::store {
 namespace {
 
 // Values looked up by one key, read again whenever the database may have changed.
+// Rows of one table by key, kept until that table changes (another table's writes, as an import's
+// entries, leave it valid).
 struct LookupCache {
+    explicit LookupCache(std::string t) : table(std::move(t)) {}
+    std::string table;
     std::uint64_t serial = 0;
     std::map<std::int64_t, std::vector<Value>> rows;
 
@@ -21,9 +25,9 @@ struct LookupCache {
         static const std::vector<Value> none;
         if (!db)
             return none;
-        if (serial != db->changeSerial()) {
+        if (const auto now = db->tableSerial(table); serial != now) {
             rows.clear();
-            serial = db->changeSerial();
+            serial = now;
         }
         auto it = rows.find(key);
         if (it == rows.end()) {
@@ -116,8 +120,8 @@ Status DmoMeet::installTriggers() {
 }
 
 void DmoMeet::attachLookups() {
-    auto diszip = std::make_shared<LookupCache>();
-    auto renn = std::make_shared<LookupCache>();
+    auto diszip = std::make_shared<LookupCache>("disziplin");
+    auto renn = std::make_shared<LookupCache>("rennen");
     DmoBase* base = m_base;
     static const std::string kDiszipSql = "SELECT Faktor, Distanz, Lage FROM disziplin WHERE ID = ?1";
     static const std::string kRennSql = "SELECT MinAlter, MaxAlter, Geschlecht, DiszipID FROM rennen WHERE Nummer = ?1";

@@ -54,6 +54,7 @@ Status Table::open() {
     if (!def)
         return def.error();
     m_def = std::move(*def);
+    m_fieldPos.clear();
     if (m_def.fields.empty())
         return where("table has no fields");
     m_index = m_def.primary() ? *m_def.primary() : IndexDef{};
@@ -801,13 +802,16 @@ void Table::setFiltered(bool on) {
 // ---- fields ----
 
 int Table::fieldPos(const std::string& name) const {
+    if (auto known = m_fieldPos.find(name); known != m_fieldPos.end())
+        return known->second;
     int i = m_def.fieldIndex(name);
-    if (i >= 0)
-        return i;
-    for (size_t c = 0; c < m_calcDefs.size(); ++c)
+    for (size_t c = 0; i < 0 && c < m_calcDefs.size(); ++c)
         if (equalsNoCase(m_calcDefs[c].name, name))
-            return static_cast<int>(m_def.fields.size() + c);
-    throw StoreError("table " + m_name + " has no field '" + name + "'");
+            i = static_cast<int>(m_def.fields.size() + c);
+    if (i < 0)
+        throw StoreError("table " + m_name + " has no field '" + name + "'");
+    m_fieldPos.emplace(name, i);
+    return i;
 }
 
 const FieldDef& Table::fieldAt(int pos) const {

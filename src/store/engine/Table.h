@@ -216,6 +216,9 @@ private:
     std::vector<Value> m_buf;
 
     std::vector<FieldDef> m_calcDefs;
+    // Positions by the name as callers spell it: rules and imports name fields per row, and the
+    // case-insensitive search over all fields was a tenth of an import.
+    mutable std::unordered_map<std::string, int> m_fieldPos;
     mutable std::vector<Value> m_calcValues;
     mutable bool m_inCalc = false;
     std::map<std::string, std::function<std::string(const Table&)>> m_displayFns;

@@ -20,17 +20,22 @@ std::string clubField(const Database* base, const std::string& code, const char*
 }
 } // namespace
 
-std::string disciplineTextById(const Database* base, int id, char unit) {
+std::optional<core::DisciplineText> disciplineById(const Database* base, int id) {
     auto r = row(base, "SELECT Faktor, Distanz, Lage, Bezeichnung, SSCHV FROM disziplin WHERE ID = ?1", Value(id));
     if (r.empty())
-        return core::unknownDisciplineText();
+        return std::nullopt;
     core::DisciplineText d;
     d.factor = static_cast<int>(r[0].toInt());
     d.distance = static_cast<int>(r[1].toInt());
     d.stroke = static_cast<int>(r[2].toInt());
     d.bezeichnung = r[3].toText();
     d.sschv = static_cast<int>(r[4].toInt());
-    return core::disciplineText(d, unit);
+    return d;
+}
+
+std::string disciplineTextById(const Database* base, int id, char unit) {
+    const auto d = disciplineById(base, id);
+    return d ? core::disciplineText(*d, unit) : core::unknownDisciplineText();
 }
 
 int disciplineFactor(const Database* base, int id) {

@@ -2,6 +2,7 @@
 // Lookups of the base data used throughout: discipline texts and codes by id, club names by code.
 // Each works on a database that may be absent (no base open): then the "not found" value is given.
 
+#include "core/values/SwimCodes.h"
 #include "store/engine/Database.h"
 
 #include <optional>
@@ -19,6 +20,8 @@ struct DisciplineCodes {
 
 // "??" when the discipline is not in the catalogue.
 std::string disciplineTextById(const Database* base, int id, char distanceUnit);
+// The catalogue row behind that text; nothing when the discipline is not in the catalogue.
+std::optional<core::DisciplineText> disciplineById(const Database* base, int id);
 // 0 when absent.
 int disciplineFactor(const Database* base, int id);
 // All -1 when absent.

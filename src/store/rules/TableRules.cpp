@@ -12,7 +12,10 @@
 #include "store/rules/RuleContext.h"
 #include "store/rules/TableTriggers.h"
 
+#include <array>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace wavelo::store {
 
@@ -206,17 +209,46 @@ void attachEntryRules(DmoMeet& meet, Table& meld, const Database* base) {
     meld.setDisplayText("Zeit", [](const Table& t) { return timeDisplay(t, "Zeit"); });
     addCalcFields(meld, {"RennAsText", "KatAsText", "CodeAsText", "HeatLaneDisplay", "IstVmDisplay"},
                   FieldType::String);
-    addCalc(meld, [db, base](Table& t) {
+    // The event and discipline rows behind the texts, read once per event until their table
+    // changes: an import posts thousands of entries of the same few events.
+    struct Cache {
+        std::uint64_t events = 0, disciplines = 0;
+        std::map<std::int64_t, std::optional<std::array<std::int64_t, 3>>> event; // DiszipID, MinAlter, MaxAlter
+        std::map<std::int64_t, std::optional<core::DisciplineText>> discipline;
+    };
+    auto cache = std::make_shared<Cache>();
+    addCalc(meld, [db, base, cache](Table& t) {
         if (t.isNull("Nummer") || t.asInt("Nummer") == 0) {
             t.setString("RennAsText", "");
         } else {
-            auto r = db->select("SELECT DiszipID, MinAlter, MaxAlter FROM rennen WHERE Nummer = ?1",
-                                {{"", t.value("Nummer")}});
-            if (r && !r->rows.empty()) {
-                t.setString("RennAsText", disciplineTextById(base, static_cast<int>(r->rows[0][0].toInt()),
-                                                             ruleContext().distanceUnit));
-                t.setString("KatAsText", core::ageRangeText(static_cast<int>(r->rows[0][1].toInt()),
-                                                            static_cast<int>(r->rows[0][2].toInt()), false));
+            if (const auto serial = db->tableSerial("rennen"); serial != cache->events) {
+                cache->event.clear();
+                cache->events = serial;
+            }
+            const std::int64_t number = t.asInt("Nummer");
+            auto ev = cache->event.find(number);
+            if (ev == cache->event.end()) {
+                std::optional<std::array<std::int64_t, 3>> facts;
+                auto r = db->select("SELECT DiszipID, MinAlter, MaxAlter FROM rennen WHERE Nummer = ?1",
+                                    {{"", Value(number)}});
+                if (r && !r->rows.empty())
+                    facts = std::array<std::int64_t, 3>{r->rows[0][0].toInt(), r->rows[0][1].toInt(),
+                                                        r->rows[0][2].toInt()};
+                ev = cache->event.emplace(number, facts).first;
+            }
+            if (const auto& facts = ev->second) {
+                if (const auto serial = base ? base->tableSerial("disziplin") : 0; serial != cache->disciplines) {
+                    cache->discipline.clear();
+                    cache->disciplines = serial;
+                }
+                auto d = cache->discipline.find((*facts)[0]);
+                if (d == cache->discipline.end())
+                    d = cache->discipline.emplace((*facts)[0], disciplineById(base, static_cast<int>((*facts)[0])))
+                            .first;
+                t.setString("RennAsText", d->second ? core::disciplineText(*d->second, ruleContext().distanceUnit)
+                                                    : core::unknownDisciplineText());
+                t.setString("KatAsText",
+                            core::ageRangeText(static_cast<int>((*facts)[1]), static_cast<int>((*facts)[2]), false));
             } else {
                 t.setString("RennAsText", core::unknownDisciplineText());
             }
