@@ -26,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.loadFromBytes(bytes, "fuzz.zip");
         break;
     }
-    default:
-        (void)wavelo::exchange::parseHyv(bytes, "fuzz.hyv");
-        break;
+    default: (void)wavelo::exchange::parseHyv(bytes, "fuzz.hyv"); break;
     }
     return 0;
 }

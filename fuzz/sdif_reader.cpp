@@ -10,18 +10,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace {
 
-// One meet for the whole run, with a few events from an invitation, opened once.
+// One meet for the whole run, with a few events from an invitation, opened once. It is never
+// destroyed: closing it at exit would run after the static tables it reads are gone.
 wavelo::store::MeetStore* meetStore() {
-    static std::unique_ptr<wavelo::store::MeetStore> store;
+    static wavelo::store::MeetStore* store = nullptr;
     if (!store) {
         const std::string dir = QDir::tempPath().toStdString() + "/wavelo-fuzz-sdif";
         QDir(QString::fromStdString(dir)).removeRecursively();
-        store = std::make_unique<wavelo::store::MeetStore>(dir);
+        store = new wavelo::store::MeetStore(dir);
         if (!store->startUp().ok() || !store->openMeet(-1).ok())
             return nullptr;
         auto inv = wavelo::exchange::parseHyv("M;03/14/2026;03/15/2026;12/31/2026;S;A;;B;1;BN;0\r\n"
@@ -31,7 +31,7 @@ wavelo::store::MeetStore* meetStore() {
         if (inv.ok())
             (void)wavelo::exchange::importHyv(*store, inv.value());
     }
-    return store.get();
+    return store;
 }
 
 } // namespace
