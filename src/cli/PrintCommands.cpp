@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -56,52 +57,88 @@ int finish(const Status& st, const PrintArgs& a, Context& ctx, reports::TVelRepo
     return ExitOk;
 }
 
-reports::EventListOptions listOptions(Args& args) {
-    reports::EventListOptions o;
-    if (auto t = args.intOption("--type")) {
-        if (*t < 0 || *t > 6)
-            throw CliError(ExitUsage, "--type: list types are 0 to 6");
-        o.listType = *t;
-    }
-    if (auto r = args.intOption("--ranks"))
-        o.rankCount = *r;
-    o.doForfait = args.flag("--forfeits");
-    o.eventNewPage = args.flag("--new-page");
-    o.periodTitles = args.flag("--period-titles");
-    o.relayNames = args.flag("--relay-names");
+// The list options given on the command line, laid over the meet's own (meeting.ini, "Rennen"):
+// an option not given keeps the meet's value.
+using OptionOverlay = std::function<void(reports::EventListOptions&)>;
+
+OptionOverlay listOptions(Args& args) {
+    std::vector<OptionOverlay> set;
+    const auto intOpt = [&](const std::string& name, int lo, int hi, const std::string& what, auto apply) {
+        if (auto v = args.intOption(name)) {
+            if (*v < lo || *v > hi)
+                throw CliError(ExitUsage, name + ": " + what);
+            set.push_back([v = *v, apply](reports::EventListOptions& o) { apply(o, v); });
+        }
+    };
+    const auto flagOpt = [&](const std::string& name, auto apply) {
+        if (args.flag(name))
+            set.push_back(apply);
+    };
+    intOpt("--type", 0, 6, "list types are 0 to 6", [](auto& o, int v) { o.listType = v; });
+    intOpt("--ranks", 1, 999, "ranks from 1 to 999", [](auto& o, int v) { o.rankCount = v; });
+    intOpt("--club-text", 0, 5,
+           "0 club code, 1 long club code, 2 region, 3 nation, 4 nation and club, 5 region and club",
+           [](auto& o, int v) { o.clubTextType = v; });
+    intOpt("--double-heats", 0, 99, "the number of single heats at the end (0 or more)", [](auto& o, int v) {
+        o.doubleHeats = true;
+        o.minSingleHeats = v;
+    });
+    intOpt("--reserves", 0, 99, "0 to 99 reserves", [](auto& o, int v) { o.reserveCount = v; });
+    flagOpt("--single-heats", [](auto& o) { o.doubleHeats = false; });
+    flagOpt("--warnings", [](auto& o) { o.markWarnings = true; });
+    flagOpt("--short-heat-titles", [](auto& o) { o.fullHeatTitle = false; });
+    flagOpt("--forfeits", [](auto& o) { o.doForfait = true; });
+    flagOpt("--new-page", [](auto& o) { o.eventNewPage = true; });
+    flagOpt("--period-titles", [](auto& o) { o.periodTitles = true; });
+    flagOpt("--relay-names", [](auto& o) { o.relayNames = true; });
+    flagOpt("--one-column", [](auto& o) { o.twoColumns = false; });
+    flagOpt("--two-columns", [](auto& o) { o.twoColumns = true; });
     if (auto from = args.intOption("--splits")) {
         if (*from < 0)
             throw CliError(ExitUsage, "--splits: a distance in metres (50 for every race), 0 for none");
-        o.individualSplits = *from;
+        set.push_back([v = *from](auto& o) { o.individualSplits = v; });
     }
     if (auto relays = args.option("--relays")) {
         if (*relays != "none" && *relays != "names" && *relays != "splits")
             throw CliError(ExitUsage, "--relays: '" + *relays + "' is not none, names or splits");
-        o.relayDetails = *relays == "names" ? 1 : *relays == "splits" ? 2 : 0;
+        const int v = *relays == "names" ? 1 : *relays == "splits" ? 2 : 0;
+        set.push_back([v](auto& o) { o.relayDetails = v; });
     }
     if (auto from = args.intOption("--splits-100-from"))
-        o.splits100From = std::max(0, *from);
-    o.cumulativeSplits = args.flag("--cumulative");
-    o.reactionTimes = args.flag("--reaction");
-    o.relayTakeOvers = args.flag("--take-overs");
-    if (auto pts = args.intOption("--points")) {
-        if (*pts < 0 || *pts > 2)
-            throw CliError(ExitUsage, "--points: 0 none, 1 the winner only, 2 every result");
-        o.pointsMode = *pts;
-    }
-    o.resultComments = !args.flag("--no-comments");
-    o.infoLines = !args.flag("--no-info-lines");
+        set.push_back([v = std::max(0, *from)](auto& o) { o.splits100From = v; });
+    flagOpt("--cumulative", [](auto& o) { o.cumulativeSplits = true; });
+    flagOpt("--reaction", [](auto& o) { o.reactionTimes = true; });
+    flagOpt("--take-overs", [](auto& o) { o.relayTakeOvers = true; });
+    intOpt("--points", 0, 2, "0 none, 1 the winner only, 2 every result", [](auto& o, int v) { o.pointsMode = v; });
+    flagOpt("--no-comments", [](auto& o) { o.resultComments = false; });
+    flagOpt("--no-info-lines", [](auto& o) { o.infoLines = false; });
+    return [set](reports::EventListOptions& o) {
+        for (const auto& f : set)
+            f(o);
+    };
+}
+
+// The meet's list options with the command line's laid over them; --save keeps the result with
+// the meet for the next list (and the desktop's list windows).
+reports::EventListOptions meetListOptions(store::MeetStore& store, const OptionOverlay& overlay, bool save) {
+    reports::EventListOptions o =
+        store.meetingIni() ? reports::readListOptions(*store.meetingIni()) : reports::EventListOptions{};
+    overlay(o);
+    if (save && store.meetingIni())
+        if (auto st = reports::writeListOptions(*store.meetingIni(), o); !st)
+            throw CliError(ExitBadInput, st.error().text());
     return o;
 }
 
 int printStartList(Args& args, Context& ctx) {
     const PrintArgs a = commonArgs(args);
-    auto options = listOptions(args);
+    const bool save = args.flag("--save");
+    auto overlay = listOptions(args);
     args.positional(0, 0);
     auto gui = guiForPdf(a.format);
     auto s = openEventSession(ctx);
     reports::TVelReport report;
-    reports::StartList list(*s->store, options);
+    reports::StartList list(*s->store, meetListOptions(*s->store, overlay, save));
     list.setup(report, a.events);
     return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
 }
@@ -124,14 +161,15 @@ private:
 
 int printResultList(Args& args, Context& ctx) {
     const PrintArgs a = commonArgs(args);
-    auto options = listOptions(args);
+    const bool save = args.flag("--save");
+    auto overlay = listOptions(args);
     const bool noRank = args.flag("--no-rank");
     auto answer = yesNoFlags(args);
     args.positional(0, 0);
     auto gui = guiForPdf(a.format);
     auto s = openEventSession(ctx);
     reports::TVelReport report;
-    reports::ResultList list(*s->store, options);
+    reports::ResultList list(*s->store, meetListOptions(*s->store, overlay, save));
     ListRankPrompter prompter(answer);
     list.rankFirst = !noRank;
     list.ask = &prompter;
@@ -144,7 +182,7 @@ int printResultList(Args& args, Context& ctx) {
 
 int printHeatResult(Args& args, Context& ctx) {
     const PrintArgs a = commonArgs(args);
-    auto options = listOptions(args);
+    auto overlay = listOptions(args);
     reports::HeatRef heat;
     heat.event = 0;
     try {
@@ -161,7 +199,7 @@ int printHeatResult(Args& args, Context& ctx) {
     auto gui = guiForPdf(a.format);
     auto s = openEventSession(ctx);
     reports::TVelReport report;
-    reports::HeatResultList list(*s->store, options, heat, !byLane);
+    reports::HeatResultList list(*s->store, meetListOptions(*s->store, overlay, false), heat, !byLane);
     list.setup(report);
     return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
 }
@@ -243,14 +281,19 @@ void registerPrintCommands(Registry& r) {
     const std::string common = "--format pdf|html|txt --out FILE";
     const std::string details = "[--splits FROM_M] [--relays none|names|splits] [--splits-100-from M] [--cumulative] "
                                 "[--reaction] [--take-overs] ";
-    r.add(std::make_unique<SimpleCommand>("print startlist",
-                                          "[--events SEL] [--type 0-6] [--relay-names] [--no-info-lines] " + common,
-                                          "print the start lists of the selected events", printStartList));
-    r.add(std::make_unique<SimpleCommand>("print resultlist",
-                                          "[--events SEL] [--ranks N] [--forfeits] [--points 0|1|2] [--no-comments] "
-                                          "[--no-info-lines] [--no-rank] [--yes|--no] " +
-                                              details + common,
-                                          "rank the heats and print the result lists per age group", printResultList));
+    const std::string meetOptions = "[--club-text 0-5] [--save] ";
+    r.add(std::make_unique<SimpleCommand>(
+        "print startlist",
+        "[--events SEL] [--type 0-6] [--double-heats SINGLE|--single-heats] [--warnings] [--reserves N] "
+        "[--short-heat-titles] [--relay-names] [--no-info-lines] " +
+            meetOptions + common,
+        "print the start lists of the selected events (options not given: the meet's list options)", printStartList));
+    r.add(std::make_unique<SimpleCommand>(
+        "print resultlist",
+        "[--events SEL] [--ranks N] [--forfeits] [--points 0|1|2] [--one-column|--two-columns] [--no-comments] "
+        "[--no-info-lines] [--no-rank] [--yes|--no] " +
+            meetOptions + details + common,
+        "rank the heats and print the result lists per age group (options not given: the meet's)", printResultList));
     r.add(std::make_unique<SimpleCommand>("print heatresult",
                                           "--events N [--heat H|A|B|C|F|H1] [--by-lane] " + details + common,
                                           "print the result list of one heat", printHeatResult));

@@ -1,6 +1,7 @@
 #include "gui/RankingDialogs.h"
 
 #include "app/TLanguage.h"
+#include "core/settings/TVelIniFile.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/Texts.h"
 #include "gui/AppContext.h"
@@ -11,6 +12,7 @@
 #include "store/lifecycle/MeetStore.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -21,6 +23,13 @@ namespace wavelo::gui {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The list options the meet keeps; the defaults when no meet is open.
+reports::EventListOptions meetListOptions(AppContext& ctx) {
+    if (core::TVelIniFile* ini = ctx.meetOpen() ? ctx.store->meetingIni() : nullptr)
+        return reports::readListOptions(*ini);
+    return {};
+}
 
 // The program's prompter for questions; status lines go to the dialog.
 class DialogPrompter : public core::Prompter {
@@ -119,6 +128,33 @@ ResultListDialog::ResultListDialog(AppContext& ctx, RankingKind kind, ReportSink
                          m_ctx.settings.readBool(section, "ChkNoLimitPrintTime", true), this);
     for (QCheckBox* c : {m_forfeits, m_disqTimes, m_limitTimes})
         optionsArea()->addWidget(c);
+    // The common list options the meet keeps (meeting.ini, "Rennen").
+    const reports::EventListOptions common = meetListOptions(m_ctx);
+    m_twoCol = check("ChkTwoCol", "Two columns (no comments)", common.twoColumns, this);
+    m_reaction = check("ChkBlockOff", "Reaction times instead of points", common.reactionTimes, this);
+    m_clubText = new QComboBox(this);
+    m_clubText->setObjectName(QStringLiteral("rgrAbkType"));
+    m_clubText->addItems({QStringLiteral("club code"), QStringLiteral("long club abbreviation"),
+                          QStringLiteral("region"), QStringLiteral("nation"), QStringLiteral("nation and club"),
+                          QStringLiteral("region and club")});
+    m_clubText->setCurrentIndex(common.clubTextType);
+    m_points = new QComboBox(this);
+    m_points->setObjectName(QStringLiteral("rgrLENPunkte"));
+    m_points->addItems({QStringLiteral("no points"), QStringLiteral("points of the winner"),
+                        QStringLiteral("points of every result")});
+    m_points->setCurrentIndex(common.pointsMode);
+    auto* more = new QFormLayout;
+    auto* clubLbl = new QLabel(QStringLiteral("Club shown as"), this);
+    clubLbl->setObjectName(QStringLiteral("lblAbkType"));
+    clubLbl->setBuddy(m_clubText);
+    more->addRow(clubLbl, m_clubText);
+    auto* pointsLbl = new QLabel(QStringLiteral("Points"), this);
+    pointsLbl->setObjectName(QStringLiteral("lblLENPunkte"));
+    pointsLbl->setBuddy(m_points);
+    more->addRow(pointsLbl, m_points);
+    optionsArea()->addWidget(m_twoCol);
+    optionsArea()->addWidget(m_reaction);
+    optionsArea()->addLayout(more);
     finishSetup();
 }
 
@@ -131,7 +167,13 @@ bool ResultListDialog::calculate(const std::string& selection) {
     // A cancelled ranking prints nothing.
     if (!runRanking(m_ctx, *this, m_kind, selection))
         return false;
-    reports::EventListOptions o;
+    reports::EventListOptions o = meetListOptions(m_ctx);
+    o.twoColumns = m_twoCol->isChecked();
+    o.reactionTimes = m_reaction->isChecked();
+    o.clubTextType = std::max(0, m_clubText->currentIndex());
+    o.pointsMode = std::max(0, m_points->currentIndex());
+    if (core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr)
+        (void)reports::writeListOptions(*ini, o);
     o.rankCount = m_rankCount->value();
     o.doForfait = m_forfeits->isChecked();
     o.disqualifiedTimes = m_disqTimes->isChecked();
@@ -154,7 +196,7 @@ FinalStartListDialog::FinalStartListDialog(AppContext& ctx, bool semis, ReportSi
 
 bool FinalStartListDialog::calculate(const std::string& selection) {
     reports::TVelReport report;
-    reports::StartList list(*m_ctx.store, reports::EventListOptions{});
+    reports::StartList list(*m_ctx.store, meetListOptions(m_ctx));
     list.onlyStage = m_semis ? core::stage::Semi : core::stage::Final;
     list.setup(report, selection);
     if (m_sink)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QSpinBox;
 
 namespace wavelo::reports {
@@ -53,6 +54,8 @@ private:
     ReportSink m_sink;
     QSpinBox* m_rankCount = nullptr;
     QCheckBox *m_forfeits = nullptr, *m_disqTimes = nullptr, *m_limitTimes = nullptr;
+    QCheckBox *m_twoCol = nullptr, *m_reaction = nullptr;
+    QComboBox *m_clubText = nullptr, *m_points = nullptr;
 };
 
 // "TdlgFStartList": the start list of the finals (or of the semi-finals) of the selected events.

@@ -71,7 +71,11 @@ StartListDialog::StartListDialog(AppContext& ctx, QWidget* parent) : QDialog(par
                             {"ChkDoAbsTitel", "Period titles", false},
                             {"ChkRennNewPage", "Each event on a new page", false},
                             {"chkDoNullHeat", "Print heat 0", true},
-                            {"chkHtmlTopLinks", "HTML: link to the top before each event", true}};
+                            {"chkHtmlTopLinks", "HTML: link to the top before each event", true},
+                            {"chkFullHeatTitle", "Heat titles written out", true},
+                            {"chkStaffelNamen", "Relay swimmers' names", false},
+                            {"chkMarkWarnings", "Mark swimmers with a warning", false},
+                            {"chkDoubleHeats", "Two heats side by side", false}};
     int row = 0;
     for (const auto& c : checks) {
         auto* box = new PCheckBox(more);
@@ -93,6 +97,19 @@ StartListDialog::StartListDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     clubRow->addWidget(buddyLabel("lblAbkType", "Club shown as", clubText));
     clubRow->addWidget(clubText, 1);
     grid->addLayout(clubRow, (row + 1) / 2, 0, 1, 2);
+    m_minSingle = new QSpinBox(more);
+    m_minSingle->setObjectName(QStringLiteral("edtMinSingleHeats"));
+    m_minSingle->setRange(0, 99);
+    m_reserves = new QSpinBox(more);
+    m_reserves->setObjectName(QStringLiteral("EReserveCount"));
+    m_reserves->setRange(0, 99);
+    auto* counts = new QHBoxLayout;
+    counts->addWidget(buddyLabel("lblMinSingleHeats", "Last heats alone", m_minSingle));
+    counts->addWidget(m_minSingle);
+    counts->addWidget(buddyLabel("lblReserveCount", "Reserves (finals)", m_reserves));
+    counts->addWidget(m_reserves);
+    counts->addStretch(1);
+    grid->addLayout(counts, (row + 1) / 2 + 1, 0, 1, 2);
     lay->addWidget(more);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -121,6 +138,8 @@ StartListDialog::StartListDialog(AppContext& ctx, QWidget* parent) : QDialog(par
         app::loadControls(m_own, *ini, kSection, 1);
         app::loadControls(m_common, *ini, kCommonSection, 1);
         m_firstPage->setValue(std::max(1, ini->readInteger(kSection, "edtFirstPage", 1)));
+        m_minSingle->setValue(std::max(0, ini->readInteger(kCommonSection, "edtMinSingleHeats", 0)));
+        m_reserves->setValue(std::max(0, ini->readInteger(kCommonSection, "EReserveCount", 0)));
     }
     if (m_listType->currentIndex() < 0)
         m_listType->setCurrentIndex(0);
@@ -146,6 +165,12 @@ reports::EventListOptions StartListDialog::listOptions() const {
     o.eventNewPage = checked("ChkRennNewPage");
     o.nullHeat = checked("chkDoNullHeat");
     o.htmlTopLinks = checked("chkHtmlTopLinks");
+    o.fullHeatTitle = checked("chkFullHeatTitle");
+    o.relayNames = checked("chkStaffelNamen");
+    o.markWarnings = checked("chkMarkWarnings");
+    o.doubleHeats = checked("chkDoubleHeats");
+    o.minSingleHeats = m_minSingle->value();
+    o.reserveCount = m_reserves->value();
     o.clubTextType = std::max(0, m_clubText->currentIndex());
     o.listType = std::max(0, m_listType->currentIndex());
     o.boldClubs = m_bold->text().trimmed().toStdString();
@@ -158,6 +183,8 @@ void StartListDialog::saveOptions() {
         (void)app::saveControls(m_own, *ini, kSection, 1);
         (void)app::saveControls(m_common, *ini, kCommonSection, 1);
         (void)ini->writeInteger(kSection, "edtFirstPage", m_firstPage->value());
+        (void)ini->writeInteger(kCommonSection, "edtMinSingleHeats", m_minSingle->value());
+        (void)ini->writeInteger(kCommonSection, "EReserveCount", m_reserves->value());
     }
 }
 

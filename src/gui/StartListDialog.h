@@ -49,6 +49,8 @@ private:
     QLineEdit* m_bold = nullptr;
     QSpinBox* m_firstPage = nullptr;
     QComboBox* m_clubText = nullptr;
+    QSpinBox* m_minSingle = nullptr;
+    QSpinBox* m_reserves = nullptr;
     std::vector<app::IPersistable*> m_own;    // kept under the dialog's name
     std::vector<app::IPersistable*> m_common; // the common list options, section "Rennen"
     std::unique_ptr<reports::TVelReport> m_report;

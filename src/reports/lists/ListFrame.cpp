@@ -1,5 +1,6 @@
 #include "reports/lists/ListFrame.h"
 
+#include "core/settings/TVelIniFile.h"
 #include "core/values/Age.h"
 #include "core/values/Dates.h"
 #include "core/values/SwimCodes.h"
@@ -113,11 +114,102 @@ Status EventListFrame::readEvents(const std::string& selection) {
 }
 
 std::string EventListFrame::clubText(const std::string& club, const std::string& nation) const {
-    if (m_options.clubTextType == 3 && !nation.empty())
-        return nation;
-    if (m_options.clubTextType == 4 && !nation.empty())
-        return nation + " " + club;
-    return club;
+    if (m_options.clubTextType == 0 || club.empty())
+        return m_options.clubTextType == 3 ? nation : club;
+    auto it = m_clubs.find(club);
+    if (it == m_clubs.end()) {
+        ClubTexts t;
+        if (const store::Database* base = m_store.base().dbStamm()) {
+            const auto r =
+                rows(*base, "SELECT AbkLang, Name30, Region, Nation FROM klub WHERE KlubAbk = ?1", {p(club)});
+            if (!r.empty())
+                t = {core::trim(r[0][0].toText()), core::trim(r[0][1].toText()), core::trim(r[0][2].toText()),
+                     core::trim(r[0][3].toText())};
+        }
+        it = m_clubs.emplace(club, t).first;
+    }
+    const ClubTexts& t = it->second;
+    const std::string nat = nation.empty() ? t.nation : nation;
+    // A club without the asked-for text keeps its code, so the column is never blank.
+    const auto joined = [&](const std::string& first) { return first.empty() ? club : first + " " + club; };
+    switch (m_options.clubTextType) {
+    case 1:
+        // Clubs from imports often have no long code; their short name says more than the code.
+        return !t.longCode.empty() ? t.longCode : !t.shortName.empty() ? t.shortName : club;
+    case 2: return t.region.empty() ? club : t.region;
+    case 3: return nat.empty() ? club : nat;
+    case 4: return joined(nat);
+    case 5: return joined(t.region);
+    default: return club;
+    }
+}
+
+EventListOptions readListOptions(const core::IniFileBase& ini) {
+    const std::string s = "Rennen";
+    EventListOptions o;
+    o.clubTextType = std::clamp(ini.readInteger(s, "rgrAbkType", 0), 0, 5);
+    o.katFrom = ini.readInteger(s, "edtKatVon", 0);
+    o.katTo = ini.readInteger(s, "edtKatBis", 99);
+    o.startTime = ini.readBool(s, "ChkAnfangszeit", true);
+    o.infoLines = ini.readBool(s, "ChkInfoZeilen", true);
+    o.useFirstInfo = ini.readBool(s, "ChkUseFirstInfo", true);
+    o.periodTitles = ini.readBool(s, "ChkDoAbsTitel", false);
+    o.eventNewPage = ini.readBool(s, "ChkRennNewPage", false);
+    o.htmlTopLinks = ini.readBool(s, "chkHtmlTopLinks", true);
+    o.nullHeat = ini.readBool(s, "chkDoNullHeat", true);
+    o.fullHeatTitle = ini.readBool(s, "chkFullHeatTitle", true);
+    o.doubleHeats = ini.readBool(s, "chkDoubleHeats", false);
+    o.minSingleHeats = std::max(0, ini.readInteger(s, "edtMinSingleHeats", 0));
+    o.relayNames = ini.readBool(s, "chkStaffelNamen", false);
+    o.markWarnings = ini.readBool(s, "chkMarkWarnings", false);
+    o.reserveCount = std::max(0, ini.readInteger(s, "EReserveCount", 0));
+    o.rankCount = std::max(1, ini.readInteger(s, "edtRgCount", 999));
+    o.limitMissCode = ini.readString(s, "ELimitMissedCode", "");
+    o.pointsMode = std::clamp(ini.readInteger(s, "rgrLENPunkte", 0), 0, 2);
+    o.twoColumns = ini.readBool(s, "ChkTwoCol", true);
+    o.disqualifiedTimes = ini.readBool(s, "ChkDisqPrintTime", true);
+    o.limitMissTimes = ini.readBool(s, "ChkNoLimitPrintTime", true);
+    o.reactionTimes = ini.readBool(s, "ChkBlockOff", false);
+    o.relayTakeOvers = ini.readBool(s, "ChkStAbloeseZeit", false);
+    static const int from100[] = {200, 400, 800, 1500, 0};
+    o.splits100From = from100[std::clamp(ini.readInteger(s, "cbx100ESplit", 0), 0, 4)];
+    o.cumulativeSplits = ini.readInteger(s, "CbSplitType", 0) == 1;
+    return o;
+}
+
+Status writeListOptions(core::IniFileBase& ini, const EventListOptions& o) {
+    const auto b = [](bool v) { return std::string(v ? "1" : "0"); };
+    const auto i = [](int v) { return std::to_string(v); };
+    int split = 4;
+    for (int k : {0, 1, 2, 3})
+        if (o.splits100From == (k == 0 ? 200 : k == 1 ? 400 : k == 2 ? 800 : 1500))
+            split = k;
+    return ini.writeValues("Rennen", {{"rgrAbkType", i(o.clubTextType)},
+                                      {"edtKatVon", i(o.katFrom)},
+                                      {"edtKatBis", i(o.katTo)},
+                                      {"ChkAnfangszeit", b(o.startTime)},
+                                      {"ChkInfoZeilen", b(o.infoLines)},
+                                      {"ChkUseFirstInfo", b(o.useFirstInfo)},
+                                      {"ChkDoAbsTitel", b(o.periodTitles)},
+                                      {"ChkRennNewPage", b(o.eventNewPage)},
+                                      {"chkHtmlTopLinks", b(o.htmlTopLinks)},
+                                      {"chkDoNullHeat", b(o.nullHeat)},
+                                      {"chkFullHeatTitle", b(o.fullHeatTitle)},
+                                      {"chkDoubleHeats", b(o.doubleHeats)},
+                                      {"edtMinSingleHeats", i(o.minSingleHeats)},
+                                      {"chkStaffelNamen", b(o.relayNames)},
+                                      {"chkMarkWarnings", b(o.markWarnings)},
+                                      {"EReserveCount", i(o.reserveCount)},
+                                      {"edtRgCount", i(o.rankCount)},
+                                      {"ELimitMissedCode", o.limitMissCode},
+                                      {"rgrLENPunkte", i(o.pointsMode)},
+                                      {"ChkTwoCol", b(o.twoColumns)},
+                                      {"ChkDisqPrintTime", b(o.disqualifiedTimes)},
+                                      {"ChkNoLimitPrintTime", b(o.limitMissTimes)},
+                                      {"ChkBlockOff", b(o.reactionTimes)},
+                                      {"ChkStAbloeseZeit", b(o.relayTakeOvers)},
+                                      {"cbx100ESplit", i(split)},
+                                      {"CbSplitType", i(o.cumulativeSplits ? 1 : 0)}});
 }
 
 std::string EventListFrame::eventDateTime(const EventInfo& e) const {

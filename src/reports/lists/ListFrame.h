@@ -6,8 +6,13 @@
 
 #include <QDate>
 #include <QTime>
+#include <map>
 #include <string>
 #include <vector>
+
+namespace wavelo::core {
+class IniFileBase;
+} // namespace wavelo::core
 
 namespace wavelo::store {
 class MeetStore;
@@ -18,7 +23,9 @@ namespace wavelo::reports {
 
 // The common list options (dialog "Weitere Einstellungen"); defaults as the dialog starts.
 struct EventListOptions {
-    int clubTextType = 0;        // rgrAbkType: 0 club code (the only kind printed so far), 3 nation
+    // rgrAbkType: 0 club code, 1 long club code (the short name, then the code, when the club has
+    // none), 2 region, 3 nation, 4 nation and club, 5 region and club
+    int clubTextType = 0;
     int katFrom = 0, katTo = 99; // edtKatVon, edtKatBis
     bool startTime = true;       // ChkAnfangszeit
     bool infoLines = true;       // ChkInfoZeilen
@@ -27,9 +34,14 @@ struct EventListOptions {
     bool eventNewPage = false;   // ChkRennNewPage
     bool htmlTopLinks = true;    // chkHtmlTopLinks
     // start lists
-    bool nullHeat = true;  // chkDoNullHeat
-    int listType = 0;      // cbxListType 0..6
-    std::string boldClubs; // edtVereine
+    bool nullHeat = true;      // chkDoNullHeat
+    int listType = 0;          // cbxListType 0..6
+    std::string boldClubs;     // edtVereine
+    bool fullHeatTitle = true; // chkFullHeatTitle
+    bool doubleHeats = false;  // chkDoubleHeats: two heats share a slot ...
+    int minSingleHeats = 0;    // edtMinSingleHeats: ... except the last n heats
+    bool markWarnings = false; // chkMarkWarnings: "* " before swimmers with a warning
+    int reserveCount = 0;      // EReserveCount: reserves under a final's start list
     // result lists
     int rankCount = 999;           // edtRgCount
     bool doForfait = false;        // chkDoForfait
@@ -37,8 +49,12 @@ struct EventListOptions {
     bool limitMissTimes = true;    // ChkNoLimitPrintTime
     std::string limitMissCode;     // ELimitMissedCode
     int pointsMode = 0;            // rgrLENPunkte: 0 none, 1 the winner only, 2 every result
-    bool resultComments = true;    // comments and records under a line (the one-column list)
-    int firstPage = 1;             // edtFirstPage
+    // ChkTwoCol: the result list in two text columns (without comments) when it prints no splits or
+    // relay details. The dialog starts with it set (readListOptions); code that builds the options
+    // itself gets the one-column list.
+    bool twoColumns = false;
+    bool resultComments = true; // comments and records under a line (the one-column list)
+    int firstPage = 1;          // edtFirstPage
     // result details
     bool relayNames = false;       // chkStaffelNamen: start lists print the relay swimmers
     int individualSplits = 0;      // cbxESplit: splits of individual events from this distance (m); 0 none
@@ -48,6 +64,11 @@ struct EventListOptions {
     bool reactionTimes = false;    // ChkBlockOff: reaction times instead of points
     bool relayTakeOvers = false;   // ChkStAbloeseZeit: relay legs with take-over times instead of years
 };
+
+// The common list options as the meet keeps them (meeting.ini, section "Rennen", the controls'
+// names as keys); missing keys give the dialog's defaults.
+EventListOptions readListOptions(const core::IniFileBase& ini);
+Status writeListOptions(core::IniFileBase& ini, const EventListOptions& o);
 
 struct AgeGroupInfo {
     int code = 0;
@@ -111,7 +132,10 @@ protected:
     // The record lines of an age group with a record time, under the event title.
     void recordLines(TVelReport& r, const EventInfo& e, int code);
     std::string eventTitleText(const EventInfo& e) const;
+    // The club column by the club text type; `nation` is the swimmer's (the club's when empty).
     std::string clubText(const std::string& club, const std::string& nation) const;
+    // Long club texts take more room: lists narrow their font for them.
+    bool longClubText() const { return m_options.clubTextType == 1 || m_options.clubTextType >= 4; }
     std::string eventDateTime(const EventInfo& e) const;
 
     store::MeetStore& m_store;
@@ -121,6 +145,12 @@ protected:
     const EventInfo* m_current = nullptr; // the event the page continues
     int m_divisor = 1;
     int m_lastPeriod = -1;
+
+private:
+    struct ClubTexts {
+        std::string longCode, shortName, region, nation;
+    };
+    mutable std::map<std::string, ClubTexts> m_clubs; // base clubs, read on first use
 };
 
 } // namespace wavelo::reports

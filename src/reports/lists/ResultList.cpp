@@ -99,6 +99,8 @@ void printDetailLines(TVelReport& r, DetailLines& details, const EventInfo& e, c
 
 constexpr const char* kScheduleColumns = "R40;L20;L300;L140;L230;R80;L30;C80;R80";
 constexpr const char* kOneColumn = "R70;L10;L290;R50;L20;L160;D100;D100;D110;L30;L60";
+// The same cells in a text column half as wide: narrower name, club and earlier-round times.
+constexpr const char* kTwoColumn = "R70;L10;L300;R50;L20;L150;D100;D100;D110;L30;L60";
 
 } // namespace
 
@@ -133,13 +135,23 @@ void ResultList::setup(TVelReport& report, const std::string& selection) {
             r.document().headerLeft = {name};
         r.document().titleLeft = {core::text("M79")};
         r.setDocumentTitle(name + " - " + core::text("M79"));
+        // Two text columns on a landscape page unless the setup already has several.
+        if (twoColumnLayout() && r.document().columns < 2 && !r.isHtml())
+            r.document().applyPreset(1);
     };
     attach(report, "M79");
 }
 
+bool ResultList::twoColumnLayout() const {
+    if (!m_options.twoColumns)
+        return false;
+    // Splits and relay details need the width of one column.
+    return m_options.individualSplits == 0 && m_options.relayDetails == 0 && !m_options.relayTakeOvers;
+}
+
 int ResultList::reservedLines(const EventInfo&) const {
     const int lanes = std::max(1, m_store.mainData().laneCount());
-    return std::max(80, lanes * 10);
+    return twoColumnLayout() ? std::max(55, lanes * 8) : std::max(80, lanes * 10);
 }
 
 void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
@@ -195,8 +207,16 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
         std::string groupTitle = g.katCode == 99 ? std::string("-") : g.ageText;
         if (info && !info->shortTitle.empty())
             groupTitle += "  " + info->shortTitle;
-        r.printRow({groupTitle}, tfBold);
-        r.setColumns(kOneColumn);
+        const char* layout = twoColumnLayout() ? kTwoColumn : kOneColumn;
+        // Beside the age group: the title of the last column, points or reaction times.
+        std::string lastTitle;
+        if (m_options.reactionTimes)
+            lastTitle = "RT";
+        else if (m_options.pointsMode > 0)
+            lastTitle = core::text("S24");
+        r.setColumns("L850;R150");
+        r.printRow({groupTitle, lastTitle}, tfBold);
+        r.setColumns(layout);
         int lastRound = -1;
         bool winnerDone = false;
         for (size_t i = 0; i < printed.size() && !r.failed(); ++i) {
@@ -209,7 +229,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
                                                                           : core::stageLongText(row.round, 0);
                 r.setColumns("L1000");
                 r.printRow({name}, tfItalic);
-                r.setColumns(kOneColumn);
+                r.setColumns(layout);
             }
             lastRound = row.round;
             std::string place = row.tiedWithPrevious ? std::string() : row.placeText;
@@ -223,7 +243,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
             cells[0] = place;
             cells[2] = row.name;
             cells[3] = row.birthYear > 0 ? std::to_string(row.birthYear) : std::string();
-            cells[5] = m_options.clubTextType == 3 ? row.nation : row.club;
+            cells[5] = clubText(row.club, row.nation);
             const RoundRow* heat = roundOf(row.swId, core::stage::Prelim);
             const RoundRow* semi = roundOf(row.swId, core::stage::Semi);
             int finalFlags = 0;
@@ -269,7 +289,7 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
                     r.printCell(static_cast<int>(c), cells[c], c == 8 ? finalFlags : 0);
             r.lineFeed(10);
             const std::string comment =
-                m_options.resultComments
+                m_options.resultComments && !twoColumnLayout()
                     ? meet::Records(m_store).resultComment(e.number, g.katCode, row.swId, row.round, row.sortRank)
                     : std::string();
             printDetailLines(r, details, e, m_options, splitLength, row.swId, row.round, g.katCode, row.status,
@@ -287,16 +307,20 @@ HeatResultList::HeatResultList(store::MeetStore& store, EventListOptions options
     m_options.infoLines = true;
 }
 
+std::string HeatResultList::sortKey(const LaneKey& l) {
+    const QString time = l.status != 0 ? QStringLiteral("9999999999") : QString::number(l.zeit).rightJustified(10, '0');
+    return (time + ";" + QString::number(l.lane)).toStdString();
+}
+
 std::vector<int> HeatResultList::placesByKey(const std::vector<LaneKey>& lanes) {
     std::vector<std::pair<std::string, size_t>> keys;
-    for (size_t i = 0; i < lanes.size(); ++i) {
-        const auto& l = lanes[i];
-        const QString lane = QString::number(l.lane).rightJustified(2, '0');
-        const QString key =
-            l.status != 0 ? "9999999999;" + lane : QString::number(l.zeit).rightJustified(10, '0') + ";" + lane;
-        keys.emplace_back(key.toStdString(), i);
-    }
-    std::sort(keys.begin(), keys.end());
+    for (size_t i = 0; i < lanes.size(); ++i)
+        keys.emplace_back(sortKey(lanes[i]), i);
+    // Keys compare as text up to the lane; lanes compare as numbers, so lane 10 follows lane 9.
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const int c = a.first.compare(0, 10, b.first, 0, 10);
+        return c != 0 ? c < 0 : lanes[a.second].lane < lanes[b.second].lane;
+    });
     std::vector<int> places(lanes.size());
     for (size_t k = 0; k < keys.size(); ++k)
         places[keys[k].second] = static_cast<int>(k) + 1;
@@ -366,7 +390,7 @@ void HeatResultList::printEvent(TVelReport& r, const EventInfo& e) {
         cells[1] = std::to_string(intOf(d[0]));
         cells[3] = relay ? d[3].toText() : core::swimmerName(d[3].toText(), d[4].toText(), style);
         cells[4] = relay || intOf(d[5]) <= 0 ? std::string() : std::to_string(intOf(d[5]));
-        cells[5] = d[6].toText();
+        cells[5] = clubText(d[6].toText(), {});
         cells[6] = shown;
         cells[8] = status != 0 ? core::statusLabel(status) : std::string();
         const int fee = std::max(intOf(d[8]), intOf(d[9]));

@@ -19,6 +19,9 @@ public:
     bool rankFirst = true;
     core::Prompter* ask = nullptr; // answers the ranking's questions (no time: not started?)
 
+    // ChkTwoCol applies: no splits, relay details or take-over values to print.
+    bool twoColumnLayout() const;
+
 protected:
     int reservedLines(const EventInfo& e) const override;
     void printEvent(TVelReport& r, const EventInfo& e) override;
@@ -42,6 +45,8 @@ public:
         int status = 0;
     };
     static std::vector<int> placesByKey(const std::vector<LaneKey>& lanes); // place per input lane
+    // "0000623040;3"; "9999999999;3" for a lane with a status.
+    static std::string sortKey(const LaneKey& lane);
 
 protected:
     void printEvent(TVelReport& r, const EventInfo& e) override;

@@ -5,6 +5,7 @@
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
 #include "meet/QueryRows.h"
+#include "meet/RankedList.h"
 #include "reports/lists/DetailLines.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/RuleContext.h"
@@ -64,6 +65,20 @@ std::string yearText(const std::string& year, const TColDivList& layout, int col
 
 } // namespace
 
+std::vector<std::vector<int>> heatSlots(const std::vector<int>& heats, bool doubleHeats, int minSingle) {
+    std::vector<std::vector<int>> slots;
+    const size_t singles =
+        doubleHeats ? std::min(heats.size(), static_cast<size_t>(std::max(0, minSingle))) : heats.size();
+    const size_t paired = heats.size() - singles;
+    size_t i = 0;
+    for (; i + 1 < paired; i += 2)
+        slots.push_back({heats[i], heats[i + 1]});
+    // An odd heat before the single ones has no partner left.
+    for (; i < heats.size(); ++i)
+        slots.push_back({heats[i]});
+    return slots;
+}
+
 std::vector<std::string> startListTypeNames() {
     return {"1-spaltig mit Richtzeit/Verein",
             "2-spaltig mit Richtzeit",
@@ -91,6 +106,11 @@ void StartList::setup(TVelReport& report, const std::string& selection) {
         r.document().headerLeft = m_store.mainData().headerLines();
         if (r.document().headerLeft.empty() && !name.empty())
             r.document().headerLeft = {name};
+        if (m_options.markWarnings) {
+            if (r.document().headerLeft.empty())
+                r.document().headerLeft = {""};
+            r.document().headerLeft.back() += core::text("M224");
+        }
         r.document().titleLeft = {core::text("M67")};
         r.setDocumentTitle(name + " - " + core::text("M67"));
         if (m_options.listType == 5)
@@ -108,7 +128,7 @@ std::vector<StartList::Heat> StartList::readHeats(int event, int stage, int katC
     const int firstHeat = stage == core::stage::Prelim ? (m_options.nullHeat ? 0 : 1) : 0;
     std::string sql =
         "SELECT m.Lauf, m.Bahn, s.Name, s.Vorname, COALESCE(NULLIF(s.Jahrgang, 0), CAST(substr(s.Birthdate, 1, 4) AS INTEGER)), s.KlubAbk, m.RiZeit, s.IstStaffel, s.Nation, m.SortCode, "
-        "m.\"SW-ID\", m.KatCode "
+        "m.\"SW-ID\", m.KatCode, s.HasVerwarnung "
         "FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
         "WHERE m.Nummer = ?1 AND m.RecType = ?2 AND m.Lauf >= ?3";
     std::vector<store::Param> params{p(event), p(stage), p(firstHeat)};
@@ -128,6 +148,9 @@ std::vector<StartList::Heat> StartList::readHeats(int event, int stage, int katC
         l.name = relay ? r[2].toText() : core::swimmerName(r[2].toText(), r[3].toText(), style);
         const int year = intOf(r[4]);
         l.year = relay || year <= 0 ? std::string() : std::to_string(year);
+        l.warning = !relay && intOf(r[12]) != 0;
+        if (l.warning && m_options.markWarnings)
+            l.name = "* " + l.name;
         l.club = clubText(r[5].toText(), r[8].toText());
         l.boldClub = m_bold.matches(r[5].toText());
         const int riZeit = intOf(r[6]);
@@ -147,16 +170,20 @@ std::vector<StartList::Heat> StartList::readHeats(int event, int stage, int katC
 }
 
 void StartList::printHeatBlock(TVelReport& r, const EventInfo& e, const std::vector<const Heat*>& block) {
-    const GroupLayout& g = groupLayout(m_options.listType);
+    // Two heats of one slot in a one-heat list type go side by side in the two-column groups.
+    const GroupLayout& g =
+        groupLayout(block.size() > 1 && groupLayout(m_options.listType).heatsPerBlock == 1 ? 1 : m_options.listType);
     const int perGroup = groupColumns(g.layout);
     const int lanes = m_lastLane - m_firstLane + 1;
-    r.needSpace(lanes * 10 * g.fontPercent / 100 + 25);
+    int fontPercent = g.fontPercent;
+    if ((m_options.listType == 1 || m_options.listType == 2 || m_options.listType == 6) && longClubText())
+        fontPercent = 80;
+    r.needSpace(lanes * 10 * fontPercent / 100 + 25);
     r.setColumns(repeatLayout(g.layout, g.heatsPerBlock));
-    r.setFontPercent(g.fontPercent);
+    r.setFontPercent(fontPercent);
     std::vector<std::string> titles(static_cast<size_t>(perGroup * g.heatsPerBlock));
     for (size_t i = 0; i < block.size(); ++i) {
-        const int heat = block[i]->heat;
-        const std::string t = core::textFmt("M68", heat);
+        const std::string t = heatTitle(e, block[i]->heat);
         const int col = static_cast<int>(i) * perGroup + (g.heatsPerBlock > 1 ? g.name : 0);
         titles[static_cast<size_t>(col)] = t;
     }
@@ -201,7 +228,14 @@ void StartList::printHeatBlock(TVelReport& r, const EventInfo& e, const std::vec
     }
     r.setFontPercent(100);
     r.lineFeed(6);
-    (void)e;
+}
+
+std::string StartList::heatTitle(const EventInfo& e, int heat) const {
+    std::string t = m_options.fullHeatTitle ? core::textFmt("M68", heat) : std::to_string(heat) + ".";
+    for (const auto& g : e.ageGroups)
+        if (g.mainHeat > 0 && g.mainHeat == heat)
+            t += "  " + core::textFmt("M407", g.shortTitle.empty() ? g.ageText : g.shortTitle);
+    return t;
 }
 
 void StartList::printEvent(TVelReport& r, const EventInfo& e) {
@@ -211,12 +245,28 @@ void StartList::printEvent(TVelReport& r, const EventInfo& e) {
     }
     const auto heats = readHeats(e.number, core::stage::Prelim, 0, true);
     const GroupLayout& g = groupLayout(m_options.listType);
-    for (size_t i = 0; i < heats.size() && !r.failed(); i += static_cast<size_t>(g.heatsPerBlock)) {
-        std::vector<const Heat*> block;
-        for (size_t k = i; k < heats.size() && k < i + static_cast<size_t>(g.heatsPerBlock); ++k)
-            block.push_back(&heats[k]);
-        printHeatBlock(r, e, block);
-        if (m_options.listType == 5 && (i / static_cast<size_t>(g.heatsPerBlock)) % 2 == 1 && i + 1 < heats.size())
+    // Blocks of heats side by side; with double heats every slot is a block of its own.
+    std::vector<std::vector<const Heat*>> blocks;
+    if (m_options.doubleHeats) {
+        std::vector<int> numbers;
+        for (const auto& h : heats)
+            numbers.push_back(h.heat);
+        size_t k = 0;
+        for (const auto& slot : heatSlots(numbers, true, m_options.minSingleHeats)) {
+            blocks.emplace_back();
+            for (size_t n = 0; n < slot.size(); ++n)
+                blocks.back().push_back(&heats[k++]);
+        }
+    } else {
+        for (size_t i = 0; i < heats.size(); i += static_cast<size_t>(g.heatsPerBlock)) {
+            blocks.emplace_back();
+            for (size_t k = i; k < heats.size() && k < i + static_cast<size_t>(g.heatsPerBlock); ++k)
+                blocks.back().push_back(&heats[k]);
+        }
+    }
+    for (size_t b = 0; b < blocks.size() && !r.failed(); ++b) {
+        printHeatBlock(r, e, blocks[b]);
+        if (m_options.listType == 5 && b % 2 == 1 && b + 1 < blocks.size())
             r.nextPage();
     }
     printFurtherStages(r, e);
@@ -246,10 +296,11 @@ void StartList::printFurtherStages(TVelReport& r, const EventInfo& e) {
             };
             stages.erase(std::remove_if(stages.begin(), stages.end(), [&](int s) { return !keep(s); }), stages.end());
         }
-        bool titled = false;
+        bool titled = false, finalPrinted = false;
         for (int stage : stages) {
             const auto heats = readHeats(e.number, stage, group.code, false);
             for (const auto& h : heats) {
+                finalPrinted = finalPrinted || stage != core::stage::Semi;
                 if (!titled) {
                     r.needSpace(40);
                     r.setColumns("L1000");
@@ -257,7 +308,7 @@ void StartList::printFurtherStages(TVelReport& r, const EventInfo& e) {
                     titled = true;
                 }
                 r.needSpace(static_cast<int>(h.lanes.size()) * 10 + 15);
-                r.setColumns("L190;R30;L20;L265;L45;L140;D100;L20;L190");
+                r.setColumns(finalsLayout());
                 const int number = stage == core::stage::Semi ? h.heat : 0;
                 bool first = true;
                 for (const auto& l : h.lanes) {
@@ -279,12 +330,55 @@ void StartList::printFurtherStages(TVelReport& r, const EventInfo& e) {
                         r.printCell(8, l.status);
                     r.lineFeed(10);
                     printRelayNames(r, e, l, "L240;L760");
-                    r.setColumns("L190;R30;L20;L265;L45;L140;D100;L20;L190");
+                    r.setColumns(finalsLayout());
                 }
                 r.lineFeed(5);
             }
         }
+        if (finalPrinted && m_options.reserveCount > 0)
+            printReserves(r, e, group);
     }
+}
+
+void StartList::printReserves(TVelReport& r, const EventInfo& e, const AgeGroupInfo& group) {
+    auto reading = meet::rankedReading(m_store, e.number, group.code);
+    if (!reading)
+        return;
+    std::vector<const meet::RankedRow*> reserves;
+    for (const auto& row : reading->rows) {
+        if (static_cast<int>(reserves.size()) >= m_options.reserveCount)
+            break;
+        if (row.round != core::stage::Prelim || row.status != 0)
+            continue;
+        // A withdrawn finalist's heat row is no reserve either.
+        const auto disp =
+            rows(db(), "SELECT DispRang FROM meldung WHERE rowid = ?1", {p(static_cast<std::int64_t>(row.rowid))});
+        if (!disp.empty() && intOf(disp[0][0]) > 0)
+            continue;
+        reserves.push_back(&row);
+    }
+    if (reserves.empty())
+        return;
+    const bool shortClub = !longClubText();
+    const char* layout =
+        shortClub ? "L270;L40;L50;D120;L20;L270;L40;L50;D120" : "L220;L35;L110;D115;L40;L220;L35;L110;D115";
+    r.needSpace(10 * static_cast<int>((reserves.size() + 1) / 2) + 15);
+    r.setColumns("L1000");
+    r.printRow({core::text("M6")}, tfBold | tfItalic);
+    r.setColumns(layout);
+    for (size_t i = 0; i < reserves.size(); i += 2) {
+        std::vector<std::string> cells(9);
+        for (size_t k = 0; k < 2 && i + k < reserves.size(); ++k) {
+            const meet::RankedRow& x = *reserves[i + k];
+            const size_t off = k * 5;
+            cells[off] = x.name;
+            cells[off + 1] = x.birthYear > 0 ? std::to_string(x.birthYear % 100) : std::string();
+            cells[off + 2] = clubText(x.club, x.nation);
+            cells[off + 3] = QString::fromStdString(x.timeText).trimmed().toStdString();
+        }
+        r.printRow(cells);
+    }
+    r.lineFeed(5);
 }
 
 void StartList::printRelayNames(TVelReport& r, const EventInfo& e, const Lane& lane, const char* layout) {

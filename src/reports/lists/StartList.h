@@ -11,6 +11,10 @@ namespace wavelo::reports {
 // List type names (cbxListType), index 0..6.
 std::vector<std::string> startListTypeNames();
 
+// The slots of a start list: with double heats two consecutive heats share a slot, except the
+// last `minSingle` heats, which keep a slot each (six heats, 2 single: 1+2, 3+4, 5, 6).
+std::vector<std::vector<int>> heatSlots(const std::vector<int>& heats, bool doubleHeats, int minSingle);
+
 class StartList : public EventListFrame {
 public:
     StartList(store::MeetStore& store, EventListOptions options);
@@ -33,6 +37,7 @@ private:
         std::int64_t swId = 0;
         int katCode = 0, stage = 0;
         bool relay = false;
+        bool warning = false;
     };
     struct Heat {
         int heat = 0;
@@ -43,6 +48,13 @@ private:
     void printFurtherStages(TVelReport& r, const EventInfo& e);
     // The relay swimmers of a lane on a line of their own (chkStaffelNamen).
     void printRelayNames(TVelReport& r, const EventInfo& e, const Lane& lane, const char* layout);
+    // The heat's title: written out or short, with the age groups whose main heat it is.
+    std::string heatTitle(const EventInfo& e, int heat) const;
+    // Up to EReserveCount heat swimmers behind the finalists of an age group.
+    const char* finalsLayout() const {
+        return longClubText() ? "L190;R30;L20;L265;L45;L140;D100;L20;L190" : "L190;R30;L20;L300;L50;L80;D120;L20;L190";
+    }
+    void printReserves(TVelReport& r, const EventInfo& e, const AgeGroupInfo& group);
 
     core::TVelMask m_bold;
     int m_firstLane = 1, m_lastLane = 8;
