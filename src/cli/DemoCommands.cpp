@@ -17,9 +17,12 @@
 #include "meet/Splits.h"
 #include "meet/SyntheticMeet.h"
 #include "reports/ReportOutput.h"
+#include "reports/lists/Certificates.h"
 #include "reports/lists/ClubFeesList.h"
 #include "reports/lists/MedalList.h"
+#include "reports/lists/ParticipantList.h"
 #include "reports/lists/ResultList.h"
+#include "reports/lists/StartCards.h"
 #include "reports/lists/StartList.h"
 #include "reports/live/LiveSite.h"
 #include "store/engine/Database.h"
@@ -99,6 +102,7 @@ private:
     void enterResults(int round);
     void printLists();
     void printScores();
+    void printForms();
 
     QString m_out;
     std::ostream& m_log;
@@ -268,6 +272,11 @@ void Demo::run() {
         return std::string("start lists (PDF, HTML), result lists (PDF, HTML, text)");
     });
 
+    step("participants, confirmations, start cards and certificates printed", [&] {
+        printForms();
+        return std::string("participant list, entry confirmations, start cards, certificates of the medallists (PDF)");
+    });
+
     step("medal table and club fees printed", [&] {
         printScores();
         return std::string("medal table (PDF, text), entry fees by club (PDF, text)");
@@ -409,6 +418,40 @@ void Demo::printLists() {
     }
 }
 
+// The organiser's other papers: the participant list per event, each club's confirmation, a start
+// card per swimmer and event, and the certificates of the medallists from the example layout.
+void Demo::printForms() {
+    const auto write = [&](reports::TVelReport& r, const char* file) {
+        check(reports::writeReport(r, reports::OutputFormat::Pdf, path(file)), file);
+    };
+    {
+        reports::TVelReport r;
+        reports::ParticipantList list(*m_store, reports::ParticipantOrder::ByEvent, "");
+        list.setup(r, selection());
+        write(r, "participants.pdf");
+    }
+    {
+        reports::TVelReport r;
+        reports::ConfirmationList list(*m_store, reports::ConfirmationOptions{});
+        list.setup(r, selection());
+        write(r, "confirmations.pdf");
+    }
+    {
+        reports::TVelReport r;
+        reports::StartCards cards(*m_store, reports::StartCardOptions{});
+        cards.setup(r, selection());
+        write(r, "startcards.pdf");
+    }
+    const std::string layout = path("medals.dip");
+    check(reports::saveDiplomLayout(reports::exampleDiplomLayout(), layout), "medals.dip");
+    reports::CertificateOptions o;
+    o.rankTo = 3;
+    reports::TVelReport r;
+    reports::Certificates certs(*m_store, reports::exampleDiplomLayout(), "medals.dip", o);
+    certs.setupRanking(r, selection());
+    write(r, "certificates.pdf");
+}
+
 std::string summaryText(const std::vector<Step>& steps, qint64 totalMs) {
     std::ostringstream os;
     os << "Wavelo Meet demonstration\n\nstep\tms\twhat was done\n";
@@ -416,7 +459,9 @@ std::string summaryText(const std::vector<Step>& steps, qint64 totalMs) {
         os << s.what << "\t" << s.ms << "\t" << s.detail << "\n";
     os << "total\t" << totalMs
        << "\t\n\nfiles: invitation.lef, entries.lxf (the clubs' entries), startlist.pdf, "
-          "startlist.html, resultlist.pdf, resultlist.html, resultlist.txt, medals.pdf, medals.txt, clubfees.pdf, clubfees.txt, results.lxf (Lenex 3.0), live/ (the live results site), summary.txt\n";
+          "startlist.html, resultlist.pdf, resultlist.html, resultlist.txt, medals.pdf, medals.txt, clubfees.pdf, "
+          "clubfees.txt, participants.pdf, confirmations.pdf, startcards.pdf, medals.dip, certificates.pdf, "
+          "results.lxf (Lenex 3.0), live/ (the live results site), summary.txt\n";
     return os.str();
 }
 

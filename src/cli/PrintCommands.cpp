@@ -1,20 +1,27 @@
-// Commands: print startlist|resultlist|heatresult|schedule|relayforms|participants|confirmations.
+// Commands: print startlist|resultlist|heatresult|schedule|relayforms|participants|confirmations|
+// lanestartlist|relaynames|startcards|certificates, certificate layout.
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
 #include "core/values/SwimCodes.h"
 #include "meet/QueryRows.h"
 #include "reports/ReportOutput.h"
+#include "reports/lists/Certificates.h"
+#include "reports/lists/LaneStartList.h"
 #include "reports/lists/ParticipantList.h"
 #include "reports/lists/RelayForms.h"
+#include "reports/lists/RelayLineups.h"
 #include "reports/lists/ResultList.h"
+#include "reports/lists/StartCards.h"
 #include "reports/lists/StartList.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <tuple>
 
 namespace wavelo::cli {
 
@@ -275,6 +282,132 @@ int printConfirmations(Args& args, Context& ctx) {
     return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
 }
 
+int printLaneStartList(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    auto overlay = listOptions(args);
+    args.positional(0, 0);
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    reports::LaneStartList list(*s->store, meetListOptions(*s->store, overlay, false));
+    list.setup(report, a.events);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
+int printRelayNames(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    reports::RelayFormOptions o;
+    o.clubs = args.option("--clubs").value_or("");
+    o.clubNewPage = !args.flag("--no-new-page");
+    args.positional(0, 0);
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    reports::RelayLineups list(*s->store, o);
+    list.setup(report, a.events);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
+int printStartCards(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    reports::StartCardOptions o;
+    o.clubs = args.option("--clubs").value_or("");
+    o.byClub = args.flag("--by-club");
+    args.positional(0, 0);
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    reports::StartCards list(*s->store, o);
+    list.setup(report, a.events);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
+// "A-B" or "A" for a range of numbers.
+std::pair<int, int> range(const std::string& option, const std::string& text, int lo, int hi) {
+    const auto dash = text.find('-');
+    try {
+        size_t used = 0;
+        const int a = std::stoi(text.substr(0, dash), &used);
+        const int b = dash == std::string::npos ? a : std::stoi(text.substr(dash + 1));
+        if (a < lo || b > hi || a > b)
+            throw std::out_of_range(text);
+        return {a, b};
+    } catch (const std::exception&) {
+        throw CliError(ExitUsage, option + ": '" + text + "' is not a range from " + std::to_string(lo) + " to " +
+                                      std::to_string(hi) + " such as 1-3");
+    }
+}
+
+int printCertificates(Args& args, Context& ctx) {
+    const std::string layoutFile = args.required("--layout");
+    const auto mailMerge = args.option("--mail-merge");
+    PrintArgs a;
+    if (!mailMerge) {
+        a = commonArgs(args);
+    } else {
+        a.events = args.option("--events").value_or("");
+        a.out = *mailMerge;
+    }
+    reports::CertificateOptions o;
+    if (auto ages = args.option("--ages"))
+        std::tie(o.katFrom, o.katTo) = range("--ages", *ages, 0, 99);
+    if (auto ranks = args.option("--ranks"))
+        std::tie(o.rankFrom, o.rankTo) = range("--ranks", *ranks, 1, 999);
+    o.onePerRelaySwimmer = args.flag("--per-relay-swimmer");
+    const auto swimmer = args.intOption("--swimmer");
+    args.positional(0, 0);
+    auto layout = reports::loadDiplomLayout(layoutFile);
+    if (!layout)
+        throw CliError(ExitBadInput, layout.error().text());
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::Certificates list(*s->store, *layout,
+                               QFileInfo(QString::fromStdString(layoutFile)).fileName().toStdString(), o);
+    std::vector<int> events;
+    if (swimmer) {
+        auto lines = list.swimmerEvents(*swimmer);
+        if (!lines)
+            throw CliError(ExitBadInput, lines.error().text());
+        // --events narrows the swimmer's events (numbers only); without it every event counts.
+        for (const auto& l : *lines)
+            if (a.events.empty() ||
+                ("," + a.events + ",").find("," + std::to_string(l.event) + ",") != std::string::npos)
+                events.push_back(l.event);
+    }
+    if (mailMerge) {
+        auto data = swimmer ? list.forSwimmer(*swimmer, events) : list.byRanking(a.events);
+        if (!data)
+            throw CliError(ExitBadInput, data.error().text());
+        if (auto st = reports::Certificates::writeMailMerge(*data, *mailMerge); !st)
+            throw CliError(ExitBadInput, st.error().text());
+        *ctx.out << *mailMerge << "\t" << data->size() << " certificates\n";
+        return ExitOk;
+    }
+    reports::TVelReport report;
+    if (swimmer)
+        list.setupSwimmer(report, *swimmer, events);
+    else
+        list.setupRanking(report, a.events);
+    const Status st = reports::writeReport(report, a.format, a.out);
+    if (!st)
+        throw CliError(ExitBadInput, st.error().text());
+    *ctx.out << a.out << "\t" << report.pagesProduced() << " pages\t" << list.produced() << " certificates\n";
+    return ExitOk;
+}
+
+int certificateLayout(Args& args, Context& ctx) {
+    const auto pos = args.positional(1, 1);
+    auto layout = reports::loadDiplomLayout(pos[0]);
+    if (!layout)
+        throw CliError(ExitBadInput, layout.error().text());
+    *ctx.out << "title\t" << layout->title << "\nfont\t" << layout->stdFont << "\n";
+    for (const auto& it : layout->items)
+        *ctx.out << reports::diplomItemListText(it) << "\n";
+    if (auto st = reports::checkDiplomLayout(*layout, pos[0], 210, 297); !st)
+        throw CliError(ExitBadInput, st.error().text());
+    return ExitOk;
+}
+
 } // namespace
 
 void registerPrintCommands(Registry& r) {
@@ -309,6 +442,24 @@ void registerPrintCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>(
         "print confirmations", "[--events SEL] [--clubs MASK] [--count-withdrawn] " + common,
         "print each club's entries with its counts and fees, one club per page", printConfirmations));
+    r.add(std::make_unique<SimpleCommand>("print lanestartlist", "[--events SEL] [--club-text 0-5] " + common,
+                                          "print the start list per lane, one lane per page", printLaneStartList));
+    r.add(std::make_unique<SimpleCommand>("print relaynames", "[--events SEL] [--clubs MASK] [--no-new-page] " + common,
+                                          "print each club's relay teams with the swimmers of their legs",
+                                          printRelayNames));
+    r.add(std::make_unique<SimpleCommand>("print startcards", "[--events SEL] [--clubs MASK] [--by-club] " + common,
+                                          "print a start card per swimmer and event, eight to a sheet with cut marks",
+                                          printStartCards));
+    r.add(std::make_unique<SimpleCommand>(
+        "print certificates",
+        "--layout FILE.dip [--events SEL] [--ages A-B] [--ranks A-B] [--per-relay-swimmer] [--swimmer N] "
+        "(" +
+            common + " | --mail-merge FILE)",
+        "print certificates for the placed swimmers (or one swimmer's events), or write the mail-merge file",
+        printCertificates));
+    r.add(std::make_unique<SimpleCommand>("certificate layout", "FILE.dip",
+                                          "show and check a certificate layout: title, font and items",
+                                          certificateLayout));
 }
 
 } // namespace wavelo::cli

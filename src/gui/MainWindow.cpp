@@ -8,6 +8,7 @@
 #include "gui/AppContext.h"
 #include "gui/BackupCommands.h"
 #include "gui/BaseDialogs.h"
+#include "gui/CertificateDialogs.h"
 #include "gui/ColoradoPanel.h"
 #include "gui/ConfigDialog.h"
 #include "gui/DsvDialogs.h"
@@ -25,6 +26,7 @@
 #include "gui/MeetDialogs.h"
 #include "gui/Page.h"
 #include "gui/ParticipantListDialog.h"
+#include "gui/PrintedFormsDialog.h"
 #include "gui/ProgressWindow.h"
 #include "gui/PublishDialogs.h"
 #include "gui/RecordDialogs.h"
@@ -392,6 +394,8 @@ void MainWindow::installHandlers() {
     installTeamCommands(m_ctx, *this);
     installParticipantCommands(m_ctx, *this);
     installPublishCommands(m_ctx, *this);
+    installPrintedFormCommands(m_ctx, *this);
+    installCertificateCommands(m_ctx, *this);
 }
 
 void MainWindow::setHandler(const std::string& name, std::function<void()> fn) { m_handlers[name] = std::move(fn); }

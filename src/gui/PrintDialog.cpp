@@ -1,5 +1,7 @@
 #include "gui/PrintDialog.h"
 
+#include "reports/ReportOutput.h"
+
 #include "gui/FormTranslator.h"
 
 #include "core/settings/TVelIniFile.h"
@@ -223,6 +225,26 @@ PrintDialog::PrintDialog(reports::TVelReport& report, core::IniFileBase& setting
             showResult(writeHtml(file.toStdString()));
         });
         buttons->addWidget(html);
+        // PDF and plain text files of the same pages.
+        const auto fileButton = [&](const char* name, const char* text, const char* filter, const char* ext,
+                                    reports::OutputFormat format) {
+            auto* b = new QPushButton(QString::fromLatin1(text), this);
+            b->setObjectName(QString::fromLatin1(name));
+            connect(b, &QPushButton::clicked, this, [this, filter, ext, format] {
+                const QString dir =
+                    QString::fromStdString(m_settings.readString("Printer", "PrnDir", QDir::homePath().toStdString()));
+                QString file = QFileDialog::getSaveFileName(this, QString(), dir, QString::fromLatin1(filter));
+                if (file.isEmpty())
+                    return;
+                if (!file.endsWith(QLatin1String(ext), Qt::CaseInsensitive))
+                    file += QLatin1String(ext);
+                (void)m_settings.writeString("Printer", "PrnDir", QFileInfo(file).absolutePath().toStdString());
+                showResult(writeFile(file.toStdString(), format));
+            });
+            buttons->addWidget(b);
+        };
+        fileButton("btnPdf", "PDF file", "PDF (*.pdf)", ".pdf", reports::OutputFormat::Pdf);
+        fileButton("btnText", "Text file", "Text (*.txt)", ".txt", reports::OutputFormat::Text);
     }
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("btnClose"));
@@ -284,6 +306,12 @@ std::string PrintDialog::preview() {
     if (!pv.lastError().empty())
         return pv.lastError();
     return printNow ? print() : std::string();
+}
+
+std::string PrintDialog::writeFile(const std::string& path, reports::OutputFormat format) {
+    saveControls();
+    auto st = reports::writeReport(m_report, format, path);
+    return st ? std::string() : st.error().text();
 }
 
 std::string PrintDialog::writeHtml(const std::string& path) {

@@ -3,6 +3,7 @@
 // page setup (kept per report in the report's settings section) and the targets print, preview and
 // HTML file (or a test page).
 
+#include "reports/ReportOutput.h"
 #include "reports/TVelReport.h"
 
 #include <QDialog>
@@ -46,6 +47,8 @@ public:
     std::string print();
     std::string preview();
     std::string writeHtml(const std::string& path);
+    // A PDF or text file of the report.
+    std::string writeFile(const std::string& path, reports::OutputFormat format);
     std::string pageSetupText() const;
     int copies() const;
     // Opens the setup dialog; OK stores the setup in the report's section.

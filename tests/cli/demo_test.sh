@@ -10,7 +10,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$CLI" demo "$T/out" >"$T/log" 2>&1 || { cat "$T/log" >&2; fail "demo"; }
 for f in invitation.lef entries.lxf startlist.pdf startlist.html resultlist.pdf resultlist.html resultlist.txt \
-         medals.pdf medals.txt clubfees.pdf clubfees.txt results.lxf summary.txt; do
+         medals.pdf medals.txt clubfees.pdf clubfees.txt results.lxf summary.txt participants.pdf confirmations.pdf \
+         startcards.pdf medals.dip certificates.pdf; do
     [ -s "$T/out/$f" ] || fail "no $f"
 done
 grep -q "finals swum and ranked" "$T/out/summary.txt" || fail "summary"
@@ -24,6 +25,10 @@ if command -v pdftotext >/dev/null 2>&1; then
     while IFS= read -r name; do
         grep -qF "$name" "$T/rl.txt" || fail "finalist '$name' missing from the PDF result list"
     done <<<"$finalists"
+    # Certificates for the medallists of the finals: one page each, three or more per event.
+    pdftotext "$T/out/certificates.pdf" "$T/cert.txt" || fail "pdftotext certificates"
+    pages=$(grep -c $'\f' "$T/cert.txt")
+    [ "$pages" -ge 8 ] || fail "too few certificate pages: $pages"
 fi
 grep -q "<LENEX version=\"3.0\"" <(unzip -p "$T/out/results.lxf" 2>/dev/null || true) || [ ! -x "$(command -v unzip)" ] ||
     fail "results.lxf is not Lenex 3.0"

@@ -171,8 +171,10 @@ EventListOptions readListOptions(const core::IniFileBase& ini) {
     o.limitMissTimes = ini.readBool(s, "ChkNoLimitPrintTime", true);
     o.reactionTimes = ini.readBool(s, "ChkBlockOff", false);
     o.relayTakeOvers = ini.readBool(s, "ChkStAbloeseZeit", false);
+    // Positions 0 to 3: from 200, 400, 800, 1500 m; 4: every 50 m. A meet that never chose keeps
+    // the lists' splits every 50 m.
     static const int from100[] = {200, 400, 800, 1500, 0};
-    o.splits100From = from100[std::clamp(ini.readInteger(s, "cbx100ESplit", 0), 0, 4)];
+    o.splits100From = from100[std::clamp(ini.readInteger(s, "cbx100ESplit", 4), 0, 4)];
     o.cumulativeSplits = ini.readInteger(s, "CbSplitType", 0) == 1;
     return o;
 }
