@@ -85,7 +85,9 @@ DiplomChoice::DiplomChoice(AppContext& ctx, QWidget* parent) : QWidget(parent), 
     reload();
 }
 
-std::string DiplomChoice::path() const { return m_box->currentIndex() < 0 ? std::string() : s(m_box->currentData().toString()); }
+std::string DiplomChoice::path() const {
+    return m_box->currentIndex() < 0 ? std::string() : s(m_box->currentData().toString());
+}
 
 void DiplomChoice::reload(const std::string& keepTitle) {
     const QSignalBlocker block(m_box);
@@ -302,9 +304,8 @@ Outcome<reports::TVelReport*> SwimmerCertificateDialog::prepareReport() {
         if (m_list->item(i)->checkState() == Qt::Checked)
             events.push_back(m_list->item(i)->data(Qt::UserRole).toInt());
     m_report = std::make_unique<reports::TVelReport>();
-    m_certs = std::make_unique<reports::Certificates>(*m_ctx.store, *layout,
-                                                      s(QFileInfo(q(m_layout->path())).fileName()),
-                                                      reports::CertificateOptions{});
+    m_certs = std::make_unique<reports::Certificates>(
+        *m_ctx.store, *layout, s(QFileInfo(q(m_layout->path())).fileName()), reports::CertificateOptions{});
     m_certs->setupSwimmer(*m_report, m_swimmer->text().trimmed().toLongLong(), events);
     return m_report.get();
 }
@@ -399,8 +400,9 @@ DiplomEditDialog::DiplomEditDialog(AppContext& ctx, const std::string& file, QWi
     });
     connect(save, &QPushButton::clicked, this, [this] {
         storeItem();
-        QString file = QFileDialog::getSaveFileName(this, QString(), q(m_file.empty() ? m_ctx.store->definitionsDir() : m_file),
-                                                    q(core::text("M375")).replace('|', ";;"));
+        QString file =
+            QFileDialog::getSaveFileName(this, QString(), q(m_file.empty() ? m_ctx.store->definitionsDir() : m_file),
+                                         q(core::text("M375")).replace('|', ";;"));
         if (file.isEmpty())
             return;
         if (!file.endsWith(QLatin1String(".dip"), Qt::CaseInsensitive))

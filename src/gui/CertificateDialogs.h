@@ -29,7 +29,7 @@ class DiplomChoice : public QWidget {
 public:
     DiplomChoice(AppContext& ctx, QWidget* parent = nullptr);
     QComboBox* box() const { return m_box; }
-    std::string path() const;            // empty when none is chosen
+    std::string path() const; // empty when none is chosen
     void reload(const std::string& keepTitle = {});
     void editChosen();
 

@@ -92,8 +92,8 @@ reports::TVelReport& PrintedFormDialog::prepareReport() {
     m_report = std::make_unique<reports::TVelReport>();
     switch (m_kind) {
     case PrintedFormKind::LaneStartList: {
-        auto list = std::make_unique<reports::LaneStartList>(
-            *m_ctx.store, ini ? reports::readListOptions(*ini) : reports::EventListOptions{});
+        auto list = std::make_unique<reports::LaneStartList>(*m_ctx.store, ini ? reports::readListOptions(*ini)
+                                                                               : reports::EventListOptions{});
         list->setup(*m_report, events);
         m_list = std::move(list);
         break;

@@ -3,9 +3,9 @@
 // and shows it live, and the certificates of the placed swimmers print. With WAVELO_SHOTS_DIR set
 // the pictures are kept.
 
+#include "gui/CertificateDialogs.h"
 #include "GuiTestUtil.h"
 #include "core/values/Texts.h"
-#include "gui/CertificateDialogs.h"
 #include "gui/MainWindow.h"
 #include "gui/PrintPreview.h"
 #include "gui/PrintedFormsDialog.h"
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.itemList()->count(), 1); // a new layout starts with one item
         dlg.textBox()->setEditText(QStringLiteral("@NAME@"));
         QCOMPARE(dlg.preview()->text(), QStringLiteral("Muster, Anna")); // placeholders show sample values
-        dlg.addItem(); // the second stays empty
+        dlg.addItem();                                                   // the second stays empty
         dlg.addItem();
         dlg.textBox()->setEditText(QStringLiteral("@RANK@; @TIME@"));
         dlg.storeItem();

@@ -233,7 +233,8 @@ TEST_F(CertificatesTest, PlacedSwimmersWithATieAndRanges) {
     struct Case {
         int from, to;
         std::vector<std::string> names;
-    } cases[] = {{1, 3, {"Swimmer1", "Swimmer2", "Swimmer3", "Swimmer4"}}, {3, 3, {"Swimmer3", "Swimmer4"}},
+    } cases[] = {{1, 3, {"Swimmer1", "Swimmer2", "Swimmer3", "Swimmer4"}},
+                 {3, 3, {"Swimmer3", "Swimmer4"}},
                  {5, 9, {"Swimmer5"}}};
     for (const auto& c : cases) {
         CertificateOptions o;

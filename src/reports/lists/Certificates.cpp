@@ -174,15 +174,15 @@ void DiplomLayout::setStandardFont(const std::string& font) {
 }
 
 std::vector<std::string> diplomPlaceholders() {
-    return {"@NAME@",     "@AGE@",         "@CLUB_SHORT@",  "@CLUB_LONG@",         "@CLUB_NAME@", "@CLUB_FULLNAME@",
-            "@CLUB_REGION", "@TIME@",      "@PRE_TIME@",    "@RANK@",              "@POINTS@",    "@EVENT_NUMB@",
-            "@EVENT_TEXT@", "@EVENT_DATE@", "@EVENT_DATE_SHORT@", "@SEX_TEXT@", "@CAT_TEXT@", "@RELAY_NAMES@"};
+    return {"@NAME@",       "@AGE@",        "@CLUB_SHORT@",       "@CLUB_LONG@", "@CLUB_NAME@", "@CLUB_FULLNAME@",
+            "@CLUB_REGION", "@TIME@",       "@PRE_TIME@",         "@RANK@",      "@POINTS@",    "@EVENT_NUMB@",
+            "@EVENT_TEXT@", "@EVENT_DATE@", "@EVENT_DATE_SHORT@", "@SEX_TEXT@",  "@CAT_TEXT@",  "@RELAY_NAMES@"};
 }
 
 std::vector<std::string> templateValueList(const meet::EntryTemplateValues& v) {
-    return {v.name,     v.age,   v.clubShort,   v.clubLong,  v.clubName,       v.clubFullName,
-            v.clubRegion, v.time, v.preTime,    v.rank,      v.points,         v.eventNumber,
-            v.eventText, v.eventDate, v.eventDateShort, v.sexText, v.catText, v.relayNames};
+    return {v.name,       v.age,       v.clubShort,      v.clubLong, v.clubName, v.clubFullName,
+            v.clubRegion, v.time,      v.preTime,        v.rank,     v.points,   v.eventNumber,
+            v.eventText,  v.eventDate, v.eventDateShort, v.sexText,  v.catText,  v.relayNames};
 }
 
 meet::EntryTemplateValues diplomSampleValues() {
@@ -323,14 +323,10 @@ std::vector<std::pair<std::string, std::string>> listDiplomLayouts(const std::ve
 DiplomLayout exampleDiplomLayout() {
     DiplomLayout l;
     l.title = "Example";
-    l.items = {{105, 60, 16, "@EVENT_DATE@", "", 1},
-               {105, 80, 13, "@EVENT_TEXT@ @SEX_TEXT@", "Arial Black", 1},
-               {105, 95, 12, "@CAT_TEXT@", "", 1},
-               {105, 130, 30, "@NAME@", "", 1, true},
-               {105, 145, 14, "@CLUB_FULLNAME@", "", 1},
-               {105, 175, 48, "@RANK@", "", 1, true},
-               {105, 200, 20, "@TIME@", "", 1},
-               {105, 220, 12, "@RELAY_NAMES@", "", 1, false, true}};
+    l.items = {{105, 60, 16, "@EVENT_DATE@", "", 1},     {105, 80, 13, "@EVENT_TEXT@ @SEX_TEXT@", "Arial Black", 1},
+               {105, 95, 12, "@CAT_TEXT@", "", 1},       {105, 130, 30, "@NAME@", "", 1, true},
+               {105, 145, 14, "@CLUB_FULLNAME@", "", 1}, {105, 175, 48, "@RANK@", "", 1, true},
+               {105, 200, 20, "@TIME@", "", 1},          {105, 220, 12, "@RELAY_NAMES@", "", 1, false, true}};
     return l;
 }
 
@@ -339,7 +335,8 @@ Status writeExampleDiplomLayout(const std::string& dir) {
         return {};
     if (!QDir().mkpath(QString::fromStdString(dir)))
         return makeError("cannot create " + dir, dir);
-    return saveDiplomLayout(exampleDiplomLayout(), QDir(QString::fromStdString(dir)).filePath("example.dip").toStdString());
+    return saveDiplomLayout(exampleDiplomLayout(),
+                            QDir(QString::fromStdString(dir)).filePath("example.dip").toStdString());
 }
 
 Status checkDiplomLayout(const DiplomLayout& layout, const std::string& name, int pageWidthMm, int pageHeightMm) {
@@ -533,7 +530,8 @@ Outcome<std::vector<CertificateData>> Certificates::forSwimmer(std::int64_t swId
     for (const auto& l : *lines) {
         if (std::find(events.begin(), events.end(), l.event) == events.end())
             continue;
-        const auto it = std::find_if(m_events.begin(), m_events.end(), [&](const EventInfo& e) { return e.number == l.event; });
+        const auto it =
+            std::find_if(m_events.begin(), m_events.end(), [&](const EventInfo& e) { return e.number == l.event; });
         if (it == m_events.end())
             continue;
         const auto r = rows(db(),
@@ -600,7 +598,8 @@ void Certificates::setupSwimmer(TVelReport& report, std::int64_t swId, const std
 
 Status Certificates::writeMailMerge(const std::vector<CertificateData>& data, const std::string& path) {
     const auto clean = [](std::string s) {
-        std::replace_if(s.begin(), s.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(
+            s.begin(), s.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
         return s;
     };
     std::string text;

@@ -14,11 +14,11 @@
 namespace wavelo::reports {
 
 struct DiplomItem {
-    int x = 0, y = 0;  // mm from the left and top page edge
-    int size = 10;     // points
-    std::string text;  // with placeholders; never holds ';'
-    std::string font;  // empty: the layout's standard font
-    int align = 0;     // 0 left of the position, 1 centred on it, 2 right of it
+    int x = 0, y = 0; // mm from the left and top page edge
+    int size = 10;    // points
+    std::string text; // with placeholders; never holds ';'
+    std::string font; // empty: the layout's standard font
+    int align = 0;    // 0 left of the position, 1 centred on it, 2 right of it
     bool bold = false, italic = false, underline = false;
     bool operator==(const DiplomItem&) const = default;
 };

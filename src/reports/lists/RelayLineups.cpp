@@ -73,9 +73,9 @@ void RelayLineups::printTeam(TVelReport& r, const RelayForm& f) {
     // A team stays together on its page.
     r.needSpace(10 * static_cast<int>(f.legs.size()) + 30);
     r.setColumns("L550;L250;R200");
-    r.printRow({f.eventText, f.relayName,
-                f.heat > 0 ? std::to_string(f.heat) + " / " + std::to_string(f.lane) : f.entryTime},
-               tfBold);
+    r.printRow(
+        {f.eventText, f.relayName, f.heat > 0 ? std::to_string(f.heat) + " / " + std::to_string(f.lane) : f.entryTime},
+        tfBold);
     r.setColumns("L60;R50;L100;L530;L100;L160");
     for (size_t k = 0; k < f.legs.size(); ++k) {
         const auto& leg = f.legs[k];

@@ -12,16 +12,16 @@ namespace wavelo::reports {
 
 struct StartCard {
     int event = 0;
-    std::string eventText; // "Event 3   100m Freestyle  Men  open"
+    std::string eventText;  // "Event 3   100m Freestyle  Men  open"
     int heat = 0, lane = 0; // 0 while not seeded
     std::string name, year, club, entryTime;
 };
 
 struct StartCardOptions {
-    std::string clubs;    // a club mask (TVelMask); empty: every club
-    bool byClub = false;  // cards sorted by club and name instead of event, heat and lane
-    int perRow = 2;       // cards across a sheet
-    int perColumn = 4;    // cards down a sheet
+    std::string clubs;   // a club mask (TVelMask); empty: every club
+    bool byClub = false; // cards sorted by club and name instead of event, heat and lane
+    int perRow = 2;      // cards across a sheet
+    int perColumn = 4;   // cards down a sheet
 };
 
 class StartCards : public EventListFrame {
