@@ -1420,6 +1420,7 @@ Outcome<std::string> buildSdif(store::MeetStore& store, const SdifExportOptions&
                     const int legDistance = core::distanceMeters(ev.distance);
                     ++report.swims;
                     if (!sw.relay) {
+                        // A reference into the file's records holds only until the next record is added.
                         TSDifRecord& d = file.add("D0");
                         d.setText(12, 28, sw.vorname.empty() ? sw.name : sw.name + ", " + sw.vorname);
                         d.setText(40, 12, sw.liz);
@@ -1462,7 +1463,7 @@ Outcome<std::string> buildSdif(store::MeetStore& store, const SdifExportOptions&
                                 for (int seq = 0; seq * 10 < count; ++seq) {
                                     TSDifRecord& g = file.add("G0");
                                     ++report.splitRecords;
-                                    g.setText(16, 28, d.text(12, 28));
+                                    g.setText(16, 28, sw.vorname.empty() ? sw.name : sw.name + ", " + sw.vorname);
                                     g.setText(44, 12, sw.liz);
                                     g.setInt(56, 1, seq + 1);
                                     g.setInt(57, 2, count);
