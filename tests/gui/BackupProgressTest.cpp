@@ -2,6 +2,7 @@
 // between two files and leaves no archive and the old meet; every ranking starts an automatic
 // backup without waiting for it; pictures of the File and Meet menus and of the window.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "exchange/Backup.h"
@@ -149,5 +150,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(BackupProgressTest)
+WAVELO_GUI_TEST(BackupProgressTest);
 #include "BackupProgressTest.moc"

@@ -2,6 +2,7 @@
 // data layer's rules (club check, swimmer save rules, copying a base swimmer into the meet).
 
 #include "gui/BaseDialogs.h"
+#include "GuiTestMain.h"
 #include "app/ProgramSettings.h"
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
@@ -116,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(BaseDialogsTest)
+WAVELO_GUI_TEST(BaseDialogsTest);
 #include "BaseDialogsTest.moc"

@@ -4,6 +4,7 @@
 // the pictures are kept.
 
 #include "gui/CertificateDialogs.h"
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 #include "core/values/Texts.h"
 #include "gui/MainWindow.h"
@@ -143,5 +144,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CertificateDialogsTest)
+WAVELO_GUI_TEST(CertificateDialogsTest);
 #include "CertificateDialogsTest.moc"

@@ -2,6 +2,7 @@
 // and imported with its events, a file that mixes formats refused with its line, the result list
 // written and read back; pictures of both windows in German and English with WAVELO_SHOTS_DIR.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "app/TLanguage.h"
@@ -155,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DsvDialogsTest)
+WAVELO_GUI_TEST(DsvDialogsTest);
 #include "DsvDialogsTest.moc"

@@ -2,6 +2,7 @@
 // Enter; the refusals and questions of the entry checks; the start-list commands (seeding, the
 // start-list preview). With WAVELO_SHOTS_DIR set the page is saved as pictures in German and English.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "app/TLanguage.h"
@@ -527,5 +528,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(EntryPageTest)
+WAVELO_GUI_TEST(EntryPageTest);
 #include "EntryPageTest.moc"

@@ -2,6 +2,7 @@
 // the editors, the tree. The data it leaves is checked in the meet's tables.
 
 #include "gui/EventPage.h"
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 #include "core/values/SwimCodes.h"
 #include "gui/EventDialogs.h"
@@ -510,5 +511,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(EventPageTest)
+WAVELO_GUI_TEST(EventPageTest);
 #include "EventPageTest.moc"

@@ -2,6 +2,7 @@
 // files are written from their window, an existing file is replaced only after the question, the
 // choices come back the next time, and pictures of the windows in both languages.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "gui/FileExportDialog.h"
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FileExportDialogTest)
+WAVELO_GUI_TEST(FileExportDialogTest);
 #include "FileExportDialogTest.moc"

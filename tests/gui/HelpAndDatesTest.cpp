@@ -2,6 +2,7 @@
 // on the page or dialog in view, and the start page. With WAVELO_SHOTS_DIR set the start page and
 // the status bar are saved there as pictures.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "core/values/Dates.h"
@@ -238,5 +239,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(HelpAndDatesTest)
+WAVELO_GUI_TEST(HelpAndDatesTest);
 #include "HelpAndDatesTest.moc"

@@ -1,6 +1,7 @@
 // The HTML result pages from the desktop program: written into the chosen folder, a folder that
 // cannot be made is reported in the log, the choices come back, pictures in both languages.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "gui/HtmlResultDialog.h"
@@ -84,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(HtmlResultDialogTest)
+WAVELO_GUI_TEST(HtmlResultDialogTest);
 #include "HtmlResultDialogTest.moc"

@@ -2,6 +2,7 @@
 // code its code, import, and read the counts; a broken file says where it broke. Export: the
 // entries written as a file that the import reads back.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "gui/LenexExportDialog.h"
@@ -162,5 +163,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LenexDialogsTest)
+WAVELO_GUI_TEST(LenexDialogsTest);
 #include "LenexDialogsTest.moc"

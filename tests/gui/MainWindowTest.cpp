@@ -2,6 +2,7 @@
 // creating a meet through the main-data page. Settings and data live in a temporary directory.
 
 #include "gui/MainWindow.h"
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 #include "app/ProgramSettings.h"
 #include "app/TLanguage.h"
@@ -447,5 +448,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+WAVELO_GUI_TEST(MainWindowTest);
 #include "MainWindowTest.moc"

@@ -2,6 +2,7 @@
 // dialog with the command's title, the choices come back, and the preview shows pages (or the
 // error of a selection without events). With WAVELO_SHOTS_DIR set the pictures are kept.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 #include "gui/MainWindow.h"
 #include "gui/ParticipantListDialog.h"
@@ -85,5 +86,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ParticipantDialogsTest)
+WAVELO_GUI_TEST(ParticipantDialogsTest);
 #include "ParticipantDialogsTest.moc"

@@ -2,6 +2,7 @@
 // dialog's page setup kept per report section.
 
 #include "gui/PrintPreview.h"
+#include "GuiTestMain.h"
 #include "core/settings/TVelIniFile.h"
 #include "gui/PrintDialog.h"
 
@@ -71,5 +72,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PrintPreviewTest)
+WAVELO_GUI_TEST(PrintPreviewTest);
 #include "PrintPreviewTest.moc"

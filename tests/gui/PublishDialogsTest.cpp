@@ -4,6 +4,7 @@
 // set the pictures of both windows are kept.
 
 #include "gui/PublishDialogs.h"
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 #include "gui/MainWindow.h"
 #include "gui/PrintPreview.h"
@@ -117,5 +118,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PublishDialogsTest)
+WAVELO_GUI_TEST(PublishDialogsTest);
 #include "PublishDialogsTest.moc"

@@ -2,6 +2,7 @@
 // calculator, the record editor, the record definition with the generation of lines, and record
 // lists exported and imported. With WAVELO_SHOTS_DIR set the windows are saved as pictures.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "gui/MainDataPage.h"
@@ -147,5 +148,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RecordDialogsTest)
+WAVELO_GUI_TEST(RecordDialogsTest);
 #include "RecordDialogsTest.moc"

@@ -3,6 +3,7 @@
 // keeping nothing, PgDown to the next lane; relay sheets by their code. With WAVELO_SHOTS_DIR set
 // the pictures are kept there.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 #include "core/values/SwimTime.h"
 #include "gui/LaneDetailsDialog.h"
@@ -165,5 +166,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ResultDetailsTest)
+WAVELO_GUI_TEST(ResultDetailsTest);
 #include "ResultDetailsTest.moc"

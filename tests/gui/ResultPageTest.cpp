@@ -5,6 +5,7 @@
 // WAVELO_SHOTS_DIR set the pictures are kept there.
 
 #include "gui/ResultPage.h"
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 #include "app/TLanguage.h"
 #include "core/values/SwimCodes.h"
@@ -720,5 +721,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ResultPageTest)
+WAVELO_GUI_TEST(ResultPageTest);
 #include "ResultPageTest.moc"

@@ -2,6 +2,7 @@
 // table, points standings, combined events, team ranking and team form, and the combined-event
 // editor's checks. With WAVELO_SHOTS_DIR set the dialogs are saved as pictures.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "core/values/Texts.h"
@@ -163,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ScoreDialogsTest)
+WAVELO_GUI_TEST(ScoreDialogsTest);
 #include "ScoreDialogsTest.moc"

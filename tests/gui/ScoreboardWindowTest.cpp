@@ -3,6 +3,7 @@
 // the choices are kept. The ARES dialog writes its files. With WAVELO_SHOTS_DIR set the window is
 // saved as a picture.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "chron/AsyncCom.h"
@@ -130,5 +131,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ScoreboardWindowTest)
+WAVELO_GUI_TEST(ScoreboardWindowTest);
 #include "ScoreboardWindowTest.moc"

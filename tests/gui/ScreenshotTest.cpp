@@ -2,6 +2,7 @@
 // language, and grabs the main window and the dialogs. With WAVELO_SHOTS_DIR set the pictures are
 // saved there (for looking at them); otherwise only the flow is checked.
 
+#include "GuiTestMain.h"
 #include "app/ProgramSettings.h"
 #include "app/TLanguage.h"
 #include "gui/AppContext.h"
@@ -112,5 +113,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ScreenshotTest)
+WAVELO_GUI_TEST(ScreenshotTest);
 #include "ScreenshotTest.moc"

@@ -3,6 +3,7 @@
 // taken; the results written as SDIF; the invitation written as .hyv and read into a new meet;
 // pictures of the windows in German and English with WAVELO_SHOTS_DIR.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "app/TLanguage.h"
@@ -157,5 +158,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SdifDialogsTest)
+WAVELO_GUI_TEST(SdifDialogsTest);
 #include "SdifDialogsTest.moc"

@@ -3,6 +3,7 @@
 // competition type command with its questions. With WAVELO_SHOTS_DIR set the pictures are kept.
 
 #include "gui/TeamDialogs.h"
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 #include "core/values/Texts.h"
 #include "gui/MainWindow.h"
@@ -144,5 +145,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TeamDialogsTest)
+WAVELO_GUI_TEST(TeamDialogsTest);
 #include "TeamDialogsTest.moc"

@@ -4,6 +4,7 @@
 // whether to drop it; the next heat asks about an active lane that brought no time. With
 // WAVELO_SHOTS_DIR set the page is saved as a picture.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "chron/Clock.h"
@@ -182,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TimingPanelTest)
+WAVELO_GUI_TEST(TimingPanelTest);
 #include "TimingPanelTest.moc"

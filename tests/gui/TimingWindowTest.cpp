@@ -3,6 +3,7 @@
 // heat lands in the results. The choices are kept in the settings. With WAVELO_SHOTS_DIR set the
 // window is saved as a picture.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "../chron/FakeSystem5.h"
@@ -201,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TimingWindowTest)
+WAVELO_GUI_TEST(TimingWindowTest);
 #include "TimingWindowTest.moc"

@@ -4,6 +4,7 @@
 // and the result list. With WAVELO_SHOTS_DIR set, every page is saved there as a picture
 // (`./dev walkthrough` runs it under xvfb-run); otherwise only the flow is checked.
 
+#include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
 #include "gui/BaseDialogs.h"
@@ -536,5 +537,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WalkthroughTest)
+WAVELO_GUI_TEST(WalkthroughTest);
 #include "WalkthroughTest.moc"
