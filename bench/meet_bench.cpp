@@ -4,11 +4,14 @@
 //   open meet          vs reading every row of the meet's main tables
 //   enter all results  vs one UPDATE of Zeit per row in one transaction
 //   build finals       vs inserting the same number of rows in one transaction
+// and what a spectator waits for on meet day: one heat of 10 lanes saved, its event ranked and its
+// live page rewritten (from the save to the last file renamed).
 #include "meet/Finals.h"
 #include "meet/Ranking.h"
 #include "meet/Results.h"
 #include "meet/Seeding.h"
 #include "meet/SyntheticMeet.h"
+#include "reports/live/LiveSite.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 
@@ -189,6 +192,60 @@ void BM_BareFinalsInsert(benchmark::State& state) {
     }
 }
 
+// The live site is published once for the whole meet first; each iteration then saves one heat
+// with times that differ from the last ones (so the pages really change), ranks the event and
+// publishes again.
+void BM_HeatToLivePage(benchmark::State& state) {
+    Meet& m = meetOnce();
+    const auto planned = plannedResults(*m.store);
+    meet::Results results(*m.store);
+    for (const auto& h : planned)
+        (void)results.saveLanes(h.heat, h.lanes);
+    meet::Ranking ranking(*m.store);
+    if (!ranking.heatsRanking("1-60")) {
+        state.SkipWithError("ranking failed");
+        return;
+    }
+    QTemporaryDir site;
+    reports::LiveSite live(*m.store, {site.path().toStdString(), 30});
+    if (!live.publish()) {
+        state.SkipWithError("first publish failed");
+        return;
+    }
+    // A full heat in the middle of the meet.
+    const HeatResults* heat = nullptr;
+    for (const auto& h : planned)
+        if (h.heat.event >= 30 && h.lanes.size() == 10) {
+            heat = &h;
+            break;
+        }
+    if (!heat) {
+        state.SkipWithError("no full heat");
+        return;
+    }
+    const std::string event = std::to_string(heat->heat.event);
+    std::int64_t written = 0;
+    int round = 0;
+    for (auto _ : state) {
+        auto lanes = heat->lanes;
+        ++round;
+        for (auto& l : lanes)
+            l.time =
+                core::fromHundredths(core::toHundredths(l.time) + round % 2); // a hundredth slower every other time
+        if (!results.saveLanes(heat->heat, lanes) || !ranking.heatsRanking(event)) {
+            state.SkipWithError("save or ranking failed");
+            return;
+        }
+        auto r = live.publish();
+        if (!r) {
+            state.SkipWithError("publish failed");
+            return;
+        }
+        written += static_cast<std::int64_t>(r->written.size());
+    }
+    state.counters["files"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenMeet)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -197,5 +254,6 @@ BENCHMARK(BM_EnterAllResults)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BareResultUpdate)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BuildFinals)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareFinalsInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HeatToLivePage)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

@@ -53,6 +53,12 @@ int importSdif(Args& args, Context& ctx) {
     options.createEvents = args.flag("--create-events");
     options.createAgeGroups = options.createEvents;
     auto pos = args.positional(1, 1);
+    // Another file is never read in the named one's place here; the message names it.
+    if (!core::fileExists(pos[0])) {
+        const std::string other = proposedSdifFile(pos[0]);
+        throw CliError(ExitBadInput, pos[0] + ": the file does not exist" +
+                                         (other.empty() ? std::string() : "; its folder holds " + other));
+    }
     TSDifReader reader;
     readOrFail(reader, pos[0]);
     if (auto st = checkSdifForImport(reader); !st)

@@ -12,6 +12,7 @@
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
@@ -299,7 +300,7 @@ void TSDifReader::adopt(const std::string& fileName, TSDifRecord header, TSDifRe
 
 void TSDifReader::warn(int line, const std::string& text) { m_warnings.push_back(at(line) + text); }
 
-bool TSDifReader::loadFromFile(const std::string& path) {
+bool TSDifReader::loadFromFile(const std::string& path, const Progress& progress) {
     auto bytes = core::readWholeFile(path);
     if (!bytes) {
         clear();
@@ -307,10 +308,10 @@ bool TSDifReader::loadFromFile(const std::string& path) {
         m_errors.push_back(m_fileName + ": the file can not be read");
         return false;
     }
-    return loadFromBytes(std::move(bytes.value()), path);
+    return loadFromBytes(std::move(bytes.value()), path, progress);
 }
 
-bool TSDifReader::loadFromBytes(std::string bytes, const std::string& fileName) {
+bool TSDifReader::loadFromBytes(std::string bytes, const std::string& fileName, const Progress& progress) {
     clear();
     const QFileInfo info(QString::fromStdString(fileName));
     m_fileName = info.fileName().toStdString();
@@ -341,7 +342,7 @@ bool TSDifReader::loadFromBytes(std::string bytes, const std::string& fileName) 
         m_fileName += "/" + found[0].name;
         bytes = std::move(inner.value());
     }
-    loadLines(bytes);
+    loadLines(bytes, progress);
     return m_errors.empty();
 }
 
@@ -379,7 +380,7 @@ std::string TSDifReader::badField(const TSDifRecord& r) const {
     return {};
 }
 
-void TSDifReader::loadLines(const std::string& bytes) {
+void TSDifReader::loadLines(const std::string& bytes, const Progress& progress) {
     static const std::set<std::string> known = {"A0", "B1", "B2", "C1", "C2", "D0", "D1", "D2",
                                                 "D3", "E0", "F0", "G0", "J0", "J1", "J2", "Z0"};
     std::vector<std::pair<std::string, int>> lines;
@@ -411,6 +412,8 @@ void TSDifReader::loadLines(const std::string& bytes) {
     bool firstD0 = true;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const auto& [l, line] = lines[i];
+        if (progress && line % 100 == 0)
+            progress(line);
         const std::string code = l.substr(0, 2);
         if (l.size() != TSDifRecord::kWidth) {
             warn(line, code + " record of " + std::to_string(l.size()) + " columns where 160 are expected; skipped" +
@@ -1062,6 +1065,16 @@ Status SdifSource::storeExtras(store::MeetStore& store, LenexImportReport& repor
     return Status::success();
 }
 
+std::string proposedSdifFile(const std::string& path) {
+    const QFileInfo named(QString::fromStdString(path));
+    if (named.isFile())
+        return {};
+    const QDir folder(named.isDir() ? named.absoluteFilePath() : named.absolutePath());
+    const QStringList found =
+        folder.entryList({QStringLiteral("*.sd3")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    return found.isEmpty() ? std::string() : folder.absoluteFilePath(found.first()).toStdString();
+}
+
 Status checkSdifForImport(const TSDifReader& reader) {
     if (!reader.errors().empty())
         return makeError(joinLines(reader.errors()), reader.fileName(), "S49");
@@ -1373,6 +1386,10 @@ Outcome<std::string> buildSdif(store::MeetStore& store, const SdifExportOptions&
                         hasEntries = hasEntries || (e.recType == core::stage::Prelim && e.lauf != -2);
         if (!hasEntries)
             continue;
+        if (o.progress && !o.progress(str(k[1]))) {
+            report.cancelledAt = str(k[1]);
+            break;
+        }
         ++report.clubs;
         TSDifRecord& c = file.add("C1");
         c.setText(12, 2, str(k[3]));

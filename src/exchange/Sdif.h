@@ -12,6 +12,7 @@
 
 #include <QDate>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,9 +105,11 @@ struct SdifTeam {
 // the header and meet records, the teams and the course.
 class TSDifReader {
 public:
-    bool loadFromFile(const std::string& path);
+    // Told the line number every hundred lines while the records are read.
+    using Progress = std::function<void(int line)>;
+    bool loadFromFile(const std::string& path, const Progress& progress = {});
     // `fileName` decides a zip by its extension.
-    bool loadFromBytes(std::string bytes, const std::string& fileName);
+    bool loadFromBytes(std::string bytes, const std::string& fileName, const Progress& progress = {});
 
     const std::string& fileName() const { return m_fileName; }
     const std::vector<std::string>& errors() const { return m_errors; }
@@ -135,7 +138,7 @@ public:
 private:
     void clear();
     void warn(int line, const std::string& text);
-    void loadLines(const std::string& bytes);
+    void loadLines(const std::string& bytes, const Progress& progress);
     // The fields of a record that must read as dates or times; the first that does not, named.
     std::string badField(const TSDifRecord& r) const;
 
@@ -168,6 +171,10 @@ private:
     int m_skipped = 0;
 };
 
+// The file to offer when `path` names no file: the first "*.sd3" of its folder (or of `path`
+// itself when that is a folder), by name; empty when there is none.
+std::string proposedSdifFile(const std::string& path);
+
 // Refuses a file that is no SDIF file (S49) or carries neither entries nor results (M119).
 Status checkSdifForImport(const TSDifReader& reader);
 Outcome<LenexImportReport> importSdifFile(store::MeetStore& store, const std::string& path,
@@ -181,11 +188,15 @@ struct SdifExportOptions {
     std::string clubMask; // over nation, region and club code
     std::string contactName, contactPhone;
     int meetType = 0; // position in "1234567890ABC"
+    // Told each club's name before its records are built; false stops the export there, and the
+    // file is written with the clubs built before it.
+    std::function<bool(const std::string& club)> progress;
 };
 
 struct SdifExportReport {
     std::string file;
     int clubs = 0, swimmers = 0, relays = 0, swims = 0, splitRecords = 0;
+    std::string cancelledAt; // the club at which the user stopped the export, or empty
 };
 
 // The file's lines (CR LF, every line 160 characters).

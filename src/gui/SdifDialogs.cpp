@@ -8,6 +8,7 @@
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
+#include "gui/ProgressWindow.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 
@@ -23,7 +24,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -134,6 +137,7 @@ SdifImportDialog::SdifImportDialog(AppContext& ctx, HyTekFile kind, QWidget* par
     m_countsText =
         hiddenText(this, "lblCounts", "Clubs: %1; swimmers and relays: %2; entries: %3; events created %4, results %5");
     auto* infoText = hiddenText(this, "lblInfoText", "%1 %2 (%3 %4): %5, %6, %7 to %8");
+    m_proposedText = hiddenText(this, "lblProposed", "%1 does not exist; the folder's SDIF file %2 is read instead.");
 
     const char* section = hy3 ? "TdlgHy3Import" : "TdlgSdifImport";
     m_file->setText(q(m_ctx.settings.readString(section, "File", "")));
@@ -167,7 +171,7 @@ SdifImportDialog::~SdifImportDialog() = default;
 bool SdifImportDialog::readFile() {
     const bool hy3 = m_kind == HyTekFile::Hy3;
     auto st = std::make_unique<SdifImportState>();
-    const std::string path = m_file->text().trimmed().toStdString();
+    std::string path = m_file->text().trimmed().toStdString();
     m_teams->clear();
     m_state.reset();
     if (path.empty()) {
@@ -175,7 +179,24 @@ bool SdifImportDialog::readFile() {
         showTicked();
         return false;
     }
-    const bool read = hy3 ? st->hy3.loadFromFile(path) : st->sdif.loadFromFile(path);
+    // A file name kept from an earlier meet often names last season's file: the folder's SDIF file
+    // is offered in its place, and the log says so.
+    if (!hy3 && !QFileInfo(q(path)).isFile()) {
+        if (const std::string other = exchange::proposedSdifFile(path); !other.empty()) {
+            m_log->appendPlainText(m_proposedText->text().arg(q(path), q(other)));
+            path = other;
+            const QSignalBlocker quiet(m_file);
+            m_file->setText(q(path));
+        }
+    }
+    auto progress = makeProgressDialog(this, windowTitle());
+    const auto reading = [&progress](int line) {
+        progress->setMaximum(0);
+        progress->setLabelText(q(app::trf("S41", line / 100 * 100)));
+        QApplication::processEvents();
+    };
+    const bool read = hy3 ? st->hy3.loadFromFile(path) : st->sdif.loadFromFile(path, reading);
+    progress->close();
     exchange::TSDifReader& reader = hy3 ? st->hy3.sdif() : st->sdif;
     if (!read) {
         m_info->setText(q(exchange::joinLines(reader.errors())));
@@ -256,12 +277,27 @@ bool SdifImportDialog::runImport() {
     options.beforeCommit = [this, &source](exchange::LenexImportReport& report) {
         return source.storeExtras(*m_ctx.store, report);
     };
+    // The clubs count up in a window that can still stop the import; a stopped import stores nothing.
+    auto progress = makeProgressDialog(this, windowTitle());
+    options.progress = [&progress](int done, int total, const std::string& club) {
+        progress->setMaximum(std::max(total, 1));
+        progress->setValue(done);
+        progress->setLabelText(q(club));
+        QApplication::processEvents();
+        return !progress->wasCanceled();
+    };
     exchange::LenexImport import(*m_ctx.store);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto r = import.run(m_state->doc, options);
     QApplication::restoreOverrideCursor();
+    progress->close();
     // The tree is spent; a second import reads the file again.
     m_state.reset();
+    if (!r && r.error().message == "cancelled") {
+        m_log->appendPlainText(q(app::tr("M296")));
+        readFile();
+        return false;
+    }
     if (!r) {
         m_log->appendPlainText(q(r.error().text()));
         m_ctx.prompter.showNotice(r.error().text(), true);
@@ -326,6 +362,8 @@ SdifExportDialog::SdifExportDialog(AppContext& ctx, exchange::SdifExportKind kin
     lay->addWidget(buttons);
     m_countsText = hiddenText(this, "lblCounts", "clubs %1, swimmers %2, relays %3, swims %4, split records %5");
     m_noFileText = hiddenText(this, "lblNoFile", "Please name the file to write.");
+    m_cancelledText =
+        hiddenText(this, "lblCancelled", "Stopped at the club %1: the file holds only the clubs before it.");
 
     const char* prefix = kind == exchange::SdifExportKind::Results ? "Results" : "Entries";
     m_file->setText(q(meetValue(m_ctx, (std::string(prefix) + "File").c_str())));
@@ -384,9 +422,19 @@ bool SdifExportDialog::runExport() {
     if (!mayWrite(m_ctx, path))
         return false;
     saveChoices();
+    auto o = options();
+    auto progress = makeProgressDialog(this, windowTitle());
+    progress->setMaximum(0);
+    const QString exporting = q(app::tr("M13"));
+    o.progress = [&progress, &exporting](const std::string& club) {
+        progress->setLabelText(exporting + QStringLiteral(": ") + q(club));
+        QApplication::processEvents();
+        return !progress->wasCanceled();
+    };
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto r = exchange::exportSdif(*m_ctx.store, options(), path.toStdString());
+    auto r = exchange::exportSdif(*m_ctx.store, o, path.toStdString());
     QApplication::restoreOverrideCursor();
+    progress->close();
     if (!r) {
         m_log->appendPlainText(q(r.error().text()));
         m_ctx.prompter.showNotice(r.error().text(), true);
@@ -395,6 +443,8 @@ bool SdifExportDialog::runExport() {
     m_log->appendPlainText(q(r->file));
     m_log->appendPlainText(
         m_countsText->text().arg(r->clubs).arg(r->swimmers).arg(r->relays).arg(r->swims).arg(r->splitRecords));
+    if (!r->cancelledAt.empty())
+        m_log->appendPlainText(m_cancelledText->text().arg(q(r->cancelledAt)));
     return true;
 }
 

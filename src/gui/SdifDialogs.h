@@ -55,6 +55,7 @@ private:
     QLabel* m_ticked = nullptr;
     QPlainTextEdit* m_log = nullptr;
     QLabel* m_countsText = nullptr;
+    QLabel* m_proposedText = nullptr;
     QString m_infoFormat;
     std::unique_ptr<SdifImportState> m_state;
 };
@@ -86,6 +87,7 @@ private:
     QPlainTextEdit* m_log = nullptr;
     QLabel* m_countsText = nullptr;
     QLabel* m_noFileText = nullptr;
+    QLabel* m_cancelledText = nullptr;
 };
 
 class HyvExportDialog : public QDialog {

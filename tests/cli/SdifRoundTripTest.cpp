@@ -78,6 +78,10 @@ TEST_F(SdifRoundTrip, ResultsComeBackWithTheSameSwimmersEventsAndTimes) {
 
     ASSERT_EQ(runCliCapture({"--data-dir", data(), "meet", "create", "--name", "Back", "--date", "2026-06-01"}).code,
               0);
+    // A name that misses is refused, and the message names the file the folder holds.
+    CliRun misnamed = run(2, {"import", "sdif", m_tmp.path().toStdString() + "/result.sd3", "--yes"});
+    EXPECT_NE(misnamed.code, 0);
+    EXPECT_NE(misnamed.err.find("its folder holds " + file), std::string::npos) << misnamed.err;
     CliRun imp = run(2, {"import", "sdif", file, "--create-events", "--yes"});
     ASSERT_EQ(imp.code, 0) << imp.err;
 

@@ -266,6 +266,44 @@ TEST(SdifReader, ZipHoldsExactlyOneSdifFileWithASafeName) {
     }
 }
 
+TEST(SdifReader, AMissingFileProposesTheFoldersFirstSd3File) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string d = dir.path().toStdString();
+    QDir(dir.path()).mkdir(QStringLiteral("empty"));
+    for (const char* name : {"b.sd3", "A.SD3", "c.cl2", "notes.txt"})
+        std::ofstream(d + "/" + name) << "x";
+    struct Case {
+        std::string named, proposed;
+    };
+    const std::vector<Case> cases = {
+        {d + "/c.cl2", ""},              // it exists: nothing to propose
+        {d + "/last-year.sd3", "A.SD3"}, // by name, whatever the case of the extension
+        {d, "A.SD3"},                    // a folder: its own file
+        {d + "/empty/x.sd3", ""},        // no SDIF file there
+        {d + "/gone/x.sd3", ""},         // no such folder
+    };
+    for (const auto& c : cases) {
+        const std::string got = proposedSdifFile(c.named);
+        EXPECT_EQ(got.empty() ? std::string() : QFileInfo(QString::fromStdString(got)).fileName().toStdString(),
+                  c.proposed)
+            << c.named;
+    }
+}
+
+TEST(SdifReader, ReadingTellsTheLineEveryHundredLines) {
+    std::string f = entriesFile();
+    const std::string z = f.substr(f.size() - 162);
+    f.resize(f.size() - 162);
+    for (int i = 0; i < 240; ++i)
+        f += rec("D3", {{3, "X" + std::to_string(i)}});
+    f += z;
+    std::vector<int> told;
+    TSDifReader r;
+    ASSERT_TRUE(r.loadFromBytes(f, "e.sd3", [&told](int line) { told.push_back(line); }));
+    EXPECT_EQ(told, (std::vector<int>{100, 200}));
+}
+
 TEST_F(SdifTest, EntriesFindTheirEventsByNumberElseByDisciplineAndAge) {
     withEvents();
     auto r = importText(entriesFile(), "e.cl2");
@@ -344,6 +382,39 @@ TEST_F(SdifTest, ExportWritesFixedLinesSplitsOnlyOverFiftyAndRelayLetters) {
         EXPECT_EQ(z.integer(58, 6), codes["D0"] + codes["D3"]);
         EXPECT_EQ(z.integer(81, 6), codes["G0"]);
     }
+}
+
+TEST_F(SdifTest, AStoppedExportWritesTheClubsBuiltBeforeTheStop) {
+    withEvents();
+    ASSERT_TRUE(importText(entriesFile(), "e.cl2").ok());
+    std::string other = entriesFile();
+    for (auto [from, to] : {std::pair<std::string, std::string>{"ABCD", "WXYZ"},
+                            {"Adorf Swim Team", "Bdorf Aquatics "},
+                            {"Smith, John A", "Brown, Paul  "},
+                            {"Jones Mary", "Green Ann "},
+                            {"SMITHJOHN0001", "BROWNPAUL0001"},
+                            {"ID0001", "ID0002"}})
+        for (auto at = other.find(from); at != std::string::npos; at = other.find(from, at + to.size()))
+            other.replace(at, from.size(), to);
+    auto second = importText(other, "f.cl2");
+    ASSERT_TRUE(second.ok()) << second.error().text();
+    ASSERT_EQ(second->clubsNew, 1);
+    std::vector<std::string> told;
+    SdifExportOptions o;
+    o.progress = [&told](const std::string& club) {
+        told.push_back(club);
+        return told.size() < 2;
+    };
+    SdifExportReport rep;
+    auto text = buildSdif(*m_store, o, rep);
+    ASSERT_TRUE(text.ok()) << text.error().text();
+    EXPECT_EQ(told, (std::vector<std::string>{"Adorf Swim Team", "Bdorf Aquatics"}));
+    EXPECT_EQ(rep.clubs, 1);
+    EXPECT_EQ(rep.cancelledAt, "Bdorf Aquatics");
+    // A whole file: its records end with the Z0, and only the first club's swimmers are in it.
+    EXPECT_NE(text->find("Smith"), std::string::npos);
+    EXPECT_EQ(text->find("Brown"), std::string::npos);
+    EXPECT_EQ(text->substr(text->size() - 162, 2), "Z0");
 }
 
 namespace {

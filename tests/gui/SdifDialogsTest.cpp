@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -96,6 +97,17 @@ private Q_SLOTS:
         QCOMPARE(m_env->sqlInt("SELECT count(*) FROM schwimmer"), 1);
         QCOMPARE(m_env->sqlInt("SELECT count(*) FROM meldung"), 1);
         QVERIFY2(dlg.logView()->toPlainText().contains(QStringLiteral("Clubs: 1 new")),
+                 qPrintable(dlg.logView()->toPlainText()));
+    }
+
+    void aMissingFileGivesWayToTheFoldersSdifFile() {
+        QVERIFY(QDir().mkpath(m_env->path("club")));
+        const QString there = writeFile("club/spring.sd3", entries());
+        SdifImportDialog dlg(*m_env->ctx, HyTekFile::Sdif);
+        dlg.fileField()->setText(m_env->path("club/last-season.sd3"));
+        QVERIFY(dlg.readFile());
+        QCOMPARE(QFileInfo(dlg.fileField()->text()).canonicalFilePath(), QFileInfo(there).canonicalFilePath());
+        QVERIFY2(dlg.logView()->toPlainText().contains(QStringLiteral("last-season.sd3 does not exist")),
                  qPrintable(dlg.logView()->toPlainText()));
     }
 
