@@ -8,6 +8,7 @@
 #include "gui/AppContext.h"
 #include "gui/BackupCommands.h"
 #include "gui/BaseDialogs.h"
+#include "gui/BaseImportDialogs.h"
 #include "gui/CertificateDialogs.h"
 #include "gui/ColoradoPanel.h"
 #include "gui/ConfigDialog.h"
@@ -297,6 +298,19 @@ void MainWindow::installHandlers() {
     m_handlers["ActImpHyvInvitation"] = [this] {
         HyvImportDialog dlg(m_ctx, this);
         dlg.setWindowTitle(action("ActImpHyvInvitation")->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    m_handlers["ActExpZadResult"] = [lenexExport] {
+        lenexExport(exchange::LenexExportKind::ResultsDatabase, "ActExpZadResult");
+    };
+    m_handlers["ActImportBasedata"] = [this] {
+        BaseImportDialog dlg(m_ctx, this);
+        dlg.setWindowTitle(action("ActImportBasedata")->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    m_handlers["ActImportSwimRegExecute"] = [this] {
+        RegistrationImportDialog dlg(m_ctx, this);
+        dlg.setWindowTitle(action("ActImportSwimRegExecute")->text().remove(QLatin1Char('&')));
         dlg.exec();
     };
     // The timing console lives beside the main window for the whole run once it was opened.
