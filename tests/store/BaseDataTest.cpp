@@ -174,6 +174,22 @@ TEST_F(BaseDataTest, FindOrAddNeedsTheClubOrder) {
     EXPECT_EQ(*a, *b);
     EXPECT_EQ(c.newIndividuals, 1);
     EXPECT_EQ(c.updatedIndividuals, 1);
+
+    // A name that differs only in case is another swimmer; the index sorts both together (the older
+    // row first), and the walk must pass over it to the exact one rather than add a third.
+    SwimmerKey upper = key;
+    upper.klubAbk = "XYZ";
+    upper.name = "MÜLLER";
+    SwimmerKey exact = upper;
+    exact.name = "Müller";
+    auto u = findOrAddSwimmer(sw, upper, c);
+    auto e1 = findOrAddSwimmer(sw, exact, c);
+    auto e2 = findOrAddSwimmer(sw, exact, c);
+    ASSERT_TRUE(u.ok() && e1.ok() && e2.ok());
+    EXPECT_NE(*u, *e1);
+    EXPECT_EQ(*e1, *e2);
+    EXPECT_EQ(c.newIndividuals, 3);
+    EXPECT_EQ(c.updatedIndividuals, 2);
 }
 
 TEST_F(BaseDataTest, ImportsReportBadLinesAndKeepTheRest) {

@@ -6,6 +6,8 @@
 #include "store/rules/Lookups.h"
 #include "store/rules/TableRules.h"
 
+#include <QString>
+
 namespace wavelo::store {
 
 namespace {
@@ -214,11 +216,18 @@ Outcome<std::int64_t> findOrAddSwimmer(Table& sw, const SwimmerKey& key, FindOrA
     if (!equalsNoCase(sw.activeIndex().name, "Vereine"))
         return makeError("Wrong index for this method!", "schwimmer");
     bool found = false;
+    // The index folds case, so rows that differ from the key only in case lie among the exact ones
+    // in any order: the walk passes over them and stops only where the folded key changes.
+    const auto folded = [](const std::string& a, const std::string& b) {
+        return QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+    };
     if (sw.findNearest({Value(key.klubAbk), Value(key.name), Value(key.vorname)})) {
         for (; !sw.eof(); sw.next()) {
-            if (sw.asString("KlubAbk") != key.klubAbk || sw.asString("Name") != key.name ||
-                sw.asString("Vorname") != key.vorname)
+            const std::string club = sw.asString("KlubAbk"), name = sw.asString("Name"), first = sw.asString("Vorname");
+            if (!folded(club, key.klubAbk) || !folded(name, key.name) || !folded(first, key.vorname))
                 break;
+            if (club != key.klubAbk || name != key.name || first != key.vorname)
+                continue;
             const QDate b = sw.asDate("Birthdate");
             if (sw.asInt("Geschlecht") == key.gender && sw.asBool("IstStaffel") == key.relay &&
                 (b.isValid() ? b.year() : 0) == (key.birthdate.isValid() ? key.birthdate.year() : 0)) {
