@@ -245,6 +245,7 @@ void registerAllCommands(Registry& registry) {
     registerRecordCommands(registry);
     registerScoreCommands(registry);
     registerPublishCommands(registry);
+    registerSwissCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

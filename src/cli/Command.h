@@ -110,6 +110,7 @@ void registerEntryCommands(Registry& registry);
 void registerLenexCommands(Registry& registry);
 void registerDsvCommands(Registry& registry);
 void registerSdifCommands(Registry& registry);
+void registerSwissCommands(Registry& registry);
 void registerSeedCommands(Registry& registry);
 void registerResultCommands(Registry& registry);
 void registerPrintCommands(Registry& registry);

@@ -58,7 +58,7 @@ const std::vector<CommandDef> kCommands = {
     {"ActExpHyvInvitation", C::Events, "", 0, true, true},
     {"ActImpHyvInvitation", C::Events, "", 0, true, true},
     {"ActExpDSVInvitation", C::Events, "", 0, true, true},
-    {"ActReadEntryDisk", C::Entries, "", 0, true, false},
+    {"ActReadEntryDisk", C::Entries, "", 0, true, true},
     {"ActImpLenexEntries", C::Entries, "F4", 0, true, true},
     {"ActImpSDifEntries", C::Entries, "", 0, true, true},
     {"ActImpDsvEntries", C::Entries, "", 0, true, true},

@@ -36,6 +36,7 @@
 #include "gui/ScoreboardWindow.h"
 #include "gui/SdifDialogs.h"
 #include "gui/StartDialog.h"
+#include "gui/SwissDialogs.h"
 #include "gui/TeamDialogs.h"
 #include "gui/TimingPanel.h"
 #include "gui/TimingWindow.h"
@@ -410,6 +411,7 @@ void MainWindow::installHandlers() {
     installPublishCommands(m_ctx, *this);
     installPrintedFormCommands(m_ctx, *this);
     installCertificateCommands(m_ctx, *this);
+    installSwissCommands(m_ctx, *this);
 }
 
 void MainWindow::setHandler(const std::string& name, std::function<void()> fn) { m_handlers[name] = std::move(fn); }

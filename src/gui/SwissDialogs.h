@@ -1,0 +1,47 @@
+#pragma once
+// The federation entry disk and the Swiss formats from the desktop: the window that reads one
+// club's entries from a transfer directory in any registered federation format.
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace wavelo::gui {
+
+struct AppContext;
+class MainWindow;
+
+class EntryDiskDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit EntryDiskDialog(AppContext& ctx, QWidget* parent = nullptr);
+
+    // Shows what the directory holds.
+    void describe();
+    // Opens the disk, asks (M120), imports; false when refused, declined or failed.
+    bool runImport();
+
+    QComboBox* formatBox() const { return m_format; }
+    QLineEdit* clubField() const { return m_club; }
+    QLineEdit* directoryField() const { return m_dir; }
+    QLabel* infoLabel() const { return m_info; }
+    QPlainTextEdit* logView() const { return m_log; }
+
+private:
+    void formatChanged();
+
+    AppContext& m_ctx;
+    QComboBox* m_format = nullptr;
+    QLineEdit* m_club = nullptr;
+    QLineEdit* m_dir = nullptr;
+    QLabel* m_info = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+};
+
+// The handlers of the commands these windows serve.
+void installSwissCommands(AppContext& ctx, MainWindow& window);
+
+} // namespace wavelo::gui
