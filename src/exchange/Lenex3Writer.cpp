@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 
 namespace wavelo::exchange {
 
@@ -523,7 +524,7 @@ private:
     int m_year;
     std::string m_ageDate;
     int m_ageRule;
-    std::map<const TLnxObject*, int> m_resultIds;
+    std::unordered_map<const TLnxObject*, int> m_resultIds;
     std::map<int, std::set<int>> m_heats;
     std::map<int, std::vector<Place>> m_places;
 };

@@ -21,6 +21,8 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace wavelo::exchange {
 
@@ -140,10 +142,10 @@ private:
     const meet::TPointTable* m_pointTable = nullptr;
     bool m_pointTableIps = false;
     std::unique_ptr<meet::Points> m_points;
-    std::set<std::int64_t> m_withResults; // number * 10000 + RecType of stages with a result
-    std::set<int> m_multiCat;             // EVENT ids with several CATs
+    std::unordered_set<std::int64_t> m_withResults; // number * 10000 + RecType of stages with a result
+    std::unordered_set<int> m_multiCat;             // EVENT ids with several CATs
     std::map<DetailKey, Details> m_details;
-    std::map<std::int64_t, Rows> m_rows; // entry rows by SW-ID
+    std::unordered_map<std::int64_t, Rows> m_rows; // entry rows by SW-ID
     std::set<int> m_selected;
     bool m_allEvents = true;
 };
