@@ -5,6 +5,8 @@
 #include "cli/EventSession.h"
 #include "core/values/Texts.h"
 #include "exchange/EntryDisk.h"
+#include "exchange/EntryDiskTransfer.h"
+#include "exchange/SschvExport.h"
 
 #include <ostream>
 
@@ -55,6 +57,51 @@ int importDisk(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+int exportSsch(Args& args, Context& ctx) {
+    const std::string kind = args.option("--set").value_or("");
+    const auto out = args.option("--out");
+    SschvExportOptions o;
+    o.clubCode = args.option("--club").value_or("");
+    o.contact.name = args.option("--contact").value_or("");
+    o.contact.street = args.option("--street").value_or("");
+    o.contact.place = args.option("--place").value_or("");
+    o.contact.phone = args.option("--phone").value_or("");
+    const bool yes = args.flag("--yes");
+    args.positional(0, 0);
+    if (!out)
+        throw CliError(ExitUsage, "option --out is required");
+    if (kind == "entries")
+        o.set = SschvSet::Entries;
+    else if (kind == "clubs")
+        o.set = SschvSet::ClubResults;
+    else if (kind == "results")
+        o.set = SschvSet::Central;
+    else
+        throw CliError(ExitUsage, "--set: '" + kind + "' is none of entries, clubs, results");
+    if (o.set != SschvSet::Central && o.clubCode.empty())
+        throw CliError(ExitUsage, "option --club is required for the entries and club results sets");
+    std::vector<std::string> all;
+    for (SschvSet s : {SschvSet::Entries, SschvSet::ClubResults, SschvSet::Central})
+        for (const auto& n : sschvSetFiles(s))
+            all.push_back(n);
+    const auto present = transferSetFilesPresent(*out, all);
+    if (!present.empty() && !yes)
+        throw CliError(ExitRefused, core::textFmt("G25", *out, static_cast<int>(present.size())) +
+                                        " (give --yes to replace the set; other files stay)");
+    auto s = openEventSession(ctx);
+    auto r = exportSschvSet(*s->store, o, *out);
+    if (!r)
+        throw CliError(ExitBadInput, r.error().text());
+    for (const auto& n : r->notices)
+        *ctx.err << n << "\n";
+    *ctx.out << "files\tswimmers\tentries\trelays\tresults\n";
+    std::string files;
+    for (const auto& f : r->files)
+        files += (files.empty() ? "" : " ") + f;
+    *ctx.out << files << "\t" << r->swimmers << "\t" << r->entries << "\t" << r->relays << "\t" << r->results << "\n";
+    return ExitOk;
+}
+
 } // namespace
 
 void registerSwissCommands(Registry& registry) {
@@ -67,9 +114,21 @@ void registerSwissCommands(Registry& registry) {
         "relay teams and entries; an entry no meet event takes (by discipline, gender and age) is listed as "
         "invalid; --format names the federation format (default ssch, the SSCHV entries disk; the formats "
         "registered: " +
-            formats + "); --club gives the club code for formats that need one; refused while the meet has a "
-                      "team competition",
+            formats +
+            "); --club gives the club code for formats that need one; refused while the meet has a "
+            "team competition",
         importDisk));
+    registry.add(std::make_unique<SimpleCommand>(
+        "export ssch",
+        "--set entries|clubs|results [--club CODE] [--contact NAME] [--street TEXT] [--place TEXT] [--phone TEXT] "
+        "[--yes] --out DIR",
+        "write an SSCHV transfer set (V4.5) into DIR: a club's entries (entries: id.dat, lizenz.dat, adressen.dat, "
+        "melden.dat, staffel.mel, melden.sta), a club's results (clubs: id.dat, lizenz.dat, resultat.dat, "
+        "staffel.res) or the results of all Swiss swimmers for the federation's central database (results: also "
+        "rang.dat); each discipline's slot keeps the best time, a final's place over the heat's; --contact and "
+        "the others name the creator in id.dat; the files of an earlier set in DIR are replaced only with --yes, "
+        "other files stay",
+        exportSsch));
 }
 
 } // namespace wavelo::cli

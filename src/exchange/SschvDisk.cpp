@@ -7,6 +7,7 @@
 #include "store/base/BaseData.h"
 #include "store/data/DmoBase.h"
 #include "store/data/DmoMeet.h"
+#include "store/engine/Database.h"
 #include "store/engine/Table.h"
 #include "store/lifecycle/MeetStore.h"
 
@@ -135,6 +136,16 @@ Outcome<std::unique_ptr<TMeldDisk>> SschvDisk::open(const EntryDiskParams& param
     disk->m_clubCode = upper(trimmed(a.readText(4)));
     if (disk->m_clubCode.empty())
         return makeError("adressen.dat names no club code", findTransferFile(params.directory, "adressen.dat"));
+    // The file has room for 4 characters of the code: a longer code was cut when the set was
+    // written. The club of that name whose code begins so is the club meant.
+    if (params.meet && params.meet->store && disk->m_clubCode.size() == 4) {
+        auto k = params.meet->store->base().dbStamm()->select(
+            "SELECT KlubAbk FROM klub WHERE Name60 = ?1 AND upper(substr(KlubAbk, 1, 4)) = ?2 AND "
+            "length(KlubAbk) > 4",
+            {{"", store::Value(disk->m_clubName)}, {"", store::Value(disk->m_clubCode)}});
+        if (k && k->rows.size() == 1)
+            disk->m_clubCode = k->rows[0][0].toText();
+    }
     auto postal = [&]() {
         const std::string country = a.readText(8);
         return sschv::joinPostalCode(country, a.readText(8));
@@ -206,7 +217,9 @@ void SschvDisk::loadSwimmer() {
         const std::string name = f.readText(30);
         const std::string sex = f.readText(1);
         s.relay = true;
-        s.surname = trimmed(name.substr(0, std::min<std::size_t>(name.size(), 20)));
+        // The record's characters 21 to 30 are a first name only in form: a relay's name of more
+        // than 20 characters goes on there, so the name is kept whole.
+        s.surname = trimmed(name);
         s.firstName = name.size() > 20 ? trimmed(name.substr(20)) : std::string();
         s.gender = sex == "D" ? 1 : sex == "H" ? 0 : 2;
         setSwimmer(std::move(s));

@@ -4,6 +4,7 @@
 #include "core/settings/TVelIniFile.h"
 #include "exchange/EntryDisk.h"
 #include "exchange/EntryDiskTransfer.h"
+#include "exchange/SschvExport.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
@@ -158,8 +159,8 @@ bool EntryDiskDialog::runImport() {
                                    .arg(windowTitle(), q(r->clubCode))
                                    .arg(r->invalidEntries.size())
                                    .arg(q(app::tr("G5"))));
-        m_log->appendPlainText(q(app::tr("M4") + "\t" + app::tr("S15") + "\t" + app::tr("S16") + "\t" +
-                                 app::tr("S17")));
+        m_log->appendPlainText(
+            q(app::tr("M4") + "\t" + app::tr("S15") + "\t" + app::tr("S16") + "\t" + app::tr("S17")));
         for (const auto& l : r->invalidEntries)
             m_log->appendPlainText(q(l));
     }
@@ -169,9 +170,111 @@ bool EntryDiskDialog::runImport() {
     return true;
 }
 
+SschvExportDialog::SschvExportDialog(AppContext& ctx, int set, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_set(set) {
+    setObjectName(QStringLiteral("dlgSschvExport"));
+    setProperty("formClasses", QStringList{QStringLiteral("TdlgSschvExport")});
+    setWindowTitle(QStringLiteral("SSCHV transfer set"));
+    resize(600, 420);
+    const auto kind = static_cast<exchange::SschvSet>(set);
+    auto* lay = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_info = new QLabel(q(exchange::sschvSetTitle(kind)), this);
+    m_info->setObjectName(QStringLiteral("lblSet"));
+    form->addRow(QString(), m_info);
+    m_club = new QLineEdit(this);
+    m_club->setObjectName(QStringLiteral("edtClubCode"));
+    m_club->setEnabled(kind != exchange::SschvSet::Central);
+    form->addRow(buddyLabel("lblClubCode", "Club code", m_club), m_club);
+    QPushButton* browse = nullptr;
+    form->addRow(buddyLabel("lblDir", "Transfer directory", nullptr), dirRow(this, m_dir, browse));
+    m_contact = new QLineEdit(this);
+    m_contact->setObjectName(QStringLiteral("edtContact"));
+    form->addRow(buddyLabel("lblContact", "Contact (name)", m_contact), m_contact);
+    m_phone = new QLineEdit(this);
+    m_phone->setObjectName(QStringLiteral("edtPhone"));
+    form->addRow(buddyLabel("lblPhone", "Phone", m_phone), m_phone);
+    lay->addLayout(form);
+    m_log = new QPlainTextEdit(this);
+    m_log->setObjectName(QStringLiteral("memLog"));
+    m_log->setReadOnly(true);
+    lay->addWidget(m_log, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    auto* run = buttons->addButton(QStringLiteral("Write"), QDialogButtonBox::ActionRole);
+    run->setObjectName(QStringLiteral("btnWrite"));
+    run->setDefault(true);
+    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("btnClose"));
+    lay->addWidget(buttons);
+    m_dir->setText(transferDir(m_ctx));
+    m_club->setText(q(m_ctx.settings.readString("TdlgSschvExport", "ClubCode", "")));
+    m_contact->setText(q(m_ctx.settings.readString("TdlgSschvExport", "Contact", "")));
+    m_phone->setText(q(m_ctx.settings.readString("TdlgSschvExport", "Phone", "")));
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString d = QFileDialog::getExistingDirectory(this, QString(), m_dir->text());
+        if (!d.isEmpty())
+            m_dir->setText(d);
+    });
+    connect(run, &QPushButton::clicked, this, &SschvExportDialog::runExport);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    dumpFormTexts(this);
+    translateForm(this);
+}
+
+bool SschvExportDialog::runExport() {
+    if (!m_ctx.meetOpen())
+        return false;
+    exchange::SschvExportOptions o;
+    o.set = static_cast<exchange::SschvSet>(m_set);
+    o.clubCode = m_club->text().trimmed().toStdString();
+    o.contact.name = m_contact->text().trimmed().toStdString();
+    o.contact.phone = m_phone->text().trimmed().toStdString();
+    const std::string dir = m_dir->text().trimmed().toStdString();
+    (void)m_ctx.settings.writeString("Directory", "DiskRWPath", dir);
+    (void)m_ctx.settings.writeString("TdlgSschvExport", "ClubCode", o.clubCode);
+    (void)m_ctx.settings.writeString("TdlgSschvExport", "Contact", o.contact.name);
+    (void)m_ctx.settings.writeString("TdlgSschvExport", "Phone", o.contact.phone);
+    m_log->appendPlainText(q(exchange::sschvSetTitle(o.set) + ": " + exchange::sschvMeetText(*m_ctx.store, o)));
+    std::vector<std::string> all;
+    for (auto s : {exchange::SschvSet::Entries, exchange::SschvSet::ClubResults, exchange::SschvSet::Central})
+        for (const auto& n : exchange::sschvSetFiles(s))
+            all.push_back(n);
+    if (const auto present = exchange::transferSetFilesPresent(dir, all); !present.empty())
+        if (!m_ctx.prompter.askYesNo(app::trf("G25", dir, static_cast<int>(present.size()))))
+            return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto r = exchange::exportSschvSet(*m_ctx.store, o, dir);
+    QApplication::restoreOverrideCursor();
+    if (!r) {
+        m_log->appendPlainText(q(r.error().text()));
+        m_ctx.prompter.showNotice(r.error().text(), true);
+        return false;
+    }
+    for (const auto& n : r->notices)
+        m_log->appendPlainText(q(n));
+    m_log->appendPlainText(q(app::tr("M144")));
+    for (const auto& f : r->files)
+        m_log->appendPlainText(q(f));
+    m_log->appendPlainText(q(app::tr("G40")));
+    m_ctx.prompter.showNotice(app::tr("G40"));
+    return true;
+}
+
 void installSwissCommands(AppContext& ctx, MainWindow& window) {
     window.setHandler("ActReadEntryDisk",
                       [&ctx, &window] { runDialog<EntryDiskDialog>(ctx, window, "ActReadEntryDisk"); });
+    const auto sschv = [&ctx, &window](exchange::SschvSet set, const char* command) {
+        if (!ctx.meetOpen())
+            return;
+        SschvExportDialog dlg(ctx, static_cast<int>(set), &window);
+        if (QAction* a = window.action(command))
+            dlg.setWindowTitle(a->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    window.setHandler("ActFsnWriteEntries", [sschv] { sschv(exchange::SschvSet::Entries, "ActFsnWriteEntries"); });
+    window.setHandler("ActFsnWriteClubResults",
+                      [sschv] { sschv(exchange::SschvSet::ClubResults, "ActFsnWriteClubResults"); });
+    window.setHandler("ActFsnWriteCentro", [sschv] { sschv(exchange::SschvSet::Central, "ActFsnWriteCentro"); });
 }
 
 } // namespace wavelo::gui

@@ -41,6 +41,31 @@ private:
     QPlainTextEdit* m_log = nullptr;
 };
 
+// Writes one of the three SSCHV transfer sets into a transfer directory.
+class SschvExportDialog : public QDialog {
+    Q_OBJECT
+public:
+    SschvExportDialog(AppContext& ctx, int set, QWidget* parent = nullptr);
+
+    // Asks (G25) before the files of an earlier set are replaced; false when declined or failed.
+    bool runExport();
+
+    QLineEdit* clubField() const { return m_club; }
+    QLineEdit* directoryField() const { return m_dir; }
+    QLineEdit* contactField() const { return m_contact; }
+    QPlainTextEdit* logView() const { return m_log; }
+
+private:
+    AppContext& m_ctx;
+    int m_set;
+    QLineEdit* m_club = nullptr;
+    QLineEdit* m_dir = nullptr;
+    QLineEdit* m_contact = nullptr;
+    QLineEdit* m_phone = nullptr;
+    QLabel* m_info = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+};
+
 // The handlers of the commands these windows serve.
 void installSwissCommands(AppContext& ctx, MainWindow& window);
 

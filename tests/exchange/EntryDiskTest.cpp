@@ -1,8 +1,8 @@
 #include "exchange/EntryDisk.h"
+#include "SmallMeetFixture.h"
 #include "exchange/EntryDiskTransfer.h"
 #include "exchange/SschvDisk.h"
 #include "exchange/VelBinFile.h"
-#include "SmallMeetFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,8 +253,7 @@ TEST_F(EntryDiskFixture, BadDisksImportNothing) {
          },
          "melden.dat holds 300 bytes"},
         {"short relay record",
-         [](const std::string& d) { (void)writeTransferFile(d, "staffel.mel", std::string(43, ' ')); },
-         "staffel.mel"},
+         [](const std::string& d) { (void)writeTransferFile(d, "staffel.mel", std::string(43, ' ')); }, "staffel.mel"},
         {"short address file", [](const std::string& d) { (void)writeTransferFile(d, "adressen.dat", "SC"); },
          "adressen.dat"},
     };

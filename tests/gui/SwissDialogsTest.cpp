@@ -8,10 +8,12 @@
 #include "app/TLanguage.h"
 #include "exchange/EntryDiskTransfer.h"
 #include "exchange/SschvDisk.h"
+#include "exchange/SschvExport.h"
 #include "gui/SwissDialogs.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,8 +29,8 @@ void writeDisk(const QString& dir) {
     QDir().mkpath(dir);
     const std::string d = dir.toStdString();
     TVelBinFile id(true);
-    exchange::sschv::writeHeader(id, exchange::sschv::kEntries, "Club program", "Sommermeeting", QDate(2024, 6, 1),
-                                 '2', "", {});
+    exchange::sschv::writeHeader(id, exchange::sschv::kEntries, "Club program", "Sommermeeting", QDate(2024, 6, 1), '2',
+                                 "", {});
     TVelBinFile adr(true);
     adr.writeText("Schwimmclub Aarau", 60);
     adr.writeText("SCAA", 4);
@@ -94,6 +96,27 @@ private Q_SLOTS:
         QVERIFY(QString::fromStdString(answers.notices.back()).contains(QString::fromStdString(app::tr("M119"))));
     }
 
+    void sschvExport() {
+        test::RecordingPrompter answers(*m_env->ctx);
+        SschvExportDialog dlg(*m_env->ctx, static_cast<int>(exchange::SschvSet::Entries));
+        dlg.clubField()->setText(QStringLiteral("SCAA"));
+        dlg.directoryField()->setText(m_env->path("out"));
+        QDir().mkpath(m_env->path("out"));
+        QVERIFY(dlg.runExport());
+        QVERIFY(QFile::exists(m_env->path("out/melden.dat")));
+        // Again: the earlier set is replaced only when the user says so (G25).
+        answers.answer(core::Answer::No);
+        QVERIFY(!dlg.runExport());
+        QCOMPARE(answers.questions.size(), std::size_t(1));
+        answers.answer(core::Answer::Yes);
+        QVERIFY(dlg.runExport());
+        // An unknown club: M138, nothing written.
+        dlg.clubField()->setText(QStringLiteral("NONE"));
+        answers.answer(core::Answer::Yes);
+        QVERIFY(!dlg.runExport());
+        QVERIFY(QString::fromStdString(answers.notices.back()).contains(QString::fromStdString(app::tr("M138"))));
+    }
+
     void pictures() {
         const QString dir = qEnvironmentVariable("WAVELO_SHOTS_DIR");
         if (dir.isEmpty())
@@ -111,6 +134,8 @@ private Q_SLOTS:
             disk.directoryField()->setText(m_env->path("disk"));
             disk.describe();
             shot(disk, "entry-disk");
+            SschvExportDialog out(*m_env->ctx, static_cast<int>(exchange::SschvSet::Entries));
+            shot(out, "sschv-export");
         }
         app::Lang().loadLanguage(app::languageIndex("us"), true);
     }
