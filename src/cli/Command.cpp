@@ -246,6 +246,7 @@ void registerAllCommands(Registry& registry) {
     registerScoreCommands(registry);
     registerPublishCommands(registry);
     registerSwissCommands(registry);
+    registerDbfCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

@@ -121,6 +121,7 @@ void registerPointsCommands(Registry& registry);
 void registerRecordCommands(Registry& registry);
 void registerScoreCommands(Registry& registry);
 void registerPublishCommands(Registry& registry);
+void registerDbfCommands(Registry& registry); // KNZB and Aquabec dBase files
 // Record lists, shared by `records import|export` and `import lenex` / `export lenex --kind records`.
 struct RecordImportArgs {
     std::string ages = "exact", overwrite = "replace";

@@ -1,0 +1,100 @@
+#pragma once
+// What the readers of the dBase entry files share: the meet's events with their disciplines, the
+// rule that finds an event for a discipline, gender and age, the element tree the one entries import
+// takes (one club, its swimmers, relays and entries), and the list of entries no event takes.
+
+#include "core/values/SwimTime.h"
+#include "exchange/EntriesImport.h"
+
+#include <QDate>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wavelo::store {
+class MeetStore;
+}
+
+namespace wavelo::exchange {
+
+struct DiskEvent {
+    int number = 0;
+    std::int64_t discId = 0;
+    int factor = 0, distance = 0, stroke = 0, gender = 2, minAge = 0, maxAge = 0;
+    bool discKnown = false;
+    std::string discName;
+};
+
+struct DiskClub {
+    std::string code, name, street, zip, place, contact;
+};
+
+class DiskTree {
+public:
+    explicit DiskTree(store::MeetStore& store);
+
+    const std::vector<DiskEvent>& events() const { return m_events; }
+    const DiskEvent* event(int number) const;
+    // The first event of the discipline whose gender is mixed or the swimmer's and whose ages take
+    // `age` (bounds of 0 are open).
+    const DiskEvent* eventFor(std::int64_t discId, int gender, int age) const;
+    // The discipline's name from the base catalogue ("" when unknown).
+    std::string disciplineName(std::int64_t discId) const;
+    const QDate& ageDate() const { return m_ageDate; }
+    int ageRule() const { return m_ageRule; }
+    int refYear() const { return m_refYear; }
+
+    // The one club of the tree; contact items left empty are not written.
+    TLnxObject* club(const DiskClub& c);
+    TLnxObject* person(const std::string& surname, const std::string& firstName, int gender, const QDate& birth,
+                       const std::string& licence, int line);
+    TLnxObject* relay(const std::string& name, int gender, int birthYear, int line);
+    // An entry of `owner` into the meet event `number`; without a time when `t` is none.
+    TLnxObject* entry(TLnxObject* owner, int number, core::SwimTime t, int line);
+    // The invalid-entries line: name, year of birth, what, entry time (tab-separated).
+    void invalid(const std::string& name, int birthYear, const std::string& what, core::SwimTime t);
+
+    std::unique_ptr<TLnxObject> take() { return std::move(m_root); }
+    std::vector<std::string>& log() { return m_log; }
+    int skipped() const { return m_skipped; }
+
+private:
+    TLnxObject* eventElement(int number);
+
+    store::MeetStore& m_store;
+    std::vector<DiskEvent> m_events;
+    std::map<std::int64_t, std::string> m_discNames;
+    QDate m_ageDate;
+    int m_ageRule = 0, m_refYear = 0;
+    std::unique_ptr<TLnxObject> m_root;
+    TLnxObject* m_club = nullptr;
+    TLnxCollection* m_eventList = nullptr;
+    std::map<int, TLnxObject*> m_eventElements;
+    std::vector<std::string> m_log;
+    int m_skipped = 0, m_nextPerson = 0, m_nextRelay = 0, m_nextEvent = 0;
+};
+
+// The base for the dBase formats' sources: the tree is built by `build`, the invalid-entries lines
+// go into the import's log.
+class DiskSource : public EntriesSource {
+public:
+    explicit DiskSource(store::MeetStore& store) : m_store(store) {}
+    Status toLenex(TLenex& doc) override;
+    bool carriesResults() const override { return false; }
+    Status storeExtras(store::MeetStore& store, LenexImportReport& report) override;
+
+protected:
+    virtual Status build(DiskTree& tree) = 0;
+    virtual std::string fileName() const = 0;
+    store::MeetStore& m_store;
+    std::vector<std::string> m_log;
+    int m_skipped = 0;
+};
+
+// Removes the files (not directories) of `dir`, creating it when missing; the count of files it held.
+Outcome<int> prepareTransferDir(const std::string& dir, bool clear);
+
+} // namespace wavelo::exchange
