@@ -55,20 +55,19 @@ constexpr int kFinalRounds[] = {9, 10, 20, 30, 40};
 
 const std::vector<AquabecCode>& aquabecIndividualCodes() {
     static const std::vector<AquabecCode> codes = {
-        {"L25", 41, 9, 25},    {"L50", 1, 9, 50},    {"L100", 2, 17, 100}, {"L200", 3, 35, 200},
-        {"L400", 5, 35, 400},  {"L800", 6, 71, 800}, {"L1500", 8, 134, 1500}, {"D25", 42, 9, 25},
-        {"D50", 9, 9, 50},     {"D100", 10, 17, 100}, {"D200", 11, 35, 200},  {"B25", 43, 9, 25},
-        {"B50", 12, 9, 50},    {"B100", 13, 17, 100}, {"B200", 14, 35, 200},  {"P25", 44, 9, 25},
-        {"P50", 15, 9, 50},    {"P100", 16, 17, 100}, {"P200", 17, 35, 200},  {"Q100", 20, 9, 100},
+        {"L25", 41, 9, 25},    {"L50", 1, 9, 50},     {"L100", 2, 17, 100},    {"L200", 3, 35, 200},
+        {"L400", 5, 35, 400},  {"L800", 6, 71, 800},  {"L1500", 8, 134, 1500}, {"D25", 42, 9, 25},
+        {"D50", 9, 9, 50},     {"D100", 10, 17, 100}, {"D200", 11, 35, 200},   {"B25", 43, 9, 25},
+        {"B50", 12, 9, 50},    {"B100", 13, 17, 100}, {"B200", 14, 35, 200},   {"P25", 44, 9, 25},
+        {"P50", 15, 9, 50},    {"P100", 16, 17, 100}, {"P200", 17, 35, 200},   {"Q100", 20, 9, 100},
         {"Q200", 18, 35, 200}, {"Q400", 19, 35, 400}};
     return codes;
 }
 
 const std::vector<AquabecCode>& aquabecRelayCodes() {
-    static const std::vector<AquabecCode> codes = {{"R200L", 21, 35, 50},  {"R400L", 24, 35, 100},
-                                                   {"R800L", 26, 35, 200}, {"R200Q", 36, 35, 50},
-                                                   {"R400Q", 37, 35, 100}, {"R100L", 0, 35, 25},
-                                                   {"R100Q", 0, 35, 25}};
+    static const std::vector<AquabecCode> codes = {
+        {"R200L", 21, 35, 50},  {"R400L", 24, 35, 100}, {"R800L", 26, 35, 200}, {"R200Q", 36, 35, 50},
+        {"R400Q", 37, 35, 100}, {"R100L", 0, 35, 25},   {"R100Q", 0, 35, 25}};
     return codes;
 }
 
@@ -120,9 +119,10 @@ std::string aquabecResultField(core::SwimTime t, int sortCode, const std::vector
         text[0] = letter;
     for (core::SwimTime s : splits)
         text += aquabecCell(s);
+    text = text.substr(0, static_cast<std::size_t>(width));
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    return text.substr(0, static_cast<std::size_t>(width));
+    return text;
 }
 
 std::string aquabecMembers(const std::vector<std::pair<std::string, int>>& legs) {
@@ -130,8 +130,8 @@ std::string aquabecMembers(const std::vector<std::pair<std::string, int>>& legs)
     for (std::size_t k = 0; k < 4; ++k) {
         QString name = k < legs.size() ? QString::fromStdString(legs[k].first) : QStringLiteral(".");
         name = name.left(14).leftJustified(14, QLatin1Char(' '));
-        QString age = k < legs.size() && legs[k].second > 0 ? QString::number(std::min(legs[k].second, 999))
-                                                            : QString();
+        QString age =
+            k < legs.size() && legs[k].second > 0 ? QString::number(std::min(legs[k].second, 999)) : QString();
         out += (name + age.rightJustified(3, QLatin1Char(' ')) + QLatin1Char(' ')).toUpper().toStdString();
     }
     return out;
@@ -157,8 +157,8 @@ Outcome<AquabecDisk> AquabecDisk::open(const std::string& dir) {
             }
         return makeError(core::text("M119") + " (" + stem + ".dbf is missing)", dir, "M119");
     };
-    for (auto [stem, into] : {std::pair{"insclub", &disk.club}, std::pair{"insnag", &disk.swimmers},
-                              std::pair{"insrel", &disk.relays}})
+    for (auto [stem, into] :
+         {std::pair{"insclub", &disk.club}, std::pair{"insnag", &disk.swimmers}, std::pair{"insrel", &disk.relays}})
         if (auto st = table(stem, *into); !st)
             return st.error();
     if (disk.club->size() == 0 || disk.clubCode().empty())
@@ -228,7 +228,8 @@ Status AquabecSource::build(DiskTree& tree) {
                 continue;
             const DiskEvent* e = tree.eventFor(code.discId, gender, age);
             if (!e) {
-                tree.invalid(surname + " " + first, birth.year(), tree.disciplineName(code.discId), t);
+                tree.invalid(LenexImport::properCase(surname) + " " + LenexImport::properCase(first), birth.year(),
+                             tree.disciplineName(code.discId), t);
                 continue;
             }
             tree.entry(person, e->number, t, line);
@@ -384,8 +385,8 @@ Outcome<AquabecExportReport> exportAquabecResults(store::MeetStore& store, const
         OpenRecord open[4];
         for (const auto& e : entries->rows) {
             const int round = static_cast<int>(e[2].toInt());
-            const bool prelim = std::find(std::begin(kPrelimRounds), std::end(kPrelimRounds), round) !=
-                                std::end(kPrelimRounds);
+            const bool prelim =
+                std::find(std::begin(kPrelimRounds), std::end(kPrelimRounds), round) != std::end(kPrelimRounds);
             const bool final =
                 std::find(std::begin(kFinalRounds), std::end(kFinalRounds), round) != std::end(kFinalRounds);
             if (!prelim && !final)
@@ -400,8 +401,8 @@ Outcome<AquabecExportReport> exportAquabecResults(store::MeetStore& store, const
                 t.set("SEX", s[4].toInt() == 0 ? "M" : s[4].toInt() == 1 ? "F" : "X");
                 if (relay) {
                     t.set("NOM", upper(s[1].toText()));
-                    t.set("AGE", std::to_string(std::clamp(core::relayAge(birth.isValid() ? birth.year() : 0, ageDate),
-                                                           0, 999)));
+                    t.set("AGE", std::to_string(
+                                     std::clamp(core::relayAge(birth.isValid() ? birth.year() : 0, ageDate), 0, 999)));
                     ++report.relays;
                 } else {
                     const std::string name = s[1].toText(), first = s[2].toText();
@@ -481,9 +482,10 @@ Outcome<AquabecExportReport> exportAquabecResults(store::MeetStore& store, const
     const QDate first = store.mainData().ageDate();
     std::string text;
     for (const std::string& line :
-         {std::string(), std::string(), std::string("RESULTATS DU CLUB :"), code.empty() ? std::string("all clubs") : code,
-          std::string("POUR LA COMPETITION :"), "      " + store.mainData().name(),
-          first.toString(QStringLiteral("yyyy.MM.dd")).toStdString(), std::string(pools[pool])})
+         {std::string(), std::string(), std::string("RESULTATS DU CLUB :"),
+          code.empty() ? std::string("all clubs") : code, std::string("POUR LA COMPETITION :"),
+          "      " + store.mainData().name(), first.toString(QStringLiteral("yyyy.MM.dd")).toStdString(),
+          std::string(pools[pool])})
         text += line + "\r\n";
     const std::string resPath = d.filePath(QStringLiteral("res.txt")).toStdString();
     QFile f(QString::fromStdString(resPath));

@@ -383,8 +383,8 @@ Status writeDbfFile(const std::string& path, const DbfRows& table, DbfWriteRepor
                 bytes = enc->substr(0, static_cast<std::size_t>(f.width));
             } else if (f.type == 'N') {
                 if (row[i].size() > static_cast<std::size_t>(f.width))
-                    return fail("record " + std::to_string(rec + 1) + ": the number " + row[i] + " is wider than field " +
-                                f.name);
+                    return fail("record " + std::to_string(rec + 1) + ": the number " + row[i] +
+                                " is wider than field " + f.name);
                 bytes = std::string(static_cast<std::size_t>(f.width) - row[i].size(), ' ') + row[i];
             } else {
                 bytes = row[i].substr(0, static_cast<std::size_t>(f.width));

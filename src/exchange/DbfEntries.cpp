@@ -122,8 +122,8 @@ TLnxObject* DiskTree::club(const DiskClub& c) {
     return m_club;
 }
 
-TLnxObject* DiskTree::person(const std::string& surname, const std::string& firstName, int gender,
-                             const QDate& birth, const std::string& licence, int line) {
+TLnxObject* DiskTree::person(const std::string& surname, const std::string& firstName, int gender, const QDate& birth,
+                             const std::string& licence, int line) {
     TLnxObject* o = m_club->findCollection(lnx::PERSONS)->addItem(++m_nextPerson);
     o->setLine(line);
     o->setText(lnx::NAME, surname);

@@ -3,6 +3,7 @@
 #include "core/values/Age.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/Texts.h"
+#include "exchange/LenexImport.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 
@@ -235,14 +236,13 @@ Status KnzbSource::build(DiskTree& tree) {
         const int gender = upper(ind.text(r, "MJ")) == "J" ? 0 : 1;
         const int year = knzbBirthYear(start, refYear);
         if (!person)
-            person = tree.person(surname, first, gender, year > 0 ? QDate(year, 1, 1) : QDate(1900, 1, 1), start,
-                                 line);
+            person = tree.person(surname, first, gender, year > 0 ? QDate(year, 1, 1) : QDate(1900, 1, 1), start, line);
         const int number = numberOf(ind.text(r, "PROGNR"));
         const core::SwimTime t = knzbTime(ind.text(r, "INTIJD"));
         int g = gender;
         const std::string problem = check(number, g, false);
         if (!problem.empty()) {
-            tree.invalid(surname + " " + first, year, problem, t);
+            tree.invalid(LenexImport::properCase(surname) + " " + LenexImport::properCase(first), year, problem, t);
             continue;
         }
         tree.entry(person, number, t, line);

@@ -76,7 +76,6 @@ struct KnzbExportReport {
 
 // Writes both tables of the club's entries into `dir`; nothing is written when the club is unknown
 // (M138) or a table cannot be made (G39).
-Outcome<KnzbExportReport> exportKnzb(store::MeetStore& store, const KnzbExportOptions& options,
-                                     const std::string& dir);
+Outcome<KnzbExportReport> exportKnzb(store::MeetStore& store, const KnzbExportOptions& options, const std::string& dir);
 
 } // namespace wavelo::exchange

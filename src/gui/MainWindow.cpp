@@ -12,6 +12,7 @@
 #include "gui/CertificateDialogs.h"
 #include "gui/ColoradoPanel.h"
 #include "gui/ConfigDialog.h"
+#include "gui/DbfDialogs.h"
 #include "gui/DsvDialogs.h"
 #include "gui/EntryPage.h"
 #include "gui/EventPage.h"
@@ -313,6 +314,16 @@ void MainWindow::installHandlers() {
         RegistrationImportDialog dlg(m_ctx, this);
         dlg.setWindowTitle(action("ActImportSwimRegExecute")->text().remove(QLatin1Char('&')));
         dlg.exec();
+    };
+    // KNZB entries and Aquabec results as dBase tables.
+    const auto dbfExport = [this](DbfExportDialog::Kind kind, const char* command) {
+        DbfExportDialog dlg(m_ctx, kind, this);
+        dlg.setWindowTitle(action(command)->text().remove(QLatin1Char('&')));
+        dlg.exec();
+    };
+    m_handlers["ActWriteKNZBEntries"] = [dbfExport] { dbfExport(DbfExportDialog::Kind::Knzb, "ActWriteKNZBEntries"); };
+    m_handlers["ActWriteAquabecResult"] = [dbfExport] {
+        dbfExport(DbfExportDialog::Kind::Aquabec, "ActWriteAquabecResult");
     };
     // The timing console lives beside the main window for the whole run once it was opened.
     const auto timingWindow = [this] {
