@@ -173,10 +173,10 @@ std::string AquabecDisk::infoText() const {
            relays->fileName() + " (" + std::to_string(relays->size()) + ")";
 }
 
-Status AquabecSource::build(DiskTree& tree) {
+Status AquabecSource::build(DbfEntryTree& tree) {
     const DbfTable& club = *m_disk.club;
     const store::Database& base = *m_store.base().dbStamm();
-    DiskClub c;
+    DbfClub c;
     c.code = m_disk.clubCode();
     c.name = "?";
     if (auto k = base.select("SELECT IFNULL(Name60, ''), KlubAbk FROM klub WHERE upper(KlubAbk) = upper(?1)",
@@ -226,7 +226,7 @@ Status AquabecSource::build(DiskTree& tree) {
             const core::SwimTime t = aquabecTime(sw.text(r, code.code));
             if (t <= 10)
                 continue;
-            const DiskEvent* e = tree.eventFor(code.discId, gender, age);
+            const DbfEvent* e = tree.eventFor(code.discId, gender, age);
             if (!e) {
                 tree.invalid(LenexImport::properCase(surname) + " " + LenexImport::properCase(first), birth.year(),
                              tree.disciplineName(code.discId), t);
@@ -253,7 +253,7 @@ Status AquabecSource::build(DiskTree& tree) {
             const core::SwimTime t = aquabecTime(rel.text(r, code.code));
             if (t <= 10)
                 continue;
-            const DiskEvent* e = tree.eventFor(code.discId, gender, age);
+            const DbfEvent* e = tree.eventFor(code.discId, gender, age);
             if (!e) {
                 tree.invalid(name, ageDate.year() - age, tree.disciplineName(code.discId), t);
                 continue;
@@ -265,7 +265,7 @@ Status AquabecSource::build(DiskTree& tree) {
 }
 
 Status AquabecSource::storeExtras(store::MeetStore& store, LenexImportReport& report) {
-    if (auto st = DiskSource::storeExtras(store, report); !st)
+    if (auto st = DbfDiskSource::storeExtras(store, report); !st)
         return st;
     store::Database& meet = *store.meet().dbMeeting();
     for (const auto& k : m_keys)

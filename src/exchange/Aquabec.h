@@ -48,14 +48,14 @@ struct AquabecDisk {
     std::string infoText() const;
 };
 
-class AquabecSource : public DiskSource {
+class AquabecSource : public DbfDiskSource {
 public:
-    AquabecSource(const AquabecDisk& disk, store::MeetStore& store) : DiskSource(store), m_disk(disk) {}
+    AquabecSource(const AquabecDisk& disk, store::MeetStore& store) : DbfDiskSource(store), m_disk(disk) {}
     // Federation keys (CLE) of the swimmers read, stored with them.
     Status storeExtras(store::MeetStore& store, LenexImportReport& report) override;
 
 protected:
-    Status build(DiskTree& tree) override;
+    Status build(DbfEntryTree& tree) override;
     std::string fileName() const override { return m_disk.swimmers->fileName(); }
 
 private:

@@ -22,7 +22,7 @@ const char* sexOf(int g) { return g == 0 ? "M" : g == 1 ? "F" : "X"; }
 
 } // namespace
 
-DiskTree::DiskTree(store::MeetStore& store) : m_store(store) {
+DbfEntryTree::DbfEntryTree(store::MeetStore& store) : m_store(store) {
     m_ageDate = store.mainData().ageDate();
     m_ageRule = store.mainData().ageRule();
     m_refYear = m_ageDate.isValid() ? m_ageDate.year() : QDate::currentDate().year();
@@ -40,7 +40,7 @@ DiskTree::DiskTree(store::MeetStore& store) : m_store(store) {
                                                    "IFNULL(MinAlter, 0), IFNULL(MaxAlter, 0) FROM rennen ORDER BY "
                                                    "Nummer"))
         for (const auto& row : ev->rows) {
-            DiskEvent e;
+            DbfEvent e;
             e.number = static_cast<int>(row[0].toInt());
             e.discId = row[1].toInt();
             e.gender = static_cast<int>(row[2].toInt());
@@ -62,14 +62,14 @@ DiskTree::DiskTree(store::MeetStore& store) : m_store(store) {
     comp->addCollection(lnx::CLUBS);
 }
 
-const DiskEvent* DiskTree::event(int number) const {
+const DbfEvent* DbfEntryTree::event(int number) const {
     for (const auto& e : m_events)
         if (e.number == number)
             return &e;
     return nullptr;
 }
 
-const DiskEvent* DiskTree::eventFor(std::int64_t discId, int gender, int age) const {
+const DbfEvent* DbfEntryTree::eventFor(std::int64_t discId, int gender, int age) const {
     for (const auto& e : m_events) {
         if (e.discId != discId || !core::genderFits(gender, e.gender))
             continue;
@@ -80,15 +80,15 @@ const DiskEvent* DiskTree::eventFor(std::int64_t discId, int gender, int age) co
     return nullptr;
 }
 
-std::string DiskTree::disciplineName(std::int64_t discId) const {
+std::string DbfEntryTree::disciplineName(std::int64_t discId) const {
     auto it = m_discNames.find(discId);
     return it == m_discNames.end() ? std::string() : it->second;
 }
 
-TLnxObject* DiskTree::eventElement(int number) {
+TLnxObject* DbfEntryTree::eventElement(int number) {
     if (auto it = m_eventElements.find(number); it != m_eventElements.end())
         return it->second;
-    const DiskEvent* e = event(number);
+    const DbfEvent* e = event(number);
     TLnxObject* ev = m_eventList->addItem(++m_nextEvent);
     ev->setInteger(lnx::NUM, number);
     // The meet's own discipline and gender, so the import takes the event as it is.
@@ -101,7 +101,7 @@ TLnxObject* DiskTree::eventElement(int number) {
     return ev;
 }
 
-TLnxObject* DiskTree::club(const DiskClub& c) {
+TLnxObject* DbfEntryTree::club(const DbfClub& c) {
     if (m_club)
         return m_club;
     TLnxObject* comp = m_root->findCollection(lnx::COMPETITIONS)->item(0);
@@ -122,8 +122,8 @@ TLnxObject* DiskTree::club(const DiskClub& c) {
     return m_club;
 }
 
-TLnxObject* DiskTree::person(const std::string& surname, const std::string& firstName, int gender, const QDate& birth,
-                             const std::string& licence, int line) {
+TLnxObject* DbfEntryTree::person(const std::string& surname, const std::string& firstName, int gender,
+                                 const QDate& birth, const std::string& licence, int line) {
     TLnxObject* o = m_club->findCollection(lnx::PERSONS)->addItem(++m_nextPerson);
     o->setLine(line);
     o->setText(lnx::NAME, surname);
@@ -136,7 +136,7 @@ TLnxObject* DiskTree::person(const std::string& surname, const std::string& firs
     return o;
 }
 
-TLnxObject* DiskTree::relay(const std::string& name, int gender, int birthYear, int line) {
+TLnxObject* DbfEntryTree::relay(const std::string& name, int gender, int birthYear, int line) {
     TLnxObject* r = m_club->findCollection(lnx::RELAYS)->addItem(++m_nextRelay);
     r->setLine(line);
     r->setText(lnx::NAME, name);
@@ -147,7 +147,7 @@ TLnxObject* DiskTree::relay(const std::string& name, int gender, int birthYear, 
     return r;
 }
 
-TLnxObject* DiskTree::entry(TLnxObject* owner, int number, core::SwimTime t, int line) {
+TLnxObject* DbfEntryTree::entry(TLnxObject* owner, int number, core::SwimTime t, int line) {
     TLnxObject* en = owner->collection(lnx::ENTRIES, true)->addItem();
     en->setLine(line);
     en->setInteger(lnx::EID, eventElement(number)->id());
@@ -156,7 +156,7 @@ TLnxObject* DiskTree::entry(TLnxObject* owner, int number, core::SwimTime t, int
     return en;
 }
 
-void DiskTree::invalid(const std::string& name, int birthYear, const std::string& what, core::SwimTime t) {
+void DbfEntryTree::invalid(const std::string& name, int birthYear, const std::string& what, core::SwimTime t) {
     std::string time = core::hasTime(t) && t < core::kMaxTime ? core::formatTime(t) : std::string();
     while (!time.empty() && time.front() == ' ')
         time.erase(time.begin());
@@ -165,8 +165,8 @@ void DiskTree::invalid(const std::string& name, int birthYear, const std::string
     ++m_skipped;
 }
 
-Status DiskSource::toLenex(TLenex& doc) {
-    DiskTree tree(m_store);
+Status DbfDiskSource::toLenex(TLenex& doc) {
+    DbfEntryTree tree(m_store);
     if (auto st = build(tree); !st)
         return st;
     m_log = tree.log();
@@ -175,7 +175,7 @@ Status DiskSource::toLenex(TLenex& doc) {
     return Status::success();
 }
 
-Status DiskSource::storeExtras(store::MeetStore& store, LenexImportReport& report) {
+Status DbfDiskSource::storeExtras(store::MeetStore& store, LenexImportReport& report) {
     (void)store;
     report.log.insert(report.log.begin(), m_log.begin(), m_log.end());
     report.skippedEntries += m_skipped;

@@ -20,7 +20,7 @@ class MeetStore;
 
 namespace wavelo::exchange {
 
-struct DiskEvent {
+struct DbfEvent {
     int number = 0;
     std::int64_t discId = 0;
     int factor = 0, distance = 0, stroke = 0, gender = 2, minAge = 0, maxAge = 0;
@@ -28,19 +28,19 @@ struct DiskEvent {
     std::string discName;
 };
 
-struct DiskClub {
+struct DbfClub {
     std::string code, name, street, zip, place, contact;
 };
 
-class DiskTree {
+class DbfEntryTree {
 public:
-    explicit DiskTree(store::MeetStore& store);
+    explicit DbfEntryTree(store::MeetStore& store);
 
-    const std::vector<DiskEvent>& events() const { return m_events; }
-    const DiskEvent* event(int number) const;
+    const std::vector<DbfEvent>& events() const { return m_events; }
+    const DbfEvent* event(int number) const;
     // The first event of the discipline whose gender is mixed or the swimmer's and whose ages take
     // `age` (bounds of 0 are open).
-    const DiskEvent* eventFor(std::int64_t discId, int gender, int age) const;
+    const DbfEvent* eventFor(std::int64_t discId, int gender, int age) const;
     // The discipline's name from the base catalogue ("" when unknown).
     std::string disciplineName(std::int64_t discId) const;
     const QDate& ageDate() const { return m_ageDate; }
@@ -48,7 +48,7 @@ public:
     int refYear() const { return m_refYear; }
 
     // The one club of the tree; contact items left empty are not written.
-    TLnxObject* club(const DiskClub& c);
+    TLnxObject* club(const DbfClub& c);
     TLnxObject* person(const std::string& surname, const std::string& firstName, int gender, const QDate& birth,
                        const std::string& licence, int line);
     TLnxObject* relay(const std::string& name, int gender, int birthYear, int line);
@@ -65,7 +65,7 @@ private:
     TLnxObject* eventElement(int number);
 
     store::MeetStore& m_store;
-    std::vector<DiskEvent> m_events;
+    std::vector<DbfEvent> m_events;
     std::map<std::int64_t, std::string> m_discNames;
     QDate m_ageDate;
     int m_ageRule = 0, m_refYear = 0;
@@ -79,15 +79,15 @@ private:
 
 // The base for the dBase formats' sources: the tree is built by `build`, the invalid-entries lines
 // go into the import's log.
-class DiskSource : public EntriesSource {
+class DbfDiskSource : public EntriesSource {
 public:
-    explicit DiskSource(store::MeetStore& store) : m_store(store) {}
+    explicit DbfDiskSource(store::MeetStore& store) : m_store(store) {}
     Status toLenex(TLenex& doc) override;
     bool carriesResults() const override { return false; }
     Status storeExtras(store::MeetStore& store, LenexImportReport& report) override;
 
 protected:
-    virtual Status build(DiskTree& tree) = 0;
+    virtual Status build(DbfEntryTree& tree) = 0;
     virtual std::string fileName() const = 0;
     store::MeetStore& m_store;
     std::vector<std::string> m_log;

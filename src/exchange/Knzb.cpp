@@ -185,10 +185,10 @@ std::string KnzbDisk::infoText() const {
     return t;
 }
 
-Status KnzbSource::build(DiskTree& tree) {
+Status KnzbSource::build(DbfEntryTree& tree) {
     const DbfTable& ind = *m_disk.individual;
     store::Database& meet = *m_store.meet().dbMeeting();
-    DiskClub c;
+    DbfClub c;
     c.code = m_code;
     if (auto k = m_store.base().dbStamm()->select(
             "SELECT IFNULL(Name60, ''), KlubAbk FROM klub WHERE upper(KlubAbk) = upper(?1)", {p(Value(m_code))});
@@ -204,7 +204,7 @@ Status KnzbSource::build(DiskTree& tree) {
 
     // Checks of one entry; the message of the first that fails, "" when it may be stored.
     auto check = [&](int number, int& gender, bool relay) -> std::string {
-        const DiskEvent* e = tree.event(number);
+        const DbfEvent* e = tree.event(number);
         if (!e)
             return core::textFmt("M230", number);
         if (gender < 0)

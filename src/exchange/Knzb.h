@@ -44,13 +44,13 @@ struct KnzbDisk {
     std::string infoText() const;
 };
 
-class KnzbSource : public DiskSource {
+class KnzbSource : public DbfDiskSource {
 public:
     KnzbSource(const KnzbDisk& disk, store::MeetStore& store, std::string clubCode)
-        : DiskSource(store), m_disk(disk), m_code(std::move(clubCode)) {}
+        : DbfDiskSource(store), m_disk(disk), m_code(std::move(clubCode)) {}
 
 protected:
-    Status build(DiskTree& tree) override;
+    Status build(DbfEntryTree& tree) override;
     std::string fileName() const override { return m_disk.individual->fileName(); }
 
 private:

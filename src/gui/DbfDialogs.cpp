@@ -35,7 +35,8 @@ DbfExportDialog::DbfExportDialog(AppContext& ctx, Kind kind, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_kind(kind) {
     const bool knzb = kind == Kind::Knzb;
     setObjectName(knzb ? QStringLiteral("dlgKnzbExport") : QStringLiteral("dlgAquabecExport"));
-    setProperty("formClasses", QStringList{knzb ? QStringLiteral("TdlgKnzbExport") : QStringLiteral("TdlgAquabecExport")});
+    setProperty("formClasses",
+                QStringList{knzb ? QStringLiteral("TdlgKnzbExport") : QStringLiteral("TdlgAquabecExport")});
     setWindowTitle(knzb ? QStringLiteral("KNZB entry files") : QStringLiteral("Aquabec result files"));
     resize(560, 340);
     auto* lay = new QVBoxLayout(this);

@@ -53,8 +53,9 @@ TEST(KnzbRoundTrip, DemoEntriesComeBackIntoAnEmptyMeet) {
         return runCliCapture(all);
     };
     // The club with the most relays.
-    const auto clubs = rowsIn(data, 1, "SELECT KlubAbk FROM schwimmer GROUP BY KlubAbk ORDER BY SUM(IstStaffel) DESC, "
-                                       "KlubAbk LIMIT 1");
+    const auto clubs = rowsIn(data, 1,
+                              "SELECT KlubAbk FROM schwimmer GROUP BY KlubAbk ORDER BY SUM(IstStaffel) DESC, "
+                              "KlubAbk LIMIT 1");
     ASSERT_EQ(clubs.size(), 1u);
     const std::string club = clubs[0].substr(0, clubs[0].size() - 1);
     const std::string disk = tmp.path().toStdString() + "/knzb";
@@ -69,10 +70,11 @@ TEST(KnzbRoundTrip, DemoEntriesComeBackIntoAnEmptyMeet) {
     CliRun imp = run(2, {"import", "knzb", disk, "--club", club});
     ASSERT_EQ(imp.code, 0) << imp.err;
 
-    const std::string swims = "SELECT s.Name, s.Vorname, s.Geschlecht, substr(s.Birthdate, 1, 4), s.KlubAbk, m.Nummer, "
-                              "m.RiZeit FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.IstStaffel "
-                              "= 0 AND m.RecType = 99 AND s.KlubAbk = '" +
-                              club + "' ORDER BY 1, 2, 6";
+    const std::string swims =
+        "SELECT s.Name, s.Vorname, s.Geschlecht, substr(s.Birthdate, 1, 4), s.KlubAbk, m.Nummer, "
+        "m.RiZeit FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.IstStaffel "
+        "= 0 AND m.RecType = 99 AND s.KlubAbk = '" +
+        club + "' ORDER BY 1, 2, 6";
     const auto before = rowsIn(data, 1, swims);
     EXPECT_GT(before.size(), 20u);
     EXPECT_EQ(rowsIn(data, 2, swims), before);

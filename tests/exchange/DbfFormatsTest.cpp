@@ -116,9 +116,9 @@ TEST_F(DbfTest, WrittenTableReadsTheSameHereAndInASecondReader) {
     auto second = readWithDbfread(path("t.dbf"));
     if (!second.skip.empty())
         GTEST_SKIP() << second.skip;
-    EXPECT_EQ(second.lines, (std::vector<std::string>{"version=03", "encoding=cp1252",
-                                                      "fields=NAME,C,12;NUM,N,4;DAY,D,8;OK,L,1",
-                                                      "Zoë Ærø\t12\t20260314\tT", "Bob\t\t\t", "?ukasz\t9999\t\tF"}));
+    EXPECT_EQ(second.lines,
+              (std::vector<std::string>{"version=03", "encoding=cp1252", "fields=NAME,C,12;NUM,N,4;DAY,D,8;OK,L,1",
+                                        "Zoë Ærø\t12\t20260314\tT", "Bob\t\t\t", "?ukasz\t9999\t\tF"}));
 }
 
 TEST_F(DbfTest, DeletedRecordsAreLeftOutAndCodePagesComeFromTheHeader) {
@@ -183,18 +183,26 @@ TEST(KnzbValues, TimesAndStartNumbers) {
     struct Case {
         const char* text;
         core::SwimTime time;
-    } reads[] = {{"0.34.56", core::makeTime(0, 34, 5, 6)}, {"1.02.34", core::makeTime(1, 2, 3, 4)},
-                 {"12.03.40", core::makeTime(12, 3, 4, 0)}, {"0.", 0}, {"", 0}, {" 0.00.00", 0}};
+    } reads[] = {{"0.34.56", core::makeTime(0, 34, 5, 6)},
+                 {"1.02.34", core::makeTime(1, 2, 3, 4)},
+                 {"12.03.40", core::makeTime(12, 3, 4, 0)},
+                 {"0.", 0},
+                 {"", 0},
+                 {" 0.00.00", 0}};
     for (const auto& c : reads)
         EXPECT_EQ(knzbTime(c.text), c.time) << c.text;
     struct Out {
         core::SwimTime time;
         bool relay;
         const char* text;
-    } writes[] = {{core::makeTime(0, 34, 5, 6), false, "0.34.56"}, {core::makeTime(1, 2, 3, 4), false, "1.02.34"},
-                  {core::makeTime(0, 23, 4, 0, true), false, "0.23.4"}, {0, false, "0."},
-                  {core::kMaxTime, false, "0."},                       {0, true, ""},
-                  {core::makeTime(2, 5, 1, 0), true, "2.05.10"},       {core::makeTime(0, 55, 1, 2), true, "0.55.12"}};
+    } writes[] = {{core::makeTime(0, 34, 5, 6), false, "0.34.56"},
+                  {core::makeTime(1, 2, 3, 4), false, "1.02.34"},
+                  {core::makeTime(0, 23, 4, 0, true), false, "0.23.4"},
+                  {0, false, "0."},
+                  {core::kMaxTime, false, "0."},
+                  {0, true, ""},
+                  {core::makeTime(2, 5, 1, 0), true, "2.05.10"},
+                  {core::makeTime(0, 55, 1, 2), true, "0.55.12"}};
     for (const auto& c : writes) {
         EXPECT_EQ(knzbTimeText(c.time, c.relay), c.text);
         if (c.time > 0 && c.time < core::kMaxTime && !core::missingHundredths(c.time)) {
@@ -336,9 +344,9 @@ TEST_F(KnzbTest, IndividualAndRelayEntriesGoToTheirEventsOrToTheList) {
               (std::vector<std::string>{"ZC Aquarius|0|1927|12|" + t(2, 5, 1, 0) + "|1|1",
                                         "ZC Aquarius 2|0|1927|12|" + t(2, 6, 0, 0) + "|1|null",
                                         "ZC Aquarius 3|1|1927|12|0|null|null"}));
-    const std::vector<std::string> invalid = {"De Vries Jan\t1985\tM245 (12)\t1:02.34",
-                                              "Smit Anna\t1999\tM229 (1)\t1:10.00",
-                                              "Smit Anna\t1999\tM230 (77)\t1:09.50", "ZC Aquarius\t1927\tM244 (1)\t2:00.00"};
+    const std::vector<std::string> invalid = {
+        "De Vries Jan\t1985\tM245 (12)\t1:02.34", "Smit Anna\t1999\tM229 (1)\t1:10.00",
+        "Smit Anna\t1999\tM230 (77)\t1:09.50", "ZC Aquarius\t1927\tM244 (1)\t2:00.00"};
     EXPECT_EQ(std::vector<std::string>(r->log.begin(), r->log.begin() + 4), invalid);
     EXPECT_EQ(r->skippedEntries, 4);
 
@@ -458,8 +466,12 @@ TEST(AquabecValues, ResultFieldsCellsAndMembers) {
     struct Read {
         const char* field;
         core::SwimTime time;
-    } reads[] = {{"N9", core::kMaxTime},     {"n9      x", core::kMaxTime}, {"Q2:10.45   :30.10", makeTime(2, 10, 4, 5)},
-                 {" 1:05.23", makeTime(1, 5, 2, 3)}, {"  :34.56", makeTime(0, 34, 5, 6)}, {"", 0}};
+    } reads[] = {{"N9", core::kMaxTime},
+                 {"n9      x", core::kMaxTime},
+                 {"Q2:10.45   :30.10", makeTime(2, 10, 4, 5)},
+                 {" 1:05.23", makeTime(1, 5, 2, 3)},
+                 {"  :34.56", makeTime(0, 34, 5, 6)},
+                 {"", 0}};
     for (const auto& r : reads)
         EXPECT_EQ(aquabecTime(r.field), r.time) << r.field;
 
@@ -539,7 +551,7 @@ protected:
         };
         swimmer("TREMBLAY", "ÉLISE", "F", 12, "TREE1", {{"L100", " 1:05.23"}});
         swimmer("GAGNON", "ANNE", "f", 14, "", {{"L100", "N9"}, {"B50", "   41.00"}}); // no women's 50 breast
-        swimmer("CÔTÉ", "SAM", "X", 15, "COTS1", {{"L100", " 1:01.00"}});          // X: male
+        swimmer("CÔTÉ", "SAM", "X", 15, "COTS1", {{"L100", " 1:01.00"}});              // X: male
         ASSERT_TRUE(writeDbfFile(m_dir + "/insnag.dbf", sw).ok());
         DbfRows rel(dbfFieldList("NOM,C,20;SEX,C,1;AGE,N,3;R200L,C,10;R400L,C,10;R800L,C,10;R200Q,C,10;R400Q,C,10"));
         rel.addRow();
@@ -555,13 +567,13 @@ TEST_F(AquabecTest, EntriesGoToTheEventOfDisciplineGenderAndAge) {
     writeDisk();
     auto r = importAquabecDirectory(*m_store, m_dir, {});
     ASSERT_TRUE(r.ok()) << r.error().text();
-    EXPECT_EQ(rows("SELECT s.Name, s.Vorname, s.Geschlecht, substr(s.Birthdate, 1, 10), IFNULL(s.QuebecCle, ''), "
-                   "m.Nummer, m.RiZeit FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.Name <> "
-                   "'Roy' ORDER BY 1"),
-              (std::vector<std::string>{"Côté|Sam|0|2011-01-01|COTS1|3|" + t(1, 1, 0, 0),
-                                        "Gagnon|Anne|1|2012-01-01||2|35999090",
-                                        "LAVAL A||2|2011-01-01||4|" + t(2, 1, 0, 0),
-                                        "Tremblay|Élise|1|2014-01-01|TREE1|1|" + t(1, 5, 2, 3)}));
+    EXPECT_EQ(
+        rows("SELECT s.Name, s.Vorname, s.Geschlecht, substr(s.Birthdate, 1, 10), IFNULL(s.QuebecCle, ''), "
+             "m.Nummer, m.RiZeit FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.Name <> "
+             "'Roy' ORDER BY 1"),
+        (std::vector<std::string>{"Côté|Sam|0|2011-01-01|COTS1|3|" + t(1, 1, 0, 0),
+                                  "Gagnon|Anne|1|2012-01-01||2|35999090", "LAVAL A||2|2011-01-01||4|" + t(2, 1, 0, 0),
+                                  "Tremblay|Élise|1|2014-01-01|TREE1|1|" + t(1, 5, 2, 3)}));
     EXPECT_EQ(rows("SELECT Geschlecht FROM schwimmer WHERE IstStaffel = 1"), std::vector<std::string>{"2"});
     ASSERT_FALSE(r->log.empty());
     EXPECT_EQ(r->log[0].substr(0, 17), "Gagnon Anne\t2012\t");

@@ -30,8 +30,11 @@ private Q_SLOTS:
         QVERIFY(m_env->addEvent(1, 2, 1));
         QVERIFY(m_env->addSwimmer(1, "Visser", 1, "2011-02-03", "ZCA"));
         QVERIFY(m_env->addEntry(1, 1, -1, 0, 652030));
-        QVERIFY(m_env->ctx->store->base().dbStamm()->exec("INSERT INTO klub (KlubAbk, Name60) VALUES ('ZCA', 'ZC "
-                                                          "Aquarius')").ok());
+        QVERIFY(m_env->ctx->store->base()
+                    .dbStamm()
+                    ->exec("INSERT INTO klub (KlubAbk, Name60) VALUES ('ZCA', 'ZC "
+                           "Aquarius')")
+                    .ok());
     }
     void cleanupTestCase() { m_env.reset(); }
 
