@@ -7,6 +7,7 @@
 #include "exchange/EntryDisk.h"
 #include "exchange/EntryDiskTransfer.h"
 #include "exchange/SschvExport.h"
+#include "exchange/SwissTiming.h"
 
 #include <ostream>
 
@@ -102,6 +103,18 @@ int exportSsch(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+int importSwissTimingCmd(Args& args, Context& ctx) {
+    auto pos = args.positional(1, 1);
+    auto s = openEventSession(ctx);
+    auto r = importSwissTimingFile(*s->store, pos[0]);
+    if (!r)
+        throw CliError(ExitBadInput, "ERROR: " + r.error().text());
+    if (r->dropped > 0)
+        *ctx.err << r->dropped << " entry times without a fitting event dropped\n";
+    *ctx.out << "what\tcount\nswimmers\t" << r->swimmers << "\nentries\t" << r->entries << "\n";
+    return ExitOk;
+}
+
 } // namespace
 
 void registerSwissCommands(Registry& registry) {
@@ -129,6 +142,15 @@ void registerSwissCommands(Registry& registry) {
         "the others name the creator in id.dat; the files of an earlier set in DIR are replaced only with --yes, "
         "other files stay",
         exportSsch));
+    registry.add(std::make_unique<SimpleCommand>(
+        "import swisstiming", "FILE",
+        "replace every swimmer and entry of the meet with those of a Swiss Timing entry file (one swimmer a line, "
+        "fields separated by \xC2\xA6, in UTF-8 or Windows-1252): id, \"surname, first name\", club, two-digit "
+        "year of birth (below 21: 2000 and above), gender H or D, the entry times of 18 standard disciplines, each "
+        "into the first event of its discipline, gender and age; a line whose first field is not a number is "
+        "skipped; the whole file is read first and the replacement runs in one transaction, so a line that does "
+        "not read (named with its number) or a swimmer id that comes twice changes nothing",
+        importSwissTimingCmd));
 }
 
 } // namespace wavelo::cli

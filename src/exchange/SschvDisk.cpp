@@ -80,45 +80,67 @@ constexpr std::size_t kMeldenRecord = sschv::kSlots * sschv::kEntrySlot;
 } // namespace
 
 Outcome<std::unique_ptr<TMeldDisk>> SschvDisk::open(const EntryDiskParams& params) {
+    std::map<std::string, std::string> files;
+    for (const char* name : {"id.dat", "lizenz.dat", "adressen.dat", "melden.dat"}) {
+        auto bytes = readTransferFile(params.directory, name);
+        if (!bytes)
+            return bytes.error();
+        files[name] = std::move(bytes.value());
+    }
+    if (!findTransferFile(params.directory, "staffel.mel").empty()) {
+        auto staffel = readTransferFile(params.directory, "staffel.mel");
+        if (!staffel)
+            return staffel.error();
+        files["staffel.mel"] = std::move(staffel.value());
+    }
+    return fromFiles(files, params);
+}
+
+Outcome<std::unique_ptr<TMeldDisk>> SschvDisk::fromFiles(const std::map<std::string, std::string>& files,
+                                                         const EntryDiskParams& params) {
     auto disk = std::make_unique<SschvDisk>();
     disk->m_dir = params.directory;
-    auto id = readTransferFile(params.directory, "id.dat");
+    auto file = [&](const char* name) -> Outcome<std::string> {
+        auto it = files.find(name);
+        if (it == files.end())
+            return makeError(std::string("the file ") + name + " is missing", params.directory);
+        return it->second;
+    };
+    auto id = file("id.dat");
     if (!id)
         return id.error();
-    auto lizenz = readTransferFile(params.directory, "lizenz.dat");
+    auto lizenz = file("lizenz.dat");
     if (!lizenz)
         return lizenz.error();
-    auto adressen = readTransferFile(params.directory, "adressen.dat");
+    auto adressen = file("adressen.dat");
     if (!adressen)
         return adressen.error();
-    auto melden = readTransferFile(params.directory, "melden.dat");
+    auto melden = file("melden.dat");
     if (!melden)
         return melden.error();
-    const std::string idPath = findTransferFile(params.directory, "id.dat");
+    const std::string idPath = params.directory + "/id.dat";
     if (id->rfind(sschv::kEntries, 0) != 0)
         return makeError(std::string("id.dat does not begin with ") + sschv::kEntries, idPath);
     if (lizenz->size() % sschv::kLicence != 0)
         return makeError("lizenz.dat holds " + std::to_string(lizenz->size()) + " bytes, no whole number of " +
                              std::to_string(sschv::kLicence) + "-byte records (a record is cut short)",
-                         findTransferFile(params.directory, "lizenz.dat"));
+                         params.directory + "/lizenz.dat");
     disk->m_swimmers = lizenz->size() / sschv::kLicence;
     if (melden->size() < disk->m_swimmers * kMeldenRecord)
         return makeError("melden.dat holds " + std::to_string(melden->size()) + " bytes where the " +
                              std::to_string(disk->m_swimmers) + " swimmers of lizenz.dat need " +
                              std::to_string(disk->m_swimmers * kMeldenRecord),
-                         findTransferFile(params.directory, "melden.dat"));
+                         params.directory + "/melden.dat");
     if (adressen->size() < sschv::kAddresses)
         return makeError("adressen.dat holds " + std::to_string(adressen->size()) + " bytes where a record has " +
                              std::to_string(sschv::kAddresses),
-                         findTransferFile(params.directory, "adressen.dat"));
-    if (!findTransferFile(params.directory, "staffel.mel").empty()) {
-        auto staffel = readTransferFile(params.directory, "staffel.mel");
-        if (!staffel)
-            return staffel.error();
+                         params.directory + "/adressen.dat");
+    if (files.count("staffel.mel")) {
+        auto staffel = file("staffel.mel");
         if (staffel->size() % sschv::kRelayEntry != 0)
             return makeError("staffel.mel holds " + std::to_string(staffel->size()) +
                                  " bytes, no whole number of 44-byte records (a record is cut short)",
-                             findTransferFile(params.directory, "staffel.mel"));
+                             params.directory + "/staffel.mel");
         disk->m_staffel = std::move(staffel.value());
         disk->m_relays = disk->m_staffel.size() / sschv::kRelayEntry;
     }
@@ -135,7 +157,7 @@ Outcome<std::unique_ptr<TMeldDisk>> SschvDisk::open(const EntryDiskParams& param
     disk->m_clubName = trimmed(a.readText(60));
     disk->m_clubCode = upper(trimmed(a.readText(4)));
     if (disk->m_clubCode.empty())
-        return makeError("adressen.dat names no club code", findTransferFile(params.directory, "adressen.dat"));
+        return makeError("adressen.dat names no club code", params.directory + "/adressen.dat");
     // The file has room for 4 characters of the code: a longer code was cut when the set was
     // written. The club of that name whose code begins so is the club meant.
     if (params.meet && params.meet->store && disk->m_clubCode.size() == 4) {

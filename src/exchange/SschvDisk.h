@@ -7,6 +7,7 @@
 
 #include <QDate>
 
+#include <map>
 #include <string>
 
 namespace wavelo::exchange {
@@ -50,6 +51,9 @@ QDate readDate(const std::string& text);
 class SschvDisk : public TMeldDisk {
 public:
     static Outcome<std::unique_ptr<TMeldDisk>> open(const EntryDiskParams& params);
+    // The same from the files' bytes by their lower-case names (staffel.mel may be missing).
+    static Outcome<std::unique_ptr<TMeldDisk>> fromFiles(const std::map<std::string, std::string>& files,
+                                                         const EntryDiskParams& params);
 
     void firstSwimmer() override;
     void nextSwimmer() override;

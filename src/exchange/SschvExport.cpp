@@ -29,8 +29,8 @@ using store::Value;
 constexpr int kMaxSwimmers = 1500;
 
 // Per relay code 24..46: the individual slot of the first leg and the 50 m splits of one leg.
-constexpr std::array<int, 23> kFirstLegSlot = {1, 1, 1, 2, 2, 3, 9, 10, 11, 12, 13, 14,
-                                               15, 16, 17, 9, 10, 0, 0, 0, 2, 3, 10};
+constexpr std::array<int, 23> kFirstLegSlot = {1,  1,  1,  2, 2,  3, 9, 10, 11, 12, 13, 14,
+                                               15, 16, 17, 9, 10, 0, 0, 0,  2,  3,  10};
 constexpr std::array<int, 23> kSplitsPerLeg = {1, 1, 1, 2, 2, 4, 1, 2, 4, 1, 2, 4, 1, 2, 4, 1, 2, 0, 0, 0, 2, 4, 4};
 
 std::string upper(std::string s) {
@@ -160,8 +160,8 @@ Outcome<int> Builder::addSwimmer(const Swimmer& s) {
 void Builder::writeSlot(int record, int slot, int place, core::SwimTime t, bool final) {
     if (record < 0 || slot < 1 || slot > sschv::kSlots || t <= 0)
         return;
-    const std::size_t pos = static_cast<std::size_t>(record) * sschv::kSlots * slotSize() +
-                            static_cast<std::size_t>(slot - 1) * slotSize();
+    const std::size_t pos =
+        static_cast<std::size_t>(record) * sschv::kSlots * slotSize() + static_cast<std::size_t>(slot - 1) * slotSize();
     m_slots.seek(pos);
     // A slot still blank (or holding 0) is empty; one with a time keeps the better one.
     const core::SwimTime held = m_slots.readTime();
@@ -196,8 +196,7 @@ std::string Builder::header(const char* signature) {
     const store::MainData& main = m_store.mainData();
     TVelBinFile id(true);
     sschv::writeHeader(id, signature, std::string("Wavelo Meet ") + WAVELO_VERSION, main.name(),
-                       store::parseMainDate(main.get("edtDatum")), main.poolIndex() == 1 ? '2' : '1', "",
-                       m_o.contact);
+                       store::parseMainDate(main.get("edtDatum")), main.poolIndex() == 1 ? '2' : '1', "", m_o.contact);
     if (m_o.set == SschvSet::ClubResults) {
         id.writeText(m_o.clubCode, 4);
         std::string name;
@@ -276,7 +275,8 @@ Outcome<std::map<std::string, std::string>> Builder::build() {
         const core::SwimTime zeit = static_cast<core::SwimTime>(row[5].toInt());
         const int sortCode = static_cast<int>(row[6].toInt()), rang = static_cast<int>(row[7].toInt());
         const bool inSet = m_central ? upper(row[9].toText()) == "SUI" : upper(row[8].toText()) == upper(m_o.clubCode);
-        const bool qualifies = m_results ? (sortCode == 0 || sortCode == 1) && zeit > 0 : recType == core::stage::Prelim;
+        const bool qualifies =
+            m_results ? (sortCode == 0 || sortCode == 1) && zeit > 0 : recType == core::stage::Prelim;
         if (!inSet || !qualifies)
             continue;
         const bool relay = row[11].toInt() != 0;
@@ -296,10 +296,10 @@ Outcome<std::map<std::string, std::string>> Builder::build() {
             if (m_results) {
                 writeSlot(record, slot, rang, zeit, recType != core::stage::Prelim);
                 if (slot == 6 || slot == 8) {
-                    auto sp = meet.select("SELECT IFNULL(Split08, 0), IFNULL(Split16, 0) FROM resultate WHERE "
-                                          "\"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3 AND KatCode = ?4",
-                                          {{"", Value(swId)}, {"", Value(event)}, {"", Value(recType)},
-                                           {"", Value(katCode)}});
+                    auto sp = meet.select(
+                        "SELECT IFNULL(Split08, 0), IFNULL(Split16, 0) FROM resultate WHERE "
+                        "\"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = ?3 AND KatCode = ?4",
+                        {{"", Value(swId)}, {"", Value(event)}, {"", Value(recType)}, {"", Value(katCode)}});
                     if (sp && !sp->rows.empty()) {
                         writeSlot(record, 5, 0, static_cast<core::SwimTime>(sp->rows[0][0].toInt()), false);
                         if (slot == 8)
@@ -438,7 +438,7 @@ std::string sschvMeetText(store::MeetStore& store, const SschvExportOptions& opt
 }
 
 Outcome<std::map<std::string, std::string>> buildSschvSet(store::MeetStore& store, const SschvExportOptions& options,
-                                                           SschvExportReport& report) {
+                                                          SschvExportReport& report) {
     SschvExportOptions o = options;
     if (o.set != SschvSet::Central) {
         o.clubCode = trimBlanks(o.clubCode);

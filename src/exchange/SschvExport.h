@@ -34,7 +34,7 @@ struct SschvExportReport {
 
 // The set's files by name (built in memory; nothing is written).
 Outcome<std::map<std::string, std::string>> buildSschvSet(store::MeetStore& store, const SschvExportOptions& options,
-                                                           SschvExportReport& report);
+                                                          SschvExportReport& report);
 // The file names of a set.
 std::vector<std::string> sschvSetFiles(SschvSet set);
 // The set's title (G26, G27, G28) and the meet text shown for the directory.

@@ -141,7 +141,7 @@ const std::vector<CommandDef> kCommands = {
     {"ActFsnWriteEntries", C::Swiss, "", 0, true, true},
     {"ActFsnWriteClubResults", C::Swiss, "", 0, true, true},
     {"ActFsnWriteCentro", C::Swiss, "", 0, true, true},
-    {"ActStMeldImport", C::Special, "", 0, true, false},
+    {"ActStMeldImport", C::Special, "", 0, true, true},
     {"ActSpezRekConvert", C::Special, "", 0, true, false},
     {"ActSplitDiffForLane", C::Special, "", 0, true, false},
     {"ActPCalculator", C::Special, "", kTagNoPage, false, true},

@@ -5,6 +5,7 @@
 #include "exchange/EntryDisk.h"
 #include "exchange/EntryDiskTransfer.h"
 #include "exchange/SschvExport.h"
+#include "exchange/SwissTiming.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
@@ -260,6 +261,62 @@ bool SschvExportDialog::runExport() {
     return true;
 }
 
+SwissTimingDialog::SwissTimingDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("dlgSwissTimingImport"));
+    setProperty("formClasses", QStringList{QStringLiteral("TdlgSwissTimingImport")});
+    setWindowTitle(QStringLiteral("Import Swiss-Timing entryfile"));
+    resize(600, 380);
+    auto* lay = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* row = new QHBoxLayout;
+    m_file = new QLineEdit(this);
+    m_file->setObjectName(QStringLiteral("edtFile"));
+    auto* browse = new QPushButton(QStringLiteral("Browse ..."), this);
+    browse->setObjectName(QStringLiteral("btnBrowse"));
+    row->addWidget(m_file, 1);
+    row->addWidget(browse);
+    form->addRow(buddyLabel("lblFile", "File", nullptr), row);
+    auto* warning = new QLabel(QStringLiteral("Existing entries and swimmers will ALL be replaced."), this);
+    warning->setObjectName(QStringLiteral("lblWarning"));
+    warning->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold"));
+    form->addRow(QString(), warning);
+    lay->addLayout(form);
+    m_log = new QPlainTextEdit(this);
+    m_log->setObjectName(QStringLiteral("memLog"));
+    m_log->setReadOnly(true);
+    lay->addWidget(m_log, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    auto* run = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::ActionRole);
+    run->setObjectName(QStringLiteral("btnImport"));
+    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("btnClose"));
+    lay->addWidget(buttons);
+    m_file->setText(q(m_ctx.settings.readString("Zeitmessanlage", "ESwissTimingImportFile", "")));
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString f = QFileDialog::getOpenFileName(this, QString(), m_file->text());
+        if (!f.isEmpty())
+            m_file->setText(f);
+    });
+    connect(run, &QPushButton::clicked, this, &SwissTimingDialog::runImport);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    dumpFormTexts(this);
+    translateForm(this);
+}
+
+bool SwissTimingDialog::runImport() {
+    if (!m_ctx.meetOpen())
+        return false;
+    const std::string path = m_file->text().trimmed().toStdString();
+    (void)m_ctx.settings.writeString("Zeitmessanlage", "ESwissTimingImportFile", path);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto r = exchange::importSwissTimingFile(*m_ctx.store, path);
+    QApplication::restoreOverrideCursor();
+    const std::string message = r ? exchange::swissTimingSummary(*r) : "ERROR: " + r.error().text();
+    m_log->appendPlainText(q(message));
+    m_ctx.prompter.showNotice(message, !r);
+    return r.ok();
+}
+
 void installSwissCommands(AppContext& ctx, MainWindow& window) {
     window.setHandler("ActReadEntryDisk",
                       [&ctx, &window] { runDialog<EntryDiskDialog>(ctx, window, "ActReadEntryDisk"); });
@@ -274,6 +331,8 @@ void installSwissCommands(AppContext& ctx, MainWindow& window) {
     window.setHandler("ActFsnWriteEntries", [sschv] { sschv(exchange::SschvSet::Entries, "ActFsnWriteEntries"); });
     window.setHandler("ActFsnWriteClubResults",
                       [sschv] { sschv(exchange::SschvSet::ClubResults, "ActFsnWriteClubResults"); });
+    window.setHandler("ActStMeldImport",
+                      [&ctx, &window] { runDialog<SwissTimingDialog>(ctx, window, "ActStMeldImport"); });
     window.setHandler("ActFsnWriteCentro", [sschv] { sschv(exchange::SschvSet::Central, "ActFsnWriteCentro"); });
 }
 

@@ -66,6 +66,23 @@ private:
     QPlainTextEdit* m_log = nullptr;
 };
 
+// Replaces the meet's swimmers and entries with those of a Swiss Timing entry file.
+class SwissTimingDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SwissTimingDialog(AppContext& ctx, QWidget* parent = nullptr);
+
+    bool runImport();
+
+    QLineEdit* fileField() const { return m_file; }
+    QPlainTextEdit* logView() const { return m_log; }
+
+private:
+    AppContext& m_ctx;
+    QLineEdit* m_file = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+};
+
 // The handlers of the commands these windows serve.
 void installSwissCommands(AppContext& ctx, MainWindow& window);
 

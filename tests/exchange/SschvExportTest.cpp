@@ -1,7 +1,7 @@
-#include "exchange/EntryDisk.h"
-#include "exchange/EntryDiskTransfer.h"
 #include "exchange/SschvExport.h"
 #include "SmallMeetFixture.h"
+#include "exchange/EntryDisk.h"
+#include "exchange/EntryDiskTransfer.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +95,9 @@ protected:
     static std::string slot(const std::string& file, int r, int k, std::size_t size) {
         return file.substr(static_cast<std::size_t>(r) * 23 * size + static_cast<std::size_t>(k - 1) * size, size);
     }
-    static std::string le(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+    static std::string le(int v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+    }
 
     std::string muster;
     SschvExportReport report;
@@ -137,7 +139,7 @@ TEST_F(SschvExportFixture, ClubResultsSlotsKeepTheBestTimeAndTheFinalsPlace) {
     const std::string& res = f["resultat.dat"];
     EXPECT_EQ(slot(res, 0, 2, 10), " 1.04.50" + le(2)); // the final's time and place over the heat's
     EXPECT_EQ(slot(res, 0, 6, 10), " 9.10.00" + le(1));
-    EXPECT_EQ(slot(res, 0, 5, 10), " 4.25.00" + le(4)); // the 400 m race beats the 800 m's split
+    EXPECT_EQ(slot(res, 0, 5, 10), " 4.25.00" + le(4));  // the 400 m race beats the 800 m's split
     EXPECT_EQ(slot(res, 0, 10, 10), " 1.08.00" + le(0)); // the relay's first (backstroke) leg
     // The relay's legs by record number + 1: Muster 1, then Berg (no result of her own), Cord and
     // Dorn added for the relay.

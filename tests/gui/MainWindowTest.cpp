@@ -388,8 +388,9 @@ private Q_SLOTS:
                 problems << name + QStringLiteral(": not built and not in the README's list");
             if (c.built && named)
                 problems << name + QStringLiteral(": built but still in the README's list");
-            // The quick backup waits for its directory to be set.
-            if (c.built && !a->isEnabled() && name != QLatin1String("ActQuickSave"))
+            // The quick backup waits for its directory to be set; a command a "Special" switch hides
+            // is disabled with it.
+            if (c.built && !a->isEnabled() && a->isVisible() && name != QLatin1String("ActQuickSave"))
                 problems << name + QStringLiteral(": built but disabled with a meet open");
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));

@@ -117,6 +117,24 @@ private Q_SLOTS:
         QVERIFY(QString::fromStdString(answers.notices.back()).contains(QString::fromStdString(app::tr("M138"))));
     }
 
+    void swissTimingImport() {
+        test::RecordingPrompter answers(*m_env->ctx);
+        const QString path = m_env->path("st.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const std::string sep = "\xA6";
+        const std::string text = "Nr" + sep + "Name\r\n7" + sep + "Keller, Simone" + sep + "SCAA" + sep + "10" + sep +
+                                 "D" + sep + sep + "1:09.00\r\n";
+        f.write(text.data(), static_cast<qint64>(text.size()));
+        f.close();
+        SwissTimingDialog dlg(*m_env->ctx);
+        dlg.fileField()->setText(path);
+        QVERIFY(dlg.runImport());
+        QCOMPARE(m_env->sqlInt("SELECT count(*) FROM schwimmer"), 1);
+        QCOMPARE(m_env->sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 7 AND Nummer = 1"), 690000);
+        QCOMPARE(QString::fromStdString(answers.notices.back()), QStringLiteral("1 swimers, 1 entries"));
+    }
+
     void pictures() {
         const QString dir = qEnvironmentVariable("WAVELO_SHOTS_DIR");
         if (dir.isEmpty())
@@ -136,6 +154,8 @@ private Q_SLOTS:
             shot(disk, "entry-disk");
             SschvExportDialog out(*m_env->ctx, static_cast<int>(exchange::SschvSet::Entries));
             shot(out, "sschv-export");
+            SwissTimingDialog st(*m_env->ctx);
+            shot(st, "swisstiming-import");
         }
         app::Lang().loadLanguage(app::languageIndex("us"), true);
     }
