@@ -49,8 +49,7 @@ int importKnzb(Args& args, Context& ctx) {
     core::StreamPrompter prompter(*ctx.err, yes);
     LenexImportOptions options;
     options.ask = &prompter;
-    KnzbSource source(disk.value(), *s->store, *club);
-    auto r = importEntries(*s->store, source, options);
+    auto r = importKnzbDirectory(*s->store, pos[0], *club, options);
     if (!r)
         throw CliError(exitOf(r.error()), r.error().text());
     *ctx.err << disk->infoText() << "\n";
@@ -70,8 +69,7 @@ int importAquabec(Args& args, Context& ctx) {
     core::StreamPrompter prompter(*ctx.err, yes);
     LenexImportOptions options;
     options.ask = &prompter;
-    AquabecSource source(disk.value(), *s->store);
-    auto r = importEntries(*s->store, source, options);
+    auto r = importAquabecDirectory(*s->store, pos[0], options);
     if (!r)
         throw CliError(exitOf(r.error()), r.error().text());
     *ctx.err << disk->infoText() << "\n";

@@ -218,8 +218,10 @@ Status AquabecSource::build(DbfEntryTree& tree) {
                 }
             }
         TLnxObject* person = tree.person(surname, first, gender, birth, licence, line);
-        if (const std::string cle = sw.text(r, "CLE"); !cle.empty())
+        if (const std::string cle = sw.text(r, "CLE"); !cle.empty()) {
             m_keys.push_back({surname, first, leftChars(cle, 5), gender, birth});
+            tree.setQuebecKey(person, leftChars(cle, 5));
+        }
         for (const auto& code : aquabecIndividualCodes()) {
             if (!sw.hasField(code.code))
                 continue;
@@ -280,13 +282,49 @@ Status AquabecSource::storeExtras(store::MeetStore& store, LenexImportReport& re
     return Status::success();
 }
 
+namespace {
+
+Outcome<std::unique_ptr<TMeldDisk>> openAquabecMeldDisk(const EntryDiskParams& params) {
+    auto disk = AquabecDisk::open(params.directory);
+    if (!disk)
+        return withoutM119(disk.error());
+    auto shared = std::make_shared<AquabecDisk>(std::move(disk.value()));
+    std::string code = shared->clubCode(), name = "?";
+    if (params.meet && params.meet->store)
+        if (auto k = params.meet->store->base().dbStamm()->select(
+                "SELECT KlubAbk, IFNULL(Name60, '') FROM klub WHERE upper(KlubAbk) = upper(?1)", {p(Value(code))});
+            k && !k->rows.empty()) {
+            code = k->rows[0][0].toText();
+            name = k->rows[0][1].toText();
+        }
+    const DbfTable& club = *shared->club;
+    EntryDiskAddress a;
+    a.name = LenexImport::properCase(club.text(0, "QUI"));
+    a.street = LenexImport::properCase(club.text(0, "ADR"));
+    a.place = LenexImport::properCase(club.text(0, "VILL"));
+    a.postalCode = club.text(0, "PC");
+    auto build = [shared](DbfEntryTree& tree) {
+        AquabecSource source(*shared, tree.store());
+        return source.build(tree);
+    };
+    return std::unique_ptr<TMeldDisk>(
+        std::make_unique<DbfMeldDisk>(code, name, a, shared->infoText(), std::move(build)));
+}
+
+const EntryDiskRegistrar aquabecFormat({"CAN Quebec - Aquabec Meldungen", "aquabec", 30, false, openAquabecMeldDisk});
+
+} // namespace
+
 Outcome<LenexImportReport> importAquabecDirectory(store::MeetStore& store, const std::string& dir,
                                                   const LenexImportOptions& options) {
-    auto disk = AquabecDisk::open(dir);
-    if (!disk)
-        return disk.error();
-    AquabecSource source(disk.value(), store);
-    return importEntries(store, source, options);
+    (void)options;
+    auto format = findEntryDiskFormat("aquabec");
+    if (!format)
+        return makeError("the Aquabec format is not registered", dir);
+    auto r = importEntryDiskDir(store, *format, dir);
+    if (!r)
+        return r.error();
+    return lenexReportOf(r.value());
 }
 
 // ---- result export ----

@@ -54,8 +54,9 @@ public:
     // Federation keys (CLE) of the swimmers read, stored with them.
     Status storeExtras(store::MeetStore& store, LenexImportReport& report) override;
 
-protected:
     Status build(DbfEntryTree& tree) override;
+
+protected:
     std::string fileName() const override { return m_disk.swimmers->fileName(); }
 
 private:

@@ -182,6 +182,194 @@ Status DbfDiskSource::storeExtras(store::MeetStore& store, LenexImportReport& re
     return Status::success();
 }
 
+namespace {
+
+template <typename F> void forEachTreeItem(TLnxObject* o, int kind, F f) {
+    if (TLnxCollection* c = o ? o->findCollection(kind) : nullptr)
+        for (std::size_t i = 0; i < c->count(); ++i)
+            if (TLnxObject* item = c->item(i))
+                f(item);
+}
+
+} // namespace
+
+// ---- the entry-disk reader over the tree ----
+
+DbfMeldDisk::DbfMeldDisk(std::string clubCode, std::string clubName, EntryDiskAddress address, std::string info,
+                         Builder build)
+    : m_build(std::move(build)) {
+    m_clubCode = std::move(clubCode);
+    m_clubName = std::move(clubName);
+    m_clubAddress = std::move(address);
+    m_info = std::move(info);
+}
+
+bool DbfMeldDisk::prepare() {
+    if (!m_meet || !m_meet->store)
+        return false;
+    DbfEntryTree tree(*m_meet->store);
+    if (auto st = m_build(tree); !st) {
+        m_warnings.push_back(st.error().text());
+        return false;
+    }
+    m_invalid = tree.log();
+    std::unique_ptr<TLnxObject> root = tree.take();
+    TLnxObject* comp = root->findCollection(lnx::COMPETITIONS)->item(0);
+    std::map<int, int> numberOf; // EVENT id -> meet event number
+    forEachTreeItem(comp, lnx::PERIODS, [&](TLnxObject* period) {
+        forEachTreeItem(period, lnx::EVENTS, [&](TLnxObject* ev) { numberOf[ev->id()] = ev->integer(lnx::NUM); });
+    });
+    TLnxObject* club = comp->findCollection(lnx::CLUBS)->item(0);
+    if (!club)
+        return true;
+    auto add = [&](TLnxObject* o, bool relay) {
+        Prepared p;
+        p.swimmer.relay = relay;
+        p.swimmer.surname = o->text(lnx::NAME);
+        p.swimmer.firstName = relay ? std::string() : o->text(lnx::FNAME);
+        p.swimmer.licence = o->text(lnx::LICENSE);
+        p.swimmer.quebecCle = relay ? std::string() : tree.quebecKey(o->id());
+        const std::string sex = o->text(lnx::SEX);
+        p.swimmer.gender = sex == "M" ? 0 : sex == "F" ? 1 : 2;
+        if (relay) {
+            if (TLnxObject* cat = o->findObject(lnx::CAT))
+                p.swimmer.birthDate = QDate(cat->integer(lnx::MIN), 1, 1);
+        } else {
+            p.swimmer.birthDate = o->date(lnx::BIRTHDATE);
+        }
+        p.person = relay ? 0 : o->id();
+        forEachTreeItem(o, lnx::ENTRIES, [&](TLnxObject* en) {
+            Entry e;
+            e.event = numberOf[en->integer(lnx::EID)];
+            e.time = en->swimTime(lnx::TIME, 'E');
+            p.entries.push_back(e);
+            std::map<int, int> legs;
+            forEachTreeItem(en, lnx::POSITIONS,
+                            [&](TLnxObject* pos) { legs[pos->integer(lnx::NUM)] = pos->integer(lnx::PID); });
+            p.legs.push_back(std::move(legs));
+        });
+        m_prepared.push_back(std::move(p));
+    };
+    forEachTreeItem(club, lnx::PERSONS, [&](TLnxObject* o) { add(o, false); });
+    forEachTreeItem(club, lnx::RELAYS, [&](TLnxObject* o) { add(o, true); });
+    return true;
+}
+
+void DbfMeldDisk::firstSwimmer() {
+    m_swimmerAt = 0;
+    showSwimmer();
+}
+
+void DbfMeldDisk::nextSwimmer() {
+    ++m_swimmerAt;
+    showSwimmer();
+}
+
+void DbfMeldDisk::showSwimmer() {
+    if (m_swimmerAt >= m_prepared.size())
+        return;
+    Prepared& p = m_prepared[m_swimmerAt];
+    setSwimmer(p.swimmer);
+    // The names as the import stores them, for the relay legs.
+    p.stored = swimmer();
+}
+
+void DbfMeldDisk::firstEntry() {
+    m_entryAt = 0;
+    showEntry();
+}
+
+void DbfMeldDisk::nextEntry() {
+    ++m_entryAt;
+    showEntry();
+}
+
+void DbfMeldDisk::showEntry() {
+    if (m_swimmerAt < m_prepared.size() && m_entryAt < m_prepared[m_swimmerAt].entries.size())
+        m_entry = m_prepared[m_swimmerAt].entries[m_entryAt];
+}
+
+bool DbfMeldDisk::endOfSwimmers() const { return m_swimmerAt >= m_prepared.size(); }
+
+bool DbfMeldDisk::endOfEntries() const {
+    return m_swimmerAt >= m_prepared.size() || m_entryAt >= m_prepared[m_swimmerAt].entries.size();
+}
+
+// The legs of the relays: the details row of each relay entry names its leg swimmers.
+Status DbfMeldDisk::storeClubData(store::MeetStore& store) {
+    store::Database& db = *store.meet().dbMeeting();
+    std::map<int, const Prepared*> byPerson;
+    for (const auto& p : m_prepared)
+        if (p.person > 0)
+            byPerson[p.person] = &p;
+    auto idOf = [&](const TMeldDisk::Swimmer& s) -> std::int64_t {
+        auto r = db.select("SELECT \"SW-ID\" FROM schwimmer WHERE KlubAbk = ?1 COLLATE NOCASE AND Name = ?2 COLLATE "
+                           "NOCASE AND IFNULL(Vorname, '') = ?3 COLLATE NOCASE AND IFNULL(IstStaffel, 0) = ?4 AND "
+                           "IFNULL(LizNum, '') = ?5 ORDER BY \"SW-ID\" DESC LIMIT 1",
+                           {{"", store::Value(m_clubCode)},
+                            {"", store::Value(s.surname)},
+                            {"", store::Value(s.relay ? std::string() : s.firstName)},
+                            {"", store::Value(s.relay ? 1 : 0)},
+                            {"", store::Value(s.relay ? std::string() : s.licence)}});
+        return r && !r->rows.empty() ? r->rows[0][0].toInt() : 0;
+    };
+    for (const auto& p : m_prepared) {
+        if (!p.swimmer.relay)
+            continue;
+        for (std::size_t k = 0; k < p.entries.size(); ++k) {
+            if (p.legs[k].empty() || p.entries[k].event <= 0)
+                continue;
+            const std::int64_t relay = idOf(p.stored);
+            if (relay <= 0)
+                continue;
+            const int number = p.entries[k].event;
+            auto have = db.select("SELECT 1 FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = 99",
+                                  {{"", store::Value(relay)}, {"", store::Value(number)}});
+            if (!have)
+                return have.error();
+            if (have->rows.empty())
+                if (auto st = db.exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode) VALUES (?1, ?2, "
+                                      "99, 0)",
+                                      {{"", store::Value(relay)}, {"", store::Value(number)}});
+                    !st)
+                    return st;
+            for (const auto& [leg, pid] : p.legs[k]) {
+                auto it = byPerson.find(pid);
+                if (leg < 1 || leg > 10 || it == byPerson.end())
+                    continue;
+                const std::int64_t swId = idOf(it->second->stored);
+                char field[8];
+                std::snprintf(field, sizeof field, "SwID%.2d", leg);
+                if (auto st =
+                        db.exec(std::string("UPDATE resultate SET ") + field +
+                                    " = ?1 WHERE \"SW-ID\" = ?2 AND Nummer = ?3 AND RecType = 99",
+                                {{"", store::Value(swId)}, {"", store::Value(relay)}, {"", store::Value(number)}});
+                    !st)
+                    return st;
+            }
+        }
+    }
+    return Status::success();
+}
+
+LenexImportReport lenexReportOf(const EntryDiskReport& report) {
+    LenexImportReport r = report.import;
+    r.log.insert(r.log.begin(), report.invalidEntries.begin(), report.invalidEntries.end());
+    r.skippedEntries += static_cast<int>(report.invalidEntries.size());
+    return r;
+}
+
+Error withoutM119(const Error& e) {
+    Error out = e;
+    const std::string m119 = core::text("M119");
+    if (out.message.rfind(m119, 0) == 0) {
+        out.message.erase(0, m119.size());
+        while (!out.message.empty() && (out.message.front() == '\n' || out.message.front() == ' '))
+            out.message.erase(out.message.begin());
+    }
+    return out;
+}
+
 Outcome<int> prepareTransferDir(const std::string& dir, bool clear) {
     QDir d(QString::fromStdString(dir));
     if (!d.exists() && !QDir().mkpath(d.absolutePath()))

@@ -5,10 +5,12 @@
 
 #include "core/values/SwimTime.h"
 #include "exchange/EntriesImport.h"
+#include "exchange/EntryDisk.h"
 
 #include <QDate>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +59,14 @@ public:
     // The invalid-entries line: name, year of birth, what, entry time (tab-separated).
     void invalid(const std::string& name, int birthYear, const std::string& what, core::SwimTime t);
 
+    // The federation key of a PERSON (no place for it in the tree).
+    void setQuebecKey(const TLnxObject* person, const std::string& key) { m_quebec[person->id()] = key; }
+    std::string quebecKey(int personId) const {
+        auto it = m_quebec.find(personId);
+        return it == m_quebec.end() ? std::string() : it->second;
+    }
+    store::MeetStore& store() { return m_store; }
+
     std::unique_ptr<TLnxObject> take() { return std::move(m_root); }
     std::vector<std::string>& log() { return m_log; }
     int skipped() const { return m_skipped; }
@@ -73,6 +83,7 @@ private:
     TLnxObject* m_club = nullptr;
     TLnxCollection* m_eventList = nullptr;
     std::map<int, TLnxObject*> m_eventElements;
+    std::map<int, std::string> m_quebec;
     std::vector<std::string> m_log;
     int m_skipped = 0, m_nextPerson = 0, m_nextRelay = 0, m_nextEvent = 0;
 };
@@ -86,13 +97,51 @@ public:
     bool carriesResults() const override { return false; }
     Status storeExtras(store::MeetStore& store, LenexImportReport& report) override;
 
-protected:
     virtual Status build(DbfEntryTree& tree) = 0;
+
+protected:
     virtual std::string fileName() const = 0;
     store::MeetStore& m_store;
     std::vector<std::string> m_log;
     int m_skipped = 0;
 };
+
+// A federation reader over the tree a dBase format builds: the entry-disk import walks its swimmers,
+// relay teams and entries; the relay legs are stored with the club's data. Built when the import
+// prepares it, against the meet it imports into.
+class DbfMeldDisk : public TMeldDisk {
+public:
+    using Builder = std::function<Status(DbfEntryTree& tree)>;
+    DbfMeldDisk(std::string clubCode, std::string clubName, EntryDiskAddress address, std::string info, Builder build);
+
+    bool prepare() override;
+    void firstSwimmer() override;
+    void nextSwimmer() override;
+    void firstEntry() override;
+    void nextEntry() override;
+    bool endOfSwimmers() const override;
+    bool endOfEntries() const override;
+    Status storeClubData(store::MeetStore& store) override;
+
+private:
+    struct Prepared {
+        Swimmer swimmer, stored;
+        int person = 0; // PERSON id in the tree; 0 for relay teams
+        std::vector<Entry> entries;
+        std::vector<std::map<int, int>> legs; // per entry: leg -> PERSON id
+    };
+    void showSwimmer();
+    void showEntry();
+
+    Builder m_build;
+    std::vector<Prepared> m_prepared;
+    std::size_t m_swimmerAt = 0, m_entryAt = 0;
+};
+
+// The entry-disk import's report as the common import's: the entries no event took lead the log.
+LenexImportReport lenexReportOf(const EntryDiskReport& report);
+// The reason of a reader's failure without the M119 text the entry-disk import puts before it.
+Error withoutM119(const Error& e);
 
 // Removes the files (not directories) of `dir`, creating it when missing; the count of files it held.
 Outcome<int> prepareTransferDir(const std::string& dir, bool clear);

@@ -299,15 +299,48 @@ Status KnzbSource::build(DbfEntryTree& tree) {
     return Status::success();
 }
 
+namespace {
+
+Outcome<std::unique_ptr<TMeldDisk>> openKnzbMeldDisk(const EntryDiskParams& params) {
+    auto disk = KnzbDisk::open(params.directory);
+    if (!disk)
+        return withoutM119(disk.error());
+    auto shared = std::make_shared<KnzbDisk>(std::move(disk.value()));
+    std::string code = trimmed(params.clubCode), name;
+    EntryDiskAddress address;
+    if (params.meet && params.meet->store)
+        if (auto k = params.meet->store->base().dbStamm()->select(
+                "SELECT KlubAbk, IFNULL(Name60, '') FROM klub WHERE upper(KlubAbk) = upper(?1)", {p(Value(code))});
+            k && !k->rows.empty()) {
+            code = k->rows[0][0].toText();
+            name = k->rows[0][1].toText();
+        }
+    if (name.empty() && shared->individual->size() > 0)
+        name = shared->individual->text(0, "VERENIG");
+    auto build = [shared, code](DbfEntryTree& tree) {
+        KnzbSource source(*shared, tree.store(), code);
+        return source.build(tree);
+    };
+    return std::unique_ptr<TMeldDisk>(
+        std::make_unique<DbfMeldDisk>(code, name, address, shared->infoText(), std::move(build)));
+}
+
+const EntryDiskRegistrar knzbFormat({"KNZB Meldungen DBF-Dateien", "knzb", 20, true, openKnzbMeldDisk});
+
+} // namespace
+
 Outcome<LenexImportReport> importKnzbDirectory(store::MeetStore& store, const std::string& dir,
                                                const std::string& clubCode, const LenexImportOptions& options) {
+    (void)options;
     if (trimmed(clubCode).empty())
         return makeError(core::text("M138"), dir, "M138");
-    auto disk = KnzbDisk::open(dir);
-    if (!disk)
-        return disk.error();
-    KnzbSource source(disk.value(), store, trimmed(clubCode));
-    return importEntries(store, source, options);
+    auto format = findEntryDiskFormat("knzb");
+    if (!format)
+        return makeError("the KNZB format is not registered", dir);
+    auto r = importEntryDiskDir(store, *format, dir, trimmed(clubCode));
+    if (!r)
+        return r.error();
+    return lenexReportOf(r.value());
 }
 
 // ---- writer ----

@@ -49,8 +49,9 @@ public:
     KnzbSource(const KnzbDisk& disk, store::MeetStore& store, std::string clubCode)
         : DbfDiskSource(store), m_disk(disk), m_code(std::move(clubCode)) {}
 
-protected:
     Status build(DbfEntryTree& tree) override;
+
+protected:
     std::string fileName() const override { return m_disk.individual->fileName(); }
 
 private:

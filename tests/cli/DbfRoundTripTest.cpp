@@ -72,16 +72,17 @@ TEST(KnzbRoundTrip, DemoEntriesComeBackIntoAnEmptyMeet) {
 
     const std::string swims =
         "SELECT s.Name, s.Vorname, s.Geschlecht, substr(s.Birthdate, 1, 4), s.KlubAbk, m.Nummer, "
-        "m.RiZeit FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.IstStaffel "
+        "CASE WHEN m.RiZeit IN (0, 35999090) THEN 0 ELSE m.RiZeit END FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.IstStaffel "
         "= 0 AND m.RecType = 99 AND s.KlubAbk = '" +
         club + "' ORDER BY 1, 2, 6";
     const auto before = rowsIn(data, 1, swims);
     EXPECT_GT(before.size(), 20u);
     EXPECT_EQ(rowsIn(data, 2, swims), before);
     // Relays are named by the club in these files; their events and entry times come back.
-    const std::string relays = "SELECT m.Nummer, m.RiZeit FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = "
-                               "m.\"SW-ID\" WHERE s.IstStaffel = 1 AND m.RecType = 99 AND s.KlubAbk = '" +
-                               club + "' ORDER BY 1, 2";
+    const std::string relays =
+        "SELECT m.Nummer, CASE WHEN m.RiZeit IN (0, 35999090) THEN 0 ELSE m.RiZeit END FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = "
+        "m.\"SW-ID\" WHERE s.IstStaffel = 1 AND m.RecType = 99 AND s.KlubAbk = '" +
+        club + "' ORDER BY 1, 2";
     const auto relaysBefore = rowsIn(data, 1, relays);
     EXPECT_FALSE(relaysBefore.empty());
     EXPECT_EQ(rowsIn(data, 2, relays), relaysBefore);

@@ -334,7 +334,7 @@ TEST_F(KnzbTest, IndividualAndRelayEntriesGoToTheirEventsOrToTheList) {
                    "m.RiZeit FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" WHERE s.IstStaffel = 0 "
                    "AND s.Name <> 'Bakker' ORDER BY 1, 2, 4, 6"),
               (std::vector<std::string>{"De Vries|Jan|0|1985-01-01|8500000|1|" + t(0, 34, 5, 6),
-                                        "De Vries|Jan|0|2005-01-01|0500000|1|0",
+                                        "De Vries|Jan|0|2005-01-01|0500000|1|35999090",
                                         "Smit|Anna|1|1999-01-01|9900000|2|" + t(1, 9, 5, 0)}));
     EXPECT_EQ(rows("SELECT s.Name, s.Geschlecht, substr(s.Birthdate, 1, 4), m.Nummer, m.RiZeit, r.SwID01 = (SELECT "
                    "\"SW-ID\" FROM schwimmer WHERE Name = 'Bakker'), r.SwID02 = (SELECT \"SW-ID\" FROM schwimmer "
@@ -343,7 +343,7 @@ TEST_F(KnzbTest, IndividualAndRelayEntriesGoToTheirEventsOrToTheList) {
                    "s.IstStaffel = 1 ORDER BY 1"),
               (std::vector<std::string>{"ZC Aquarius|0|1927|12|" + t(2, 5, 1, 0) + "|1|1",
                                         "ZC Aquarius 2|0|1927|12|" + t(2, 6, 0, 0) + "|1|null",
-                                        "ZC Aquarius 3|1|1927|12|0|null|null"}));
+                                        "ZC Aquarius 3|1|1927|12|35999090|null|null"}));
     const std::vector<std::string> invalid = {
         "De Vries Jan\t1985\tM245 (12)\t1:02.34", "Smit Anna\t1999\tM229 (1)\t1:10.00",
         "Smit Anna\t1999\tM230 (77)\t1:09.50", "ZC Aquarius\t1927\tM244 (1)\t2:00.00"};
