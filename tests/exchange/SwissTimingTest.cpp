@@ -25,8 +25,8 @@ TEST(SwissTimingFields, YearsAndDisciplineCodes) {
 }
 
 TEST(SwissTimingFields, LinesReadInEitherEncoding) {
-    const std::string utf8 = "Nr" + B + "Name\r\n12" + B + "MUSTER, Anna" + B + "scb" + B + "98" + B + "D" + B + B +
-                             "1:05.30\r\n";
+    const std::string utf8 =
+        "Nr" + B + "Name\r\n12" + B + "MUSTER, Anna" + B + "scb" + B + "98" + B + "D" + B + B + "1:05.30\r\n";
     std::string legacy = utf8;
     for (std::size_t at; (at = legacy.find(B)) != std::string::npos;)
         legacy.replace(at, 2, "\xA6");
@@ -152,7 +152,8 @@ TEST_F(SwissTimingFixture, ReplacesSwimmersAndEntries) {
 TEST_F(SwissTimingFixture, FileThatStopsInTheMiddleChangesNothing) {
     const std::string before = rows();
     ASSERT_NE(before.find("Alt|Otto"), std::string::npos);
-    const std::string good = "1" + B + "A, B" + B + "C" + B + "90" + B + "H\n2" + B + "D, E" + B + "C" + B + "91" + B + "H\n";
+    const std::string good =
+        "1" + B + "A, B" + B + "C" + B + "90" + B + "H\n2" + B + "D, E" + B + "C" + B + "91" + B + "H\n";
     // A duplicate id and a bad time are found before anything is deleted.
     for (const std::string& text : {good + "1" + B + "F, G" + B + "C" + B + "92" + B + "H\n",
                                     good + "3" + B + "F, G" + B + "C" + B + "92" + B + "H" + B + "1:0x.00\n"}) {
