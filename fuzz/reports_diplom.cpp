@@ -1,6 +1,6 @@
 // libFuzzer target: the certificate layout reader (sections, keys, item fields and options), and
 // the written layout read back with the same items.
-#include "reports/lists/Certificates.h"
+#include "reports/lists/DiplomLayout.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "gui/CertificateDialogs.h"
 
+#include "app/TLanguage.h"
+
 #include "core/values/Texts.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
@@ -92,7 +94,8 @@ std::string DiplomChoice::path() const {
 void DiplomChoice::reload(const std::string& keepTitle) {
     const QSignalBlocker block(m_box);
     m_box->clear();
-    for (const auto& [title, path] : reports::listDiplomLayouts({meetDir(m_ctx), m_ctx.store->definitionsDir()}))
+    for (const auto& [title, path] : reports::listDiplomLayouts({meetDir(m_ctx), m_ctx.store->definitionsDir()},
+                                                                app::languageCode(app::Lang().currentLanguage())))
         m_box->addItem(q(title), q(path));
     const int i = keepTitle.empty() ? 0 : std::max(0, m_box->findText(q(keepTitle)));
     m_box->setCurrentIndex(m_box->count() > 0 ? i : -1);

@@ -5,6 +5,8 @@
 #include "gui/FormTranslator.h"
 #include "gui/Icons.h"
 
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +15,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace wavelo::gui {
 
@@ -60,12 +66,22 @@ PrintPreview::PrintPreview(reports::TVelReport& report, core::IniFileBase* setti
         b->setToolTip(QString::fromLatin1(tip));
         return b;
     };
-    iconButton("go-first", "First page", "btnFirst", [this] { m_preview->setCurrentPage(1); });
-    iconButton("go-previous", "Previous page", "btnPrev",
-               [this] { m_preview->setCurrentPage(std::max(1, m_preview->currentPage() - 1)); });
-    iconButton("go-next", "Next page", "btnNext",
-               [this] { m_preview->setCurrentPage(std::min(pageCount(), m_preview->currentPage() + 1)); });
-    iconButton("go-last", "Last page", "btnLast", [this] { m_preview->setCurrentPage(pageCount()); });
+    iconButton("go-first", "First page", "btnFirst", [this] {
+        m_preview->setCurrentPage(1);
+        showPageTop();
+    });
+    iconButton("go-previous", "Previous page", "btnPrev", [this] {
+        m_preview->setCurrentPage(std::max(1, m_preview->currentPage() - 1));
+        showPageTop();
+    });
+    iconButton("go-next", "Next page", "btnNext", [this] {
+        m_preview->setCurrentPage(std::min(pageCount(), m_preview->currentPage() + 1));
+        showPageTop();
+    });
+    iconButton("go-last", "Last page", "btnLast", [this] {
+        m_preview->setCurrentPage(pageCount());
+        showPageTop();
+    });
     iconButton("zoom-in", "Zoom in", "btnZoomIn", [this] { setZoom(static_cast<int>(m_preview->zoomFactor() * 125)); });
     iconButton("zoom-out", "Zoom out", "btnZoomOut",
                [this] { setZoom(static_cast<int>(m_preview->zoomFactor() * 80)); });
@@ -124,6 +140,47 @@ void PrintPreview::setZoom(int percent) {
     if (m_settings)
         (void)m_settings->writeInteger("Printer", "PreviewProzent", percent);
     updatePosition();
+    showPageTop();
+}
+
+void PrintPreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The window gets its size only now; the page it shows must start at its top edge.
+    QTimer::singleShot(0, this, &PrintPreview::showPageTop);
+}
+
+namespace {
+
+// The page pictures of the preview's scene, top to bottom.
+std::vector<QRectF> pageRects(const QGraphicsView& view) {
+    std::vector<QRectF> pages;
+    for (const QGraphicsItem* item : view.scene()->items())
+        if (!item->parentItem())
+            pages.push_back(item->sceneBoundingRect());
+    std::sort(pages.begin(), pages.end(), [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    return pages;
+}
+
+} // namespace
+
+int PrintPreview::pageTopInView() const {
+    auto* view = m_preview->findChild<QGraphicsView*>();
+    if (!view || !view->scene())
+        return 0;
+    const auto pages = pageRects(*view);
+    const int i = m_preview->currentPage() - 1;
+    if (i < 0 || i >= static_cast<int>(pages.size()))
+        return 0;
+    return view->mapFromScene(pages[static_cast<size_t>(i)].topLeft()).y();
+}
+
+// The preview widget centres the page it turns to, which at a readable zoom shows the middle of a
+// page; a reader starts at the top (a small gap above it shows where the page begins).
+void PrintPreview::showPageTop() {
+    auto* view = m_preview->findChild<QGraphicsView*>();
+    if (!view || !view->scene())
+        return;
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + pageTopInView() - 8);
 }
 
 } // namespace wavelo::gui

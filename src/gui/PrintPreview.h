@@ -47,6 +47,14 @@ Q_SIGNALS:
     // The print command of the preview: the dialog closes and the caller prints.
     void printRequested();
 
+    // Scrolls the preview to the top edge of the current page.
+    void showPageTop();
+    // The part of the view the page's top edge maps to, in view pixels (tests).
+    int pageTopInView() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render(QPrinter* printer);
     void updatePosition();

@@ -303,6 +303,7 @@ void TVelReport::startColumn() {
         m_physicalOpen = true;
         ++m_physicalPages;
         m_column = 0;
+        m_titleBottom = 0;
         for (const auto& im : m_doc.images) {
             const double x = im.align == 1   ? m_geo.pageWidth - im.left * 10.0
                              : im.align == 2 ? m_geo.pageWidth / 2.0 + im.left * 10.0
@@ -368,6 +369,8 @@ void TVelReport::beginPage(int number) {
     if (headerHere)
         printHeaderBlock(m_doc.headerLeft, m_doc.headerRight, false, true);
     m_y = maxLines(m_doc.headerLeft, m_doc.headerRight) * 10 + 15;
+    if (m_column > 0 && !m_doc.headOnColumn)
+        m_y = std::max(m_y, m_titleBottom);
     m_x = 0;
     const TColDivList layout = m_layout;
     const int percent = m_fontPercent, size = m_fontSize;
@@ -424,6 +427,7 @@ void TVelReport::beginList(int space) {
     m_y += maxLines(m_doc.titleLeft, m_doc.titleRight) * 10;
     rule(-1);
     m_y += space;
+    m_titleBottom = m_y;
     const TColDivList layout = m_layout;
     if (onPageHead) {
         m_inHead = true;

@@ -132,6 +132,9 @@ private:
     std::string m_fontName;
     bool m_physicalOpen = false, m_columnOpen = false, m_inHead = false, m_cancelled = false;
     int m_bodyTop = 0; // y after the header of the current column
+    // y under the list's title block on the page that carries it: the title's right lines sit in the
+    // page's last text column, so the later columns of that page start below them.
+    int m_titleBottom = 0;
     int m_physicalPages = 0;
     int m_totalPages = 0; // from the counting pass
 };

@@ -44,6 +44,24 @@ private Q_SLOTS:
         QCOMPARE(settings.readInteger("Printer", "PreviewProzent", 0), 100);
     }
 
+    // At 100 % an A4 page is taller than the window: the preview opens on the page's top edge, and
+    // turning pages shows the next page's top, not the middle the preview widget centres on.
+    void previewOpensAtThePageTop() {
+        reports::TVelReport report;
+        threePages(report);
+        core::TVelMemIniFile settings;
+        gui::PrintPreview preview(report, &settings);
+        preview.resize(700, 600);
+        preview.show();
+        QTRY_COMPARE(preview.pageCount(), 3);
+        QTRY_VERIFY2(preview.pageTopInView() >= 0 && preview.pageTopInView() < 40,
+                     qPrintable(QString::number(preview.pageTopInView())));
+        preview.findChild<QPushButton*>("btnNext")->click();
+        QCOMPARE(preview.currentPage(), 2);
+        QVERIFY2(preview.pageTopInView() >= 0 && preview.pageTopInView() < 40,
+                 qPrintable(QString::number(preview.pageTopInView())));
+    }
+
     void previewReportsASetupWithoutRoom() {
         reports::TVelReport report;
         threePages(report);

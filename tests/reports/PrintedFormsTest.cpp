@@ -423,3 +423,39 @@ TEST_F(PrintedFormsTest, NamesInEveryScriptPrintInThePdf) {
 
 } // namespace
 } // namespace wavelo::reports
+
+namespace wavelo::reports {
+namespace {
+
+// The layout choice shows a layout's title in the screen language when the file has one.
+TEST(DiplomLayoutTitles, TheLanguagesTitleIsPreferred) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("medal.dip"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[HEADER]\ncbxTitle=Medals\nCbxTitle_de=Medaillen\nCBXTITLE_FR=M\xc3\xa9\x64\x61illes\n[OUTPUT]\ncount=1\n"
+            "t1=10;10;12;@NAME@\n");
+    f.close();
+    struct Case {
+        const char* language;
+        const char* title;
+    } cases[] = {{"", "Medals"},
+                 {"de", "Medaillen"},
+                 {"fr", "M\xc3\xa9"
+                        "dailles"},
+                 {"it", "Medals"}};
+    for (const auto& c : cases) {
+        const auto list = listDiplomLayouts({dir.path().toStdString()}, c.language);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].first, c.title) << c.language;
+    }
+    // Saving keeps the other languages' titles.
+    auto layout = loadDiplomLayout(dir.filePath("medal.dip").toStdString());
+    ASSERT_TRUE(layout.ok());
+    f.open(QIODevice::ReadOnly);
+    const std::string text = f.readAll().toStdString();
+    f.close();
+    EXPECT_NE(serializeDiplomLayout(*layout, text).find("CbxTitle_de=Medaillen"), std::string::npos);
+}
+
+} // namespace
+} // namespace wavelo::reports

@@ -90,6 +90,41 @@ TEST(ReportEngine, TwoColumnsShareOnePageHeader) {
     EXPECT_GT(firstLine.size(), 120);
 }
 
+// The title's right lines (the date) sit in the page's last column; the column head that a later
+// column of the first page prints must start below them, not on top of them.
+TEST(ReportEngine, SecondColumnHeadStartsBelowTheTitleDate) {
+    TVelReport r;
+    r.dateText = "01.02.2026";
+    r.onInitReport = [](TVelReport& r) {
+        r.document().applyPreset(1);
+        r.document().titleLeft = {"Results", "Second title line"};
+        r.document().headerLeft = {"Meet"};
+    };
+    r.onPageHead = [](TVelReport& r) {
+        r.setColumns("L1000");
+        r.printCell(0, "Continued: event 1", tfRight | tfItalic);
+        r.lineFeed(12);
+    };
+    r.onOneExemplar = [](TVelReport& r) {
+        r.beginList(10);
+        for (int i = 1; i <= 120; ++i)
+            r.printRow({"Swimmer " + std::to_string(i)});
+    };
+    TextTarget out;
+    ASSERT_TRUE(r.run(out));
+    const QStringList lines = QString::fromStdString(out.text()).split('\f').first().split('\n');
+    int dateLine = -1, headLine = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains("01.02.2026"))
+            dateLine = i;
+        if (headLine < 0 && lines[i].contains("Continued"))
+            headLine = i;
+    }
+    ASSERT_GE(dateLine, 0) << "the date is whole, not overwritten";
+    ASSERT_GE(headLine, 0);
+    EXPECT_GT(headLine, dateLine + 1) << "the second column's head below both title lines";
+}
+
 TEST(ReportEngine, HeaderTallerThanThePageIsAnErrorNotALoop) {
     TVelReport r;
     r.onPageHead = [](TVelReport& r) {
