@@ -247,6 +247,7 @@ void registerAllCommands(Registry& registry) {
     registerPublishCommands(registry);
     registerSwissCommands(registry);
     registerDbfCommands(registry);
+    registerAccreditationCommands(registry);
 }
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

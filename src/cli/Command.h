@@ -122,6 +122,7 @@ void registerRecordCommands(Registry& registry);
 void registerScoreCommands(Registry& registry);
 void registerPublishCommands(Registry& registry);
 void registerDbfCommands(Registry& registry); // KNZB and Aquabec dBase files
+void registerAccreditationCommands(Registry& registry);
 // Record lists, shared by `records import|export` and `import lenex` / `export lenex --kind records`.
 struct RecordImportArgs {
     std::string ages = "exact", overwrite = "replace";

@@ -1,13 +1,18 @@
 // Commands: print startlist|resultlist|heatresult|schedule|relayforms|participants|confirmations|
-// lanestartlist|relaynames|startcards|certificates, certificate layout.
+// lanestartlist|relaynames|startcards|certificates|clubs|clublabels|swimmers|events|entryform|meet|
+// penaltyfees|splitdiff|ribbons|bestpoints, certificate layout.
 
 #include "cli/Command.h"
 #include "cli/EventSession.h"
 #include "core/values/SwimCodes.h"
+#include "core/values/Texts.h"
 #include "meet/QueryRows.h"
+#include "reports/LabelSheet.h"
 #include "reports/ReportOutput.h"
 #include "reports/lists/Certificates.h"
+#include "reports/lists/HtmlPerEvent.h"
 #include "reports/lists/LaneStartList.h"
+#include "reports/lists/OrganiserLists.h"
 #include "reports/lists/ParticipantList.h"
 #include "reports/lists/RelayForms.h"
 #include "reports/lists/RelayLineups.h"
@@ -137,15 +142,47 @@ reports::EventListOptions meetListOptions(store::MeetStore& store, const OptionO
     return o;
 }
 
+// --per-event: an HTML file per event and an index in the folder --out; --format must be html.
+bool perEventFlag(Args& args, const PrintArgs& a) {
+    if (!args.flag("--per-event"))
+        return false;
+    if (a.format != reports::OutputFormat::Html)
+        throw CliError(ExitUsage, "--per-event writes HTML: give --format html and a folder as --out");
+    return true;
+}
+
+int finishPerEvent(const Outcome<reports::HtmlPerEventResult>& written, Context& ctx) {
+    if (!written)
+        throw CliError(ExitBadInput, written.error().text());
+    for (const auto& f : written->files)
+        *ctx.out << f << "\n";
+    return ExitOk;
+}
+
+std::string htmlIndexName(const EventSession& s) {
+    return s.settings ? s.settings->readString("Config", "edtHtmlDefaultFile", "index.html") : "index.html";
+}
+
 int printStartList(Args& args, Context& ctx) {
     const PrintArgs a = commonArgs(args);
     const bool save = args.flag("--save");
     auto overlay = listOptions(args);
+    const bool perEvent = perEventFlag(args, a);
     args.positional(0, 0);
     auto gui = guiForPdf(a.format);
     auto s = openEventSession(ctx);
+    const reports::EventListOptions options = meetListOptions(*s->store, overlay, save);
+    if (perEvent)
+        return finishPerEvent(
+            reports::writeHtmlPerEvent(*s->store, a.events, a.out, htmlIndexName(*s), core::text("M67"),
+                                       [&](reports::TVelReport& r, const std::string& selection) {
+                                           auto list = std::make_shared<reports::StartList>(*s->store, options);
+                                           list->setup(r, selection);
+                                           return std::shared_ptr<void>(list);
+                                       }),
+            ctx);
     reports::TVelReport report;
-    reports::StartList list(*s->store, meetListOptions(*s->store, overlay, save));
+    reports::StartList list(*s->store, options);
     list.setup(report, a.events);
     return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
 }
@@ -172,12 +209,28 @@ int printResultList(Args& args, Context& ctx) {
     auto overlay = listOptions(args);
     const bool noRank = args.flag("--no-rank");
     auto answer = yesNoFlags(args);
+    const bool perEvent = perEventFlag(args, a);
     args.positional(0, 0);
     auto gui = guiForPdf(a.format);
     auto s = openEventSession(ctx);
-    reports::TVelReport report;
-    reports::ResultList list(*s->store, meetListOptions(*s->store, overlay, save));
+    const reports::EventListOptions options = meetListOptions(*s->store, overlay, save);
     ListRankPrompter prompter(answer);
+    if (perEvent) {
+        auto written = reports::writeHtmlPerEvent(*s->store, a.events, a.out, htmlIndexName(*s), core::text("M79"),
+                                                  [&](reports::TVelReport& r, const std::string& selection) {
+                                                      auto list =
+                                                          std::make_shared<reports::ResultList>(*s->store, options);
+                                                      list->rankFirst = !noRank;
+                                                      list->ask = &prompter;
+                                                      list->setup(r, selection);
+                                                      return std::shared_ptr<void>(list);
+                                                  });
+        if (prompter.unanswered())
+            throw CliError(ExitRefused, *prompter.unanswered() + " (answer with --yes or --no)");
+        return finishPerEvent(written, ctx);
+    }
+    reports::TVelReport report;
+    reports::ResultList list(*s->store, options);
     list.rankFirst = !noRank;
     list.ask = &prompter;
     list.setup(report, a.events);
@@ -395,6 +448,162 @@ int printCertificates(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+// Runs a list that needs nothing but the open meet and the output arguments.
+template <typename Setup> int runList(const PrintArgs& a, Context& ctx, Setup setup) {
+    auto gui = guiForPdf(a.format);
+    auto s = openEventSession(ctx);
+    reports::TVelReport report;
+    setup(*s->store, report);
+    return finish(reports::writeReport(report, a.format, a.out), a, ctx, report);
+}
+
+int printClubs(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    reports::ClubListOptions o;
+    o.clubs = args.option("--clubs").value_or("");
+    o.withEntriesOnly = args.flag("--with-entries");
+    args.positional(0, 0);
+    std::unique_ptr<reports::ClubList> list;
+    return runList(a, ctx, [&](store::MeetStore& store, reports::TVelReport& r) {
+        list = std::make_unique<reports::ClubList>(store, o);
+        list->setup(r);
+    });
+}
+
+// The label sheet: a preset of the list (--sheet 1 to 6), the labels to skip on the first sheet.
+reports::LabelSheet labelSheet(Args& args, int& skip) {
+    const auto presets = reports::LabelSheet::presets();
+    const int n = args.intOption("--sheet").value_or(1);
+    if (n < 1 || n > static_cast<int>(presets.size()))
+        throw CliError(ExitUsage, "--sheet: a label sheet from 1 to " + std::to_string(presets.size()));
+    skip = args.intOption("--skip").value_or(0);
+    if (skip < 0)
+        throw CliError(ExitUsage, "--skip: the labels already used on the first sheet (0 or more)");
+    return presets[static_cast<size_t>(n - 1)].second;
+}
+
+int printLabels(const PrintArgs& a, Context& ctx, const reports::LabelSheet& sheet, int skip,
+                const std::function<Outcome<std::vector<std::string>>(store::MeetStore&)>& read) {
+    return runList(a, ctx, [&](store::MeetStore& store, reports::TVelReport& r) {
+        auto blocks = read(store);
+        if (!blocks)
+            throw CliError(ExitBadInput, blocks.error().text());
+        if (blocks->empty())
+            throw CliError(ExitBadInput, "there is nothing to put on a label");
+        r.iniVarSection = "AdressLabels";
+        if (auto st = reports::setupLabels(r, sheet, std::move(*blocks), skip); !st)
+            throw CliError(ExitBadInput, st.error().text());
+    });
+}
+
+int printClubLabels(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    reports::ClubListOptions o;
+    o.clubs = args.option("--clubs").value_or("");
+    o.withEntriesOnly = args.flag("--with-entries");
+    int skip = 0;
+    const auto sheet = labelSheet(args, skip);
+    args.positional(0, 0);
+    return printLabels(a, ctx, sheet, skip,
+                       [&](store::MeetStore& store) { return reports::clubAddressBlocks(store, o); });
+}
+
+int printRibbons(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    int from = 1, to = 3;
+    if (auto ranks = args.option("--ranks"))
+        std::tie(from, to) = range("--ranks", *ranks, 1, 999);
+    int skip = 0;
+    const auto sheet = labelSheet(args, skip);
+    args.positional(0, 0);
+    return printLabels(a, ctx, sheet, skip,
+                       [&](store::MeetStore& store) { return reports::ribbonTexts(store, a.events, from, to); });
+}
+
+int printSwimmers(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    reports::SwimmerListOptions o;
+    o.baseRegister = args.flag("--base");
+    o.clubs = args.option("--clubs").value_or("");
+    const std::string by = args.option("--by").value_or("name");
+    if (by != "name" && by != "club")
+        throw CliError(ExitUsage, "--by: '" + by + "' is not name or club");
+    o.byClub = by == "club";
+    args.positional(0, 0);
+    std::unique_ptr<reports::SwimmerList> list;
+    return runList(a, ctx, [&](store::MeetStore& store, reports::TVelReport& r) {
+        list = std::make_unique<reports::SwimmerList>(store, o);
+        list->setup(r);
+    });
+}
+
+int printEvents(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    args.positional(0, 0);
+    std::unique_ptr<reports::EventStructureList> list;
+    return runList(a, ctx, [&](store::MeetStore& store, reports::TVelReport& r) {
+        list = std::make_unique<reports::EventStructureList>(store);
+        list->setup(r, a.events);
+    });
+}
+
+int printEntryForm(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    const int forms = args.intOption("--forms").value_or(1);
+    if (forms < 1 || forms > 999)
+        throw CliError(ExitUsage, "--forms: 1 to 999 forms");
+    args.positional(0, 0);
+    std::unique_ptr<reports::EntryForm> list;
+    return runList(a, ctx, [&](store::MeetStore& store, reports::TVelReport& r) {
+        list = std::make_unique<reports::EntryForm>(store, forms);
+        list->setup(r, a.events);
+    });
+}
+
+int printMeet(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    args.positional(0, 0);
+    std::unique_ptr<reports::MeetOverview> list;
+    return runList(a, ctx, [&](store::MeetStore& store, reports::TVelReport& r) {
+        list = std::make_unique<reports::MeetOverview>(store);
+        list->setup(r);
+    });
+}
+
+int printPenaltyFees(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    const bool names = args.flag("--names");
+    args.positional(0, 0);
+    std::unique_ptr<reports::PenaltyFeeList> list;
+    return runList(a, ctx, [&](store::MeetStore& store, reports::TVelReport& r) {
+        list = std::make_unique<reports::PenaltyFeeList>(store, a.events, names);
+        list->setup(r);
+    });
+}
+
+int printSplitDiff(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    args.positional(0, 0);
+    std::unique_ptr<reports::SplitDiffList> list;
+    return runList(a, ctx, [&](store::MeetStore& store, reports::TVelReport& r) {
+        list = std::make_unique<reports::SplitDiffList>(store);
+        list->setup(r, a.events);
+    });
+}
+
+int printBestPoints(Args& args, Context& ctx) {
+    const PrintArgs a = commonArgs(args);
+    const int count = args.intOption("--count").value_or(100);
+    if (count < 1)
+        throw CliError(ExitUsage, "--count: at least 1 line");
+    args.positional(0, 0);
+    std::unique_ptr<reports::BestPointsList> list;
+    return runList(a, ctx, [&](store::MeetStore& store, reports::TVelReport& r) {
+        list = std::make_unique<reports::BestPointsList>(store, a.events, count);
+        list->setup(r);
+    });
+}
+
 int certificateLayout(Args& args, Context& ctx) {
     const auto pos = args.positional(1, 1);
     auto layout = reports::loadDiplomLayout(pos[0]);
@@ -418,13 +627,13 @@ void registerPrintCommands(Registry& r) {
     r.add(std::make_unique<SimpleCommand>(
         "print startlist",
         "[--events SEL] [--type 0-6] [--double-heats SINGLE|--single-heats] [--warnings] [--reserves N] "
-        "[--short-heat-titles] [--relay-names] [--no-info-lines] " +
+        "[--short-heat-titles] [--relay-names] [--no-info-lines] [--per-event] " +
             meetOptions + common,
         "print the start lists of the selected events (options not given: the meet's list options)", printStartList));
     r.add(std::make_unique<SimpleCommand>(
         "print resultlist",
         "[--events SEL] [--ranks N] [--forfeits] [--points 0|1|2] [--one-column|--two-columns] [--no-comments] "
-        "[--no-info-lines] [--no-rank] [--yes|--no] " +
+        "[--no-info-lines] [--no-rank] [--yes|--no] [--per-event] " +
             meetOptions + details + common,
         "rank the heats and print the result lists per age group (options not given: the meet's)", printResultList));
     r.add(std::make_unique<SimpleCommand>("print heatresult",
@@ -457,6 +666,32 @@ void registerPrintCommands(Registry& r) {
             common + " | --mail-merge FILE)",
         "print certificates for the placed swimmers (or one swimmer's events), or write the mail-merge file",
         printCertificates));
+    const std::string labels = "[--sheet 1-6] [--skip N] ";
+    r.add(std::make_unique<SimpleCommand>("print clubs", "[--clubs MASK] [--with-entries] " + common,
+                                          "print the clubs with their swimmers, entries and fees", printClubs));
+    r.add(std::make_unique<SimpleCommand>("print clublabels", "[--clubs MASK] [--with-entries] " + labels + common,
+                                          "print the clubs' address labels on a label sheet", printClubLabels));
+    r.add(std::make_unique<SimpleCommand>("print swimmers", "[--base] [--clubs MASK] [--by name|club] " + common,
+                                          "print the meet's swimmers (or the base register's with --base)",
+                                          printSwimmers));
+    r.add(std::make_unique<SimpleCommand>("print events", "[--events SEL] " + common,
+                                          "print the event structure: events, fees, age groups and limits",
+                                          printEvents));
+    r.add(std::make_unique<SimpleCommand>("print entryform", "[--events SEL] [--forms N] " + common,
+                                          "print blank entry forms listing the events", printEntryForm));
+    r.add(std::make_unique<SimpleCommand>(
+        "print meet", common, "print the meet overview: main data, sessions and the club figures", printMeet));
+    r.add(std::make_unique<SimpleCommand>("print penaltyfees", "[--events SEL] [--names] " + common,
+                                          "print the penalty fees per club, or every fee by name with --names",
+                                          printPenaltyFees));
+    r.add(std::make_unique<SimpleCommand>("print splitdiff", "[--events SEL] " + common,
+                                          "print each lane's lap times and its finish against its last split",
+                                          printSplitDiff));
+    r.add(std::make_unique<SimpleCommand>("print ribbons", "[--events SEL] [--ranks A-B] " + labels + common,
+                                          "print ribbon labels for the placed swimmers (ranks 1-3 unless given)",
+                                          printRibbons));
+    r.add(std::make_unique<SimpleCommand>("print bestpoints", "[--events SEL] [--count N] " + common,
+                                          "print the best results by points", printBestPoints));
     r.add(std::make_unique<SimpleCommand>("certificate layout", "FILE.dip",
                                           "show and check a certificate layout: title, font and items",
                                           certificateLayout));

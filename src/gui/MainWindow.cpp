@@ -5,6 +5,7 @@
 #include "chron/Clock.h"
 #include "core/values/Dates.h"
 #include "core/values/Labels.h"
+#include "gui/AccreditationDialogs.h"
 #include "gui/AppContext.h"
 #include "gui/BackupCommands.h"
 #include "gui/BaseDialogs.h"
@@ -26,6 +27,7 @@
 #include "gui/LenexImportDialog.h"
 #include "gui/MainDataPage.h"
 #include "gui/MeetDialogs.h"
+#include "gui/OrganiserListDialog.h"
 #include "gui/Page.h"
 #include "gui/ParticipantListDialog.h"
 #include "gui/PrintedFormsDialog.h"
@@ -421,6 +423,8 @@ void MainWindow::installHandlers() {
     installParticipantCommands(m_ctx, *this);
     installPublishCommands(m_ctx, *this);
     installPrintedFormCommands(m_ctx, *this);
+    installOrganiserListCommands(m_ctx, *this);
+    installAccreditationCommands(m_ctx, *this);
     installCertificateCommands(m_ctx, *this);
     installSwissCommands(m_ctx, *this);
 }

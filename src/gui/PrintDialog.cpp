@@ -216,6 +216,15 @@ PrintDialog::PrintDialog(reports::TVelReport& report, core::IniFileBase& setting
         connect(html, &QPushButton::clicked, this, [this] {
             const QString dir =
                 QString::fromStdString(m_settings.readString("Printer", "HtmlDir", QDir::homePath().toStdString()));
+            if (htmlPerEvent) {
+                const QString folder =
+                    QFileDialog::getExistingDirectory(this, QString::fromStdString(core::text("G91")), dir);
+                if (folder.isEmpty())
+                    return;
+                (void)m_settings.writeString("Printer", "HtmlDir", folder.toStdString());
+                showResult(htmlPerEvent(folder.toStdString()));
+                return;
+            }
             QString file = QFileDialog::getSaveFileName(this, QString(), dir, "HTML (*.htm *.html)");
             if (file.isEmpty())
                 return;

@@ -7,6 +7,7 @@
 #include "reports/TVelReport.h"
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class QComboBox;
@@ -53,6 +54,9 @@ public:
     int copies() const;
     // Opens the setup dialog; OK stores the setup in the report's section.
     bool editPageSetup();
+    // When set, the HTML command asks for a folder and writes one file per event and an index there
+    // through this instead of one file; it returns the error text, empty when it went well.
+    std::function<std::string(const std::string& folder)> htmlPerEvent;
 
 private:
     void saveControls();

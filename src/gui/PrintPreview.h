@@ -42,15 +42,14 @@ public:
     QPrintPreviewWidget* previewWidget() const { return m_preview; }
     // The error of the last run, empty when it went well.
     const std::string& lastError() const { return m_error; }
+    // Scrolls the preview to the top edge of the current page.
+    void showPageTop();
+    // Where the current page's top edge is in the view, in pixels from the view's top (tests).
+    int pageTopInView() const;
 
 Q_SIGNALS:
     // The print command of the preview: the dialog closes and the caller prints.
     void printRequested();
-
-    // Scrolls the preview to the top edge of the current page.
-    void showPageTop();
-    // The part of the view the page's top edge maps to, in view pixels (tests).
-    int pageTopInView() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

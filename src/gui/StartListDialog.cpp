@@ -1,11 +1,13 @@
 #include "gui/StartListDialog.h"
 
+#include "core/values/Texts.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
 #include "gui/PersistedWidgets.h"
 #include "gui/PrintDialog.h"
 #include "gui/SeedDialog.h"
+#include "reports/lists/HtmlPerEvent.h"
 #include "reports/lists/StartList.h"
 
 #include <QCheckBox>
@@ -75,7 +77,8 @@ StartListDialog::StartListDialog(AppContext& ctx, QWidget* parent) : QDialog(par
                             {"chkFullHeatTitle", "Heat titles written out", true},
                             {"chkStaffelNamen", "Relay swimmers' names", false},
                             {"chkMarkWarnings", "Mark swimmers with a warning", false},
-                            {"chkDoubleHeats", "Two heats side by side", false}};
+                            {"chkDoubleHeats", "Two heats side by side", false},
+                            {"chkHTMLFilePerRn", "HTML: one file per event and an index", false}};
     int row = 0;
     for (const auto& c : checks) {
         auto* box = new PCheckBox(more);
@@ -200,6 +203,20 @@ void StartListDialog::print() {
     if (!m_ctx.meetOpen())
         return;
     PrintDialog dlg(prepareReport(), m_ctx.settings, this);
+    const reports::EventListOptions o = listOptions();
+    auto* perEvent = findChild<QCheckBox*>(QStringLiteral("chkHTMLFilePerRn"));
+    if (perEvent && perEvent->isChecked())
+        dlg.htmlPerEvent = [this, o](const std::string& folder) {
+            const std::string index = m_ctx.settings.readString("Config", "edtHtmlDefaultFile", "index.html");
+            auto written = reports::writeHtmlPerEvent(
+                *m_ctx.store, m_events->text().trimmed().toStdString(), folder, index, core::text("M67"),
+                [this, o](reports::TVelReport& r, const std::string& selection) {
+                    auto list = std::make_shared<reports::StartList>(*m_ctx.store, o);
+                    list->setup(r, selection);
+                    return std::shared_ptr<void>(list);
+                });
+            return written ? std::string() : written.error().text();
+        };
     dlg.exec();
 }
 

@@ -322,6 +322,20 @@ TEST_F(ListsTest, ClubTextTypesAndTwoColumnResults) {
         EXPECT_TRUE(lines[1].contains(QString(" ") + c.lsc + " ")) << c.type << ": " << lines[1].toStdString();
         EXPECT_TRUE(lines[2].contains(QString(" ") + c.sca + " ")) << c.type << ": " << lines[2].toStdString();
     }
+    // The points column of the International Point Score is titled "IPS", reaction times "RT".
+    setMain("PointFile", "@@+ips+@@2009");
+    for (const bool reaction : {false, true}) {
+        EventListOptions o;
+        o.pointsMode = 2;
+        o.reactionTimes = reaction;
+        TVelReport report;
+        ResultList list(store(), o);
+        list.setup(report, "1");
+        const QStringList lines = body(run(report));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines[0].endsWith(reaction ? "RT" : "IPS")) << lines[0].toStdString();
+    }
+    setMain("PointFile", "lenpunkte.len");
     // Two columns: the page gets two text columns (landscape) unless splits need the width.
     for (const bool splits : {false, true}) {
         EventListOptions o;

@@ -6,6 +6,7 @@
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
 #include "meet/Comments.h"
+#include "meet/PointTable.h"
 #include "meet/QueryRows.h"
 #include "meet/RankedList.h"
 #include "meet/Ranking.h"
@@ -208,12 +209,14 @@ void ResultList::printEvent(TVelReport& r, const EventInfo& e) {
         if (info && !info->shortTitle.empty())
             groupTitle += "  " + info->shortTitle;
         const char* layout = twoColumnLayout() ? kTwoColumn : kOneColumn;
+        // The International Point Score is named as such; other tables are just points.
+        const bool ipsPoints = m_store.mainData().pointFile().rfind(meet::kIpsPrefix, 0) == 0;
         // Beside the age group: the title of the last column, points or reaction times.
         std::string lastTitle;
         if (m_options.reactionTimes)
             lastTitle = "RT";
         else if (m_options.pointsMode > 0)
-            lastTitle = core::text("S24");
+            lastTitle = ipsPoints ? std::string("IPS") : core::text("S24");
         r.setColumns("L850;R150");
         r.printRow({groupTitle, lastTitle}, tfBold);
         r.setColumns(layout);
