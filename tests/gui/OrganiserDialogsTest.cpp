@@ -145,8 +145,8 @@ private Q_SLOTS:
         QTableWidget* p = types.persons();
         QCOMPARE(p->rowCount(), 2);
         p->item(0, 3)->setText(QStringLiteral("XYZ"));
-        QVERIFY(types.save().contains(QStringLiteral("XYZ"))) << "an unknown type of a person";
-        QVERIFY(acc.types()->empty()) << "nothing stored";
+        QVERIFY2(types.save().contains(QStringLiteral("XYZ")), "an unknown type of a person");
+        QVERIFY2(acc.types()->empty(), "nothing stored");
         p->item(0, 3)->setText(QStringLiteral("ath"));
         QCOMPARE(types.save(), QString());
         shot(&types, QStringLiteral("accreditation-types"));

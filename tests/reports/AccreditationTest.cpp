@@ -131,10 +131,10 @@ TEST_F(AccreditationTest, RefereeReportListsTheDisqualificationsOfTheResults) {
     addEvent(2, k100Free);
     swimmers(5);
     entry(1, 1, 1, 1, t(1, 0, 0));
-    entry(2, 1, 1, 2, t(1, 1, 0), 2); // disqualified, with a reason
-    entry(3, 1, 1, 3, 0, 3);          // did not start
-    entry(4, 2, 1, 4, t(1, 2, 0), 8); // disqualified with a 20 % deduction
-    entry(5, 2, 1, 5, 0, 4);          // did not finish
+    entry(2, 1, 1, 2, t(1, 1, 0), 2, 99, 1); // disqualified, with a reason; in age group 1
+    entry(3, 1, 1, 3, 0, 3);                 // did not start
+    entry(4, 2, 1, 4, t(1, 2, 0), 8);        // disqualified with a 20 % deduction
+    entry(5, 2, 1, 5, 0, 4);                 // did not finish
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Kommentar) VALUES (2, 1, 99, 0, "
          "'SW 7.6 false start')");
     RefereeReport report(store());

@@ -220,7 +220,8 @@ TEST_F(OrganiserListsTest, PenaltyFeesPerClubAndByName) {
 TEST_F(OrganiserListsTest, SplitDifferencesShowLapsAndAMissedTouch) {
     addEvent(1, k100Free);
     swimmers(2);
-    entry(1, 1, 1, 4, t(1, 2, 0));
+    // The heats row sits in age group 1, its details row (shared by the age groups) under 0.
+    entry(1, 1, 1, 4, t(1, 2, 0), 0, 99, 1);
     entry(2, 1, 1, 5, t(1, 2, 50));
     exec("INSERT INTO resultate (\"SW-ID\", Nummer, RecType, KatCode, Split01, Split02) VALUES "
          "(1, 1, 99, 0, ?1, ?2), (2, 1, 99, 0, ?1, ?2)",

@@ -198,7 +198,7 @@ void ClubList::setup(TVelReport& report) {
     };
     report.onOneExemplar = [this](TVelReport& r) {
         const auto clubs = baseClubs(m_store);
-        constexpr const char* kColumns = "L60;L250;L55;L55;R75;R85;R60;R115;R85;R100;R100";
+        constexpr const char* kColumns = "L75;L215;L55;L55;R70;R80;R55;R95;R100;R100;R100";
         r.beginList(10);
         r.setColumns(kColumns);
         columnTitles(r, {orgLabel(OrgLabel::Code), orgLabel(OrgLabel::Club), orgLabel(OrgLabel::Region),
@@ -659,7 +659,7 @@ void SplitDiffList::printEvent(TVelReport& r, const EventInfo& e) {
                                cols +
                                " FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
                                "LEFT JOIN resultate x ON x.\"SW-ID\" = m.\"SW-ID\" AND x.Nummer = m.Nummer AND "
-                               "x.RecType = m.RecType AND x.KatCode = m.KatCode "
+                               "x.RecType = m.RecType AND (m.RecType = 99 OR x.KatCode = m.KatCode) "
                                "WHERE m.Nummer = ?1 AND IFNULL(m.Lauf, 0) > 0 AND IFNULL(m.Bahn, 0) > 0 "
                                "ORDER BY m.RecType DESC, m.Lauf, m.Bahn",
                            {p(e.number)});

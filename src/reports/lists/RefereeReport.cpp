@@ -111,7 +111,7 @@ Outcome<std::vector<Disqualification>> RefereeReport::read(const std::string& se
                                  "IFNULL(m.SortCode, 0), IFNULL(x.Kommentar, ''), IFNULL(m.Zeit, 0) "
                                  "FROM meldung m JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
                                  "LEFT JOIN resultate x ON x.\"SW-ID\" = m.\"SW-ID\" AND x.Nummer = m.Nummer AND "
-                                 "x.RecType = m.RecType AND x.KatCode = m.KatCode "
+                                 "x.RecType = m.RecType AND (m.RecType = 99 OR x.KatCode = m.KatCode) "
                                  "WHERE IFNULL(m.Lauf, -1) > 0 "
                                  "ORDER BY m.Nummer, m.RecType DESC, m.Lauf, m.Bahn");
     std::vector<Disqualification> out;
@@ -134,7 +134,7 @@ Outcome<std::vector<Disqualification>> RefereeReport::read(const std::string& se
         q.event = e->first;
         q.eventText = std::to_string(printedEventNumber(e->first, m_divisor)) + "  " + e->second->discipline + "  " +
                       e->second->genderText;
-        q.round = core::stageShortText(intOf(d[1]), 0);
+        q.round = intOf(d[1]) == core::stage::Prelim ? std::string() : core::stageShortText(intOf(d[1]), 0);
         q.heatLane = std::to_string(intOf(d[2])) + "/" + std::to_string(intOf(d[3]));
         q.name = d[6].toInt() != 0 ? d[4].toText() : core::swimmerName(d[4].toText(), d[5].toText(), style);
         q.club = clubText(d[7].toText(), "");
@@ -193,7 +193,7 @@ void RefereeReport::setup(TVelReport& report, const std::string& selection) {
         r.needSpace(40);
         r.setColumns("L1000");
         r.printRow({label(Disqualifications)}, tfBold | tfUnderline);
-        r.setColumns("L230;L60;L80;L230;L100;L80;L220");
+        r.setColumns("L290;L40;L90;L240;L90;L70;L180");
         r.printRow({label(Event), "", label(HeatLane), label(Name), "", "", label(Reason)}, tfItalic);
         ruleLine(r);
         if (m_list.empty())
