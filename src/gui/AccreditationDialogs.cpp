@@ -164,14 +164,17 @@ QString AccessTypeDialog::save() {
     if (auto st = acc.saveTypes(types); !st)
         return q(st.error().text());
     for (int r = 0; r < m_persons->rowCount(); ++r) {
-        auto current = meet::detail::rows(*m_ctx.store->meet().dbMeeting(),
-                                          "SELECT IFNULL(AcType, ''), IFNULL(AcZones, '') FROM schwimmer "
-                                          "WHERE \"SW-ID\" = ?1",
-                                          {meet::detail::p(static_cast<std::int64_t>(std::stoll(cell(m_persons, r, 0))))});
+        auto current =
+            meet::detail::rows(*m_ctx.store->meet().dbMeeting(),
+                               "SELECT IFNULL(AcType, ''), IFNULL(AcZones, '') FROM schwimmer "
+                               "WHERE \"SW-ID\" = ?1",
+                               {meet::detail::p(static_cast<std::int64_t>(std::stoll(cell(m_persons, r, 0))))});
         const std::string type = cell(m_persons, r, 3), zones = cell(m_persons, r, 4);
         if (!current.empty() && current[0][0].toText() == type && current[0][1].toText() == zones)
             continue;
-        if (auto st = acc.setPerson(static_cast<std::int64_t>(std::stoll(cell(m_persons, r, 0))), type, meet::zoneItems(zones)); !st)
+        if (auto st = acc.setPerson(static_cast<std::int64_t>(std::stoll(cell(m_persons, r, 0))), type,
+                                    meet::zoneItems(zones));
+            !st)
             return q(cell(m_persons, r, 1) + ": " + st.error().text());
     }
     return {};
