@@ -94,8 +94,8 @@ private Q_SLOTS:
         QCOMPARE(w.action("ActTerminate")->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
         QCOMPARE(w.action("ActChronData")->shortcut(), QKeySequence(Qt::Key_F5));
         // Commands of later releases are there but disabled, with a note.
-        QVERIFY(!w.action("ActAccessZoneEdit")->isEnabled());
-        QVERIFY(w.action("ActAccessZoneEdit")->toolTip().size() > w.action("ActAccessZoneEdit")->text().size());
+        QVERIFY(!w.action("ActSpezRekConvert")->isEnabled());
+        QVERIFY(w.action("ActSpezRekConvert")->toolTip().size() > w.action("ActSpezRekConvert")->text().size());
         QVERIFY(w.action("ActScoreboardSetup")->isEnabled());
     }
 
