@@ -35,20 +35,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* hiddenText(QWidget* parent, const char* name, const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->hide();
-    return l;
-}
-
-QPlainTextEdit* makeLogView(QWidget* parent) {
-    auto* log = new QPlainTextEdit(parent);
-    log->setObjectName(QStringLiteral("memLog"));
-    log->setReadOnly(true);
-    return log;
-}
-
 QDialogButtonBox* importButtons(QDialog* parent, QPushButton*& run) {
     auto* buttons = new QDialogButtonBox(parent);
     run = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::ActionRole);

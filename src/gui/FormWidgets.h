@@ -2,6 +2,7 @@
 // Small builders the dialogs share.
 
 #include <QLabel>
+#include <QPlainTextEdit>
 
 namespace wavelo::gui {
 
@@ -13,6 +14,23 @@ inline QLabel* buddyLabel(const char* name, const char* text, QWidget* buddy, QW
     if (buddy)
         l->setBuddy(buddy);
     return l;
+}
+
+// A text the window's language section reaches but nobody sees: formats and messages the code
+// fills in later.
+inline QLabel* hiddenText(QWidget* parent, const char* name, const char* text) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->hide();
+    return l;
+}
+
+// The read-only log of an import or export window.
+inline QPlainTextEdit* makeLogView(QWidget* parent) {
+    auto* log = new QPlainTextEdit(parent);
+    log->setObjectName(QStringLiteral("memLog"));
+    log->setReadOnly(true);
+    return log;
 }
 
 } // namespace wavelo::gui

@@ -51,20 +51,6 @@ QHBoxLayout* fileRow(QWidget* parent, QLineEdit*& field, QPushButton*& browse) {
     return row;
 }
 
-QPlainTextEdit* makeLogView(QWidget* parent) {
-    auto* log = new QPlainTextEdit(parent);
-    log->setObjectName(QStringLiteral("memLog"));
-    log->setReadOnly(true);
-    return log;
-}
-
-QLabel* hiddenText(QWidget* parent, const char* name, const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->hide();
-    return l;
-}
-
 std::string meetValue(AppContext& ctx, const char* key) {
     core::TVelIniFile* ini = ctx.store ? ctx.store->meetingIni() : nullptr;
     return ini ? ini->readString(kMeetSection, key, "") : std::string();
