@@ -7,6 +7,7 @@
 #include "gui/AppContext.h"
 #include "meet/Ranking.h"
 #include "meet/Records.h"
+#include "reports/lists/HtmlPerEvent.h"
 #include "reports/lists/ResultList.h"
 #include "reports/lists/StartList.h"
 #include "store/lifecycle/MeetStore.h"
@@ -155,6 +156,9 @@ ResultListDialog::ResultListDialog(AppContext& ctx, RankingKind kind, ReportSink
     optionsArea()->addWidget(m_twoCol);
     optionsArea()->addWidget(m_reaction);
     optionsArea()->addLayout(more);
+    m_perEvent = check("chkHTMLFilePerRn", "HTML: one file per event and an index",
+                       m_ctx.settings.readBool(section, "chkHTMLFilePerRn", false), this);
+    optionsArea()->addWidget(m_perEvent);
     finishSetup();
 }
 
@@ -164,6 +168,7 @@ bool ResultListDialog::calculate(const std::string& selection) {
     (void)m_ctx.settings.writeBool(section, "chkDoForfait", m_forfeits->isChecked());
     (void)m_ctx.settings.writeBool(section, "ChkDisqPrintTime", m_disqTimes->isChecked());
     (void)m_ctx.settings.writeBool(section, "ChkNoLimitPrintTime", m_limitTimes->isChecked());
+    (void)m_ctx.settings.writeBool(section, "chkHTMLFilePerRn", m_perEvent->isChecked());
     // A cancelled ranking prints nothing.
     if (!runRanking(m_ctx, *this, m_kind, selection))
         return false;
@@ -182,8 +187,23 @@ bool ResultListDialog::calculate(const std::string& selection) {
     reports::ResultList list(*m_ctx.store, o);
     list.rankFirst = false;
     list.setup(report, selection);
+    HtmlPerEvent perEvent;
+    // The events were ranked above; each page lists them as ranked, asking nothing again.
+    if (m_perEvent->isChecked())
+        perEvent = [this, o, selection](const std::string& folder) {
+            const std::string index = m_ctx.settings.readString("Config", "edtHtmlDefaultFile", "index.html");
+            auto written = reports::writeHtmlPerEvent(*m_ctx.store, selection, folder, index, core::text("M79"),
+                                                      [this, o](reports::TVelReport& r, const std::string& events) {
+                                                          auto list =
+                                                              std::make_shared<reports::ResultList>(*m_ctx.store, o);
+                                                          list->rankFirst = false;
+                                                          list->setup(r, events);
+                                                          return std::shared_ptr<void>(list);
+                                                      });
+            return written ? std::string() : written.error().text();
+        };
     if (m_sink)
-        m_sink(report);
+        m_sink(report, perEvent);
     return true;
 }
 
@@ -200,7 +220,7 @@ bool FinalStartListDialog::calculate(const std::string& selection) {
     list.onlyStage = m_semis ? core::stage::Semi : core::stage::Final;
     list.setup(report, selection);
     if (m_sink)
-        m_sink(report);
+        m_sink(report, {});
     return true;
 }
 

@@ -37,7 +37,10 @@ private:
     RankingKind m_kind;
 };
 
-using ReportSink = std::function<void(reports::TVelReport&)>;
+// Writes one HTML file per event and an index into a folder; returns the error text, empty when it
+// went well. Empty when the user did not ask for it.
+using HtmlPerEvent = std::function<std::string(const std::string& folder)>;
+using ReportSink = std::function<void(reports::TVelReport&, const HtmlPerEvent&)>;
 
 // "TdlgVRangList": ranks the selected events (the kind of the command), then hands the result list
 // to the sink (the print dialog with its preview).
@@ -54,7 +57,7 @@ private:
     ReportSink m_sink;
     QSpinBox* m_rankCount = nullptr;
     QCheckBox *m_forfeits = nullptr, *m_disqTimes = nullptr, *m_limitTimes = nullptr;
-    QCheckBox *m_twoCol = nullptr, *m_reaction = nullptr;
+    QCheckBox *m_twoCol = nullptr, *m_reaction = nullptr, *m_perEvent = nullptr;
     QComboBox *m_clubText = nullptr, *m_points = nullptr;
 };
 

@@ -215,7 +215,8 @@ void ResultPage::buildCommands() {
     });
     const auto resultList = [this, selection](K kind) {
         ResultListDialog dlg(
-            m_ctx, kind, [this](reports::TVelReport& r) { showReport(r); }, this);
+            m_ctx, kind, [this](reports::TVelReport& r, const HtmlPerEvent& perEvent) { showReport(r, perEvent); },
+            this);
         if (QAction* a = m_window.action(kind == K::Heats   ? "ActVRanglist"
                                          : kind == K::Semis ? "ActHRanglist"
                                                             : "ActFRanglist"))
@@ -229,7 +230,7 @@ void ResultPage::buildCommands() {
     m_window.setHandler("ActFRanglist", [resultList] { resultList(K::Finals); });
     const auto startList = [this, selection](bool semis) {
         FinalStartListDialog dlg(
-            m_ctx, semis, [this](reports::TVelReport& r) { showReport(r); }, this);
+            m_ctx, semis, [this](reports::TVelReport& r, const HtmlPerEvent&) { showReport(r); }, this);
         if (QAction* a = m_window.action(semis ? "ActHStartlist" : "ActFStartlist"))
             dlg.setWindowTitle(a->text().remove(QLatin1Char('&')));
         if (dlg.selectionText().isEmpty())
@@ -265,12 +266,13 @@ void ResultPage::buildCommands() {
     });
 }
 
-void ResultPage::showReport(reports::TVelReport& report) {
+void ResultPage::showReport(reports::TVelReport& report, const HtmlPerEvent& perEvent) {
     if (m_reportSink) {
-        m_reportSink(report);
+        m_reportSink(report, perEvent);
         return;
     }
     PrintDialog dlg(report, m_ctx.settings, this);
+    dlg.htmlPerEvent = perEvent;
     dlg.exec();
 }
 

@@ -76,9 +76,11 @@ public:
     QComboBox* ageGroupCombo() const { return m_ageGroup; }
 
     // Where finished lists go; the print dialog (print, preview, HTML) unless tests replace it.
-    using ReportSink = std::function<void(reports::TVelReport&)>;
+    // With a per-event writer the dialog's HTML command writes one file per event into a folder.
+    using HtmlPerEvent = std::function<std::string(const std::string& folder)>;
+    using ReportSink = std::function<void(reports::TVelReport&, const HtmlPerEvent&)>;
     void setReportSink(ReportSink sink) { m_reportSink = std::move(sink); }
-    void showReport(reports::TVelReport& report);
+    void showReport(reports::TVelReport& report, const HtmlPerEvent& perEvent = {});
     // Who picks the swimmer of a late entry: the selection dialog unless tests replace it.
     using SwimmerPicker = std::function<std::int64_t(const QString& title, int event)>;
     void setSwimmerPicker(SwimmerPicker picker) { m_pickSwimmer = std::move(picker); }

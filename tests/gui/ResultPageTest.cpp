@@ -20,6 +20,7 @@
 #include "meet/SyntheticMeet.h"
 #include "reports/ReportOutput.h"
 #include "reports/TVelReport.h"
+#include "reports/lists/HtmlPerEvent.h"
 #include "store/lifecycle/MeetStore.h"
 
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace wavelo;
@@ -506,7 +508,7 @@ private Q_SLOTS:
             }
         });
         t->start(20);
-        page()->setReportSink([](reports::TVelReport&) {});
+        page()->setReportSink([](reports::TVelReport&, const ResultPage::HtmlPerEvent&) {});
         onModal<CalcDialog>(this, [](CalcDialog* dlg) {
             dlg->setSelectionText(QStringLiteral("2"));
             dlg->startButton()->click();
@@ -529,7 +531,7 @@ private Q_SLOTS:
         QFile::remove(out);
         // Every swimmer has a time, so the ranking asks nothing.
         QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 700000 WHERE Nummer = 1 AND Zeit = 0 AND SortCode = 0"));
-        page()->setReportSink([&](reports::TVelReport& r) {
+        page()->setReportSink([&](reports::TVelReport& r, const ResultPage::HtmlPerEvent&) {
             QVERIFY(reports::writeReport(r, reports::OutputFormat::Text, out.toStdString()).ok());
         });
         onModal<CalcDialog>(this, [](CalcDialog* dlg) {
@@ -549,11 +551,53 @@ private Q_SLOTS:
         QFile::remove(out);
     }
 
+    // The result list window's HTML choice: one page per event of the selection and an index, the
+    // pages listing the ranked swimmers; off again, the print dialog gets no per-event writer.
+    void resultListWritesOneHtmlFilePerEvent() {
+        BoxAnswerer boxes(this);
+        QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 700000 WHERE Nummer = 1 AND Zeit = 0 AND SortCode = 0"));
+        QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 612000 WHERE Nummer = 1 AND \"SW-ID\" = 5"));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString error = QStringLiteral("not called");
+        bool hadWriter = false;
+        page()->setReportSink([&](reports::TVelReport&, const ResultPage::HtmlPerEvent& perEvent) {
+            hadWriter = bool(perEvent);
+            if (perEvent)
+                error = QString::fromStdString(perEvent(dir.path().toStdString()));
+        });
+        const auto run = [this](bool perEvent) {
+            onModal<CalcDialog>(this, [perEvent](CalcDialog* dlg) {
+                auto* box = dlg->findChild<QCheckBox*>(QStringLiteral("chkHTMLFilePerRn"));
+                QVERIFY(box);
+                box->setChecked(perEvent);
+                dlg->setSelectionText(QStringLiteral("1"));
+                dlg->startButton()->click();
+                if (dlg->isVisible())
+                    static_cast<QDialog*>(dlg)->reject();
+            });
+            QVERIFY(m_win->runCommand("ActVRanglist"));
+        };
+        run(true);
+        QVERIFY(hadWriter);
+        QCOMPARE(error, QString());
+        QFile page1(dir.filePath(QString::fromStdString(reports::eventHtmlFileName(1))));
+        QVERIFY2(page1.open(QIODevice::ReadOnly), qPrintable(page1.fileName()));
+        const QString html = QString::fromUtf8(page1.readAll());
+        QVERIFY(html.contains(QStringLiteral("Huber")));
+        QVERIFY(html.contains(QStringLiteral("1:01.20")));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("index.html"))));
+        QVERIFY(!QFile::exists(dir.filePath(QString::fromStdString(reports::eventHtmlFileName(2)))));
+        run(false);
+        QVERIFY(!hadWriter);
+        page()->setReportSink({});
+    }
+
     void heatAndFinalsListCommands() {
         BoxAnswerer boxes(this);
         const QString out = QDir::temp().filePath(QStringLiteral("wavelo-resultpage-lists.txt"));
         QString text;
-        page()->setReportSink([&](reports::TVelReport& r) {
+        page()->setReportSink([&](reports::TVelReport& r, const ResultPage::HtmlPerEvent&) {
             QVERIFY(reports::writeReport(r, reports::OutputFormat::Text, out.toStdString()).ok());
             QFile f(out);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -654,6 +698,12 @@ private Q_SLOTS:
         QCOMPARE(page()->findChild<QLabel*>(QStringLiteral("resHdrLane"))->text(), QStringLiteral("Lane"));
         QCOMPARE(grid()->row(0).status->itemText(2), q(core::listItem(app::tr("S5"), 3)));
         shoot(m_win.get(), "results-page-en");
+        {
+            ResultListDialog dlg(*m_env->ctx, RankingKind::Heats, {}, m_win.get());
+            dlg.setSelectionText(QStringLiteral("1-2"));
+            dlg.show();
+            shoot(&dlg, "resultlist-window-en");
+        }
         {
             FinalSwimOffDialog dlg(*m_env->ctx, m_win.get());
             dlg.load(2, 0);
