@@ -1,23 +1,19 @@
 #include "gui/OrganiserListDialog.h"
 
 #include "gui/AppContext.h"
-#include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
 #include "gui/MainWindow.h"
 #include "gui/PersistedWidgets.h"
-#include "gui/PrintDialog.h"
 #include "meet/Accreditation.h"
 #include "reports/LabelSheet.h"
 #include "reports/lists/AccreditationLists.h"
 #include "reports/lists/OrganiserLists.h"
 #include "reports/lists/RefereeReport.h"
 
-#include <QAction>
-#include <QDialogButtonBox>
+#include <QCheckBox>
 #include <QFormLayout>
-#include <QPushButton>
+#include <QLineEdit>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace wavelo::gui {
 
@@ -69,52 +65,27 @@ std::pair<int, int> rankRange(const QString& text) {
 } // namespace
 
 OrganiserListDialog::OrganiserListDialog(AppContext& ctx, OrganiserListKind kind, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_kind(kind) {
-    setObjectName(QStringLiteral("dlgOrganiserList"));
-    setProperty("formClasses", QStringList{QStringLiteral("TdlgOrganiserList")});
-    setWindowTitle(QStringLiteral("Print"));
-    auto* lay = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    if (takesEvents(kind)) {
-        auto* events = new PLineEdit(this);
-        events->setObjectName(QStringLiteral("edtRnNumbs"));
-        events->setPlaceholderText(QStringLiteral("1-10, 15"));
-        m_events = events;
-        form->addRow(buddyLabel("lblRnNumbs", "Events (empty: all)", m_events), m_events);
-        m_own.push_back(events);
-    }
-    if (takesClubs(kind)) {
-        auto* clubs = new PLineEdit(this);
-        clubs->setObjectName(QStringLiteral("edtVereine"));
-        clubs->setToolTip(QStringLiteral("Club mask: * and ?, ! excludes"));
-        m_clubs = clubs;
-        form->addRow(buddyLabel("lblVereine", "Clubs (empty: all)", m_clubs), m_clubs);
-        m_own.push_back(clubs);
-    }
+    : ListPrintDialog(ctx, "dlgOrganiserList", "TdlgOrganiserList", settingsSection(kind), parent), m_kind(kind) {
+    if (takesEvents(kind))
+        addEventsField();
+    if (takesClubs(kind))
+        addClubsField();
     if (kind == K::Ribbons) {
-        auto* ranks = new PLineEdit(this);
-        ranks->setObjectName(QStringLiteral("edtRaenge"));
-        ranks->setText(QStringLiteral("1-3"));
-        m_ranks = ranks;
-        form->addRow(buddyLabel("lblRaenge", "Places", m_ranks), m_ranks);
-        m_own.push_back(ranks);
+        m_ranks = addLine("edtRaenge", "lblRaenge", "Places");
+        m_ranks->setText(QStringLiteral("1-3"));
     }
     if (kind == K::AccreditationCards) {
-        auto* types = new PLineEdit(this);
-        types->setObjectName(QStringLiteral("edtTypes"));
-        types->setToolTip(QStringLiteral("Person types, separated by blanks or commas"));
-        m_types = types;
-        form->addRow(buddyLabel("lblTypes", "Person types (empty: all)", m_types), m_types);
-        m_own.push_back(types);
+        m_types = addLine("edtTypes", "lblTypes", "Person types (empty: all)");
+        m_types->setToolTip(QStringLiteral("Person types, separated by blanks or commas"));
     }
     if (kind == K::EntryForm || kind == K::BestPoints) {
         m_number = new QSpinBox(this);
         m_number->setObjectName(QStringLiteral("edtAnzahl"));
         m_number->setRange(1, 999);
         m_number->setValue(kind == K::EntryForm ? 1 : 100);
-        form->addRow(kind == K::EntryForm ? buddyLabel("lblForms", "Forms", m_number)
-                                          : buddyLabel("lblLines", "Lines", m_number),
-                     m_number);
+        form()->addRow(kind == K::EntryForm ? buddyLabel("lblForms", "Forms", m_number)
+                                            : buddyLabel("lblLines", "Lines", m_number),
+                       m_number);
     }
     if (isLabels(kind)) {
         auto* sheet = new PComboBox(this);
@@ -122,61 +93,30 @@ OrganiserListDialog::OrganiserListDialog(AppContext& ctx, OrganiserListKind kind
         for (const auto& [name, s] : reports::LabelSheet::presets())
             sheet->addItem(QString::fromStdString(name));
         m_sheet = sheet;
-        form->addRow(buddyLabel("lblLabelSheet", "Label sheet", m_sheet), m_sheet);
-        m_own.push_back(sheet);
+        form()->addRow(buddyLabel("lblLabelSheet", "Label sheet", m_sheet), m_sheet);
+        keep(sheet);
         m_skip = new QSpinBox(this);
         m_skip->setObjectName(QStringLiteral("edtSkip"));
         m_skip->setRange(0, 99);
-        form->addRow(buddyLabel("lblSkip", "Labels already used", m_skip), m_skip);
+        form()->addRow(buddyLabel("lblSkip", "Labels already used", m_skip), m_skip);
     }
-    lay->addLayout(form);
     const bool clubOption = kind == K::ClubList || kind == K::ClubLabels;
-    if (clubOption || kind == K::SwimmerList || kind == K::SwimmerRegister) {
-        auto* box = new PCheckBox(this);
-        box->setObjectName(clubOption ? QStringLiteral("chkWithEntries") : QStringLiteral("chkByClub"));
-        box->setText(clubOption ? QStringLiteral("Only clubs with entries") : QStringLiteral("Grouped by club"));
-        m_option = box;
-        lay->addWidget(box);
-        m_own.push_back(box);
-    }
-    auto* buttons = new QDialogButtonBox(this);
-    auto* print = buttons->addButton(QStringLiteral("Print ..."), QDialogButtonBox::ActionRole);
-    print->setObjectName(QStringLiteral("btnPrint"));
-    print->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
-    connect(print, &QPushButton::clicked, this, &OrganiserListDialog::print);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-    dumpFormTexts(this);
-    translateForm(this);
-    if (core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr)
-        app::loadControls(m_own, *ini, settingsSection(kind), 1);
-    if (m_types) {
-        m_types->setFocus();
-    } else if (m_events) {
-        m_events->setFocus();
-        m_events->selectAll();
-    } else if (m_clubs) {
-        m_clubs->setFocus();
-    } else {
-        print->setFocus();
-    }
+    if (clubOption)
+        m_option = addCheck("chkWithEntries", "Only clubs with entries");
+    else if (kind == K::SwimmerList || kind == K::SwimmerRegister)
+        m_option = addCheck("chkByClub", "Grouped by club");
+    finishSetup();
 }
 
-OrganiserListDialog::~OrganiserListDialog() = default;
+// The base register's list is the one that needs no meet.
+bool OrganiserListDialog::canPrint() const { return m_ctx.meetOpen() || m_kind == K::SwimmerRegister; }
 
-reports::TVelReport& OrganiserListDialog::prepareReport() {
-    core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr;
-    if (ini)
-        (void)app::saveControls(m_own, *ini, settingsSection(m_kind), 1);
-    const std::string events = m_events ? m_events->text().trimmed().toStdString() : std::string();
-    const std::string clubs = m_clubs ? m_clubs->text().trimmed().toStdString() : std::string();
+std::shared_ptr<void> OrganiserListDialog::setupList(reports::TVelReport& r) {
+    const std::string events = eventsText();
+    const std::string clubs = clubsText();
     const bool option = m_option && m_option->isChecked();
-    m_report = std::make_unique<reports::TVelReport>();
-    reports::TVelReport& r = *m_report;
     store::MeetStore& store = *m_ctx.store;
+    std::shared_ptr<void> made;
     auto failWith = [&r](const Error& e) {
         r.onInitReport = [e](reports::TVelReport& rep) { rep.fail(e); };
         r.onOneExemplar = nullptr;
@@ -196,7 +136,7 @@ reports::TVelReport& OrganiserListDialog::prepareReport() {
     case K::ClubList: {
         auto list = std::make_shared<reports::ClubList>(store, reports::ClubListOptions{clubs, option});
         list->setup(r);
-        m_list = list;
+        made = list;
         break;
     }
     case K::ClubLabels: labels(reports::clubAddressBlocks(store, reports::ClubListOptions{clubs, option})); break;
@@ -208,38 +148,38 @@ reports::TVelReport& OrganiserListDialog::prepareReport() {
         o.byClub = option;
         auto list = std::make_shared<reports::SwimmerList>(store, o);
         list->setup(r);
-        m_list = list;
+        made = list;
         break;
     }
     case K::EventList: {
         auto list = std::make_shared<reports::EventStructureList>(store);
         list->setup(r, events);
-        m_list = list;
+        made = list;
         break;
     }
     case K::EntryForm: {
         auto list = std::make_shared<reports::EntryForm>(store, m_number ? m_number->value() : 1);
         list->setup(r, events);
-        m_list = list;
+        made = list;
         break;
     }
     case K::MeetOverview: {
         auto list = std::make_shared<reports::MeetOverview>(store);
         list->setup(r);
-        m_list = list;
+        made = list;
         break;
     }
     case K::PenaltyClubs:
     case K::PenaltyNames: {
         auto list = std::make_shared<reports::PenaltyFeeList>(store, events, m_kind == K::PenaltyNames);
         list->setup(r);
-        m_list = list;
+        made = list;
         break;
     }
     case K::SplitDiff: {
         auto list = std::make_shared<reports::SplitDiffList>(store);
         list->setup(r, events);
-        m_list = list;
+        made = list;
         break;
     }
     case K::Ribbons: {
@@ -251,36 +191,29 @@ reports::TVelReport& OrganiserListDialog::prepareReport() {
         auto list = std::make_shared<reports::AccreditationCards>(
             store, meet::zoneItems(m_types ? m_types->text().toStdString() : std::string()));
         list->setup(r);
-        m_list = list;
+        made = list;
         break;
     }
     case K::AccreditationStatistics: {
         auto list = std::make_shared<reports::AccreditationStatistics>(store);
         list->setup(r);
-        m_list = list;
+        made = list;
         break;
     }
     case K::RefereeReport: {
         auto list = std::make_shared<reports::RefereeReport>(store);
         list->setup(r, events);
-        m_list = list;
+        made = list;
         break;
     }
     case K::BestPoints: {
         auto list = std::make_shared<reports::BestPointsList>(store, events, m_number ? m_number->value() : 100);
         list->setup(r);
-        m_list = list;
+        made = list;
         break;
     }
     }
-    return r;
-}
-
-void OrganiserListDialog::print() {
-    if (!m_ctx.meetOpen() && m_kind != K::SwimmerRegister)
-        return;
-    PrintDialog dlg(prepareReport(), m_ctx.settings, this);
-    dlg.exec();
+    return made;
 }
 
 void installOrganiserListCommands(AppContext& ctx, MainWindow& window) {
@@ -301,15 +234,10 @@ void installOrganiserListCommands(AppContext& ctx, MainWindow& window) {
         {"ActAccessPrintOverview", K::AccreditationStatistics},
         {"ActFsnSchiriRapport", K::RefereeReport}};
     for (const auto& [command, kind] : commands)
-        window.setHandler(command, [&ctx, &window, command = std::string(command), kind = kind] {
-            // The base register's list is the one that needs no meet.
-            if (!ctx.meetOpen() && kind != K::SwimmerRegister)
-                return;
-            OrganiserListDialog dlg(ctx, kind, &window);
-            if (QAction* a = window.action(command))
-                dlg.setWindowTitle(a->text().remove(QLatin1Char('&')));
-            dlg.exec();
-        });
+        installListCommand(
+            ctx, window, command,
+            [&ctx, &window, kind = kind] { return std::make_unique<OrganiserListDialog>(ctx, kind, &window); },
+            kind != K::SwimmerRegister);
 }
 
 } // namespace wavelo::gui
