@@ -3,6 +3,7 @@
 
 #include "app/ProgramSettings.h"
 #include "cli/Command.h"
+#include "cli/EventSession.h"
 #include "core/Prompter.h"
 #include "core/values/TextLists.h"
 #include "exchange/DsvExport.h"
@@ -19,30 +20,6 @@ namespace {
 
 using namespace wavelo::exchange;
 
-struct DsvSession {
-    std::string dataDir;
-    std::unique_ptr<core::TVelIniFile> settings;
-    std::unique_ptr<store::MeetStore> store;
-};
-
-std::unique_ptr<DsvSession> openMeet(const Context& ctx) {
-    auto s = std::make_unique<DsvSession>();
-    s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
-    s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
-    if (auto st = s->store->startUp(); !st)
-        throw CliError(ExitBadInput, st.error().text());
-    int n = ctx.meet ? *ctx.meet : s->settings->readInteger("Meeting", "LastMT-ID", -1);
-    if (n <= 0)
-        throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
-    if (!store::isMeetDirectory(s->dataDir, store::meetDirectoryName(n)))
-        throw CliError(ExitBadInput,
-                       "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s->dataDir, n));
-    if (auto r = s->store->openMeet(n); !r)
-        throw CliError(ExitBadInput, r.error().text());
-    return s;
-}
-
 int importDsv(Args& args, Context& ctx) {
     LenexImportOptions options;
     const bool yes = args.flag("--yes");
@@ -56,7 +33,7 @@ int importDsv(Args& args, Context& ctx) {
             lines += (lines.empty() ? "" : "\n") + e;
         throw CliError(ExitBadInput, lines);
     }
-    auto s = openMeet(ctx);
+    auto s = openEventSession(ctx);
     core::StreamPrompter prompter(*ctx.err, yes);
     options.ask = &prompter;
     // Clubs of result lists outside the federation carry no number: they get a code from their name.
@@ -135,7 +112,7 @@ int exportDsvCmd(Args& args, Context& ctx) {
         if (o.kind != DsvExportKind::Definition)
             throw CliError(ExitBadInput, "--deadline: only the definitions list names an entry deadline");
     }
-    auto s = openMeet(ctx);
+    auto s = openEventSession(ctx);
     auto r = exportDsv(*s->store, o, *out);
     if (!r)
         throw CliError(ExitBadInput, r.error().text());

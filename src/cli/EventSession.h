@@ -19,7 +19,8 @@ struct EventSession {
     std::unique_ptr<store::MeetStore> store;
 };
 
-inline std::unique_ptr<EventSession> openEventSession(const Context& ctx) {
+// The data directory, the program settings and the store started, no meet open yet.
+inline std::unique_ptr<EventSession> openStoreSession(const Context& ctx) {
     auto s = std::make_unique<EventSession>();
     s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
     s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
@@ -27,15 +28,25 @@ inline std::unique_ptr<EventSession> openEventSession(const Context& ctx) {
     if (auto st = s->store->startUp(); !st)
         throw CliError(ExitBadInput, st.error().text());
     s->store->setDefinitionsDir(app::Configuration(*s->settings).definitionsDirectory());
-    int n = ctx.meet ? *ctx.meet : s->settings->readInteger("Meeting", "LastMT-ID", -1);
+    return s;
+}
+
+// Opens --meet N, else the meet opened last; returns its number.
+inline int openChosenMeet(EventSession& s, const Context& ctx) {
+    const int n = ctx.meet ? *ctx.meet : s.settings->readInteger("Meeting", "LastMT-ID", -1);
     if (n <= 0)
         throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
-    if (!store::isMeetDirectory(s->dataDir, store::meetDirectoryName(n)))
+    if (!store::isMeetDirectory(s.dataDir, store::meetDirectoryName(n)))
         throw CliError(ExitBadInput,
-                       "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s->dataDir, n));
-    auto r = s->store->openMeet(n);
-    if (!r)
+                       "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s.dataDir, n));
+    if (auto r = s.store->openMeet(n); !r)
         throw CliError(ExitBadInput, r.error().text());
+    return n;
+}
+
+inline std::unique_ptr<EventSession> openEventSession(const Context& ctx) {
+    auto s = openStoreSession(ctx);
+    openChosenMeet(*s, ctx);
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ProgramSettings.h"
 #include "cli/Command.h"
+#include "cli/EventSession.h"
 #include "core/Prompter.h"
 #include "core/values/Texts.h"
 #include "exchange/Lenex.h"
@@ -20,30 +21,6 @@ namespace wavelo::cli {
 namespace {
 
 using namespace wavelo::exchange;
-
-struct LenexSession {
-    std::string dataDir;
-    std::unique_ptr<core::TVelIniFile> settings;
-    std::unique_ptr<store::MeetStore> store;
-};
-
-std::unique_ptr<LenexSession> openMeetSession(const Context& ctx) {
-    auto s = std::make_unique<LenexSession>();
-    s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
-    s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
-    if (auto st = s->store->startUp(); !st)
-        throw CliError(ExitBadInput, st.error().text());
-    int n = ctx.meet ? *ctx.meet : s->settings->readInteger("Meeting", "LastMT-ID", -1);
-    if (n <= 0)
-        throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
-    if (!store::isMeetDirectory(s->dataDir, store::meetDirectoryName(n)))
-        throw CliError(ExitBadInput,
-                       "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s->dataDir, n));
-    if (auto r = s->store->openMeet(n); !r)
-        throw CliError(ExitBadInput, r.error().text());
-    return s;
-}
 
 void loadOrThrow(TLenex& doc, const std::string& file) {
     if (doc.loadFromFile(file))
@@ -107,7 +84,7 @@ int importLenex(Args& args, Context& ctx) {
     if (!doc.hasCompetitions())
         throw CliError(ExitBadInput, pos[0] + ": no competition in the file");
     doc.selectCompetition(0);
-    auto s = openMeetSession(ctx);
+    auto s = openEventSession(ctx);
     core::StreamPrompter prompter(*ctx.err, yes);
     options.ask = &prompter;
     options.assignMissingCodes = yes;
@@ -146,12 +123,7 @@ int importRegistrationCmd(Args& args, Context& ctx) {
     auto user = args.option("--user");
     const bool fromStdin = args.flag("--password-stdin");
     args.positional(0, 0);
-    auto s = std::make_unique<LenexSession>();
-    s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
-    s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
-    if (auto st = s->store->startUp(); !st)
-        throw CliError(ExitBadInput, st.error().text());
+    auto s = openStoreSession(ctx);
 
     QTemporaryDir tmp; // private to this user, removed with everything in it when done
     std::string path;

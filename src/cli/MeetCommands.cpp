@@ -3,6 +3,7 @@
 #include "app/ProgramSettings.h"
 #include "cli/CliUtil.h"
 #include "cli/Command.h"
+#include "cli/EventSession.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/TextLists.h"
 #include "meet/PointTable.h"
@@ -17,38 +18,6 @@ namespace wavelo::cli {
 
 namespace {
 
-// The data directory and the program settings that remember the last opened meet.
-struct Session {
-    std::string dataDir;
-    std::unique_ptr<core::TVelIniFile> settings;
-    std::unique_ptr<store::MeetStore> store;
-};
-
-std::unique_ptr<Session> openSession(const Context& ctx) {
-    auto s = std::make_unique<Session>();
-    s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
-    s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
-    if (auto st = s->store->startUp(); !st)
-        throw CliError(ExitBadInput, st.error().text());
-    s->store->setDefinitionsDir(app::Configuration(*s->settings).definitionsDirectory());
-    return s;
-}
-
-// --meet N, else the meet opened last.
-int openChosenMeet(Session& s, const Context& ctx) {
-    int n = ctx.meet ? *ctx.meet : s.settings->readInteger("Meeting", "LastMT-ID", -1);
-    if (n <= 0)
-        throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
-    if (!store::isMeetDirectory(s.dataDir, store::meetDirectoryName(n)))
-        throw CliError(ExitBadInput,
-                       "meet " + std::to_string(n) + ": no meet in " + store::meetDirectoryPath(s.dataDir, n));
-    auto r = s.store->openMeet(n);
-    if (!r)
-        throw CliError(ExitBadInput, r.error().text());
-    return n;
-}
-
 std::string courseText(int pool) { return pool == 0 ? "25m" : pool == 2 ? "25y" : "50m"; }
 
 void applySetting(store::MainData& d, const std::string& key, const std::string& value) {
@@ -59,7 +28,7 @@ void applySetting(store::MainData& d, const std::string& key, const std::string&
 
 int list(Args& args, Context& ctx) {
     args.positional(0, 0);
-    auto s = openSession(ctx);
+    auto s = openStoreSession(ctx);
     *ctx.out << "number\tname\tcourse\tdate\tplace\tnation\n";
     for (const auto& e : store::meetList(s->dataDir))
         *ctx.out << e.number << "\t" << e.name << "\t" << courseText(e.pool) << "\t"
@@ -76,7 +45,7 @@ int create(Args& args, Context& ctx) {
     auto firstLane = args.intOption("--first-lane");
     auto nation = args.option("--nation");
     args.positional(0, 0);
-    auto s = openSession(ctx);
+    auto s = openStoreSession(ctx);
     store::MainData d = store::MainData::defaults(s->settings.get());
     if (name)
         applySetting(d, "edtBez", *name);
@@ -112,7 +81,7 @@ int create(Args& args, Context& ctx) {
 
 int show(Args& args, Context& ctx) {
     args.positional(0, 0);
-    auto s = openSession(ctx);
+    auto s = openStoreSession(ctx);
     const int n = openChosenMeet(*s, ctx);
     const store::MainData& d = s->store->mainData();
     *ctx.out << "key\tvalue\n"
@@ -128,7 +97,7 @@ int show(Args& args, Context& ctx) {
 
 int set(Args& args, Context& ctx) {
     auto pairs = args.positional(1, 1000);
-    auto s = openSession(ctx);
+    auto s = openStoreSession(ctx);
     openChosenMeet(*s, ctx);
     store::MainData d = s->store->mainData();
     for (const auto& p : pairs) {
@@ -158,7 +127,7 @@ int remove(Args& args, Context& ctx) {
     const int n = intArgument(pos[0], "meet number");
     if (!yes)
         throw CliError(ExitRefused, "meet delete removes every file of meet " + pos[0] + ": add --yes to confirm");
-    auto s = openSession(ctx);
+    auto s = openStoreSession(ctx);
     if (!store::isMeetDirectory(s->dataDir, store::meetDirectoryName(n)))
         throw CliError(ExitBadInput, "meet " + pos[0] + ": no meet in " + store::meetDirectoryPath(s->dataDir, n));
     if (auto st = s->store->deleteMeet(n); !st)
@@ -170,7 +139,7 @@ int remove(Args& args, Context& ctx) {
 
 int repair(Args& args, Context& ctx) {
     args.positional(0, 0);
-    auto s = openSession(ctx);
+    auto s = openStoreSession(ctx);
     openChosenMeet(*s, ctx);
     if (auto st = s->store->repairConsistency(); !st)
         throw CliError(s->store->allTablesOpen() ? ExitBadInput : ExitRefused, st.error().text());
@@ -181,7 +150,7 @@ int repair(Args& args, Context& ctx) {
 // Reads only: a damaged database (also one kept aside as damaged) is examined, never changed.
 int check(Args& args, Context& ctx) {
     args.positional(0, 0);
-    auto s = openSession(ctx);
+    auto s = openStoreSession(ctx);
     const int n = ctx.meet ? *ctx.meet : s->settings->readInteger("Meeting", "LastMT-ID", -1);
     if (n <= 0)
         throw CliError(ExitBadInput, "no meet chosen: give --meet N (no meet was opened before)");
@@ -206,7 +175,7 @@ int check(Args& args, Context& ctx) {
 
 int reorganise(Args& args, Context& ctx) {
     args.positional(0, 0);
-    auto s = openSession(ctx);
+    auto s = openStoreSession(ctx);
     openChosenMeet(*s, ctx);
     if (auto st = s->store->reorganise(); !st)
         throw CliError(s->store->allTablesOpen() ? ExitBadInput : ExitRefused, st.error().text());
