@@ -9,7 +9,6 @@
 #include "gui/FormWidgets.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -59,20 +58,10 @@ DbfExportDialog::DbfExportDialog(AppContext& ctx, Kind kind, QWidget* parent)
     if (knzb)
         form->addRow(QString(), m_oldFormat);
     lay->addLayout(form);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnExport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
-    m_noDirText = new QLabel(QStringLiteral("Please name the directory to write into."), this);
-    m_noDirText->setObjectName(QStringLiteral("lblNoDir"));
-    m_noDirText->hide();
+    auto* run = addJobButtons(this, lay, "btnExport", "Export");
+    m_noDirText = hiddenText(this, "lblNoDir", "Please name the directory to write into.");
     m_countsText = new QLabel(knzb ? QStringLiteral("swimmers %1, entries %2, relays %3")
                                    : QStringLiteral("swimmers %1, relays %2, results %3"),
                               this);
@@ -85,7 +74,6 @@ DbfExportDialog::DbfExportDialog(AppContext& ctx, Kind kind, QWidget* parent)
             m_dir->setText(d);
     });
     connect(run, &QPushButton::clicked, this, &DbfExportDialog::runExport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
 }

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -40,18 +39,6 @@ const char* kindKey(exchange::DsvExportKind k) {
     }
 }
 
-// A file row: the field and its browse button.
-QHBoxLayout* fileRow(QWidget* parent, QLineEdit*& field, QPushButton*& browse) {
-    auto* row = new QHBoxLayout;
-    field = new QLineEdit(parent);
-    field->setObjectName(QStringLiteral("edtFile"));
-    browse = new QPushButton(QStringLiteral("Browse ..."), parent);
-    browse->setObjectName(QStringLiteral("btnBrowse"));
-    row->addWidget(field, 1);
-    row->addWidget(browse);
-    return row;
-}
-
 } // namespace
 
 DsvImportDialog::DsvImportDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
@@ -72,26 +59,13 @@ DsvImportDialog::DsvImportDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     m_info->setWordWrap(true);
     form->addRow(QString(), m_info);
     lay->addLayout(form);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnImport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
-    m_infoText = new QLabel(QStringLiteral("%1, format %2: %3, %4, last session %5"), this);
-    m_infoText->setObjectName(QStringLiteral("lblInfoText"));
-    m_infoText->hide();
-    m_countsText = new QLabel(
-        QStringLiteral("new: clubs %1, swimmers %2, relays %3, entries %4; existing: swimmers %5, entries %6; "
-                       "events created %7, results %8"),
-        this);
-    m_countsText->setObjectName(QStringLiteral("lblCounts"));
-    m_countsText->hide();
+    auto* run = addJobButtons(this, lay, "btnImport", "Import");
+    m_infoText = hiddenText(this, "lblInfoText", "%1, format %2: %3, %4, last session %5");
+    m_countsText = hiddenText(this, "lblCounts",
+                              "new: clubs %1, swimmers %2, relays %3, entries %4; existing: swimmers %5, entries %6; "
+                              "events created %7, results %8");
 
     m_file->setText(q(m_ctx.settings.readString(kImportSection, "File", "")));
     m_createEvents->setChecked(m_ctx.settings.readBool(kImportSection, "CreateEvents", true));
@@ -105,7 +79,6 @@ DsvImportDialog::DsvImportDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     });
     connect(m_file, &QLineEdit::editingFinished, this, &DsvImportDialog::readFile);
     connect(run, &QPushButton::clicked, this, &DsvImportDialog::runImport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
     if (!m_file->text().isEmpty())
@@ -217,28 +190,13 @@ DsvExportDialog::DsvExportDialog(AppContext& ctx, exchange::DsvExportKind kind, 
     auto* row = fileRow(this, m_file, browse);
     form->addRow(buddyLabel("lblFile", "File", m_file), row);
     lay->addLayout(form);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnExport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
-    m_countsText =
-        new QLabel(QStringLiteral("events %1, clubs %2, swimmers %3, relays %4, entries %5, results %6"), this);
-    m_countsText->setObjectName(QStringLiteral("lblCounts"));
-    m_countsText->hide();
-    m_noFileText = new QLabel(QStringLiteral("Please name the file to write."), this);
-    m_noFileText->setObjectName(QStringLiteral("lblNoFile"));
-    m_noFileText->hide();
-    m_badDeadlineText = new QLabel(
-        QStringLiteral("The entry deadline does not read: a date (01.03.2025), a time may follow (18:00)."), this);
-    m_badDeadlineText->setObjectName(QStringLiteral("lblBadDeadline"));
-    m_badDeadlineText->hide();
+    auto* run = addJobButtons(this, lay, "btnExport", "Export");
+    m_countsText = hiddenText(this, "lblCounts", "events %1, clubs %2, swimmers %3, relays %4, entries %5, results %6");
+    m_noFileText = hiddenText(this, "lblNoFile", "Please name the file to write.");
+    m_badDeadlineText = hiddenText(this, "lblBadDeadline",
+                                   "The entry deadline does not read: a date (01.03.2025), a time may follow (18:00).");
 
     const std::string key = kindKey(kind);
     auto& s = m_ctx.settings;
@@ -272,7 +230,6 @@ DsvExportDialog::DsvExportDialog(AppContext& ctx, exchange::DsvExportKind kind, 
         m_file->setText(f);
     });
     connect(run, &QPushButton::clicked, this, &DsvExportDialog::runExport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
 }

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -95,36 +94,17 @@ FileExportDialog::FileExportDialog(AppContext& ctx, FileExportKind kind, QWidget
         form->addRow(QString(), m_option);
         break;
     }
-    auto* fileRow = new QHBoxLayout;
-    m_file = new QLineEdit(this);
-    m_file->setObjectName(QStringLiteral("edtFile"));
-    auto* browse = new QPushButton(QStringLiteral("Browse ..."), this);
-    browse->setObjectName(QStringLiteral("btnBrowse"));
-    fileRow->addWidget(m_file, 1);
-    fileRow->addWidget(browse);
-    form->addRow(buddyLabel("lblFile", "File", m_file), fileRow);
+    QPushButton* browse = nullptr;
+    auto* row = fileRow(this, m_file, browse);
+    form->addRow(buddyLabel("lblFile", "File", m_file), row);
     lay->addLayout(form);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnExport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
+    auto* run = addJobButtons(this, lay, "btnExport", "Export");
     // Texts of the log, translated like any label.
-    m_noFileText = new QLabel(QStringLiteral("Please name the file to write."), this);
-    m_noFileText->setObjectName(QStringLiteral("lblNoFile"));
-    m_noFileText->hide();
-    m_asaText = new QLabel(QStringLiteral("%1 events, %2 lines; header file %3"), this);
-    m_asaText->setObjectName(QStringLiteral("lblAsaCounts"));
-    m_asaText->hide();
-    m_linesText = new QLabel(QStringLiteral("%1 lines"), this);
-    m_linesText->setObjectName(QStringLiteral("lblLines"));
-    m_linesText->hide();
+    m_noFileText = hiddenText(this, "lblNoFile", "Please name the file to write.");
+    m_asaText = hiddenText(this, "lblAsaCounts", "%1 events, %2 lines; header file %3");
+    m_linesText = hiddenText(this, "lblLines", "%1 lines");
 
     loadChoices();
     connect(browse, &QPushButton::clicked, this, [this] {
@@ -136,7 +116,6 @@ FileExportDialog::FileExportDialog(AppContext& ctx, FileExportKind kind, QWidget
             m_file->setText(f);
     });
     connect(run, &QPushButton::clicked, this, &FileExportDialog::runExport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
 }

@@ -4,6 +4,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+class QBoxLayout;
+class QDialog;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+
 namespace wavelo::gui {
 
 // A label for `buddy` (may be null) with an object name, so that the window's language section
@@ -32,5 +38,12 @@ inline QPlainTextEdit* makeLogView(QWidget* parent) {
     log->setReadOnly(true);
     return log;
 }
+
+// A file row: the field "edtFile" and its browse button "btnBrowse".
+QHBoxLayout* fileRow(QWidget* parent, QLineEdit*& field, QPushButton*& browse);
+
+// The button row of a window that does one job: the job's button (the default) and "Close", which
+// rejects the window; added at the end of `lay`. Returns the job's button.
+QPushButton* addJobButtons(QDialog* dialog, QBoxLayout* lay, const char* name, const char* text);
 
 } // namespace wavelo::gui

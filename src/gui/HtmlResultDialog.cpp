@@ -65,9 +65,7 @@ HtmlResultDialog::HtmlResultDialog(AppContext& ctx, QWidget* parent) : QDialog(p
     folderRow->addWidget(browse);
     form->addRow(buddyLabel("lblFolder", "Folder", m_folder), folderRow);
     lay->addLayout(form);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
     auto* buttons = new QDialogButtonBox(this);
     auto* run = buttons->addButton(QStringLiteral("Write pages"), QDialogButtonBox::ActionRole);
@@ -78,12 +76,8 @@ HtmlResultDialog::HtmlResultDialog(AppContext& ctx, QWidget* parent) : QDialog(p
     auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("btnClose"));
     lay->addWidget(buttons);
-    m_noFolderText = new QLabel(QStringLiteral("Please choose the folder for the pages."), this);
-    m_noFolderText->setObjectName(QStringLiteral("lblNoFolder"));
-    m_noFolderText->hide();
-    m_writtenText = new QLabel(QStringLiteral("%1 pages written to %2"), this);
-    m_writtenText->setObjectName(QStringLiteral("lblWritten"));
-    m_writtenText->hide();
+    m_noFolderText = hiddenText(this, "lblNoFolder", "Please choose the folder for the pages.");
+    m_writtenText = hiddenText(this, "lblWritten", "%1 pages written to %2");
 
     loadChoices();
     connect(browse, &QPushButton::clicked, this, [this] {

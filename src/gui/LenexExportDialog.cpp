@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -68,34 +67,16 @@ LenexExportDialog::LenexExportDialog(AppContext& ctx, exchange::LenexExportKind 
     m_finalOnly->setObjectName(QStringLiteral("chkFinalOnly"));
     m_finalOnly->setVisible(kind == exchange::LenexExportKind::Results);
     form->addRow(QString(), m_finalOnly);
-    auto* fileRow = new QHBoxLayout;
-    m_file = new QLineEdit(this);
-    m_file->setObjectName(QStringLiteral("edtFile"));
-    auto* browse = new QPushButton(QStringLiteral("Browse ..."), this);
-    browse->setObjectName(QStringLiteral("btnBrowse"));
-    fileRow->addWidget(m_file, 1);
-    fileRow->addWidget(browse);
-    form->addRow(buddyLabel("lblFile", "File", m_file), fileRow);
+    QPushButton* browse = nullptr;
+    auto* row = fileRow(this, m_file, browse);
+    form->addRow(buddyLabel("lblFile", "File", m_file), row);
     lay->addLayout(form);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnExport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
+    auto* run = addJobButtons(this, lay, "btnExport", "Export");
     // Texts of the log, translated like any label.
-    m_countsText =
-        new QLabel(QStringLiteral("events %1, clubs %2, swimmers %3, relays %4, entries %5, results %6"), this);
-    m_countsText->setObjectName(QStringLiteral("lblCounts"));
-    m_countsText->hide();
-    m_noFileText = new QLabel(QStringLiteral("Please name the file to write."), this);
-    m_noFileText->setObjectName(QStringLiteral("lblNoFile"));
-    m_noFileText->hide();
+    m_countsText = hiddenText(this, "lblCounts", "events %1, clubs %2, swimmers %3, relays %4, entries %5, results %6");
+    m_noFileText = hiddenText(this, "lblNoFile", "Please name the file to write.");
 
     // The choices of the last export of this kind.
     const std::string key = kindKey(kind);
@@ -121,7 +102,6 @@ LenexExportDialog::LenexExportDialog(AppContext& ctx, exchange::LenexExportKind 
             m_file->setText(f);
     });
     connect(run, &QPushButton::clicked, this, &LenexExportDialog::runExport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
 }

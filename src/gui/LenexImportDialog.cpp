@@ -81,9 +81,7 @@ LenexImportDialog::LenexImportDialog(AppContext& ctx, QWidget* parent) : QDialog
     clubRow->addWidget(none);
     lay->addLayout(clubRow);
 
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
 
     auto* buttons = new QDialogButtonBox(this);

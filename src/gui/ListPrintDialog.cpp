@@ -8,7 +8,6 @@
 #include "gui/PrintDialog.h"
 
 #include <QAction>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -56,15 +55,8 @@ QCheckBox* ListPrintDialog::addCheck(const char* name, const char* text) {
 }
 
 void ListPrintDialog::finishSetup() {
-    auto* buttons = new QDialogButtonBox(this);
-    auto* print = buttons->addButton(QStringLiteral("Print ..."), QDialogButtonBox::ActionRole);
-    print->setObjectName(QStringLiteral("btnPrint"));
-    print->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    m_lay->addWidget(buttons);
+    auto* print = addJobButtons(this, m_lay, "btnPrint", "Print ...");
     connect(print, &QPushButton::clicked, this, &ListPrintDialog::print);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     dumpFormTexts(this);
     translateForm(this);

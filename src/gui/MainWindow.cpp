@@ -19,6 +19,7 @@
 #include "gui/EventPage.h"
 #include "gui/FileExportDialog.h"
 #include "gui/FormTranslator.h"
+#include "gui/FormWidgets.h"
 #include "gui/Help.h"
 #include "gui/HtmlResultDialog.h"
 #include "gui/Icons.h"
@@ -124,9 +125,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
     m_meetLabel->setObjectName(QStringLiteral("lblMeetNumber"));
     statusBar()->addPermanentWidget(m_meetLabel);
     // Carries the note shown on commands of later releases; translated like any label.
-    m_notBuilt = new QLabel(QStringLiteral("available in a later release"), this);
-    m_notBuilt->setObjectName(QStringLiteral("lblNotBuilt"));
-    m_notBuilt->hide();
+    m_notBuilt = hiddenText(this, "lblNotBuilt", "available in a later release");
 
     dumpFormTexts(this);
     retranslate();

@@ -276,9 +276,7 @@ PublishDialog::PublishDialog(AppContext& ctx, LivePublisher& publisher, QWidget*
     hint->setObjectName(QStringLiteral("lblHint"));
     hint->setWordWrap(true);
     lay->addWidget(hint);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
     auto* buttons = new QDialogButtonBox(this);
     auto* run = buttons->addButton(QStringLiteral("Write pages"), QDialogButtonBox::ActionRole);
@@ -289,9 +287,7 @@ PublishDialog::PublishDialog(AppContext& ctx, LivePublisher& publisher, QWidget*
     auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("btnClose"));
     lay->addWidget(buttons);
-    m_noFolderText = new QLabel(QStringLiteral("Please choose the folder for the pages."), this);
-    m_noFolderText->setObjectName(QStringLiteral("lblNoFolder"));
-    m_noFolderText->hide();
+    m_noFolderText = hiddenText(this, "lblNoFolder", "Please choose the folder for the pages.");
     auto* written = new QLabel(m_publisher.writtenFormat, this);
     written->setObjectName(QStringLiteral("lblWritten"));
     written->hide();

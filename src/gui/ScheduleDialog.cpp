@@ -9,7 +9,6 @@
 #include "reports/lists/ResultList.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,15 +55,8 @@ ScheduleDialog::ScheduleDialog(AppContext& ctx, QWidget* parent) : QDialog(paren
     hint->setObjectName(QStringLiteral("lblHint"));
     hint->setWordWrap(true);
     lay->addWidget(hint);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* print = buttons->addButton(QStringLiteral("Print ..."), QDialogButtonBox::ActionRole);
-    print->setObjectName(QStringLiteral("btnPrint"));
-    print->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
+    auto* print = addJobButtons(this, lay, "btnPrint", "Print ...");
     connect(print, &QPushButton::clicked, this, &ScheduleDialog::print);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_setStart, &QCheckBox::toggled, this, &ScheduleDialog::updateEnabled);
 
     // Last values of this meet; the periods default to all of them.

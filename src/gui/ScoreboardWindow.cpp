@@ -180,9 +180,7 @@ void ScoreboardWindow::buildUi() {
     m_status->setObjectName(QStringLiteral("lblStatus"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lay->addWidget(m_status);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     m_log->setMaximumBlockCount(500);
     lay->addWidget(m_log, 1);
 }

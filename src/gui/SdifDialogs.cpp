@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -39,17 +38,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The meet's settings section of these files.
 constexpr const char* kMeetSection = "USSDIF";
-
-QHBoxLayout* fileRow(QWidget* parent, QLineEdit*& field, QPushButton*& browse) {
-    auto* row = new QHBoxLayout;
-    field = new QLineEdit(parent);
-    field->setObjectName(QStringLiteral("edtFile"));
-    browse = new QPushButton(QStringLiteral("Browse ..."), parent);
-    browse->setObjectName(QStringLiteral("btnBrowse"));
-    row->addWidget(field, 1);
-    row->addWidget(browse);
-    return row;
-}
 
 std::string meetValue(AppContext& ctx, const char* key) {
     core::TVelIniFile* ini = ctx.store ? ctx.store->meetingIni() : nullptr;
@@ -113,13 +101,7 @@ SdifImportDialog::SdifImportDialog(AppContext& ctx, HyTekFile kind, QWidget* par
     lay->addLayout(tickRow);
     m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnImport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
+    auto* run = addJobButtons(this, lay, "btnImport", "Import");
     m_countsText =
         hiddenText(this, "lblCounts", "Clubs: %1; swimmers and relays: %2; entries: %3; events created %4, results %5");
     auto* infoText = hiddenText(this, "lblInfoText", "%1 %2 (%3 %4): %5, %6, %7 to %8");
@@ -143,7 +125,6 @@ SdifImportDialog::SdifImportDialog(AppContext& ctx, HyTekFile kind, QWidget* par
     connect(all, &QPushButton::clicked, this, [this] { tickAll(true); });
     connect(none, &QPushButton::clicked, this, [this] { tickAll(false); });
     connect(run, &QPushButton::clicked, this, &SdifImportDialog::runImport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
     m_infoFormat = infoText->text();
@@ -339,13 +320,7 @@ SdifExportDialog::SdifExportDialog(AppContext& ctx, exchange::SdifExportKind kin
     lay->addLayout(form);
     m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnExport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
+    auto* run = addJobButtons(this, lay, "btnExport", "Export");
     m_countsText = hiddenText(this, "lblCounts", "clubs %1, swimmers %2, relays %3, swims %4, split records %5");
     m_noFileText = hiddenText(this, "lblNoFile", "Please name the file to write.");
     m_cancelledText =
@@ -365,7 +340,6 @@ SdifExportDialog::SdifExportDialog(AppContext& ctx, exchange::SdifExportKind kin
             m_file->setText(f);
     });
     connect(run, &QPushButton::clicked, this, &SdifExportDialog::runExport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
 }
@@ -451,13 +425,7 @@ HyvExportDialog::HyvExportDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     lay->addLayout(form);
     m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnExport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
+    auto* run = addJobButtons(this, lay, "btnExport", "Export");
     m_doneText = hiddenText(this, "lblDone", "events %1");
     m_noFileText = hiddenText(this, "lblNoFile", "Please name the file to write.");
     m_file->setText(q(meetValue(m_ctx, "EHyvInvFile")));
@@ -469,7 +437,6 @@ HyvExportDialog::HyvExportDialog(AppContext& ctx, QWidget* parent) : QDialog(par
             m_file->setText(f);
     });
     connect(run, &QPushButton::clicked, this, &HyvExportDialog::runExport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
 }
@@ -519,13 +486,7 @@ HyvImportDialog::HyvImportDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     lay->addLayout(form);
     m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnImport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
+    auto* run = addJobButtons(this, lay, "btnImport", "Import");
     m_infoText = hiddenText(this, "lblInfoText", "%1, %2, %3 to %4: %5 event lines");
     m_countsText = hiddenText(this, "lblCounts", "events created %1 with %2 age groups; events skipped %3");
     m_file->setText(q(m_ctx.settings.readString("TdlgHyvImport", "File", "")));
@@ -539,7 +500,6 @@ HyvImportDialog::HyvImportDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     });
     connect(m_file, &QLineEdit::editingFinished, this, &HyvImportDialog::readFile);
     connect(run, &QPushButton::clicked, this, &HyvImportDialog::runImport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
     if (!m_file->text().isEmpty())
