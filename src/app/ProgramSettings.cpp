@@ -97,6 +97,9 @@ const std::vector<ConfigKey>& configKeys() {
         {"Special", "Lenex2Sschv", K::Boolean, "0", "show the Lenex to FSN conversion commands"},
         {"Special", "CanSwissTimingImport", K::Boolean, "0", "show the Swiss Timing entry file import"},
         {"Special", "CanInterRegionen", K::Boolean, "0", "show the inter-regional teams command"},
+        {"SUI", "Verein", K::String, "", "address (https) of the Swiss federation's zipped club export"},
+        {"SUI", "Lizenz", K::String, "", "address (https) of the Swiss federation's zipped licence export"},
+        {"SUI", "User", K::String, "", "user name for the Swiss federation's exports (the password is never kept)"},
     };
     return keys;
 }

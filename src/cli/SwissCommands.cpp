@@ -6,10 +6,19 @@
 #include "core/values/Texts.h"
 #include "exchange/EntryDisk.h"
 #include "exchange/EntryDiskTransfer.h"
+#include "exchange/Lenex.h"
+#include "exchange/LenexToSschv.h"
 #include "exchange/SschvExport.h"
+#include "exchange/SschvLicenceDownload.h"
+#include "exchange/SschvLicences.h"
 #include "exchange/SwissTiming.h"
 
+#include <QFile>
+
+#include <cstdlib>
+#include <iostream>
 #include <ostream>
+#include <unistd.h>
 
 namespace wavelo::cli {
 
@@ -115,6 +124,155 @@ int importSwissTimingCmd(Args& args, Context& ctx) {
     return ExitOk;
 }
 
+// The base data alone: the converter reads the discipline catalogue, the licence import writes
+// the clubs and the swimmer register; neither needs a meet.
+std::unique_ptr<EventSession> openBaseSession(const Context& ctx) {
+    auto s = std::make_unique<EventSession>();
+    s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
+    s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
+    s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
+    if (auto st = s->store->startUp(); !st)
+        throw CliError(ExitBadInput, st.error().text());
+    return s;
+}
+
+int convertLenexToSsch(Args& args, Context& ctx) {
+    const auto out = args.option("--out");
+    LenexToSschvOptions o;
+    o.contact.name = args.option("--contact").value_or("");
+    o.contact.street = args.option("--street").value_or("");
+    o.contact.place = args.option("--place").value_or("");
+    o.contact.phone = args.option("--phone").value_or("");
+    const bool yes = args.flag("--yes");
+    auto pos = args.positional(1, 1);
+    if (!out)
+        throw CliError(ExitUsage, "option --out is required");
+    TLenex doc;
+    if (!doc.loadFromFile(pos[0]))
+        throw CliError(ExitBadInput, pos[0] + ": " + core::textFmt("S43", joinLines(doc.errors())));
+    if (!doc.hasCompetitions())
+        throw CliError(ExitBadInput, pos[0] + ": " + core::text("M418"));
+    doc.selectCompetition(0);
+    std::vector<std::string> all;
+    for (SschvSet set : {SschvSet::Entries, SschvSet::ClubResults, SschvSet::Central})
+        for (const auto& n : sschvSetFiles(set))
+            all.push_back(n);
+    if (!transferSetFilesPresent(*out, all).empty() && !yes)
+        throw CliError(ExitRefused,
+                       *out + ": " + core::text("M419") + " (give --yes to replace the set; other files stay)");
+    auto s = openBaseSession(ctx);
+    auto slots = SschvSlots::fromBase(*s->store->base().dbStamm());
+    if (!slots)
+        throw CliError(ExitBadInput, slots.error().text());
+    auto r = writeLenexToSschv(doc, *slots, o, *out);
+    if (!r)
+        throw CliError(ExitBadInput, r.error().text());
+    for (const auto& n : r->notices)
+        *ctx.err << n << "\n";
+    for (const auto& w : doc.warnings())
+        *ctx.err << "warning: " << w << "\n";
+    *ctx.out << "clubs\tswimmers\tresults\trelays\n"
+             << r->clubs << "\t" << r->swimmers << "\t" << r->results << "\t" << r->relays << "\n";
+    *ctx.err << core::text("M420") << "\n";
+    return ExitOk;
+}
+
+std::string readWholeFile(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw CliError(ExitBadInput, path + ": cannot be read (" + f.errorString().toStdString() + ")");
+    // Far above the size of either export; a larger file is not one of them.
+    if (f.size() > 256LL * 1024 * 1024)
+        throw CliError(ExitBadInput, path + ": too large for a federation export");
+    const QByteArray b = f.readAll();
+    return b.toStdString();
+}
+
+// The password comes from $WAVELO_LICENCE_PASSWORD or, with --password-stdin, the first input
+// line; never from an option, so it stays out of shell histories and process lists.
+int importLicences(Args& args, Context& ctx) {
+    std::vector<std::string> files;
+    while (auto f = args.option("--file"))
+        files.push_back(*f);
+    auto clubsUrl = args.option("--clubs-url");
+    auto licencesUrl = args.option("--licences-url");
+    auto user = args.option("--user");
+    const bool fromStdin = args.flag("--password-stdin");
+    const bool clear = args.flag("--clear-swimmers");
+    const auto year = args.intOption("--year");
+    args.positional(0, 0);
+    if (files.size() > 2)
+        throw CliError(ExitUsage, "--file: at most two files (the club export and the licence export)");
+    auto s = openBaseSession(ctx);
+
+    std::vector<std::pair<std::string, std::string>> fetched; // name, bytes
+    if (!files.empty()) {
+        for (const auto& f : files)
+            fetched.emplace_back(f, readWholeFile(f));
+    } else {
+        SschvDownloadRequest req;
+        req.clubsAddress = clubsUrl.value_or(s->settings->readString("SUI", "Verein", ""));
+        req.licencesAddress = licencesUrl.value_or(s->settings->readString("SUI", "Lizenz", ""));
+        req.user = user.value_or(s->settings->readString("SUI", "User", ""));
+        if (fromStdin)
+            std::getline(std::cin, req.password);
+        else if (const char* env = std::getenv("WAVELO_LICENCE_PASSWORD"))
+            req.password = env;
+        const bool tty = isatty(STDERR_FILENO);
+        auto got = downloadSschvLicences(req, [&](int file, std::int64_t done, std::int64_t total) {
+            if (tty)
+                *ctx.err << "\r" << (file == 0 ? "vereinexp.zip " : "lizexp.zip ") << done / 1024 << " KiB"
+                         << (total > 0 ? " of " + std::to_string(total / 1024) + " KiB" : std::string()) << "   "
+                         << std::flush;
+        });
+        if (tty)
+            *ctx.err << "\n";
+        if (!got)
+            throw CliError(ExitBadInput, got.error().text());
+        fetched.emplace_back("vereinexp.zip", std::move(got->clubs));
+        fetched.emplace_back("lizexp.zip", std::move(got->licences));
+    }
+
+    std::optional<SschvTextTable> clubs, licences;
+    for (const auto& [name, bytes] : fetched) {
+        SschvTableKind kind{};
+        auto table = readSschvExport(bytes, name, kind);
+        if (!table)
+            throw CliError(ExitBadInput, table.error().text());
+        auto& slot = kind == SschvTableKind::Clubs ? clubs : licences;
+        if (slot)
+            throw CliError(ExitUsage,
+                           name + ": a second " + (kind == SschvTableKind::Clubs ? "club" : "licence") + " export");
+        slot = std::move(*table);
+    }
+
+    SschvLicenceImportOptions o;
+    o.clearSwimmers = clear;
+    o.currentYear = year.value_or(0);
+    const bool tty = isatty(STDERR_FILENO);
+    o.progress = [&](const std::string& text) {
+        if (tty)
+            *ctx.err << "\r" << text << "          " << std::flush;
+        return true;
+    };
+    auto r = importSschvLicences(*s->store, clubs ? &*clubs : nullptr, licences ? &*licences : nullptr, o);
+    if (tty)
+        *ctx.err << "\n";
+    if (!r)
+        throw CliError(ExitBadInput, r.error().text());
+    for (const auto& w : r->warnings)
+        *ctx.err << "warning: " << w << "\n";
+    *ctx.out << "what\tnew\tupdated\tignored\n";
+    if (clubs)
+        *ctx.out << "clubs\t" << r->clubsNew << "\t" << r->clubsUpdated << "\t" << r->clubsIgnored << "\n";
+    if (licences)
+        *ctx.out << "swimmers\t" << r->swimmersNew << "\t" << r->swimmersUpdated << "\t" << r->swimmersIgnored << "\n";
+    if (clear)
+        *ctx.err << "swimmers removed from the register first: " << r->swimmersRemoved << "\n";
+    *ctx.err << core::text("M214") << "\n";
+    return ExitOk;
+}
+
 } // namespace
 
 void registerSwissCommands(Registry& registry) {
@@ -151,6 +309,31 @@ void registerSwissCommands(Registry& registry) {
         "skipped; the whole file is read first and the replacement runs in one transaction, so a line that does "
         "not read (named with its number) or a swimmer id that comes twice changes nothing",
         importSwissTimingCmd));
+    registry.add(std::make_unique<SimpleCommand>(
+        "convert lenex-to-ssch",
+        "FILE --out DIR [--contact NAME] [--street TEXT] [--place TEXT] [--phone TEXT] [--yes]",
+        "turn the results of a Lenex file (any maker; its first competition) into the SSCHV central results set "
+        "(RESULTATE-AN-CENTRO/V4.5: id.dat, lizenz.dat, resultat.dat, rang.dat, staffel.res) in DIR, without "
+        "any meet: the swimmers of the clubs of nation SUI with their best valid time and its place per "
+        "discipline (the 400 m split of 800 m and 1500 m races, the first leg of a relay in the first swimmer's "
+        "stroke, place 0), and the relays with their legs by record number; disciplines are found through the "
+        "base discipline catalogue; --contact and the others name the creator in id.dat; the files of an earlier "
+        "set in DIR are replaced only with --yes, other files stay",
+        convertLenexToSsch));
+    registry.add(std::make_unique<SimpleCommand>(
+        "import licences",
+        "[--file FILE [--file FILE]] [--clubs-url URL] [--licences-url URL] [--user NAME] [--password-stdin] "
+        "[--clear-swimmers] [--year YYYY]",
+        "merge the SSCHV club export (vereinexp) and licence export (lizexp) into the base data: Swiss clubs "
+        "with their official address, and the swimmers whose licence is of this year (--year) or later, found "
+        "by licence number; without --file both are fetched over https from the addresses of the settings "
+        "(section SUI, keys Verein and Lizenz; --clubs-url and --licences-url instead), with the user of key "
+        "User (--user) and the password from $WAVELO_LICENCE_PASSWORD or standard input, sent in the request "
+        "header only; --file names a file fetched before, the .zip or the .txt it holds (which export it is "
+        "comes from its columns), once or twice; --clear-swimmers empties the base swimmer register first; "
+        "everything runs in one transaction, so a file that does not read or a line that cannot be stored "
+        "changes nothing",
+        importLicences));
 }
 
 } // namespace wavelo::cli

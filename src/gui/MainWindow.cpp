@@ -637,7 +637,16 @@ void MainWindow::updateCommandStates() {
         for (const char* n : names)
             action(n)->setVisible(on);
     };
-    vis("Lenex2Sschv", {"ActLenex2FsnDisk", "ActFsnLenex2VmFormular"});
+    vis("Lenex2Sschv", {"ActFsnLenex2VmFormular"});
+    // The converter is in the menu either way, so it can be found; the setting opens it.
+    {
+        QAction* convert = action("ActLenex2FsnDisk");
+        const bool on = cfg.boolean("Special", "Lenex2Sschv");
+        convert->setVisible(true);
+        convert->setEnabled(on);
+        convert->setToolTip(on ? convert->statusTip()
+                               : convert->text().remove(QLatin1Char('&')) + QStringLiteral(" — ") + q(app::tr("M421")));
+    }
     vis("CanSwissTimingImport", {"ActStMeldImport"});
     vis("CanInterRegionen", {"ActInterRegioEdit"});
     // The record-list import and export were behind "Beta" while unfinished; they are shown always.

@@ -4,7 +4,11 @@
 #include "core/settings/TVelIniFile.h"
 #include "exchange/EntryDisk.h"
 #include "exchange/EntryDiskTransfer.h"
+#include "exchange/Lenex.h"
+#include "exchange/LenexToSschv.h"
 #include "exchange/SschvExport.h"
+#include "exchange/SschvLicenceDownload.h"
+#include "exchange/SschvLicences.h"
 #include "exchange/SwissTiming.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
@@ -14,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -23,8 +28,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace wavelo::gui {
 
@@ -317,6 +325,337 @@ bool SwissTimingDialog::runImport() {
     return r.ok();
 }
 
+// ---- Lenex file to the central results set ----
+
+LenexToSschvDialog::LenexToSschvDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("dlgLenex2FsnDisk"));
+    setProperty("formClasses", QStringList{QStringLiteral("TdlgLenex2FsnDisk")});
+    setWindowTitle(QStringLiteral("LENEX-Datei  -> CENTRO-Diskette"));
+    resize(620, 400);
+    auto* lay = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* fileRow = new QHBoxLayout;
+    m_file = new QLineEdit(this);
+    m_file->setObjectName(QStringLiteral("edtFile"));
+    auto* browseFile = new QPushButton(QStringLiteral("Browse ..."), this);
+    browseFile->setObjectName(QStringLiteral("btnBrowseFile"));
+    fileRow->addWidget(m_file, 1);
+    fileRow->addWidget(browseFile);
+    form->addRow(buddyLabel("lblFile", "Lenex file", m_file), fileRow);
+    QPushButton* browse = nullptr;
+    QHBoxLayout* row = dirRow(this, m_dir, browse);
+    form->addRow(buddyLabel("lblDir", "Output folder", m_dir), row);
+    m_contact = new QLineEdit(this);
+    m_contact->setObjectName(QStringLiteral("edtContact"));
+    form->addRow(buddyLabel("lblContact", "Contact", m_contact), m_contact);
+    m_phone = new QLineEdit(this);
+    m_phone->setObjectName(QStringLiteral("edtPhone"));
+    form->addRow(buddyLabel("lblPhone", "Phone", m_phone), m_phone);
+    lay->addLayout(form);
+    m_log = makeLogView(this);
+    lay->addWidget(m_log, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    auto* run = buttons->addButton(QStringLiteral("Convert"), QDialogButtonBox::ActionRole);
+    run->setObjectName(QStringLiteral("btnConvert"));
+    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("btnClose"));
+    lay->addWidget(buttons);
+    m_countsText = hiddenText(this, "lblCounts", "Swiss clubs %1, swimmers %2, results %3, relays %4");
+    m_dir->setText(transferDir(m_ctx));
+    connect(browseFile, &QPushButton::clicked, this, [this] {
+        const QString f = QFileDialog::getOpenFileName(this, QString(), m_file->text(),
+                                                       QStringLiteral("Lenex (*.lef *.lxf *.zip);;* (*)"));
+        if (!f.isEmpty())
+            m_file->setText(f);
+    });
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString d = QFileDialog::getExistingDirectory(this, QString(), m_dir->text());
+        if (!d.isEmpty())
+            m_dir->setText(d);
+    });
+    connect(run, &QPushButton::clicked, this, &LenexToSschvDialog::runConvert);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    dumpFormTexts(this);
+    translateForm(this);
+}
+
+bool LenexToSschvDialog::runConvert() {
+    const std::string file = m_file->text().trimmed().toStdString();
+    const std::string dir = m_dir->text().trimmed().toStdString();
+    if (file.empty()) {
+        m_file->setFocus();
+        return false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    exchange::TLenex doc;
+    const bool read = doc.loadFromFile(file);
+    QApplication::restoreOverrideCursor();
+    if (!read || !doc.hasCompetitions()) {
+        const std::string why =
+            file + ": " + (read ? app::tr("M418") : app::trf("S43", exchange::joinLines(doc.errors())));
+        m_log->appendPlainText(q(why));
+        m_ctx.prompter.showNotice(why, true);
+        return false;
+    }
+    doc.selectCompetition(0);
+    std::vector<std::string> all;
+    for (auto set : {exchange::SschvSet::Entries, exchange::SschvSet::ClubResults, exchange::SschvSet::Central})
+        for (const auto& n : exchange::sschvSetFiles(set))
+            all.push_back(n);
+    if (!exchange::transferSetFilesPresent(dir, all).empty() && !m_ctx.prompter.askYesNo(app::tr("M419")))
+        return false;
+    (void)m_ctx.settings.writeString("Directory", "DiskRWPath", dir);
+    exchange::LenexToSschvOptions o;
+    o.contact.name = m_contact->text().trimmed().toStdString();
+    o.contact.phone = m_phone->text().trimmed().toStdString();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto slots = exchange::SschvSlots::fromBase(*m_ctx.store->base().dbStamm());
+    auto r =
+        slots ? exchange::writeLenexToSschv(doc, *slots, o, dir) : Outcome<exchange::LenexToSschvReport>(slots.error());
+    QApplication::restoreOverrideCursor();
+    if (!r) {
+        m_log->appendPlainText(q(r.error().text()));
+        m_ctx.prompter.showNotice(r.error().text(), true);
+        return false;
+    }
+    for (const auto& n : r->notices)
+        m_log->appendPlainText(q(n));
+    for (const auto& w : doc.warnings())
+        m_log->appendPlainText(q(w));
+    m_log->appendPlainText(m_countsText->text().arg(r->clubs).arg(r->swimmers).arg(r->results).arg(r->relays));
+    m_log->appendPlainText(q(app::tr("M420")));
+    m_ctx.prompter.showNotice(app::tr("M420"));
+    return true;
+}
+
+// ---- club and licence data ----
+
+LicenceImportDialog::LicenceImportDialog(AppContext& ctx, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_download(std::make_unique<exchange::SschvLicenceDownload>()) {
+    setObjectName(QStringLiteral("dlgFsnImportLizenzen"));
+    setProperty("formClasses", QStringList{QStringLiteral("TdlgFsnImportLizenzen")});
+    setWindowTitle(QStringLiteral("Import SSCHV licence data"));
+    resize(640, 480);
+    auto* lay = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_clubsUrl = new QLineEdit(this);
+    m_clubsUrl->setObjectName(QStringLiteral("edtClubsAddress"));
+    m_clubsUrl->setPlaceholderText(QStringLiteral("https://"));
+    form->addRow(buddyLabel("lblClubsAddress", "Address of the club file", m_clubsUrl), m_clubsUrl);
+    m_licencesUrl = new QLineEdit(this);
+    m_licencesUrl->setObjectName(QStringLiteral("edtLicencesAddress"));
+    m_licencesUrl->setPlaceholderText(QStringLiteral("https://"));
+    form->addRow(buddyLabel("lblLicencesAddress", "Address of the licence file", m_licencesUrl), m_licencesUrl);
+    m_user = new QLineEdit(this);
+    m_user->setObjectName(QStringLiteral("edtUser"));
+    form->addRow(buddyLabel("lblUser", "User name", m_user), m_user);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("edtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    form->addRow(buddyLabel("lblPassword", "Password (not kept)", m_password), m_password);
+    m_clear = new QCheckBox(QStringLiteral("vorhandene Stamm-Schwimmerkartei löschen"), this);
+    m_clear->setObjectName(QStringLiteral("chkClearSwimmers"));
+    form->addRow(QString(), m_clear);
+    lay->addLayout(form);
+    auto* actions = new QHBoxLayout;
+    m_fetch = new QPushButton(QStringLiteral("Download and import"), this);
+    m_fetch->setObjectName(QStringLiteral("btnDownload"));
+    m_fromFile = new QPushButton(QStringLiteral("Import from file ..."), this);
+    m_fromFile->setObjectName(QStringLiteral("btnFromFile"));
+    m_stop = new QPushButton(QStringLiteral("Stop"), this);
+    m_stop->setObjectName(QStringLiteral("btnStop"));
+    m_stop->setEnabled(false);
+    actions->addWidget(m_fetch);
+    actions->addWidget(m_fromFile);
+    actions->addStretch(1);
+    actions->addWidget(m_stop);
+    lay->addLayout(actions);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("prgProgress"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    lay->addWidget(m_progress);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    lay->addWidget(m_status);
+    m_log = makeLogView(this);
+    lay->addWidget(m_log, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("btnClose"));
+    lay->addWidget(buttons);
+    m_countsText =
+        hiddenText(this, "lblCounts", "clubs new %1, updated %2, ignored %3; swimmers new %4, updated %5, ignored %6");
+    m_stoppedText = hiddenText(this, "lblStopped", "Stopped; the base data are as they were.");
+    // The addresses and the user are settings; the password never is.
+    m_clubsUrl->setText(q(m_ctx.settings.readString("SUI", "Verein", "")));
+    m_licencesUrl->setText(q(m_ctx.settings.readString("SUI", "Lizenz", "")));
+    m_user->setText(q(m_ctx.settings.readString("SUI", "User", "")));
+    connect(m_fetch, &QPushButton::clicked, this, &LicenceImportDialog::startDownload);
+    connect(m_fromFile, &QPushButton::clicked, this, [this] {
+        const QStringList files = QFileDialog::getOpenFileNames(
+            this, QString(), QDir::homePath(), QStringLiteral("SSCHV (vereinexp.* lizexp.* *.zip *.txt);;* (*)"));
+        if (!files.isEmpty())
+            importFiles(files);
+    });
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        m_stopAsked = true;
+        m_download->abort();
+    });
+    connect(close, &QPushButton::clicked, this, &LicenceImportDialog::reject);
+    dumpFormTexts(this);
+    translateForm(this);
+}
+
+LicenceImportDialog::~LicenceImportDialog() = default;
+
+void LicenceImportDialog::reject() {
+    // The window stays while it works; closing asks the work to stop, which leaves the data as they were.
+    if (m_busy) {
+        m_stopAsked = true;
+        m_download->abort();
+        return;
+    }
+    QDialog::reject();
+}
+
+void LicenceImportDialog::setBusy(bool busy) {
+    m_busy = busy;
+    m_fetch->setEnabled(!busy);
+    m_fromFile->setEnabled(!busy);
+    m_clear->setEnabled(!busy);
+    m_stop->setEnabled(busy);
+    if (busy)
+        m_stopAsked = false;
+}
+
+bool LicenceImportDialog::startDownload() {
+    if (m_busy)
+        return false;
+    exchange::SschvDownloadRequest req;
+    req.clubsAddress = m_clubsUrl->text().trimmed().toStdString();
+    req.licencesAddress = m_licencesUrl->text().trimmed().toStdString();
+    req.user = m_user->text().trimmed().toStdString();
+    req.password = m_password->text().toStdString();
+    for (const auto& a : {req.clubsAddress, req.licencesAddress})
+        if (auto st = exchange::checkSschvAddress(a); !st) {
+            const std::string why = app::tr("G140") + " " + st.error().text();
+            m_log->appendPlainText(q(why));
+            m_ctx.prompter.showNotice(why, true);
+            return false;
+        }
+    (void)m_ctx.settings.writeString("SUI", "Verein", req.clubsAddress);
+    (void)m_ctx.settings.writeString("SUI", "Lizenz", req.licencesAddress);
+    (void)m_ctx.settings.writeString("SUI", "User", req.user);
+    setBusy(true);
+    m_progress->setRange(0, 0);
+    m_status->setText(QStringLiteral("vereinexp.zip"));
+    m_download->start(
+        req,
+        [this](int file, std::int64_t got, std::int64_t total) {
+            m_status->setText(QStringLiteral("%1  %2 KiB")
+                                  .arg(QLatin1String(file == 0 ? "vereinexp.zip" : "lizexp.zip"))
+                                  .arg(got / 1024));
+            if (total > 0) {
+                m_progress->setRange(0, 100);
+                m_progress->setValue(static_cast<int>(got * 100 / total));
+            }
+        },
+        [this](Outcome<exchange::SschvDownloaded> got) {
+            m_progress->setRange(0, 100);
+            setBusy(false);
+            if (!got) {
+                m_progress->setValue(0);
+                m_status->clear();
+                m_log->appendPlainText(q(got.error().text()));
+                m_ctx.prompter.showNotice(got.error().text(), true);
+                return;
+            }
+            importBytes({{"vereinexp.zip", std::move(got->clubs)}, {"lizexp.zip", std::move(got->licences)}});
+        });
+    return true;
+}
+
+bool LicenceImportDialog::importFiles(const QStringList& files) {
+    if (m_busy)
+        return false;
+    std::vector<std::pair<std::string, std::string>> bytes;
+    for (const QString& f : files) {
+        QFile file(f);
+        if (!file.open(QIODevice::ReadOnly)) {
+            const std::string why = f.toStdString() + ": " + file.errorString().toStdString();
+            m_log->appendPlainText(q(why));
+            m_ctx.prompter.showNotice(why, true);
+            return false;
+        }
+        bytes.emplace_back(f.toStdString(), file.readAll().toStdString());
+    }
+    return importBytes(bytes);
+}
+
+bool LicenceImportDialog::importBytes(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::optional<exchange::SschvTextTable> clubs, licences;
+    std::string problem;
+    if (files.empty() || files.size() > 2)
+        problem = "one or two files: the club export and the licence export";
+    for (const auto& [name, bytes] : files) {
+        if (!problem.empty())
+            break;
+        exchange::SschvTableKind kind{};
+        auto table = exchange::readSschvExport(bytes, name, kind);
+        if (!table) {
+            problem = table.error().text();
+            break;
+        }
+        auto& slot = kind == exchange::SschvTableKind::Clubs ? clubs : licences;
+        if (slot)
+            problem = name + ": a second export of the same kind";
+        else
+            slot = std::move(*table);
+    }
+    if (!problem.empty()) {
+        m_log->appendPlainText(q(problem));
+        m_ctx.prompter.showNotice(problem, true);
+        return false;
+    }
+    setBusy(true);
+    exchange::SschvLicenceImportOptions o;
+    o.clearSwimmers = m_clear->isChecked();
+    o.currentYear = m_year;
+    o.progress = [this](const std::string& text) {
+        m_status->setText(q(text));
+        // Paints the window and takes a click on Stop between lines.
+        QCoreApplication::processEvents();
+        return !m_stopAsked;
+    };
+    m_progress->setRange(0, 0);
+    auto r = exchange::importSschvLicences(*m_ctx.store, clubs ? &*clubs : nullptr, licences ? &*licences : nullptr, o);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(r ? 100 : 0);
+    const bool stopped = m_stopAsked;
+    setBusy(false);
+    if (!r) {
+        const std::string why = stopped ? m_stoppedText->text().toStdString() : r.error().text();
+        m_status->clear();
+        m_log->appendPlainText(q(why));
+        m_ctx.prompter.showNotice(why, !stopped);
+        return false;
+    }
+    for (const auto& w : r->warnings)
+        m_log->appendPlainText(q(w));
+    m_log->appendPlainText(m_countsText->text()
+                               .arg(r->clubsNew)
+                               .arg(r->clubsUpdated)
+                               .arg(r->clubsIgnored)
+                               .arg(r->swimmersNew)
+                               .arg(r->swimmersUpdated)
+                               .arg(r->swimmersIgnored));
+    m_status->setText(q(app::tr("M214")));
+    m_log->appendPlainText(q(app::tr("M214")));
+    m_ctx.prompter.showNotice(app::tr("M214"));
+    return true;
+}
+
 void installSwissCommands(AppContext& ctx, MainWindow& window) {
     window.setHandler("ActReadEntryDisk",
                       [&ctx, &window] { runDialog<EntryDiskDialog>(ctx, window, "ActReadEntryDisk"); });
@@ -334,6 +673,16 @@ void installSwissCommands(AppContext& ctx, MainWindow& window) {
     window.setHandler("ActStMeldImport",
                       [&ctx, &window] { runDialog<SwissTimingDialog>(ctx, window, "ActStMeldImport"); });
     window.setHandler("ActFsnWriteCentro", [sschv] { sschv(exchange::SschvSet::Central, "ActFsnWriteCentro"); });
+    // Neither needs a meet: the converter reads a file into a folder, the licence data go into the
+    // base data.
+    window.setHandler("ActLenex2FsnDisk", [&ctx, &window] {
+        LenexToSschvDialog dlg(ctx, &window);
+        dlg.exec();
+    });
+    window.setHandler("ActFsnImportLizenzen", [&ctx, &window] {
+        LicenceImportDialog dlg(ctx, &window);
+        dlg.exec();
+    });
 }
 
 } // namespace wavelo::gui

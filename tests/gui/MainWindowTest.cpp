@@ -390,7 +390,9 @@ private Q_SLOTS:
                 problems << name + QStringLiteral(": built but still in the README's list");
             // The quick backup waits for its directory to be set; a command a "Special" switch hides
             // is disabled with it.
-            if (c.built && !a->isEnabled() && a->isVisible() && name != QLatin1String("ActQuickSave"))
+            // The converter stays in the menu, greyed with a hint, while its switch is off.
+            if (c.built && !a->isEnabled() && a->isVisible() && name != QLatin1String("ActQuickSave") &&
+                name != QLatin1String("ActLenex2FsnDisk"))
                 problems << name + QStringLiteral(": built but disabled with a meet open");
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
