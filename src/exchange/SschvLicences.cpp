@@ -237,8 +237,15 @@ Status Importer::licences(const SschvTextTable& t) {
         return stopped();
     const int year = m_o.currentYear > 0 ? m_o.currentYear : QDate::currentDate().year();
     store::Table& sw = m_store.base().tblOrgSwim();
+    // The register's windows share the cursor: they get their order back.
+    const std::string order = sw.activeIndex().name;
     if (auto st = sw.setIndex("Lizenzen"); !st)
         return st;
+    struct Restore {
+        store::Table& t;
+        std::string name;
+        ~Restore() { (void)t.setIndex(name); }
+    } restore{sw, order};
     int done = 0;
     for (std::size_t row = 0; row < t.rows.size(); ++row) {
         const std::string licence = t.value(row, "LIZENZNR");
