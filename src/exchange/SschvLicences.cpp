@@ -336,7 +336,10 @@ Outcome<SschvTextTable> readSschvTextTable(const std::string& bytes, const std::
         if (t.columns.empty()) {
             for (auto& f : fields)
                 t.columns.push_back(core::toUpperUtf8(trimmed(f)));
-            if (std::all_of(t.columns.begin(), t.columns.end(), [](const std::string& c) { return c.empty(); }))
+            // A ';' at the end of the line names no column.
+            while (!t.columns.empty() && t.columns.back().empty())
+                t.columns.pop_back();
+            if (t.columns.empty())
                 return makeError("the first line names no columns", fileName + ", line " + std::to_string(lineNo));
             continue;
         }

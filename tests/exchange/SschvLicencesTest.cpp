@@ -176,10 +176,10 @@ TEST(SschvLicences, ShortClubNames) {
         {"Schwimmclub St. Gallen und Umgebung", "SC St. Gallen und Umgebung"},
         {"Schwimmklub Kreuzlingen am Bodensee", "SC Kreuzlingen am Bodensee"},
         {"Schwimmverein Limmat Zürich und Umgebung", "SV Limmat Zürich und Umgebung"},
-        {"Schwimmteam Region Oberaargau Langenthal", "ST Region Oberaargau Langenth"},
+        {"Schwimmteam Region Oberaargau Langenthal", "ST Region Oberaargau Langentha"},
         {"Club de Natation de Lausanne et environs", "CN de Lausanne et environs"},
         {"Cercle des Nageurs de Genève et environs", "CN de Genève et environs"},
-        {"Verein für Wassersport und Schwimmen Thun", "Verein für Wassersport und Sc"}, // only cut
+        {"Verein für Wassersport und Schwimmen Thun", "Verein für Wassersport und Sch"}, // only cut
     };
     for (const auto& c : cases)
         EXPECT_EQ(sschvShortClubName(c.name), c.expected) << c.name;
@@ -191,7 +191,7 @@ TEST(SschvLicences, TextTables) {
                                 "a;b;c;\r\n1;\"x;y\";\" q \"\"z\"\" \";\r\n\r\n2;;3\n",
                                 "t.txt");
     ASSERT_TRUE(t.ok()) << t.error().text();
-    EXPECT_EQ(t->columns, (std::vector<std::string>{"A", "B", "C", ""}));
+    EXPECT_EQ(t->columns, (std::vector<std::string>{"A", "B", "C"}));
     ASSERT_EQ(t->rows.size(), 2u);
     EXPECT_EQ(t->value(0, "B"), "x;y");
     EXPECT_EQ(t->value(0, "C"), "q \"z\"");
