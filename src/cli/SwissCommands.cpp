@@ -124,18 +124,6 @@ int importSwissTimingCmd(Args& args, Context& ctx) {
     return ExitOk;
 }
 
-// The base data alone: the converter reads the discipline catalogue, the licence import writes
-// the clubs and the swimmer register; neither needs a meet.
-std::unique_ptr<EventSession> openBaseSession(const Context& ctx) {
-    auto s = std::make_unique<EventSession>();
-    s->dataDir = ctx.dataDir.empty() ? app::defaultDataDirectory() : ctx.dataDir;
-    s->settings = std::make_unique<core::TVelIniFile>(app::programSettingsPath());
-    s->store = std::make_unique<store::MeetStore>(s->dataDir, s->settings.get());
-    if (auto st = s->store->startUp(); !st)
-        throw CliError(ExitBadInput, st.error().text());
-    return s;
-}
-
 int convertLenexToSsch(Args& args, Context& ctx) {
     const auto out = args.option("--out");
     LenexToSschvOptions o;
@@ -160,7 +148,8 @@ int convertLenexToSsch(Args& args, Context& ctx) {
     if (!transferSetFilesPresent(*out, all).empty() && !yes)
         throw CliError(ExitRefused,
                        *out + ": " + core::text("M419") + " (give --yes to replace the set; other files stay)");
-    auto s = openBaseSession(ctx);
+    // The base data alone: neither needs a meet.
+    auto s = openStoreSession(ctx);
     auto slots = SschvSlots::fromBase(*s->store->base().dbStamm());
     if (!slots)
         throw CliError(ExitBadInput, slots.error().text());
@@ -203,7 +192,8 @@ int importLicences(Args& args, Context& ctx) {
     args.positional(0, 0);
     if (files.size() > 2)
         throw CliError(ExitUsage, "--file: at most two files (the club export and the licence export)");
-    auto s = openBaseSession(ctx);
+    // The base data alone: neither needs a meet.
+    auto s = openStoreSession(ctx);
 
     std::vector<std::pair<std::string, std::string>> fetched; // name, bytes
     if (!files.empty()) {

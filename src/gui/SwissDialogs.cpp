@@ -354,12 +354,7 @@ LenexToSschvDialog::LenexToSschvDialog(AppContext& ctx, QWidget* parent) : QDial
     lay->addLayout(form);
     m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Convert"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnConvert"));
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
+    QPushButton* run = addJobButtons(this, lay, "btnConvert", "Convert");
     m_countsText = hiddenText(this, "lblCounts", "Swiss clubs %1, swimmers %2, results %3, relays %4");
     m_dir->setText(transferDir(m_ctx));
     connect(browseFile, &QPushButton::clicked, this, [this] {
@@ -374,7 +369,6 @@ LenexToSschvDialog::LenexToSschvDialog(AppContext& ctx, QWidget* parent) : QDial
             m_dir->setText(d);
     });
     connect(run, &QPushButton::clicked, this, &LenexToSschvDialog::runConvert);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
 }
