@@ -340,13 +340,13 @@ TeamBrowserDialog::TeamBrowserDialog(AppContext& ctx, bool results, QWidget* par
     m_table->verticalHeader()->hide();
     lay->addWidget(m_table);
     auto* row = new QHBoxLayout;
-    m_new = new QPushButton(QStringLiteral("&Neu"), this);
+    m_new = new QPushButton(QStringLiteral("&New"), this);
     m_new->setObjectName(QStringLiteral("btnNew"));
-    auto* edit = new QPushButton(QStringLiteral("&Bearbeiten"), this);
+    auto* edit = new QPushButton(QStringLiteral("&Edit"), this);
     edit->setObjectName(QStringLiteral("btnEdit"));
-    m_delete = new QPushButton(QStringLiteral("&Löschen"), this);
+    m_delete = new QPushButton(QStringLiteral("&Delete"), this);
     m_delete->setObjectName(QStringLiteral("btnDelete"));
-    auto* close = new QPushButton(QStringLiteral("&Schliessen"), this);
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("btnClose"));
     for (auto* b : {m_new, edit, m_delete})
         row->addWidget(b);
