@@ -425,8 +425,7 @@ Outcome<KnzbExportReport> exportKnzb(store::MeetStore& store, const KnzbExportOp
         auto res = meet.select("SELECT * FROM resultate WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND RecType = 99",
                                {p(Value(swId)), p(Value(number))});
         for (int n = 1; n <= std::min(legs, 10) && res && !res->rows.empty(); ++n) {
-            char field[8];
-            std::snprintf(field, sizeof field, "SwID%.2d", n);
+            const std::string field = (n < 10 ? "SwID0" : "SwID") + std::to_string(n);
             int col = -1;
             for (std::size_t i = 0; i < res->columns.size(); ++i)
                 if (upper(res->columns[i]) == upper(field))
