@@ -48,6 +48,9 @@ Outcome<std::string> readTransferFile(const std::string& dir, const std::string&
 }
 
 Status checkTransferDirWritable(const std::string& dir) {
+    // A folder named for a new set may not exist yet; the other folder outputs create theirs too.
+    if (!dir.empty() && !QFileInfo::exists(q(dir)))
+        QDir().mkpath(q(dir));
     const QString probe = QDir(q(dir)).filePath(QStringLiteral("__mar-tide__test.$$"));
     QFile f(probe);
     if (!QFileInfo(q(dir)).isDir() || !f.open(QIODevice::WriteOnly) || f.write("test", 4) != 4) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <map>
 
@@ -295,7 +296,10 @@ TEST(EntryDiskTransfer, ClearsOnlyTheSetAndFindsNamesInAnyCase) {
     EXPECT_EQ(left.join(","), "melden.dat.bak,notes.txt");
     EXPECT_TRUE(checkTransferDirWritable(d).ok());
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 2);
-    auto bad = checkTransferDirWritable(d + "/missing");
+    // A new folder is made; one that cannot exist (below a file) is refused, even for root.
+    EXPECT_TRUE(checkTransferDirWritable(d + "/new/set").ok());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(d + "/new/set")).isDir());
+    auto bad = checkTransferDirWritable(d + "/notes.txt/set");
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().textId, "G24");
     ASSERT_TRUE(writeTransferLabel(d, "Entries", "Winter Gala, 13.12.2026  (SCB)").ok());
