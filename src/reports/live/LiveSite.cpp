@@ -13,6 +13,8 @@
 #include "reports/lists/DetailLines.h"
 #include "reports/lists/HtmlResultList.h"
 #include "reports/lists/ListFrame.h"
+#include "store/engine/Database.h"
+#include "store/engine/Statement.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/RuleContext.h"
 
@@ -201,19 +203,23 @@ std::string page(const PageFrame& f, const std::string& title, const std::string
 
 std::uint64_t mix(std::uint64_t h, const std::string& s) { return h * 1099511628211ULL ^ std::hash<std::string>{}(s); }
 
-// A digest of every row of a table, per value of its first column when `grouped`.
-void digestTable(const store::Database& db, const std::string& sql, std::map<int, std::uint64_t>& byKey,
-                 std::uint64_t& all) {
-    auto r = db.select(sql);
-    if (!r)
+// Every row of a query hashed on its own and the hashes added up, per value of the first column
+// and over all rows: the sum does not depend on the order the rows come in, so the engine sorts
+// nothing, and no row is turned into values first - the live site digests the meet on every run.
+void digestRows(const store::Database& db, const std::string& sql, LiveDigest& out) {
+    out = LiveDigest{};
+    store::Statement st(db.handle(), sql);
+    if (!st.ok())
         return;
-    for (const auto& row : r->rows) {
-        std::string text;
-        for (const auto& v : row)
-            text += v.toText() + "\x1f";
-        const int key = row.empty() ? 0 : intOf(row[0]);
-        byKey[key] = mix(byKey[key], text);
-        all = mix(all, text);
+    const int columns = st.columnCount();
+    while (st.next()) {
+        std::uint64_t h = 14695981039346656037ULL;
+        for (int i = 0; i < columns; ++i)
+            h = (h ^ std::hash<std::string_view>{}(st.columnView(i))) * 1099511628211ULL +
+                static_cast<std::uint64_t>(i);
+        const int key = columns > 0 ? static_cast<int>(st.columnInt(0)) : 0;
+        out.byKey[key] += h;
+        out.all += h;
     }
 }
 
@@ -272,19 +278,31 @@ Outcome<LiveSiteSummary> LiveSite::publish() {
     m_seen = version();
     const auto& md = m_store.mainData();
 
-    // What changed since the last run: the rows of each event, and what every page shows.
-    std::map<int, std::uint64_t> eventDigest, unused;
-    std::uint64_t all = 0, shared = 0;
-    digestTable(db,
-                "SELECT Nummer, \"SW-ID\", RecType, KatCode, Lauf, Bahn, Zeit, SortCode, Rang, DispRang, Punkte, "
-                "RiZeit, IstZielRicht FROM meldung ORDER BY Nummer, \"SW-ID\", RecType, KatCode",
-                eventDigest, all);
-    digestTable(db, "SELECT Nummer, * FROM resultate ORDER BY Nummer, \"SW-ID\", RecType, KatCode", eventDigest, all);
-    for (const char* sql :
-         {"SELECT 0, * FROM schwimmer ORDER BY \"SW-ID\"", "SELECT 0, * FROM rennen ORDER BY Nummer",
-          "SELECT 0, * FROM rennenX ORDER BY \"RN-ID\", RecType", "SELECT 0, * FROM kategorie ORDER BY \"RN-ID\", Code",
-          "SELECT 0, * FROM rekord ORDER BY \"RN-ID\", Code, Sort", "SELECT 0, * FROM abschnitte ORDER BY Nummer"})
-        digestTable(db, sql, unused, shared);
+    // What changed since the last run: the rows of each event, and what every page shows. A table
+    // no statement has written since its last digest, here or in another program, keeps it.
+    auto digest = [&](const std::string& table, const std::string& sql) -> const LiveDigest& {
+        CachedDigest& c = m_digests[sql];
+        const std::uint64_t serial = db.tableSerial(table);
+        if (!c.valid || c.db != &db || c.serial != serial || c.other != m_seen.second || m_seen.second < 0) {
+            digestRows(db, sql, c.digest);
+            c.valid = true;
+            c.db = &db;
+            c.serial = serial;
+            c.other = m_seen.second;
+        }
+        return c.digest;
+    };
+    std::map<int, std::uint64_t> eventDigest;
+    const LiveDigest& entries =
+        digest("meldung", "SELECT Nummer, \"SW-ID\", RecType, KatCode, Lauf, Bahn, Zeit, "
+                          "SortCode, Rang, DispRang, Punkte, RiZeit, IstZielRicht FROM meldung");
+    const LiveDigest& details = digest("resultate", "SELECT Nummer, * FROM resultate");
+    eventDigest = entries.byKey;
+    for (const auto& [key, h] : details.byKey)
+        eventDigest[key] = mix(eventDigest[key], std::to_string(h));
+    std::uint64_t shared = 0;
+    for (const char* table : {"schwimmer", "rennen", "rennenX", "kategorie", "rekord", "abschnitte"})
+        shared = mix(shared, std::to_string(digest(table, std::string("SELECT 0, * FROM ") + table).all));
     shared = mix(shared, md.name() + md.place() + md.nation() + md.poolName() + std::to_string(md.poolIndex()) +
                              core::text("M406"));
     const bool sharedChanged = shared != m_sharedDigest;

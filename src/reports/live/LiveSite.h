@@ -18,8 +18,9 @@
 #include <vector>
 
 namespace wavelo::store {
+class Database;
 class MeetStore;
-}
+} // namespace wavelo::store
 
 namespace wavelo::reports {
 
@@ -38,6 +39,12 @@ std::string liveRoundSlug(int round);
 // "event-007-heats.html", "event-007.json".
 std::string livePageName(int event, int round);
 std::string liveJsonName(int event);
+
+// Hashes of a table's rows, per value of its first column and over all of them.
+struct LiveDigest {
+    std::map<int, std::uint64_t> byKey;
+    std::uint64_t all = 0;
+};
 
 class LiveSite {
 public:
@@ -65,6 +72,14 @@ private:
     store::MeetStore& m_store;
     LiveSiteOptions m_options;
     std::pair<std::uint64_t, std::int64_t> m_seen{0, -2};
+    struct CachedDigest {
+        bool valid = false;
+        const store::Database* db = nullptr;
+        std::uint64_t serial = 0; // the table's change serial when digested
+        std::int64_t other = -1;  // the meet file's data version then (other programs' commits)
+        LiveDigest digest;
+    };
+    std::map<std::string, CachedDigest> m_digests; // by query
     std::uint64_t m_sharedDigest = 0;
     std::map<int, EventFiles> m_events;             // composed pages by event number
     std::map<std::string, std::uint64_t> m_written; // file name and the hash of what is there

@@ -168,6 +168,11 @@ std::string Statement::columnText(int i) const {
     return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string();
 }
 
+std::string_view Statement::columnView(int i) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string_view();
+}
+
 bool Statement::columnIsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 
 } // namespace wavelo::store

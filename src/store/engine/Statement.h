@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -63,6 +64,8 @@ public:
     Value column(int i) const;
     std::int64_t columnInt(int i) const;
     std::string columnText(int i) const;
+    // The column's bytes as text, valid until the next step: for readers that only look at them.
+    std::string_view columnView(int i) const;
     bool columnIsNull(int i) const;
     sqlite3_stmt* handle() const { return m_stmt; }
 
