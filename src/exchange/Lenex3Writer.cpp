@@ -102,6 +102,36 @@ public:
     // Set for the file export writes: this program as CONSTRUCTOR, sessions dated.
     void setFrame(const Lenex3Frame* frame) { m_frame = frame; }
 
+    // The document written while the export reads the meet: `head` writes everything but the
+    // clubs and the sessions' events (the frame holds no clubs yet); each club is written as it
+    // comes, its results numbered and their heats and places noted on the way; `tail` writes the
+    // events once every club is in, since Lenex 3.0 keeps heats and rankings with the event.
+    void head(pugi::xml_document& doc, const TLnxObject& root) {
+        m_streaming = true;
+        header(doc, root);
+        const TLnxObject* comp = nullptr;
+        each(&root, lnx::COMPETITIONS, [&](const TLnxObject* c) {
+            if (!comp)
+                comp = c;
+        });
+        if (!comp)
+            return;
+        m_comp = comp;
+        auto meets = m_lenex.append_child("MEETS");
+        auto m = meetHead(meets, comp);
+        m_sessions = m.append_child("SESSIONS");
+        if (comp->findCollection(lnx::CLUBS))
+            m_clubs = m.append_child("CLUBS");
+    }
+    void streamClub(const TLnxObject& c) {
+        if (m_clubs)
+            club(m_clubs, &c);
+    }
+    void tail() {
+        if (m_comp)
+            sessions(m_sessions, m_comp);
+    }
+
     std::string run(const TLnxObject& root) {
         pugi::xml_document doc;
         build(doc, root);
@@ -112,13 +142,27 @@ public:
 
     void build(pugi::xml_document& doc, const TLnxObject& root) {
         prepass(root);
+        header(doc, root);
+        const auto* comps = root.findCollection(lnx::COMPETITIONS);
+        if (comps && comps->count() > 0) {
+            auto meets = m_lenex.append_child("MEETS");
+            each(&root, lnx::COMPETITIONS, [&](const TLnxObject* comp) { meet(meets, comp); });
+        }
+        if (const auto* lists = root.findCollection(lnx::RECORDLISTS); lists && lists->count() > 0) {
+            auto rls = m_lenex.append_child("RECORDLISTS");
+            each(&root, lnx::RECORDLISTS, [&](const TLnxObject* rl) { recordList(rls, rl); });
+        }
+    }
+
+private:
+    void header(pugi::xml_document& doc, const TLnxObject& root) {
         auto decl = doc.append_child(pugi::node_declaration);
         decl.append_attribute("version") = "1.0";
         decl.append_attribute("encoding") = "UTF-8";
-        auto lenex = doc.append_child("LENEX");
-        lenex.append_attribute("version") = "3.0";
+        m_lenex = doc.append_child("LENEX");
+        m_lenex.append_attribute("version") = "3.0";
         if (const TLnxObject* c = root.findObject(lnx::CONSTRUCTOR)) {
-            auto n = lenex.append_child("CONSTRUCTOR");
+            auto n = m_lenex.append_child("CONSTRUCTOR");
             if (m_frame) {
                 // Strict readers check the maker: this program, its version and who registered it.
                 attr(n, "name", "Wavelo Meet");
@@ -130,18 +174,8 @@ public:
             }
             contact(n, c->findObject(lnx::CONTACT));
         }
-        const auto* comps = root.findCollection(lnx::COMPETITIONS);
-        if (comps && comps->count() > 0) {
-            auto meets = lenex.append_child("MEETS");
-            each(&root, lnx::COMPETITIONS, [&](const TLnxObject* comp) { meet(meets, comp); });
-        }
-        if (const auto* lists = root.findCollection(lnx::RECORDLISTS); lists && lists->count() > 0) {
-            auto rls = lenex.append_child("RECORDLISTS");
-            each(&root, lnx::RECORDLISTS, [&](const TLnxObject* rl) { recordList(rls, rl); });
-        }
     }
 
-private:
     // Result ids, heats per EVENT and the places of each EVENT's results, gathered before the
     // events are written because Lenex 3.0 keeps heats and rankings with the event.
     void prepass(const TLnxObject& root) {
@@ -273,6 +307,15 @@ private:
     }
 
     void meet(pugi::xml_node meets, const TLnxObject* comp) {
+        auto m = meetHead(meets, comp);
+        sessions(m.append_child("SESSIONS"), comp);
+        if (comp->findCollection(lnx::CLUBS)) {
+            auto cs = m.append_child("CLUBS");
+            each(comp, lnx::CLUBS, [&](const TLnxObject* c) { club(cs, c); });
+        }
+    }
+
+    pugi::xml_node meetHead(pugi::xml_node meets, const TLnxObject* comp) {
         auto m = meets.append_child("MEET");
         attr(m, "name", comp->text(lnx::NAME));
         attr(m, "city", comp->text(lnx::PLACE));
@@ -317,7 +360,10 @@ private:
             attr(f, "value", d->value());
         }
         contact(m, comp->findObject(lnx::CONTACT));
-        auto sessions = m.append_child("SESSIONS");
+        return m;
+    }
+
+    void sessions(pugi::xml_node sessions, const TLnxObject* comp) {
         each(comp, lnx::PERIODS, [&](const TLnxObject* p) {
             auto s = sessions.append_child("SESSION");
             attr(s, "number", p->text(lnx::NUM));
@@ -329,10 +375,6 @@ private:
             auto events = s.append_child("EVENTS");
             each(p, lnx::EVENTS, [&](const TLnxObject* e) { event(events, e); });
         });
-        if (comp->findCollection(lnx::CLUBS)) {
-            auto cs = m.append_child("CLUBS");
-            each(comp, lnx::CLUBS, [&](const TLnxObject* c) { club(cs, c); });
-        }
     }
 
     void event(pugi::xml_node events, const TLnxObject* e) {
@@ -467,7 +509,17 @@ private:
             if (!results)
                 results = who.append_child("RESULTS");
             auto x = results.append_child("RESULT");
-            attr(x, "resultid", std::to_string(m_resultIds[r]));
+            int id = 0;
+            if (m_streaming) {
+                id = ++m_nextResult;
+                if (r->integer(lnx::HEAT) > 0)
+                    m_heats[r->integer(lnx::EID)].insert(r->integer(lnx::HEAT));
+                if (const int rank = r->integer(lnx::RANK); rank > 0)
+                    m_places[r->integer(lnx::EID)].push_back({r->integer(lnx::CID), rank, id});
+            } else {
+                id = m_resultIds[r];
+            }
+            attr(x, "resultid", std::to_string(id));
             attr(x, "eventid", r->text(lnx::EID));
             if (r->integer(lnx::HEAT) > 0) {
                 attr(x, "heatid", std::to_string(heatId(r->integer(lnx::EID), r->integer(lnx::HEAT))));
@@ -494,6 +546,8 @@ private:
             if (!entries)
                 entries = who.append_child("ENTRIES");
             auto x = entries.append_child("ENTRY");
+            if (m_streaming && e->integer(lnx::HEAT) > 0)
+                m_heats[e->integer(lnx::EID)].insert(e->integer(lnx::HEAT));
             attr(x, "eventid", e->text(lnx::EID));
             attr(x, "entrytime", swimTime3(e->swimTime(lnx::TIME, 'A')));
             attr(x, "agegroupid", e->text(lnx::CID));
@@ -521,6 +575,10 @@ private:
         int cid, rank, resultId;
     };
     const Lenex3Frame* m_frame = nullptr;
+    bool m_streaming = false;
+    int m_nextResult = 0;
+    const TLnxObject* m_comp = nullptr;
+    pugi::xml_node m_lenex, m_sessions, m_clubs;
     int m_year;
     std::string m_ageDate;
     int m_ageRule;
@@ -596,12 +654,15 @@ void missingRequired(pugi::xml_node n, std::vector<std::string>& out) {
 
 } // namespace
 
-Outcome<std::string> lenex3Document(const TLnxObject& root, int ageYear, const std::string& ageDate, int ageRule,
-                                    const Lenex3Frame& frame) {
-    Writer w(ageYear, ageDate, ageRule);
-    w.setFrame(&frame);
-    pugi::xml_document doc;
-    w.build(doc, root);
+namespace {
+
+// pugixml's output appended to a string: the document is written once, not copied out of a stream.
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+Outcome<std::string> finishDocument(const pugi::xml_document& doc) {
     std::vector<std::string> missing;
     missingRequired(doc, missing);
     if (!missing.empty()) {
@@ -614,9 +675,41 @@ Outcome<std::string> lenex3Document(const TLnxObject& root, int ageYear, const s
                              " (nothing was written; fill these in the meet and export again)",
                          "Lenex 3.0 export");
     }
-    std::ostringstream out;
+    StringWriter out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
+    return std::move(out.text);
+}
+
+} // namespace
+
+Outcome<std::string> lenex3Document(const TLnxObject& root, int ageYear, const std::string& ageDate, int ageRule,
+                                    const Lenex3Frame& frame) {
+    Writer w(ageYear, ageDate, ageRule);
+    w.setFrame(&frame);
+    pugi::xml_document doc;
+    w.build(doc, root);
+    return finishDocument(doc);
+}
+
+struct Lenex3Stream::Impl {
+    Impl(int ageYear, std::string ageDate, int ageRule, Lenex3Frame f)
+        : frame(std::move(f)), writer(ageYear, std::move(ageDate), ageRule) {
+        writer.setFrame(&frame);
+    }
+    Lenex3Frame frame;
+    Writer writer;
+    pugi::xml_document doc;
+};
+
+Lenex3Stream::Lenex3Stream(int ageYear, std::string ageDate, int ageRule, Lenex3Frame frame)
+    : m(std::make_unique<Impl>(ageYear, std::move(ageDate), ageRule, std::move(frame))) {}
+Lenex3Stream::~Lenex3Stream() = default;
+
+void Lenex3Stream::begin(const TLnxObject& root) { m->writer.head(m->doc, root); }
+void Lenex3Stream::club(const TLnxObject& club) { m->writer.streamClub(club); }
+Outcome<std::string> Lenex3Stream::finish() {
+    m->writer.tail();
+    return finishDocument(m->doc);
 }
 
 } // namespace wavelo::exchange

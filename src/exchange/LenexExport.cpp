@@ -113,6 +113,8 @@ public:
           m_main(store.mainData()) {}
 
     Outcome<std::unique_ptr<TLnxObject>> build();
+    // Clubs go to `stream` as they are read instead of into the tree.
+    void streamTo(Lenex3Stream* stream) { m_stream = stream; }
 
 private:
     void frame(TLnxObject* comp);
@@ -148,6 +150,8 @@ private:
     std::unordered_map<std::int64_t, Rows> m_rows; // entry rows by SW-ID
     std::set<int> m_selected;
     bool m_allEvents = true;
+    Lenex3Stream* m_stream = nullptr;
+    TLnxObject* m_root = nullptr;
 };
 
 Outcome<std::unique_ptr<TLnxObject>> Builder::build() {
@@ -187,6 +191,7 @@ Outcome<std::unique_ptr<TLnxObject>> Builder::build() {
     }
 
     auto root = std::make_unique<TLnxObject>(lnx::LENEX);
+    m_root = root.get();
     root->setText(lnx::VERSION, TLenex::kWriteVersion);
     auto maker = TLenex::makeConstructor();
     maker->setText(lnx::NAME, "Mar-Tide MEET");
@@ -460,6 +465,10 @@ void Builder::periodsAndEvents(TLnxObject* comp) {
 
 void Builder::clubs(TLnxObject* comp) {
     TLnxCollection* clubs = comp->addCollection(lnx::CLUBS);
+    if (m_stream) {
+        m_root->pruneEmpty();
+        m_stream->begin(*m_root);
+    }
     core::TVelMask mask(m_opt.kind == LenexExportKind::Entries ? m_opt.clubMask : std::string());
     std::map<std::string, Row> baseClubs;
     std::set<std::string> baseCodes; // upper case: codes are keys without regard to case
@@ -554,7 +563,12 @@ void Builder::clubs(TLnxObject* comp) {
         m_report.persons += persons0;
         m_report.relays += relays0;
         ++m_report.clubs;
-        clubs->append(std::move(club));
+        if (m_stream) {
+            club->pruneEmpty();
+            m_stream->club(*club);
+        } else {
+            clubs->append(std::move(club));
+        }
     }
 }
 
@@ -778,24 +792,24 @@ Outcome<std::unique_ptr<TLnxObject>> buildLenexTree(store::MeetStore& store, con
 Outcome<LenexExportReport> exportLenex(store::MeetStore& store, const LenexExportOptions& options,
                                        const std::string& path) {
     LenexExportReport report;
-    auto tree = buildLenexTree(store, options, report);
-    if (!tree)
-        return tree.error();
-    if (report.cancelled)
-        return report;
-    TLnxObject& root = *tree.value();
     QFileInfo fi(QString::fromStdString(path));
     const std::string stem = (fi.path() + "/" + fi.completeBaseName()).toStdString();
     if (options.dialect == LenexDialect::Old) {
+        auto tree = buildLenexTree(store, options, report);
+        if (!tree)
+            return tree.error();
+        if (report.cancelled)
+            return report;
         LnxContainer mode = options.kind == LenexExportKind::ResultsDatabase               ? LnxContainer::ScrambledRxf
                             : options.kind == LenexExportKind::Results && options.cryptLxf ? LnxContainer::ScrambledLxf
                                                                                            : LnxContainer::Zip;
-        if (auto st = TLenex::saveToFile(root, stem + ".lef", mode); !st)
+        if (auto st = TLenex::saveToFile(*tree.value(), stem + ".lef", mode); !st)
             return st.error();
         report.path = stem + (mode == LnxContainer::ScrambledRxf ? ".rxf" : ".lxf");
         return report;
     }
-    root.pruneEmpty();
+    if (!store.meet().dbMeeting())
+        return makeError("no meet is open");
     const store::MainData main = store.mainData();
     const QDate ageDate = main.ageDate();
     Lenex3Frame frame;
@@ -804,20 +818,41 @@ Outcome<LenexExportReport> exportLenex(store::MeetStore& store, const LenexExpor
                                                          : main.get("edtBez");
     if (const QDate d = main.ageDate(); d.isValid())
         frame.meetDate = d.toString(Qt::ISODate).toStdString();
-    const auto document = lenex3Document(
-        root, ageDate.isValid() ? ageDate.year() : QDate::currentDate().year(),
-        ageDate.isValid() ? ageDate.toString(Qt::ISODate).toStdString() : std::string(), main.ageRule(), frame);
+    const int ageYear = ageDate.isValid() ? ageDate.year() : QDate::currentDate().year();
+    const std::string ageText = ageDate.isValid() ? ageDate.toString(Qt::ISODate).toStdString() : std::string();
+    Outcome<std::string> document = std::string();
+    if (options.kind == LenexExportKind::Invitation) {
+        auto tree = buildLenexTree(store, options, report);
+        if (!tree)
+            return tree.error();
+        if (report.cancelled)
+            return report;
+        tree.value()->pruneEmpty();
+        document = lenex3Document(*tree.value(), ageYear, ageText, main.ageRule(), frame);
+    } else {
+        // The clubs are written as they are read: a large meet's entries never stand as a tree.
+        Lenex3Stream stream(ageYear, ageText, main.ageRule(), frame);
+        Builder b(store, options, report);
+        b.streamTo(&stream);
+        auto tree = b.build();
+        if (!tree)
+            return tree.error();
+        if (report.cancelled)
+            return report;
+        document = stream.finish();
+    }
     if (!document)
         return document.error();
     const std::string& text = *document;
-    std::string bytes = text;
     report.path = stem + (options.zip ? ".lxf" : ".lef");
+    std::string packed;
     if (options.zip) {
-        auto packed = SafeZip::pack(QFileInfo(QString::fromStdString(stem)).fileName().toStdString() + ".lef", text);
-        if (!packed)
-            return packed.error();
-        bytes = std::move(packed.value());
+        auto zipped = SafeZip::pack(QFileInfo(QString::fromStdString(stem)).fileName().toStdString() + ".lef", text);
+        if (!zipped)
+            return zipped.error();
+        packed = std::move(zipped.value());
     }
+    const std::string& bytes = options.zip ? packed : text;
     QSaveFile out(QString::fromStdString(report.path));
     if (!out.open(QIODevice::WriteOnly) ||
         out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||

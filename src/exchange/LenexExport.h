@@ -74,4 +74,23 @@ struct Lenex3Frame {
 Outcome<std::string> lenex3Document(const TLnxObject& root, int ageYear, const std::string& ageDate, int ageRule,
                                     const Lenex3Frame& frame);
 
+// The same Lenex 3.0 file written while the export reads the meet: the frame and events first
+// (`begin`, a tree without clubs), then each club as soon as it is read, so the meet's rows are
+// never all held as a tree; `finish` adds the events' heats and rankings and checks what Lenex 3.0
+// requires, as lenex3Document does.
+class Lenex3Stream {
+public:
+    Lenex3Stream(int ageYear, std::string ageDate, int ageRule, Lenex3Frame frame);
+    ~Lenex3Stream();
+    Lenex3Stream(const Lenex3Stream&) = delete;
+    Lenex3Stream& operator=(const Lenex3Stream&) = delete;
+    void begin(const TLnxObject& root);
+    void club(const TLnxObject& club);
+    Outcome<std::string> finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
 } // namespace wavelo::exchange

@@ -104,6 +104,34 @@ protected:
         EXPECT_TRUE(t.ok()) << t.error().text();
         return t ? std::move(t.value()) : nullptr;
     }
+    // The file export writes while it reads the meet equals, byte for byte, the whole tree of the
+    // same export written at once.
+    static void expectSameAsTree(store::MeetStore& s, LenexExportOptions o, const QString& dir) {
+        o.zip = false;
+        auto out = exportLenex(s, o, (dir + "/streamed.lef").toStdString());
+        ASSERT_TRUE(out.ok()) << out.error().text();
+        QFile f(QString::fromStdString(out->path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        LenexExportReport report;
+        auto root = buildLenexTree(s, o, report);
+        ASSERT_TRUE(root.ok()) << root.error().text();
+        (*root)->pruneEmpty();
+        const store::MainData main = s.mainData();
+        Lenex3Frame frame;
+        frame.registration = !o.organizer.empty() ? o.organizer : main.get("edtBez");
+        const QDate age = main.ageDate();
+        if (age.isValid())
+            frame.meetDate = age.toString(Qt::ISODate).toStdString();
+        auto whole = lenex3Document(**root, age.isValid() ? age.year() : QDate::currentDate().year(),
+                                    age.isValid() ? age.toString(Qt::ISODate).toStdString() : std::string(),
+                                    main.ageRule(), frame);
+        ASSERT_TRUE(whole.ok()) << whole.error().text();
+        EXPECT_EQ(written.toStdString(), *whole);
+        EXPECT_EQ(out->clubs, report.clubs);
+        EXPECT_EQ(out->results, report.results);
+        EXPECT_EQ(out->entries, report.entries);
+    }
     static TLnxObject* comp(TLnxObject* root) { return root->findCollection(lnx::COMPETITIONS)->item(0); }
     static std::vector<TLnxObject*> events(TLnxObject* root) {
         std::vector<TLnxObject*> out;
@@ -380,6 +408,30 @@ TEST_P(CorpusExport, ImportedFileExportsWithItsCounts) {
     for (const auto& n : names)
         EXPECT_TRUE(kLenex3Names.count(n)) << n << " is not a Lenex 3.0 name";
     EXPECT_EQ(x.select_nodes("//ATHLETE").size(), static_cast<std::size_t>(in->swimmersNew));
+    expectSameAsTree(*s, o, m_tmp.path());
+    o.kind = LenexExportKind::ResultsDatabase;
+    expectSameAsTree(*s, o, m_tmp.path());
+}
+
+// Every kind that writes clubs, with and without a club mask, on the small meet with a relay and
+// a result.
+TEST_F(ExportFixture, StreamedFileEqualsTheWholeTree) {
+    exec("UPDATE meldung SET Zeit = 623400, Rang = 1 WHERE \"SW-ID\" = " + std::to_string(swId("Ast")) +
+         " AND Nummer = 1");
+    const struct {
+        LenexExportKind kind;
+        const char* mask;
+    } cases[] = {{LenexExportKind::Entries, ""},
+                 {LenexExportKind::Entries, "GER"},
+                 {LenexExportKind::Results, ""},
+                 {LenexExportKind::ResultsDatabase, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " " + c.mask);
+        LenexExportOptions o;
+        o.kind = c.kind;
+        o.clubMask = c.mask;
+        expectSameAsTree(*m_store, o, m_tmp.path());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lenex, CorpusExport,
