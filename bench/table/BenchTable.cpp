@@ -35,15 +35,16 @@ struct Row {
 const Row kRows[] = {
     {"open meet", "meet_bench", "BM_OpenMeet", "BM_BareOpenRead", "SQLite reading every row", 3},
     {"Lenex 3.0 import", "lenex_bench", "BM_LenexImport", "BM_PugixmlParse", "pugixml parse", 15},
-    {"Lenex 3.0 import", "lenex_bench", "BM_LenexImport", "BM_BareInsertFloor", "bare SQLite inserts", 0},
+    {"Lenex 3.0 import", "lenex_bench", "BM_LenexImport", "BM_BareInsertFloor", "bare SQLite inserts", 1.5},
     {"seed all", "seed_bench", "BM_SeedAllEvents", "BM_BareLaneUpdate", "bare lane update", 3},
     {"enter all results", "meet_bench", "BM_EnterAllResults", "BM_BareResultUpdate", "bare update per heat", 3},
     {"rank all", "rank_bench", "BM_HeatsRankingAllEvents", "BM_BareReadZeitenOrder", "bare read in index order", 3},
-    {"rank all", "rank_bench", "BM_HeatsRankingAllEvents", "BM_BareWriteOfRanks", "bare write of the ranks", 0},
-    {"build finals", "meet_bench", "BM_BuildFinals", "BM_BareFinalsInsert", "bare insert per age group", 5},
+    {"rank all", "rank_bench", "BM_HeatsRankingAllEvents", "BM_BareWriteOfRanks", "bare write of the ranks", 1.5},
+    {"build finals", "meet_bench", "BM_BuildFinals", "BM_BareFinalsInsert", "bare insert per age group", 3},
+    {"meet day: heat saved, ranked, live page rewritten", "meet_bench", "BM_HeatToLivePage", "", "", 0, 50},
     {"result book PDF", "report_bench", "BM_ResultBookPdf", "BM_RawQPainterSameRuns", "raw QPainter, same text", 2},
     {"Lenex 3.0 export", "lenex_export_bench", "BM_ExportLenex3", "BM_PugixmlSerialise", "pugixml serialise", 5},
-    {"Lenex 3.0 export", "lenex_export_bench", "BM_ExportLenex3", "BM_BareReadFloor", "bare read of the rows", 0},
+    {"Lenex 3.0 export", "lenex_export_bench", "BM_ExportLenex3", "BM_BareReadFloor", "bare read of the rows", 2},
     {"recompute all points", "points_bench", "BM_RecomputeAllPoints", "BM_BarePointsUpdate",
      "bare update of the points column", 2},
     {"store insert 100k rows", "store_bench", "BM_EngineInsert", "BM_RawInsert", "raw prepared inserts", 3},
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
         }
         md << "| " << r.operation << " | " << oursText << " | " << (*r.peerName ? r.peerName : "—") << " | " << peerText
            << " | " << ratioText << " | "
-           << (r.target > 0    ? fixed(r.target, 0) + "×"
+           << (r.target > 0    ? fixed(r.target, r.target == static_cast<int>(r.target) ? 0 : 1) + "×"
                : r.limitMs > 0 ? "< " + fixed(r.limitMs, 0) + " ms"
                                : "—")
            << " | " << result << " | " << fixed(run.peakKb / 1024.0, 0) << " |\n";

@@ -8,6 +8,7 @@
 #include "meet/Points.h"
 #include "meet/TRennTable.h"
 #include "store/engine/Database.h"
+#include "store/engine/Statement.h"
 #include "store/lifecycle/MeetStore.h"
 
 #include <QFileInfo>
@@ -43,6 +44,10 @@ store::Param prm(Value v) { return store::Param{"", std::move(v)}; }
 int num(const Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
 std::int64_t num64(const Value& v) { return v.isNull() ? 0 : v.toInt(); }
 std::string txt(const Value& v) { return v.isNull() ? std::string() : v.toText(); }
+// An entry row read as numbers (each column is one, NULL read as 0 or given a default in the query).
+using EntryRow = std::array<std::int64_t, 11>;
+int num(std::int64_t v, int = 0) { return static_cast<int>(v); }
+std::int64_t num64(std::int64_t v) { return v; }
 
 // "hhnn" of a stored time of day; empty for none or midnight.
 std::string hhnn(const Value& v) {
@@ -124,7 +129,7 @@ private:
     bool person(TLnxCollection* persons, const Row& sw, const std::string& clubNation);
     bool relay(TLnxCollection* relays, const Row& sw);
     void rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay);
-    void entryBody(TLnxObject* e, const Row& m, bool isRelay, std::int64_t swId);
+    void entryBody(TLnxObject* e, const EntryRow& m, bool isRelay, std::int64_t swId);
     // The legs from `d`, the reaction and take-over values from `own` (the round's own row).
     void positions(TLnxObject* parent, const Details* d, const Details* own, int legs, bool withRt);
     const Details* details(std::int64_t swId, int event, int round, int katCode, bool fallback = true) const;
@@ -147,7 +152,7 @@ private:
     std::unordered_set<std::int64_t> m_withResults; // number * 10000 + RecType of stages with a result
     std::unordered_set<int> m_multiCat;             // EVENT ids with several CATs
     std::map<DetailKey, Details> m_details;
-    std::unordered_map<std::int64_t, Rows> m_rows; // entry rows by SW-ID
+    std::unordered_map<std::int64_t, std::vector<EntryRow>> m_rows; // entry rows by SW-ID
     std::set<int> m_selected;
     bool m_allEvents = true;
     Lenex3Stream* m_stream = nullptr;
@@ -176,17 +181,20 @@ Outcome<std::unique_ptr<TLnxObject>> Builder::build() {
             cols += ", SwID" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         for (int i = 1; i <= 10; ++i)
             cols += ", Abloes" + std::string(i < 10 ? "0" : "") + std::to_string(i);
-        for (const auto& r : query(m_meet, "SELECT " + cols + " FROM resultate")) {
+        // Read straight from the statement: 55 columns of every result row as values first cost
+        // more than the rest of the export's reading together.
+        store::Statement st(m_meet->handle(), "SELECT " + cols + " FROM resultate");
+        while (st.ok() && st.next()) {
             Details d;
-            d.comment = txt(r[4]);
+            d.comment = st.columnText(4);
             for (int i = 0; i < 30; ++i)
-                d.splits[static_cast<std::size_t>(i)] =
-                    static_cast<core::SwimTime>(num64(r[static_cast<std::size_t>(5 + i)]));
+                d.splits[static_cast<std::size_t>(i)] = static_cast<core::SwimTime>(st.columnInt(5 + i));
             for (int i = 0; i < 10; ++i)
-                d.legs[static_cast<std::size_t>(i)] = num64(r[static_cast<std::size_t>(35 + i)]);
+                d.legs[static_cast<std::size_t>(i)] = st.columnInt(35 + i);
             for (int i = 0; i < 10; ++i)
-                d.takeOvers[static_cast<std::size_t>(i)] = txt(r[static_cast<std::size_t>(45 + i)]);
-            m_details[{num64(r[0]), num(r[1]), num(r[2]), num(r[3])}] = std::move(d);
+                d.takeOvers[static_cast<std::size_t>(i)] = st.columnText(45 + i);
+            m_details[{st.columnInt(0), static_cast<int>(st.columnInt(1)), static_cast<int>(st.columnInt(2)),
+                       static_cast<int>(st.columnInt(3))}] = std::move(d);
         }
     }
 
@@ -500,13 +508,21 @@ void Builder::clubs(TLnxObject* comp) {
         swimmersByClub[upper(txt(sw[8]))].push_back(std::move(sw));
     for (auto& [code, list] : swimmersByClub)
         std::sort(list.begin(), list.end(), [](const Row& a, const Row& b) { return num64(a[0]) < num64(b[0]); });
-    for (auto& m : query(m_meet, "SELECT Nummer, RecType, IFNULL(KatCode, 0), IFNULL(Lauf, -1), IFNULL(Bahn, 0), "
-                                 "IFNULL(RiZeit, 0), IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(Rang, 0), \"SW-ID\", "
-                                 "IFNULL(Punkte, 0) FROM meldung"))
-        m_rows[num64(m[9])].push_back(std::move(m));
+    {
+        store::Statement st(m_meet->handle(),
+                            "SELECT Nummer, RecType, IFNULL(KatCode, 0), IFNULL(Lauf, -1), IFNULL(Bahn, 0), "
+                            "IFNULL(RiZeit, 0), IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(Rang, 0), \"SW-ID\", "
+                            "IFNULL(Punkte, 0) FROM meldung");
+        while (st.ok() && st.next()) {
+            EntryRow m;
+            for (int i = 0; i < 11; ++i)
+                m[static_cast<std::size_t>(i)] = st.columnInt(i);
+            m_rows[m[9]].push_back(m);
+        }
+    }
     // A swimmer's rows by event, the later rounds' stage codes first, then by age group.
     for (auto& [swId, list] : m_rows)
-        std::sort(list.begin(), list.end(), [](const Row& a, const Row& b) {
+        std::sort(list.begin(), list.end(), [](const EntryRow& a, const EntryRow& b) {
             return std::make_tuple(num(a[0]), -num(a[1]), num(a[2])) <
                    std::make_tuple(num(b[0]), -num(b[1]), num(b[2]));
         });
@@ -620,12 +636,12 @@ bool Builder::relay(TLnxCollection* relays, const Row& sw) {
 }
 
 void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
-    static const Rows none;
+    static const std::vector<EntryRow> none;
     auto found = m_rows.find(swId);
-    const Rows& rows = found == m_rows.end() ? none : found->second;
+    const std::vector<EntryRow>& rows = found == m_rows.end() ? none : found->second;
     TLnxCollection* entries = nullptr;
     TLnxCollection* resultsC = nullptr;
-    std::vector<const Row*> later;
+    std::vector<const EntryRow*> later;
     for (const auto& m : rows) {
         const int number = num(m[0]), recType = num(m[1]);
         auto ev = m_events.find(number);
@@ -710,7 +726,7 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
         }
     }
     // The remaining entries follow the results.
-    for (const Row* m : later) {
+    for (const EntryRow* m : later) {
         if (!entries)
             entries = who->addCollection(lnx::ENTRIES);
         const int number = num((*m)[0]), recType = num((*m)[1]);
@@ -724,7 +740,7 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
     }
 }
 
-void Builder::entryBody(TLnxObject* e, const Row& m, bool isRelay, std::int64_t swId) {
+void Builder::entryBody(TLnxObject* e, const EntryRow& m, bool isRelay, std::int64_t swId) {
     const int number = num(m[0]), recType = num(m[1]), lauf = num(m[3], -1), bahn = num(m[4]);
     e->setSwimTime(lnx::TIME, static_cast<core::SwimTime>(num64(m[5])), 'E');
     if (isRelay) {
