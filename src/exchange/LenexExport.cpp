@@ -171,8 +171,6 @@ Outcome<std::unique_ptr<TLnxObject>> Builder::build() {
             m_selected.insert(rn.number());
         m_allEvents = false;
     }
-    for (const auto& r : query(m_meet, "SELECT DISTINCT Nummer, RecType FROM meldung WHERE Zeit > 10"))
-        m_withResults.insert(num64(r[0]) * 10000 + num(r[1]));
     if (results()) {
         std::string cols = "\"SW-ID\", Nummer, RecType, KatCode, Kommentar";
         for (int i = 1; i <= 30; ++i)
@@ -517,6 +515,10 @@ void Builder::clubs(TLnxObject* comp) {
             EntryRow m;
             for (int i = 0; i < 11; ++i)
                 m[static_cast<std::size_t>(i)] = st.columnInt(i);
+            // The stages with a result come from the same pass: a query of its own fetched every
+            // row of the table a second time, by its index.
+            if (m[6] > 10)
+                m_withResults.insert(m[0] * 10000 + m[1]);
             m_rows[m[9]].push_back(m);
         }
     }

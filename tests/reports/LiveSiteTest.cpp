@@ -5,9 +5,12 @@
 
 #include "reports/live/LiveSite.h"
 #include "meet/ResultsFixture.h"
+#include "store/engine/Database.h"
+#include "store/lifecycle/MeetStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,6 +129,20 @@ TEST_F(LiveSiteTest, WritesTheSiteAndThenOnlyWhatChanged) {
     std::vector<std::string> written = r->written;
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"event-007-heats.html", "event-007.json"}));
+
+    // Another program renames a swimmer, in a table this one has not written since the last run:
+    // every page that shows swimmers is composed again.
+    {
+        const store::Database& own = *store().meet().dbMeeting();
+        const QFileInfo file(QString::fromStdString(own.filePath()));
+        auto other = store::Database::open(file.path().toStdString(), file.fileName().toStdString());
+        ASSERT_TRUE(other.ok()) << other.error().text();
+        ASSERT_TRUE((*other)->exec("UPDATE schwimmer SET Name = 'Renamed' WHERE \"SW-ID\" = 3").ok());
+    }
+    EXPECT_TRUE(site.meetChanged());
+    r = site.publish();
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(read(dir() + "/event-007-heats.html").contains("Renamed"));
 }
 
 TEST_F(LiveSiteTest, AFolderThatCannotBeWrittenIsAClearErrorAndLeavesNothing) {

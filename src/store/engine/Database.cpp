@@ -207,6 +207,9 @@ Outcome<std::unique_ptr<Database>> Database::open(const std::string& dir, const 
         if (auto st = db->ensureMeta(); !st)
             return st.error();
     }
+    // A new connection starts past every serial handed out so far: whoever remembered a serial of
+    // an earlier connection to this or another file sees every table as changed.
+    db->noteUnseenChange();
     return db;
 }
 
