@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -35,17 +34,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QDialogButtonBox* importButtons(QDialog* parent, QPushButton*& run) {
-    auto* buttons = new QDialogButtonBox(parent);
-    run = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnImport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    QObject::connect(close, &QPushButton::clicked, parent, &QDialog::reject);
-    return buttons;
-}
-
 constexpr const char* kBaseSection = "TdlgBaseImport";
 
 } // namespace
@@ -63,13 +51,8 @@ BaseImportDialog::BaseImportDialog(AppContext& ctx, QWidget* parent) : QDialog(p
     m_kind->setObjectName(QStringLiteral("cbxKind"));
     m_kind->addItems(QStringLiteral("Clubs file;Swimmers file;Quebec files (folder)").split(QLatin1Char(';')));
     form->addRow(buddyLabel("lblKind", "What", m_kind), m_kind);
-    auto* row = new QHBoxLayout;
-    m_file = new QLineEdit(this);
-    m_file->setObjectName(QStringLiteral("edtFile"));
-    auto* browse = new QPushButton(QStringLiteral("Browse ..."), this);
-    browse->setObjectName(QStringLiteral("btnBrowse"));
-    row->addWidget(m_file, 1);
-    row->addWidget(browse);
+    QPushButton* browse = nullptr;
+    auto* row = fileRow(this, m_file, browse);
     form->addRow(buddyLabel("lblFile", "File or folder", m_file), row);
     m_female = new QLineEdit(this);
     m_female->setObjectName(QStringLiteral("edtFemaleCode"));
@@ -81,8 +64,7 @@ BaseImportDialog::BaseImportDialog(AppContext& ctx, QWidget* parent) : QDialog(p
     lay->addLayout(form);
     m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    QPushButton* run = nullptr;
-    lay->addWidget(importButtons(this, run));
+    QPushButton* run = addJobButtons(this, lay, "btnImport", "Import");
     m_askText = hiddenText(this, "lblAsk", "The base data's %1 are replaced by those of %2. Go on?");
     m_countsText = hiddenText(this, "lblCounts", "imported %1, skipped %2, problems %3");
     m_noFileText = hiddenText(this, "lblNoFile", "Please name the file (for Quebec: the folder) to read.");
@@ -184,19 +166,13 @@ RegistrationImportDialog::RegistrationImportDialog(AppContext& ctx, QWidget* par
     m_password->setObjectName(QStringLiteral("edtPassword"));
     m_password->setEchoMode(QLineEdit::Password);
     form->addRow(buddyLabel("lblPassword", "Password (not kept)", m_password), m_password);
-    auto* row = new QHBoxLayout;
-    m_file = new QLineEdit(this);
-    m_file->setObjectName(QStringLiteral("edtFile"));
-    auto* browse = new QPushButton(QStringLiteral("Browse ..."), this);
-    browse->setObjectName(QStringLiteral("btnBrowse"));
-    row->addWidget(m_file, 1);
-    row->addWidget(browse);
+    QPushButton* browse = nullptr;
+    auto* row = fileRow(this, m_file, browse);
     form->addRow(buddyLabel("lblFile", "Or a file fetched before", m_file), row);
     lay->addLayout(form);
     m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    QPushButton* run = nullptr;
-    lay->addWidget(importButtons(this, run));
+    QPushButton* run = addJobButtons(this, lay, "btnImport", "Import");
     m_countsText = hiddenText(this, "lblCounts", "clubs new %1, known %2; swimmers new %3, known %4");
     m_noSourceText = hiddenText(this, "lblNoSource", "Please name the service's address or a file.");
     // The address and user are kept as the command line keeps them; the password never is.

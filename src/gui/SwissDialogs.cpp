@@ -90,17 +90,9 @@ EntryDiskDialog::EntryDiskDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     m_info->setWordWrap(true);
     form->addRow(QString(), m_info);
     lay->addLayout(form);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnImport"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
+    auto* run = addJobButtons(this, lay, "btnImport", "Import");
 
     const QString chosen = q(m_ctx.settings.readString("Datenaustausch", "MeldDiskFormat", ""));
     if (const int i = m_format->findText(chosen); i >= 0)
@@ -116,7 +108,6 @@ EntryDiskDialog::EntryDiskDialog(AppContext& ctx, QWidget* parent) : QDialog(par
     connect(m_dir, &QLineEdit::editingFinished, this, &EntryDiskDialog::describe);
     connect(m_format, qOverload<int>(&QComboBox::currentIndexChanged), this, &EntryDiskDialog::formatChanged);
     connect(run, &QPushButton::clicked, this, &EntryDiskDialog::runImport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
     formatChanged();
@@ -204,17 +195,9 @@ SschvExportDialog::SschvExportDialog(AppContext& ctx, int set, QWidget* parent)
     m_phone->setObjectName(QStringLiteral("edtPhone"));
     form->addRow(buddyLabel("lblPhone", "Phone", m_phone), m_phone);
     lay->addLayout(form);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* run = buttons->addButton(QStringLiteral("Write"), QDialogButtonBox::ActionRole);
-    run->setObjectName(QStringLiteral("btnWrite"));
-    run->setDefault(true);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("btnClose"));
-    lay->addWidget(buttons);
+    auto* run = addJobButtons(this, lay, "btnWrite", "Write");
     m_dir->setText(transferDir(m_ctx));
     m_club->setText(q(m_ctx.settings.readString("TdlgSschvExport", "ClubCode", "")));
     m_contact->setText(q(m_ctx.settings.readString("TdlgSschvExport", "Contact", "")));
@@ -225,7 +208,6 @@ SschvExportDialog::SschvExportDialog(AppContext& ctx, int set, QWidget* parent)
             m_dir->setText(d);
     });
     connect(run, &QPushButton::clicked, this, &SschvExportDialog::runExport);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     dumpFormTexts(this);
     translateForm(this);
 }
@@ -276,22 +258,15 @@ SwissTimingDialog::SwissTimingDialog(AppContext& ctx, QWidget* parent) : QDialog
     resize(600, 380);
     auto* lay = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    auto* row = new QHBoxLayout;
-    m_file = new QLineEdit(this);
-    m_file->setObjectName(QStringLiteral("edtFile"));
-    auto* browse = new QPushButton(QStringLiteral("Browse ..."), this);
-    browse->setObjectName(QStringLiteral("btnBrowse"));
-    row->addWidget(m_file, 1);
-    row->addWidget(browse);
+    QPushButton* browse = nullptr;
+    auto* row = fileRow(this, m_file, browse);
     form->addRow(buddyLabel("lblFile", "File", nullptr), row);
     auto* warning = new QLabel(QStringLiteral("Existing entries and swimmers will ALL be replaced."), this);
     warning->setObjectName(QStringLiteral("lblWarning"));
     warning->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold"));
     form->addRow(QString(), warning);
     lay->addLayout(form);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("memLog"));
-    m_log->setReadOnly(true);
+    m_log = makeLogView(this);
     lay->addWidget(m_log, 1);
     auto* buttons = new QDialogButtonBox(this);
     auto* run = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::ActionRole);
