@@ -38,6 +38,25 @@ TEST(SwimTime, ParsesTypedTexts) {
         EXPECT_EQ(timeTextProblem(fine), "") << fine;
 }
 
+// What a timekeeper types: digits and separators, or the printed mark of missing hundredths; a
+// stray letter is refused instead of being read as 0 in its part.
+TEST(SwimTime, TypedTimesRefuseStrayCharacters) {
+    const ParseCase read[] = {
+        {"1:02.34", 623040}, {" 58,20 ", 582000}, {"23.4*", 234100}, {"23.4x", 234100}, {"12133", 813030},
+    };
+    for (const auto& c : read) {
+        const TypedTime t = readTypedTime(c.text);
+        EXPECT_TRUE(t.ok()) << c.text << ": " << t.problem;
+        EXPECT_EQ(t.value, c.value) << c.text;
+    }
+    for (const char* bad : {"1:2a.33", "1:02.3a4", "1:02.34x", "-1:02.34", "1:02.34s", "l:02.34", "1:02.*4", "x.45"}) {
+        const TypedTime t = readTypedTime(bad);
+        EXPECT_FALSE(t.ok()) << bad;
+        EXPECT_EQ(t.value, 0) << bad;
+        EXPECT_NE(t.problem.find("only digits"), std::string::npos) << bad << ": " << t.problem;
+    }
+}
+
 TEST(SwimTime, PrintsFixedWidth) {
     const ParseCase cases[] = {
         {" 1:23.45", 834050}, {"   23.45", 234050}, {"   23.4*", 234100},    {"", 0}, {"", 100}, {"59:59.99", kMaxTime},

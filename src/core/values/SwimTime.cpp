@@ -20,6 +20,24 @@ int readInt(std::string_view s) {
         return 0;
     return v;
 }
+// A typed time holds digits and separators only; the last part may end in the mark of missing
+// hundredths as times are printed ("23.4*"). Anything else is a slip of the keyboard: read as it
+// stands, "1:2a.33" would store 1:00.33 without a word.
+std::string strayCharacters(std::string_view t) {
+    const std::size_t lastSep = t.find_last_of(":.,");
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.' || c == ',')
+            continue;
+        // "23.4*" or "23.4x": one digit after the last separator, then the mark, then nothing.
+        const bool mark = (c == '*' || c == 'x' || c == 'X') && lastSep != std::string_view::npos && i == lastSep + 2 &&
+                          i + 1 == t.size() && std::isdigit(static_cast<unsigned char>(t[lastSep + 1]));
+        if (!mark)
+            return "only digits with ':' and '.' make a time, like 1:02.34";
+    }
+    return {};
+}
+
 } // namespace
 
 SwimTime parseTime(std::string_view text) {
@@ -106,6 +124,10 @@ TypedTime readTypedTime(std::string_view text) {
         }
         out.value = makeTime(minutes, seconds, hundredths / 10, hundredths % 10);
     } else {
+        if (std::string why = strayCharacters(t); !why.empty()) {
+            out.problem = std::move(why);
+            return out;
+        }
         if (std::string why = timeTextProblem(t); !why.empty()) {
             out.problem = std::move(why);
             return out;

@@ -46,7 +46,8 @@ std::string timeTextProblem(std::string_view text);
 // hundredths, the two before them the seconds, the rest the minutes ("12133" is 1:21.33, "5834" is
 // 58.34, "834" is 8.34); fewer than three or more than six digits, or seconds of 60 or more after
 // minutes, are refused. Blank text is no time (value 0, no problem). A text that reads as no time or
-// as more than 59:59.99 is refused too; `problem` says why in words for the user.
+// as more than 59:59.99 is refused too, and so is any character but digits, ':', '.' and ',' (a
+// trailing '*' or 'x' marks missing hundredths as in "23.4*"); `problem` says why in words for the user.
 struct TypedTime {
     SwimTime value = 0;
     std::string problem; // empty: read
