@@ -6,6 +6,8 @@
 #include "reports/live/LiveSite.h"
 #include "meet/ResultsFixture.h"
 #include "store/engine/Database.h"
+#include "store/engine/Snapshot.h"
+#include "store/engine/Statement.h"
 #include "store/lifecycle/MeetStore.h"
 
 #include <QDir>
@@ -143,6 +145,68 @@ TEST_F(LiveSiteTest, WritesTheSiteAndThenOnlyWhatChanged) {
     r = site.publish();
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(read(dir() + "/event-007-heats.html").contains("Renamed"));
+}
+
+// A run reads again only the events this program wrote since the last one: a moved entry counts
+// for the event it left, a result never moves the schedule, an entry time does, and when the
+// watching triggers went missing (rebuilding a table drops them) or a copy was restored over the
+// meet, everything is read again.
+TEST_F(LiveSiteTest, FollowsTheWritesOfThisProgramEventByEvent) {
+    exec("UPDATE abschnitte SET Datum = '2024-06-01', Zeit = '09:00:00' WHERE Nummer = 1");
+    exec("UPDATE rennen SET ANummer = 1");
+    auto triggers = [&] {
+        return sqlInts("SELECT rowid FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE 'wavelo_live%'")
+            .size();
+    };
+    auto written = [&](LiveSite& site) {
+        auto r = site.publish();
+        EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
+        std::set<std::string> out;
+        if (r)
+            out.insert(r->written.begin(), r->written.end());
+        return out;
+    };
+    {
+        LiveSite site(store(), {dir().toStdString()});
+        written(site);
+        EXPECT_GT(triggers(), 0u);
+
+        exec("UPDATE meldung SET Nummer = 8, Rang = 0 WHERE \"SW-ID\" = 4 AND Nummer = 7");
+        auto w = written(site);
+        EXPECT_TRUE(w.count("event-007-heats.html")) << "the event the entry left";
+        EXPECT_TRUE(w.count("event-008-heats.html"));
+        EXPECT_FALSE(read(dir() + "/event-007-heats.html").contains("כהן"));
+
+        exec("UPDATE meldung SET Zeit = " + std::to_string(t(1, 0, 10)) + " WHERE \"SW-ID\" = 1 AND Nummer = 7");
+        EXPECT_EQ(written(site), (std::set<std::string>{"event-007-heats.html", "event-007.json"}));
+
+        const QString before = read(dir() + "/schedule.html");
+        exec("UPDATE meldung SET RiZeit = " + std::to_string(t(9, 0, 0)) + " WHERE \"SW-ID\" = 1 AND Nummer = 7");
+        EXPECT_TRUE(written(site).count("schedule.html"));
+        EXPECT_NE(read(dir() + "/schedule.html"), before);
+
+        auto r = db().select("SELECT name FROM sqlite_temp_master WHERE type = 'trigger'");
+        ASSERT_TRUE(r.ok());
+        for (const auto& row : r->rows) // straight to SQLite: the connection notes no change for it
+            ASSERT_TRUE(store::Statement(db().handle(), "DROP TRIGGER temp.\"" + row[0].toText() + "\"").run().ok());
+        exec("UPDATE meldung SET Zeit = " + std::to_string(t(0, 59, 0)) + " WHERE \"SW-ID\" = 2 AND Nummer = 7");
+        EXPECT_TRUE(written(site).count("event-007-heats.html"));
+        EXPECT_TRUE(read(dir() + "/event-007-heats.html").contains("59.00"));
+
+        // A copy restored over the meet: no row reports it, yet the pages follow.
+        QTemporaryDir copy;
+        const QFileInfo file(QString::fromStdString(db().filePath()));
+        ASSERT_TRUE(store::snapshotDatabase(file.path().toStdString(), file.fileName().toStdString(),
+                                            (copy.path() + "/copy.sqlite").toStdString())
+                        .ok());
+        exec("UPDATE meldung SET Zeit = " + std::to_string(t(0, 58, 0)) + " WHERE \"SW-ID\" = 2 AND Nummer = 7");
+        EXPECT_TRUE(written(site).count("event-007-heats.html"));
+        ASSERT_TRUE(store::copyDatabaseInto(copy.path().toStdString(), "copy.sqlite", db()).ok());
+        EXPECT_TRUE(written(site).count("event-007-heats.html"));
+        EXPECT_TRUE(read(dir() + "/event-007-heats.html").contains("59.00"));
+        EXPECT_GT(triggers(), 0u) << "watching again";
+    }
+    EXPECT_EQ(triggers(), 0u) << "the triggers go with the publisher";
 }
 
 TEST_F(LiveSiteTest, AFolderThatCannotBeWrittenIsAClearErrorAndLeavesNothing) {

@@ -1,6 +1,7 @@
 #include "reports/live/LiveSite.h"
 
 #include "core/settings/SafeFile.h"
+#include "core/settings/TVelIniFile.h"
 #include "core/values/Nations.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
@@ -26,7 +27,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace wavelo::reports {
@@ -203,24 +207,45 @@ std::string page(const PageFrame& f, const std::string& title, const std::string
 
 std::uint64_t mix(std::uint64_t h, const std::string& s) { return h * 1099511628211ULL ^ std::hash<std::string>{}(s); }
 
+LiveFile liveFile(std::string name, std::string content) {
+    LiveFile f{std::move(name), std::move(content), 0};
+    f.hash = mix(0, f.content);
+    return f;
+}
+
 // Every row of a query hashed on its own and the hashes added up, per value of the first column
 // and over all rows: the sum does not depend on the order the rows come in, so the engine sorts
 // nothing, and no row is turned into values first - the live site digests the meet on every run.
+// `part` sums a second hash over some of the columns only (what the schedule estimate reads).
+struct RowSums {
+    std::uint64_t all = 0, part = 0;
+};
+void sumRows(store::Statement& st, const std::vector<int>& partColumns,
+             const std::function<void(int key, const RowSums&)>& add) {
+    const int columns = st.columnCount();
+    while (st.next()) {
+        RowSums r;
+        r.all = 14695981039346656037ULL;
+        r.part = r.all;
+        for (int i = 0; i < columns; ++i) {
+            const std::uint64_t v = std::hash<std::string_view>{}(st.columnView(i));
+            r.all = (r.all ^ v) * 1099511628211ULL + static_cast<std::uint64_t>(i);
+            if (std::find(partColumns.begin(), partColumns.end(), i) != partColumns.end())
+                r.part = (r.part ^ v) * 1099511628211ULL + static_cast<std::uint64_t>(i);
+        }
+        add(columns > 0 ? static_cast<int>(st.columnInt(0)) : 0, r);
+    }
+}
+
 void digestRows(const store::Database& db, const std::string& sql, LiveDigest& out) {
     out = LiveDigest{};
     store::Statement st(db.handle(), sql);
     if (!st.ok())
         return;
-    const int columns = st.columnCount();
-    while (st.next()) {
-        std::uint64_t h = 14695981039346656037ULL;
-        for (int i = 0; i < columns; ++i)
-            h = (h ^ std::hash<std::string_view>{}(st.columnView(i))) * 1099511628211ULL +
-                static_cast<std::uint64_t>(i);
-        const int key = columns > 0 ? static_cast<int>(st.columnInt(0)) : 0;
-        out.byKey[key] += h;
-        out.all += h;
-    }
+    sumRows(st, {}, [&](int key, const RowSums& r) {
+        out.byKey[key] += r.all;
+        out.all += r.all;
+    });
 }
 
 struct EventRow {
@@ -250,7 +275,177 @@ std::string roundState(const std::vector<const EventRow*>& rs) {
 
 } // namespace
 
-LiveSite::LiveSite(store::MeetStore& store, LiveSiteOptions options) : m_store(store), m_options(std::move(options)) {}
+// The event rows this connection changed since the last run. Temporary triggers note the event
+// number of every `meldung` and `resultate` row written, so a run re-reads only those events
+// instead of every entry of the meet. They see this connection only: another program's commits move
+// the data version and bring a full read, as does a trigger gone missing (rebuilding a table drops
+// its triggers).
+struct LiveSite::Tracker {
+    struct Table {
+        Table(const char* n, std::string c, std::vector<int> part)
+            : name(n), columns(std::move(c)), partColumns(std::move(part)) {}
+        const char* name;
+        std::string columns;          // the first one is the event number
+        std::vector<int> partColumns; // what the schedule estimate reads of a row
+        bool valid = false;
+        const store::Database* db = nullptr;
+        std::int64_t other = -1;
+        std::uint64_t unseen = 0; // the connection's serial of changes no row reported
+        LiveDigest digest;
+        std::map<int, std::uint64_t> partByKey;
+        std::uint64_t partAll = 0;
+    };
+    std::array<Table, 2> tables{
+        Table{"meldung",
+              "Nummer, \"SW-ID\", RecType, KatCode, Lauf, Bahn, Zeit, SortCode, Rang, DispRang, Punkte, RiZeit, "
+              "IstZielRicht",
+              {2, 4, 11}},
+        Table{"resultate", "Nummer, *", {}}};
+    std::string prefix; // of the temporary table and triggers, one set per publisher
+    const store::Database* armedOn = nullptr;
+
+    explicit Tracker(int id) : prefix("wavelo_live" + std::to_string(id)) {}
+
+    // Straight to the connection: these touch no table of the meet, so no cached reading of one may
+    // be dropped for them.
+    static bool run(store::Database& db, const std::string& sql) {
+        store::Statement st(db.handle(), sql);
+        return st.ok() && st.run();
+    }
+
+    std::vector<std::string> triggerNames() const {
+        std::vector<std::string> out;
+        for (const auto& t : tables)
+            for (const char* what : {"_i", "_u", "_d"})
+                out.push_back(prefix + "_" + t.name + what);
+        return out;
+    }
+
+    // Whether the triggers have been watching since the last run; when not they are set up now and
+    // false is returned, so everything is read once.
+    bool arm(store::Database& db) {
+        if (armedOn == &db) {
+            std::string names;
+            for (const auto& n : triggerNames())
+                names += (names.empty() ? "'" : ",'") + n + "'";
+            store::Statement st(db.handle(),
+                                "SELECT count(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name IN (" + names +
+                                    ")");
+            if (st.ok() && st.next() && st.columnInt(0) == static_cast<std::int64_t>(triggerNames().size()))
+                return true;
+        }
+        armedOn = nullptr;
+        bool ok = run(db, "CREATE TEMP TABLE IF NOT EXISTS " + prefix +
+                              "(tbl INTEGER, event INTEGER, PRIMARY KEY (tbl, event)) WITHOUT ROWID");
+        for (std::size_t i = 0; ok && i < tables.size(); ++i) {
+            const std::string t = tables[i].name, k = std::to_string(i);
+            const std::string head = "CREATE TEMP TRIGGER IF NOT EXISTS " + prefix + "_" + t;
+            const std::string into = " BEGIN INSERT OR IGNORE INTO " + prefix + " VALUES ";
+            ok = run(db, head + "_i AFTER INSERT ON main." + t + into + "(" + k + ", new.Nummer); END") &&
+                 run(db, head + "_u AFTER UPDATE ON main." + t + into + "(" + k + ", old.Nummer), (" + k +
+                             ", new.Nummer); END") &&
+                 run(db, head + "_d AFTER DELETE ON main." + t + into + "(" + k + ", old.Nummer); END");
+        }
+        (void)run(db, "DELETE FROM " + prefix);
+        if (ok)
+            armedOn = &db;
+        return false;
+    }
+
+    // The events written since the last call, per table; an event without a number is `nullopt`.
+    std::array<std::set<std::optional<int>>, 2> take(store::Database& db) {
+        std::array<std::set<std::optional<int>>, 2> out;
+        store::Statement st(db.handle(), "SELECT tbl, event FROM " + prefix);
+        while (st.ok() && st.next()) {
+            const auto t = static_cast<std::size_t>(st.columnInt(0));
+            if (t < out.size())
+                out[t].insert(st.columnIsNull(1) ? std::nullopt
+                                                 : std::optional<int>(static_cast<int>(st.columnInt(1))));
+        }
+        (void)run(db, "DELETE FROM " + prefix);
+        return out;
+    }
+
+    void disarm(store::Database& db) {
+        for (const auto& n : triggerNames())
+            (void)run(db, "DROP TRIGGER IF EXISTS temp." + n);
+        (void)run(db, "DROP TABLE IF EXISTS temp." + prefix);
+        armedOn = nullptr;
+    }
+
+    static void readAll(const store::Database& db, Table& t) {
+        t.digest = LiveDigest{};
+        t.partByKey.clear();
+        t.partAll = 0;
+        store::Statement st(db.handle(), "SELECT " + t.columns + " FROM " + t.name);
+        if (!st.ok())
+            return;
+        sumRows(st, t.partColumns, [&](int key, const RowSums& r) {
+            t.digest.byKey[key] += r.all;
+            t.digest.all += r.all;
+            t.partByKey[key] += r.part;
+            t.partAll += r.part;
+        });
+    }
+
+    // Sums of one event read again; the totals move by the difference.
+    static bool readEvent(const store::Database& db, Table& t, int event) {
+        store::Statement st(db.handle(), "SELECT " + t.columns + " FROM " + t.name + " WHERE Nummer = ?1");
+        if (!st.ok())
+            return false;
+        st.bind(1, store::Value(static_cast<std::int64_t>(event)));
+        RowSums sum;
+        bool any = false;
+        bool foreign = false;
+        sumRows(st, t.partColumns, [&](int key, const RowSums& r) {
+            foreign = foreign || key != event;
+            sum.all += r.all;
+            sum.part += r.part;
+            any = true;
+        });
+        if (foreign)
+            return false; // a number stored as text, say: only a full read keys it as before
+        t.digest.all += sum.all - t.digest.byKey[event];
+        t.partAll += sum.part - t.partByKey[event];
+        // An event without rows has no key, as after a full read.
+        if (any) {
+            t.digest.byKey[event] = sum.all;
+            t.partByKey[event] = sum.part;
+        } else {
+            t.digest.byKey.erase(event);
+            t.partByKey.erase(event);
+        }
+        return true;
+    }
+};
+
+// The schedule estimate of the whole meet: only entries' heats and entry times, the events, the
+// sessions and the meet's own settings move it, never a result.
+struct LiveSite::ScheduleCache {
+    bool valid = false;
+    std::uint64_t key = 0;
+    std::string html;
+    QJsonArray json;
+    LiveFile page;
+};
+
+namespace {
+int nextPublisherId() {
+    static std::atomic<int> id{0};
+    return ++id;
+}
+} // namespace
+
+LiveSite::LiveSite(store::MeetStore& store, LiveSiteOptions options)
+    : m_store(store), m_options(std::move(options)), m_tracker(std::make_unique<Tracker>(nextPublisherId())),
+      m_schedule(std::make_unique<ScheduleCache>()) {}
+
+LiveSite::~LiveSite() {
+    // The triggers cost every later write a row: they go with the publisher. A meet closed since
+    // took them along.
+    if (auto* db = m_store.meet().dbMeeting(); db && db == m_tracker->armedOn)
+        m_tracker->disarm(*db);
+}
 
 std::pair<std::uint64_t, std::int64_t> LiveSite::version() const {
     auto* db = m_store.meet().dbMeeting();
@@ -292,11 +487,31 @@ Outcome<LiveSiteSummary> LiveSite::publish() {
         }
         return c.digest;
     };
+    // The entries and result details change with every heat: only the events this connection wrote
+    // since the last run are read again, unless the triggers were not watching or another program
+    // wrote.
+    Tracker& tracker = *m_tracker;
+    const bool watched = tracker.arm(*dbp);
+    const auto written = watched ? tracker.take(*dbp) : decltype(tracker.take(*dbp)){};
+    // A table nothing writes moves only with what no row reports: a restored copy, a rollback.
+    const std::uint64_t unseen = db.tableSerial("wavelo_live_unseen");
+    for (std::size_t i = 0; i < tracker.tables.size(); ++i) {
+        Tracker::Table& t = tracker.tables[i];
+        bool full =
+            !watched || !t.valid || t.db != &db || t.other != m_seen.second || m_seen.second < 0 || t.unseen != unseen;
+        t.valid = false; // until read: a failure half-way leaves no digest behind that looks whole
+        for (auto it = written[i].begin(); !full && it != written[i].end(); ++it)
+            full = !*it || !Tracker::readEvent(db, t, **it);
+        if (full)
+            Tracker::readAll(db, t);
+        t.valid = true;
+        t.db = &db;
+        t.other = m_seen.second;
+        t.unseen = unseen;
+    }
+    const LiveDigest& entries = tracker.tables[0].digest;
+    const LiveDigest& details = tracker.tables[1].digest;
     std::map<int, std::uint64_t> eventDigest;
-    const LiveDigest& entries =
-        digest("meldung", "SELECT Nummer, \"SW-ID\", RecType, KatCode, Lauf, Bahn, Zeit, "
-                          "SortCode, Rang, DispRang, Punkte, RiZeit, IstZielRicht FROM meldung");
-    const LiveDigest& details = digest("resultate", "SELECT Nummer, * FROM resultate");
     eventDigest = entries.byKey;
     for (const auto& [key, h] : details.byKey)
         eventDigest[key] = mix(eventDigest[key], std::to_string(h));
@@ -608,21 +823,22 @@ Outcome<LiveSiteSummary> LiveSite::publish() {
             rj["startList"] = startJson;
             rj["page"] = q(livePageName(ev.number, round));
             roundsJson.append(rj);
-            ef.files.emplace_back(livePageName(ev.number, round),
-                                  page(frame, eventTitle(ev) + " - " + roundName(round), nav, body));
+            ef.files.push_back(liveFile(livePageName(ev.number, round),
+                                        page(frame, eventTitle(ev) + " - " + roundName(round), nav, body)));
         }
         QJsonObject ej{{"number", ev.number},        {"discipline", q(ev.discipline)},
                        {"gender", q(ev.genderText)}, {"ages", q(ev.ageText)},
                        {"relay", ev.relay},          {"state", q(ef.state)},
                        {"start", q(startOf(ev))},    {"records", recordJson},
                        {"rounds", roundsJson}};
-        ef.files.emplace_back(liveJsonName(ev.number), QJsonDocument(QJsonObject{{"meet", q(md.name())}, {"event", ej}})
-                                                           .toJson(QJsonDocument::Indented)
-                                                           .toStdString());
+        ef.files.push_back(
+            liveFile(liveJsonName(ev.number), QJsonDocument(QJsonObject{{"meet", q(md.name())}, {"event", ej}})
+                                                  .toJson(QJsonDocument::Indented)
+                                                  .toStdString()));
     }
 
-    // The overview, the schedule and the meet's JSON: small, composed every time.
-    std::vector<std::pair<std::string, std::string>> files;
+    // The overview and the meet's JSON: small, composed every time.
+    std::vector<LiveFile> files;
     const auto periods = rows(db, "SELECT Nummer, Datum, Zeit, Titel FROM abschnitte ORDER BY Nummer");
     auto periodTitle = [&](const std::vector<store::Value>& r) {
         std::string t = w(WSession) + " " + r[0].toText();
@@ -698,16 +914,22 @@ Outcome<LiveSiteSummary> LiveSite::publish() {
         index += "<p>" + e(w(WNoEntries)) + "</p>\n";
     const std::string indexNav = "<span class=\"here\">" + e(w(WOverview)) + "</span><a href=\"schedule.html\">" +
                                  e(w(WSchedule)) + "</a><a href=\"meet.json\">JSON</a>";
-    files.emplace_back("index.html", page(frame, frame.title + " - " + w(WLive), indexNav, index));
+    files.push_back(liveFile("index.html", page(frame, frame.title + " - " + w(WLive), indexNav, index)));
 
     // The schedule: the start of every item estimated from its period's start and the heats before.
-    std::string sched;
-    QJsonArray schedJson;
-    {
-        meet::ScheduleOptions so;
-        so.write = false;
-        for (const auto& r : periods)
-            so.periods += r[0].toText() + " ";
+    // Composed again only when what it is estimated from changed.
+    meet::ScheduleOptions so;
+    so.write = false;
+    for (const auto& r : periods)
+        so.periods += r[0].toText() + " ";
+    const int per50 = m_store.meetingIni() ? m_store.meetingIni()->readInteger("Special", "timeFor50m", 45) : 45;
+    const std::uint64_t scheduleKey =
+        mix(mix(shared, std::to_string(tracker.tables[0].partAll)), so.periods + "/" + std::to_string(per50));
+    ScheduleCache& cache = *m_schedule;
+    if (!cache.valid || cache.key != scheduleKey) {
+        cache = ScheduleCache{};
+        std::string& sched = cache.html;
+        QJsonArray& schedJson = cache.json;
         if (auto est = meet::computeSchedule(m_store, so)) {
             for (const auto& period : *est) {
                 std::string title = w(WSession) + " " + std::to_string(period.number);
@@ -743,12 +965,15 @@ Outcome<LiveSiteSummary> LiveSite::publish() {
                 schedJson.append(QJsonObject{{"session", period.number}, {"items", items}});
             }
         }
+        if (sched.empty())
+            sched = "<p>" + e(w(WNoEntries)) + "</p>\n";
+        const std::string schedNav =
+            "<a href=\"index.html\">" + e(w(WOverview)) + "</a><span class=\"here\">" + e(w(WSchedule)) + "</span>";
+        cache.page = liveFile("schedule.html", page(frame, frame.title + " - " + w(WSchedule), schedNav, sched));
+        cache.key = scheduleKey;
+        cache.valid = true;
     }
-    if (sched.empty())
-        sched = "<p>" + e(w(WNoEntries)) + "</p>\n";
-    const std::string schedNav =
-        "<a href=\"index.html\">" + e(w(WOverview)) + "</a><span class=\"here\">" + e(w(WSchedule)) + "</span>";
-    files.emplace_back("schedule.html", page(frame, frame.title + " - " + w(WSchedule), schedNav, sched));
+    const QJsonArray& schedJson = cache.json;
     QJsonObject meetJson{{"name", q(md.name())},
                          {"place", q(md.place())},
                          {"nation", q(md.nation())},
@@ -757,10 +982,14 @@ Outcome<LiveSiteSummary> LiveSite::publish() {
                          {"language", q(w(WLang))},
                          {"sessions", sessionsJson},
                          {"schedule", schedJson}};
-    files.emplace_back("meet.json", QJsonDocument(meetJson).toJson(QJsonDocument::Indented).toStdString());
-    files.emplace_back("style.css", kStyle);
+    files.push_back(liveFile("meet.json", QJsonDocument(meetJson).toJson(QJsonDocument::Indented).toStdString()));
+    files.push_back(liveFile("style.css", kStyle));
+    std::vector<const LiveFile*> all{&cache.page};
+    for (const auto& f : files)
+        all.push_back(&f);
     for (const auto& [number, ef] : m_events)
-        files.insert(files.end(), ef.files.begin(), ef.files.end());
+        for (const auto& f : ef.files)
+            all.push_back(&f);
 
     // Only now the folder: nothing is written unless every page could be composed.
     const QString dir = q(m_options.directory);
@@ -769,15 +998,16 @@ Outcome<LiveSiteSummary> LiveSite::publish() {
     if (!QFileInfo(dir).isWritable())
         return makeError("the folder cannot be written to", m_options.directory);
     LiveSiteSummary sum;
-    for (const auto& [name, content] : files) {
-        const std::uint64_t h = mix(0, content);
+    for (const LiveFile* f : all) {
+        const std::string& name = f->name;
+        const std::uint64_t h = f->hash;
         const QString path = QDir(dir).filePath(q(name));
         auto it = m_written.find(name);
         if (it != m_written.end() && it->second == h && QFileInfo::exists(path)) {
             ++sum.unchanged;
             continue;
         }
-        if (auto st = core::writeFileAtomically(path.toStdString(), content); !st) {
+        if (auto st = core::writeFileAtomically(path.toStdString(), f->content); !st) {
             m_written.erase(name);
             return st.error();
         }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,9 +47,18 @@ struct LiveDigest {
     std::uint64_t all = 0;
 };
 
+// A composed file with the hash of its content, so an unchanged file costs no hashing.
+struct LiveFile {
+    std::string name, content;
+    std::uint64_t hash = 0;
+};
+
 class LiveSite {
 public:
     LiveSite(store::MeetStore& store, LiveSiteOptions options);
+    ~LiveSite();
+    LiveSite(const LiveSite&) = delete;
+    LiveSite& operator=(const LiveSite&) = delete;
 
     // Composes the site and writes what changed. The folder is created when missing; a folder that
     // cannot be written is an error before any file is touched.
@@ -63,10 +73,12 @@ public:
 private:
     struct EventFiles {
         std::uint64_t digest = 0;
-        std::string state;                                      // scheduled, seeded, running, ranked
-        std::vector<std::pair<int, std::string>> rounds;        // round code and its state
-        std::vector<std::pair<std::string, std::string>> files; // name and content
+        std::string state;                               // scheduled, seeded, running, ranked
+        std::vector<std::pair<int, std::string>> rounds; // round code and its state
+        std::vector<LiveFile> files;
     };
+    struct Tracker;
+    struct ScheduleCache;
     std::pair<std::uint64_t, std::int64_t> version() const;
 
     store::MeetStore& m_store;
@@ -80,6 +92,8 @@ private:
         LiveDigest digest;
     };
     std::map<std::string, CachedDigest> m_digests; // by query
+    std::unique_ptr<Tracker> m_tracker;            // the event rows this connection changed
+    std::unique_ptr<ScheduleCache> m_schedule;
     std::uint64_t m_sharedDigest = 0;
     std::map<int, EventFiles> m_events;             // composed pages by event number
     std::map<std::string, std::uint64_t> m_written; // file name and the hash of what is there
