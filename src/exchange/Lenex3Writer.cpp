@@ -123,9 +123,11 @@ public:
         if (comp->findCollection(lnx::CLUBS))
             m_clubs = m.append_child("CLUBS");
     }
-    void streamClub(const TLnxObject& c) {
+    void streamClub(const TLnxObject& c, const Lenex3Rows* rows) {
+        m_plain = rows;
         if (m_clubs)
             club(m_clubs, &c);
+        m_plain = nullptr;
     }
     void tail() {
         if (m_comp)
@@ -503,7 +505,74 @@ private:
         });
     }
 
+    // The rows handed over without a tree: the same elements and attributes as from the tree.
+    void plainRows(pugi::xml_node who, const std::vector<Lenex3Row>& rows) {
+        pugi::xml_node results, entries;
+        auto heatAndLane = [&](pugi::xml_node x, const Lenex3Row& r) {
+            if (r.hasHeat && r.heat > 0) {
+                attr(x, "heatid", std::to_string(heatId(r.eventId, r.heat)));
+                attr(x, "lane", std::to_string(r.lane));
+                m_heats[r.eventId].insert(r.heat);
+            }
+        };
+        auto positions = [&](pugi::xml_node parent, const Lenex3Row& r) {
+            pugi::xml_node c;
+            for (const auto& pos : r.positions) {
+                if (!c)
+                    c = parent.append_child("RELAYPOSITIONS");
+                auto x = c.append_child("RELAYPOSITION");
+                attr(x, "number", std::to_string(pos.number));
+                attr(x, "athleteid", pos.athlete != 0 ? std::to_string(pos.athlete) : std::string());
+                attr(x, "reactiontime", reaction3(pos.reaction));
+            }
+        };
+        for (const Lenex3Row& r : rows) {
+            if (!r.result)
+                continue;
+            if (!results)
+                results = who.append_child("RESULTS");
+            auto x = results.append_child("RESULT");
+            const int id = ++m_nextResult;
+            if (r.rank > 0)
+                m_places[r.eventId].push_back({r.hasAgeGroup ? r.ageGroup : 0, r.rank, id});
+            attr(x, "resultid", std::to_string(id));
+            attr(x, "eventid", std::to_string(r.eventId));
+            heatAndLane(x, r);
+            attr(x, "swimtime", swimTime3(parseLnxTime(r.time, 'A')));
+            attr(x, "status", status3(r.status));
+            attr(x, "points", r.points != 0 ? std::to_string(r.points) : std::string());
+            attr(x, "reactiontime", reaction3(r.reaction));
+            attr(x, "comment", r.comment);
+            if (!r.splits.empty()) {
+                auto s = x.append_child("SPLITS");
+                for (const auto& [distance, time] : r.splits) {
+                    auto sp = s.append_child("SPLIT");
+                    attr(sp, "distance", std::to_string(distance));
+                    attr(sp, "swimtime", swimTime3(parseLnxTime(time, 'A')));
+                }
+            }
+            positions(x, r);
+        }
+        for (const Lenex3Row& r : rows) {
+            if (r.result)
+                continue;
+            if (!entries)
+                entries = who.append_child("ENTRIES");
+            auto x = entries.append_child("ENTRY");
+            attr(x, "eventid", std::to_string(r.eventId));
+            attr(x, "entrytime", swimTime3(parseLnxTime(r.time, 'A')));
+            attr(x, "agegroupid", r.hasAgeGroup ? std::to_string(r.ageGroup) : std::string());
+            heatAndLane(x, r);
+            positions(x, r);
+        }
+    }
+
     void rows(pugi::xml_node who, const TLnxObject* p) {
+        if (m_plain)
+            if (auto it = m_plain->find(p); it != m_plain->end()) {
+                plainRows(who, it->second);
+                return;
+            }
         pugi::xml_node results;
         each(p, lnx::RESULTS, [&](const TLnxObject* r) {
             if (!results)
@@ -575,6 +644,7 @@ private:
         int cid, rank, resultId;
     };
     const Lenex3Frame* m_frame = nullptr;
+    const Lenex3Rows* m_plain = nullptr;
     bool m_streaming = false;
     int m_nextResult = 0;
     const TLnxObject* m_comp = nullptr;
@@ -706,7 +776,7 @@ Lenex3Stream::Lenex3Stream(int ageYear, std::string ageDate, int ageRule, Lenex3
 Lenex3Stream::~Lenex3Stream() = default;
 
 void Lenex3Stream::begin(const TLnxObject& root) { m->writer.head(m->doc, root); }
-void Lenex3Stream::club(const TLnxObject& club) { m->writer.streamClub(club); }
+void Lenex3Stream::club(const TLnxObject& club, const Lenex3Rows* rows) { m->writer.streamClub(club, rows); }
 Outcome<std::string> Lenex3Stream::finish() {
     m->writer.tail();
     return finishDocument(m->doc);

@@ -128,10 +128,14 @@ private:
     void clubs(TLnxObject* comp);
     bool person(TLnxCollection* persons, const Row& sw, const std::string& clubNation);
     bool relay(TLnxCollection* relays, const Row& sw);
-    void rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay);
-    void entryBody(TLnxObject* e, const EntryRow& m, bool isRelay, std::int64_t swId);
+    // The results and entries of a swimmer or relay, into the tree or (streaming) handed over
+    // beside it; the number of rows.
+    int rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay);
+    std::vector<Lenex3Row> rowList(std::int64_t swId, bool isRelay);
+    Lenex3Row entry(const EntryRow& m, int eid, bool withAgeGroup, bool isRelay, std::int64_t swId);
     // The legs from `d`, the reaction and take-over values from `own` (the round's own row).
-    void positions(TLnxObject* parent, const Details* d, const Details* own, int legs, bool withRt);
+    void positions(Lenex3Row& row, const Details* d, const Details* own, int legs, bool withRt);
+    static void toTree(TLnxObject* who, const std::vector<Lenex3Row>& rows);
     const Details* details(std::int64_t swId, int event, int round, int katCode, bool fallback = true) const;
     int ageYear() const { return m_main.ageDate().isValid() ? m_main.ageDate().year() : QDate::currentDate().year(); }
     bool results() const {
@@ -156,6 +160,7 @@ private:
     std::set<int> m_selected;
     bool m_allEvents = true;
     Lenex3Stream* m_stream = nullptr;
+    Lenex3Rows* m_plainRows = nullptr; // while streaming: the rows of the club being written
     TLnxObject* m_root = nullptr;
 };
 
@@ -569,6 +574,8 @@ void Builder::clubs(TLnxObject* comp) {
         }
         TLnxCollection* persons = club->addCollection(lnx::PERSONS);
         TLnxCollection* relays = club->addCollection(lnx::RELAYS);
+        Lenex3Rows plain;
+        m_plainRows = m_stream ? &plain : nullptr;
         int persons0 = 0, relays0 = 0;
         for (const auto& sw : swimmersByClub[upper(code)]) {
             if (num(sw[7]))
@@ -576,6 +583,7 @@ void Builder::clubs(TLnxObject* comp) {
             else
                 persons0 += person(persons, sw, nation) ? 1 : 0;
         }
+        m_plainRows = nullptr;
         if (persons0 == 0 && relays0 == 0)
             continue;
         m_report.persons += persons0;
@@ -583,7 +591,7 @@ void Builder::clubs(TLnxObject* comp) {
         ++m_report.clubs;
         if (m_stream) {
             club->pruneEmpty();
-            m_stream->club(*club);
+            m_stream->club(*club, &plain);
         } else {
             clubs->append(std::move(club));
         }
@@ -629,20 +637,31 @@ bool Builder::relay(TLnxCollection* relays, const Row& sw) {
             cat->setInteger(lnx::MAX, age > 98 ? b.year() : -1);
         }
     }
-    rowsOf(r.get(), swId, true);
-    if (!r->findCollection(lnx::ENTRIES) && !r->findCollection(lnx::RESULTS))
+    if (rowsOf(r.get(), swId, true) == 0)
         return false;
     TLnxObject* stored = static_cast<TLnxObject*>(relays->append(std::move(r)));
     stored->setId(static_cast<int>(swId));
     return true;
 }
 
-void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
-    static const std::vector<EntryRow> none;
+int Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
+    std::vector<Lenex3Row> list = rowList(swId, isRelay);
+    const int n = static_cast<int>(list.size());
+    if (n == 0)
+        return 0;
+    if (m_plainRows)
+        (*m_plainRows)[who] = std::move(list);
+    else
+        toTree(who, list);
+    return n;
+}
+
+std::vector<Lenex3Row> Builder::rowList(std::int64_t swId, bool isRelay) {
+    std::vector<Lenex3Row> out;
     auto found = m_rows.find(swId);
-    const std::vector<EntryRow>& rows = found == m_rows.end() ? none : found->second;
-    TLnxCollection* entries = nullptr;
-    TLnxCollection* resultsC = nullptr;
+    if (found == m_rows.end())
+        return out;
+    const std::vector<EntryRow>& rows = found->second;
     std::vector<const EntryRow*> later;
     for (const auto& m : rows) {
         const int number = num(m[0]), recType = num(m[1]);
@@ -655,12 +674,7 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
         if (!results()) {
             if (recType != core::stage::Prelim || sortCode == 3)
                 continue;
-            if (!entries)
-                entries = who->addCollection(lnx::ENTRIES);
-            TLnxObject* e = entries->addItem();
-            e->setInteger(lnx::EID, number * 10);
-            entryBody(e, m, isRelay, swId);
-            ++m_report.entries;
+            out.push_back(entry(m, number * 10, false, isRelay, swId));
             continue;
         }
         const int offset = phaseOffset(recType);
@@ -671,108 +685,164 @@ void Builder::rowsOf(TLnxObject* who, std::int64_t swId, bool isRelay) {
         const bool swum =
             m_withResults.count(static_cast<std::int64_t>(number) * 10000 + recType) && (zeit > 10 || sortCode != 0);
         const int katCode = num(m[2]);
-        if (swum) {
-            if (!resultsC)
-                resultsC = who->addCollection(lnx::RESULTS);
-            TLnxObject* r = resultsC->addItem();
-            r->setInteger(lnx::EID, eid);
-            if (m_multiCat.count(eid) && katCode != 99)
-                r->setInteger(lnx::CID, katCode);
-            if (sortCode != 0) {
-                r->setInteger(lnx::RANK, -1);
-                r->setText(lnx::CODE, sortCode == 1                    ? "EX"
-                                      : sortCode == 3 || sortCode == 6 ? "DNS"
-                                      : sortCode == 4                  ? "DNF"
-                                                                       : "DQ");
-            } else {
-                const int rang = num(m[8]);
-                r->setInteger(lnx::RANK, rang == 0 ? -1 : rang);
-                // International Point Score points are not the table's points a results file names.
-                if (m_pointTable && !m_pointTableIps && num(m[10]) > 0)
-                    r->setInteger(lnx::POINTS, num(m[10]));
-            }
-            const Details* d = details(swId, number, recType, katCode);
-            // Lenex 3.0 keeps the heat and lane of a swum result; the dialect's RESULT has neither.
-            if (m_opt.dialect == LenexDialect::Lenex3 && lauf >= 0 && num(m[4]) > 0) {
-                r->setInteger(lnx::HEAT, recType >= 10 && recType <= 40 ? recType / 10 : lauf);
-                r->setInteger(lnx::LANE, num(m[4]));
-            }
-            r->setSwimTime(lnx::TIME, zeit, sortCode > 1 ? 'I' : 'V');
-            const EventInfo& e = ev->second;
-            const int slots = e.legs * e.legDistance / 50;
-            // Splits, reaction time and comment are the round's own; only the legs carry over.
-            const Details* own = details(swId, number, recType, katCode, false);
-            if (sortCode <= 1 && own && slots > 1) {
-                TLnxCollection* splits = nullptr;
-                for (int i = 1; i <= slots && i <= 30; ++i) {
-                    const core::SwimTime t = own->splits[static_cast<std::size_t>(i - 1)];
-                    if (t <= 10)
-                        continue;
-                    if (!splits)
-                        splits = r->addCollection(lnx::SPLITS);
-                    splits->addDataItem(formatLnxTime(t, 'V'))
-                        ->setAttribute(TLnxAttribute::lxaDIS, std::to_string(i * 50));
-                }
-            }
-            if (own) {
-                r->setText(lnx::COMMENT, own->comment);
-                r->setText(lnx::RT, reactionText(own->takeOvers[0]));
-            }
-            if (isRelay)
-                positions(r, d, own, e.legs, true);
-            ++m_report.results;
-        } else {
+        if (!swum) {
             if (m_opt.finalResultsOnly || sortCode == 3)
                 continue;
             later.push_back(&m);
+            continue;
         }
+        Lenex3Row r;
+        r.result = true;
+        r.eventId = eid;
+        if (m_multiCat.count(eid) && katCode != 99) {
+            r.hasAgeGroup = true;
+            r.ageGroup = katCode;
+        }
+        if (sortCode != 0) {
+            r.rank = -1;
+            r.status = sortCode == 1 ? "EX" : sortCode == 3 || sortCode == 6 ? "DNS" : sortCode == 4 ? "DNF" : "DQ";
+        } else {
+            const int rang = num(m[8]);
+            r.rank = rang == 0 ? -1 : rang;
+            // International Point Score points are not the table's points a results file names.
+            if (m_pointTable && !m_pointTableIps && num(m[10]) > 0)
+                r.points = num(m[10]);
+        }
+        const Details* d = details(swId, number, recType, katCode);
+        // Lenex 3.0 keeps the heat and lane of a swum result; the dialect's RESULT has neither.
+        if (m_opt.dialect == LenexDialect::Lenex3 && lauf >= 0 && num(m[4]) > 0) {
+            r.hasHeat = true;
+            r.heat = recType >= 10 && recType <= 40 ? recType / 10 : lauf;
+            r.lane = num(m[4]);
+        }
+        r.time = zeit ? formatLnxTime(zeit, sortCode > 1 ? 'I' : 'V') : std::string();
+        const EventInfo& e = ev->second;
+        const int slots = e.legs * e.legDistance / 50;
+        // Splits, reaction time and comment are the round's own; only the legs carry over.
+        const Details* own = details(swId, number, recType, katCode, false);
+        if (sortCode <= 1 && own && slots > 1)
+            for (int i = 1; i <= slots && i <= 30; ++i) {
+                const core::SwimTime t = own->splits[static_cast<std::size_t>(i - 1)];
+                if (t > 10)
+                    r.splits.emplace_back(i * 50, formatLnxTime(t, 'V'));
+            }
+        if (own) {
+            r.hasOwn = true;
+            r.comment = own->comment;
+            r.reaction = reactionText(own->takeOvers[0]);
+        }
+        if (isRelay)
+            positions(r, d, own, e.legs, true);
+        ++m_report.results;
+        out.push_back(std::move(r));
     }
     // The remaining entries follow the results.
     for (const EntryRow* m : later) {
-        if (!entries)
-            entries = who->addCollection(lnx::ENTRIES);
         const int number = num((*m)[0]), recType = num((*m)[1]);
-        const int offset = phaseOffset(recType);
-        TLnxObject* e = entries->addItem();
-        e->setInteger(lnx::EID, number * 10 + offset);
-        if (recType != core::stage::Prelim && m_multiCat.count(number * 10 + offset))
-            e->setInteger(lnx::CID, num((*m)[2]));
-        entryBody(e, *m, isRelay, swId);
-        ++m_report.entries;
+        const int eid = number * 10 + phaseOffset(recType);
+        out.push_back(entry(*m, eid, recType != core::stage::Prelim && m_multiCat.count(eid), isRelay, swId));
     }
+    return out;
 }
 
-void Builder::entryBody(TLnxObject* e, const EntryRow& m, bool isRelay, std::int64_t swId) {
+Lenex3Row Builder::entry(const EntryRow& m, int eid, bool withAgeGroup, bool isRelay, std::int64_t swId) {
     const int number = num(m[0]), recType = num(m[1]), lauf = num(m[3], -1), bahn = num(m[4]);
-    e->setSwimTime(lnx::TIME, static_cast<core::SwimTime>(num64(m[5])), 'E');
+    Lenex3Row e;
+    e.eventId = eid;
+    if (withAgeGroup) {
+        e.hasAgeGroup = true;
+        e.ageGroup = num(m[2]);
+    }
+    const auto ri = static_cast<core::SwimTime>(num64(m[5]));
+    e.time = ri ? formatLnxTime(ri, 'E') : std::string();
     if (isRelay) {
         auto ev = m_events.find(number);
         positions(e, details(swId, number, recType, num(m[2])), nullptr, ev == m_events.end() ? 4 : ev->second.legs,
                   false);
     }
     if (lauf >= 0 && bahn > 0) {
-        e->setInteger(lnx::HEAT, recType >= 10 && recType <= 40 ? recType / 10 : lauf);
-        e->setInteger(lnx::LANE, bahn);
+        e.hasHeat = true;
+        e.heat = recType >= 10 && recType <= 40 ? recType / 10 : lauf;
+        e.lane = bahn;
+    }
+    ++m_report.entries;
+    return e;
+}
+
+void Builder::positions(Lenex3Row& row, const Details* d, const Details* own, int legs, bool withRt) {
+    row.hasPositions = true;
+    if (!d && !own)
+        return;
+    for (int i = 1; i <= legs && i <= 10; ++i) {
+        const std::int64_t pid = d ? d->legs[static_cast<std::size_t>(i - 1)] : 0;
+        std::string rt = withRt && own ? reactionText(own->takeOvers[static_cast<std::size_t>(i - 1)]) : std::string();
+        if (pid == 0 && rt.empty())
+            continue;
+        row.positions.push_back({i, pid, std::move(rt)});
     }
 }
 
-void Builder::positions(TLnxObject* parent, const Details* d, const Details* own, int legs, bool withRt) {
-    if (!d && !own)
-        return;
-    TLnxCollection* c = nullptr;
-    for (int i = 1; i <= legs && i <= 10; ++i) {
-        const std::int64_t pid = d ? d->legs[static_cast<std::size_t>(i - 1)] : 0;
-        const std::string rt =
-            withRt && own ? reactionText(own->takeOvers[static_cast<std::size_t>(i - 1)]) : std::string();
-        if (pid == 0 && rt.empty())
+// The rows as elements of the dialect tree, in the order the tree has always held them.
+void Builder::toTree(TLnxObject* who, const std::vector<Lenex3Row>& rows) {
+    auto positions = [](TLnxObject* parent, const Lenex3Row& row) {
+        TLnxCollection* c = nullptr;
+        for (const auto& p : row.positions) {
+            if (!c)
+                c = parent->addCollection(lnx::POSITIONS);
+            TLnxObject* pos = c->addItem();
+            pos->setInteger(lnx::NUM, p.number);
+            if (p.athlete != 0)
+                pos->setInteger(lnx::PID, p.athlete);
+            pos->setText(lnx::RT, p.reaction);
+        }
+    };
+    TLnxCollection* results = nullptr;
+    for (const Lenex3Row& row : rows) {
+        if (!row.result)
             continue;
-        if (!c)
-            c = parent->addCollection(lnx::POSITIONS);
-        TLnxObject* pos = c->addItem();
-        pos->setInteger(lnx::NUM, i);
-        if (pid != 0)
-            pos->setInteger(lnx::PID, pid);
-        pos->setText(lnx::RT, rt);
+        if (!results)
+            results = who->addCollection(lnx::RESULTS);
+        TLnxObject* r = results->addItem();
+        r->setInteger(lnx::EID, row.eventId);
+        if (row.hasAgeGroup)
+            r->setInteger(lnx::CID, row.ageGroup);
+        r->setInteger(lnx::RANK, row.rank);
+        if (!row.status.empty())
+            r->setText(lnx::CODE, row.status);
+        if (row.points > 0)
+            r->setInteger(lnx::POINTS, row.points);
+        if (row.hasHeat) {
+            r->setInteger(lnx::HEAT, row.heat);
+            r->setInteger(lnx::LANE, row.lane);
+        }
+        r->setText(lnx::TIME, row.time);
+        if (!row.splits.empty()) {
+            TLnxCollection* splits = r->addCollection(lnx::SPLITS);
+            for (const auto& [distance, time] : row.splits)
+                splits->addDataItem(time)->setAttribute(TLnxAttribute::lxaDIS, std::to_string(distance));
+        }
+        if (row.hasOwn) {
+            r->setText(lnx::COMMENT, row.comment);
+            r->setText(lnx::RT, row.reaction);
+        }
+        positions(r, row);
+    }
+    TLnxCollection* entries = nullptr;
+    for (const Lenex3Row& row : rows) {
+        if (row.result)
+            continue;
+        if (!entries)
+            entries = who->addCollection(lnx::ENTRIES);
+        TLnxObject* e = entries->addItem();
+        e->setInteger(lnx::EID, row.eventId);
+        if (row.hasAgeGroup)
+            e->setInteger(lnx::CID, row.ageGroup);
+        e->setText(lnx::TIME, row.time);
+        positions(e, row);
+        if (row.hasHeat) {
+            e->setInteger(lnx::HEAT, row.heat);
+            e->setInteger(lnx::LANE, row.lane);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace wavelo::store {
@@ -74,6 +75,35 @@ struct Lenex3Frame {
 Outcome<std::string> lenex3Document(const TLnxObject& root, int ageYear, const std::string& ageDate, int ageRule,
                                     const Lenex3Frame& frame);
 
+// A result or entry of a swimmer or relay as the export hands it to the streamed writer: the
+// values as the dialect tree would hold them, without the tree - a large meet's 20,000 rows are
+// not first written into elements as text and read back. `hasOwn`: the round has its own result
+// details (comment and reaction time are then written, empty or not).
+struct Lenex3Row {
+    struct Position {
+        int number = 0;
+        std::int64_t athlete = 0; // 0: none
+        std::string reaction;     // dialect text ("+00.12"), or empty
+    };
+    bool result = false;
+    int eventId = 0;
+    bool hasAgeGroup = false;
+    int ageGroup = 0;
+    bool hasHeat = false;
+    int heat = 0, lane = 0;
+    std::string time;   // dialect text ("V00h01:02.34"); empty for none
+    int rank = 0;       // results: -1 without a place
+    std::string status; // results: "EX", "DNS", "DNF", "DQ" or empty
+    int points = 0;     // results: 0 for none
+    bool hasOwn = false;
+    std::string comment, reaction;
+    std::vector<std::pair<int, std::string>> splits; // distance, dialect time text
+    bool hasPositions = false;                       // relays: positions were looked for
+    std::vector<Position> positions;
+};
+// The rows of each swimmer and relay of a club, by its element.
+using Lenex3Rows = std::unordered_map<const TLnxObject*, std::vector<Lenex3Row>>;
+
 // The same Lenex 3.0 file written while the export reads the meet: the frame and events first
 // (`begin`, a tree without clubs), then each club as soon as it is read, so the meet's rows are
 // never all held as a tree; `finish` adds the events' heats and rankings and checks what Lenex 3.0
@@ -85,7 +115,8 @@ public:
     Lenex3Stream(const Lenex3Stream&) = delete;
     Lenex3Stream& operator=(const Lenex3Stream&) = delete;
     void begin(const TLnxObject& root);
-    void club(const TLnxObject& club);
+    // `rows`: the results and entries of the club's swimmers and relays, when the tree holds none.
+    void club(const TLnxObject& club, const Lenex3Rows* rows = nullptr);
     Outcome<std::string> finish();
 
 private:
