@@ -31,19 +31,22 @@ struct Row {
     double limitMs = 0;   // rows without a peer: the time ours must stay below
 };
 
-// The operations of a meet day at the scale of the largest meets, with their comparisons.
+// The operations of a meet day at the scale of the largest meets, with their comparisons. The
+// pugixml rows and the read-only floor of ranking are shown for scale: an import must write what it
+// parses, an export read what it writes and a ranking write every rank, so the floors with the same
+// work (bare inserts, the bare read of the rows, the bare write of the ranks) carry the targets.
 const Row kRows[] = {
     {"open meet", "meet_bench", "BM_OpenMeet", "BM_BareOpenRead", "SQLite reading every row", 3},
-    {"Lenex 3.0 import", "lenex_bench", "BM_LenexImport", "BM_PugixmlParse", "pugixml parse", 15},
+    {"Lenex 3.0 import", "lenex_bench", "BM_LenexImport", "BM_PugixmlParse", "pugixml parse", 0},
     {"Lenex 3.0 import", "lenex_bench", "BM_LenexImport", "BM_BareInsertFloor", "bare SQLite inserts", 1.5},
     {"seed all", "seed_bench", "BM_SeedAllEvents", "BM_BareLaneUpdate", "bare lane update", 3},
     {"enter all results", "meet_bench", "BM_EnterAllResults", "BM_BareResultUpdate", "bare update per heat", 3},
-    {"rank all", "rank_bench", "BM_HeatsRankingAllEvents", "BM_BareReadZeitenOrder", "bare read in index order", 3},
+    {"rank all", "rank_bench", "BM_HeatsRankingAllEvents", "BM_BareReadZeitenOrder", "bare read in index order", 0},
     {"rank all", "rank_bench", "BM_HeatsRankingAllEvents", "BM_BareWriteOfRanks", "bare write of the ranks", 1.5},
     {"build finals", "meet_bench", "BM_BuildFinals", "BM_BareFinalsInsert", "bare insert per age group", 3},
     {"meet day: heat saved, ranked, live page rewritten", "meet_bench", "BM_HeatToLivePage", "", "", 0, 50},
     {"result book PDF", "report_bench", "BM_ResultBookPdf", "BM_RawQPainterSameRuns", "raw QPainter, same text", 2},
-    {"Lenex 3.0 export", "lenex_export_bench", "BM_ExportLenex3", "BM_PugixmlSerialise", "pugixml serialise", 5},
+    {"Lenex 3.0 export", "lenex_export_bench", "BM_ExportLenex3", "BM_PugixmlSerialise", "pugixml serialise", 0},
     {"Lenex 3.0 export", "lenex_export_bench", "BM_ExportLenex3", "BM_BareReadFloor", "bare read of the rows", 2},
     {"recompute all points", "points_bench", "BM_RecomputeAllPoints", "BM_BarePointsUpdate",
      "bare update of the points column", 2},
