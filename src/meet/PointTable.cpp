@@ -3,6 +3,7 @@
 #include "core/values/SwimCodes.h"
 #include "core/values/TextLists.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <tuple>
 
 namespace wavelo::meet {
 
@@ -624,6 +627,39 @@ QString findInDirectory(const std::string& dir, const std::string& name) {
 }
 
 } // namespace
+
+Outcome<std::shared_ptr<const TPointTable>> sharedPointTable(const std::string& stored,
+                                                             const std::string& definitionsDir, int pool) {
+    struct Kept {
+        QString file;
+        qint64 size = -1;
+        QDateTime changed;
+        std::shared_ptr<const TPointTable> table;
+    };
+    static std::mutex guard;
+    static std::map<std::tuple<std::string, std::string, int>, Kept> kept;
+    Kept now;
+    if (stored.rfind(kIpsPrefix, 0) != 0)
+        if (now.file = findInDirectory(definitionsDir, stored); !now.file.isEmpty()) {
+            const QFileInfo info(now.file);
+            now.size = info.size();
+            now.changed = info.lastModified();
+        }
+    const auto key = std::make_tuple(stored, definitionsDir, pool);
+    {
+        std::lock_guard lock(guard);
+        if (auto it = kept.find(key); it != kept.end() && it->second.file == now.file && it->second.size == now.size &&
+                                      it->second.changed == now.changed)
+            return it->second.table;
+    }
+    auto opened = openPointTable(stored, definitionsDir, pool);
+    if (!opened)
+        return opened.error();
+    now.table = std::shared_ptr<const TPointTable>(std::move(*opened));
+    std::lock_guard lock(guard);
+    kept[key] = now;
+    return now.table;
+}
 
 const std::map<std::string, std::string>& shippedPointFiles() {
     static const std::map<std::string, std::string> files = [] {

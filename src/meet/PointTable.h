@@ -141,6 +141,12 @@ Status checkPointTableName(const std::string& stored);
 Outcome<std::unique_ptr<TPointTable>> openPointTable(const std::string& stored, const std::string& definitionsDir,
                                                      int pool, const std::string& language = {});
 
+// The same, read once and shared while the file is unchanged (same size and time of change): points
+// are worked out again after every heat, and reading the file each time cost more than the rest
+// of saving the heat. Errors are not kept.
+Outcome<std::shared_ptr<const TPointTable>> sharedPointTable(const std::string& stored,
+                                                             const std::string& definitionsDir, int pool);
+
 // The files the program ships (name -> text) and their installation into a definitions directory:
 // files already there are left alone. Returns the names written.
 const std::map<std::string, std::string>& shippedPointFiles();

@@ -35,7 +35,7 @@ const TPointTable& Points::table() {
     if (!m_loaded) {
         m_loaded = true;
         const auto& main = m_store.mainData();
-        auto t = openPointTable(main.pointFile(), m_store.definitionsDir(), main.poolIndex());
+        auto t = sharedPointTable(main.pointFile(), m_store.definitionsDir(), main.poolIndex());
         if (t) {
             m_table = std::move(*t);
         } else {
@@ -122,10 +122,11 @@ Outcome<int> Points::recomputeEvent(int number) { return recompute("m.Nummer = ?
 Outcome<int> Points::recomputeRows(const std::vector<std::int64_t>& rowids) {
     if (rowids.empty())
         return 0;
-    std::string in;
+    // One statement text for any rows: prepared once, not parsed again for every heat.
+    std::string ids;
     for (std::int64_t id : rowids)
-        in += (in.empty() ? "" : ", ") + std::to_string(id);
-    return recompute("m.rowid IN (" + in + ")");
+        ids += (ids.empty() ? "[" : ",") + std::to_string(id);
+    return recompute("m.rowid IN (SELECT value FROM json_each(?1))", {p(ids + "]")});
 }
 
 Status refreshPoints(store::MeetStore& store, const std::vector<std::int64_t>& rowids) {

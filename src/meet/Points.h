@@ -69,7 +69,7 @@ private:
     int age(const std::string& birthdate);
 
     store::MeetStore& m_store;
-    std::unique_ptr<TPointTable> m_table;
+    std::shared_ptr<const TPointTable> m_table;
     std::optional<Error> m_loadError;
     bool m_loaded = false;
     std::map<int, EventFacts> m_events;

@@ -237,6 +237,29 @@ TEST(PointTables, DefinitionsDirectoryWinsAndInstallKeepsOwnFiles) {
     EXPECT_TRUE(installShippedPointFiles(dir.path().toStdString()).empty());
 }
 
+// A table is read once, but a file saved again (a new size or time of change) is read again at once.
+TEST(PointTables, ASharedTableFollowsItsFile) {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("own.len");
+    auto write = [&](const char* text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write("[Header]\nTitle=First\n[MEN]\n50_fr=50.00\n");
+    const auto a = sharedPointTable("own.len", dir.path().toStdString(), 1);
+    const auto b = sharedPointTable("own.len", dir.path().toStdString(), 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->get(), b->get()) << "read once";
+    EXPECT_EQ((*a)->title, "First");
+    write("[Header]\nTitle=Second one\n[MEN]\n50_fr=40.00\n");
+    const auto c = sharedPointTable("own.len", dir.path().toStdString(), 1);
+    ASSERT_TRUE(c);
+    EXPECT_EQ((*c)->title, "Second one");
+    EXPECT_EQ((*a)->title, "First") << "a table in use stays as it was";
+    EXPECT_FALSE(sharedPointTable("../own.len", dir.path().toStdString(), 1));
+}
+
 TEST(PointTables, NamesWithAPathAreRefused) {
     for (const char* bad : {"../lenpunkte.len", "/etc/passwd", "sub/x.len", "C:\\x.len", "..", ""}) {
         auto t = openPointTable(bad, "/tmp", 1);
