@@ -5,6 +5,8 @@
 #include "core/values/Dates.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/TextLists.h"
+#include "store/engine/Database.h"
+#include "store/engine/Statement.h"
 #include "store/lifecycle/MeetStore.h"
 #include "store/rules/Lookups.h"
 
@@ -86,7 +88,11 @@ int Points::pointsOf(int number, int gender, int swimmerAge, core::SwimTime zeit
     const EventFacts& e = event(number);
     if (!e.known || zeit <= 10)
         return 0;
-    if (m_store.mainData().pointsFromTenths())
+    if (!m_tenthsRead) {
+        m_tenths = m_store.mainData().pointsFromTenths();
+        m_tenthsRead = true;
+    }
+    if (m_tenths)
         zeit = zeit / 1000 * 1000;
     return core::pointsAfterStatus(table().points(e.discipline, gender, zeit, swimmerAge), sortCode);
 }
@@ -96,25 +102,46 @@ Outcome<int> Points::recompute(const std::string& where, const std::vector<store
     store::Transaction tx(db);
     if (!tx.status())
         return tx.status().error();
-    auto r = db.select("SELECT m.rowid, m.Nummer, IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), IFNULL(s.Geschlecht, 0), "
-                       "IFNULL(s.Birthdate, ''), m.Punkte FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = "
-                       "m.\"SW-ID\"" +
-                           (where.empty() ? std::string() : " WHERE " + where),
-                       params);
-    if (!r)
-        return r.error();
-    int written = 0;
-    for (const auto& row : r->rows) {
-        const int points = pointsOf(intOf(row[1]), intOf(row[4]), age(row[5].toText()), intOf(row[2]), intOf(row[3]));
-        if (!row[6].isNull() && intOf(row[6]) == points)
-            continue;
-        if (auto st = db.exec("UPDATE meldung SET Punkte = ?1 WHERE rowid = ?2", {p(points), p(row[0])}); !st)
-            return st.error();
-        ++written;
+    // Straight through two prepared statements: a large meet has 20,000 rows, and turning each into
+    // values and parameter lists cost as much as working out its points.
+    struct Change {
+        std::int64_t rowid;
+        int points;
+    };
+    std::vector<Change> changes;
+    {
+        auto sel = db.prepared("SELECT m.rowid, m.Nummer, IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), "
+                               "IFNULL(s.Geschlecht, 0), IFNULL(s.Birthdate, ''), m.Punkte FROM meldung m LEFT JOIN "
+                               "schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\"" +
+                               (where.empty() ? std::string() : " WHERE " + where));
+        if (!sel->ok())
+            return makeError(sel->error(), "query");
+        if (auto b = sel->bindAll(params); !b)
+            return b.error();
+        while (sel->next()) {
+            const int points = pointsOf(static_cast<int>(sel->columnInt(1)), static_cast<int>(sel->columnInt(4)),
+                                        age(sel->columnText(5)), static_cast<core::SwimTime>(sel->columnInt(2)),
+                                        static_cast<int>(sel->columnInt(3)));
+            if (!sel->columnIsNull(6) && sel->columnInt(6) == points)
+                continue;
+            changes.push_back({sel->columnInt(0), points});
+        }
+    }
+    if (!changes.empty()) {
+        auto up = db.prepared("UPDATE meldung SET Punkte = ?1 WHERE rowid = ?2");
+        if (!up->ok())
+            return makeError(up->error(), "meldung");
+        for (const Change& c : changes) {
+            up->bind(1, store::Value(c.points));
+            up->bind(2, store::Value(c.rowid));
+            if (auto st = up->run("meldung"); !st)
+                return st.error();
+            up->reset();
+        }
     }
     if (auto st = tx.commit(); !st)
         return st.error();
-    return written;
+    return static_cast<int>(changes.size());
 }
 
 Outcome<int> Points::recomputeEvent(int number) { return recompute("m.Nummer = ?1", {p(number)}); }

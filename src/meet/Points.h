@@ -75,6 +75,7 @@ private:
     std::map<int, EventFacts> m_events;
     std::map<std::string, int> m_ages;
     QDate m_ageDate; // read once: every row's age needs it
+    bool m_tenths = false, m_tenthsRead = false;
     int m_ageRule = 0;
 };
 
