@@ -10,6 +10,7 @@
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
 #include "meet/EventStructure.h"
+#include "meet/ImportWriter.h"
 #include "store/base/BaseData.h"
 #include "store/base/SwimmerRegister.h"
 #include "store/data/DmoBase.h"
@@ -367,6 +368,15 @@ Outcome<LenexImportReport> LenexImport::run(TLenex& doc, const LenexImportOption
     m_persons.clear();
     m_filePoints.clear();
     m_keepResults = options.keepResults;
+    // Swimmers, entries and result details are written past the cursors, matched in memory.
+    meet::ImportWriter writer(m_store);
+    if (auto st = writer.load(); !st)
+        return st.error();
+    m_writer = &writer;
+    struct Unset {
+        meet::ImportWriter*& w;
+        ~Unset() { w = nullptr; }
+    } unset{m_writer};
     const int total =
         static_cast<int>(std::count_if(clubs.begin(), clubs.end(), [](const auto& c) { return c.ticked; }));
     int done = 0;
@@ -516,47 +526,27 @@ Status LenexImport::importSwimmer(TLenex& doc, TLnxObject* e, const LenexClubCho
         key.birthdate = QDate(year, 1, 1);
         key.nation = cutChars(m_clubNation, 3);
     }
-    store::Table& sw = m_store.meet().tblSwim();
-    if (!store::equalsNoCase(sw.activeIndex().name, "Vereine"))
-        if (auto st = sw.setIndex("Vereine"); !st)
-            return st;
-    // A posted insert sits in the cursor's walk order right after the row it was made on, not at
-    // its key; re-read the order so that the walk over equal names sees every earlier insert.
-    // Only needed when a namesake exists at all, which a first import rarely meets. Compared as the
-    // cursor's index compares, so the look-up is a seek in that index rather than a table scan.
-    if (m_swimmerInserted) {
-        auto same = m_store.meet().dbMeeting()->select(
-            "SELECT 1 FROM schwimmer WHERE KlubAbk = ?1 COLLATE WNOCASE AND Name = ?2 COLLATE WNOCASE AND "
-            "Vorname = ?3 COLLATE WNOCASE LIMIT 1",
-            {p(key.klubAbk), p(key.name), p(key.vorname)});
-        if (!same || !same->rows.empty()) {
-            sw.refresh();
-            m_swimmerInserted = false;
-        }
-    }
-    store::FindOrAddCounters counters;
-    auto id = store::findOrAddSwimmer(sw, key, counters);
-    m_swimmerInserted = m_swimmerInserted || counters.newIndividuals + counters.newRelays > 0;
+    auto id = m_writer->findOrAddSwimmer(key);
     if (!id)
         return Error{id.error().message, "swimmer " + key.name, id.error().textId};
-    report.swimmersNew += counters.newIndividuals;
-    report.swimmersExisting += counters.updatedIndividuals;
-    report.relaysNew += counters.newRelays;
-    report.relaysExisting += counters.updatedRelays;
+    if (id->added)
+        ++(relay ? report.relaysNew : report.swimmersNew);
+    else
+        ++(relay ? report.relaysExisting : report.swimmersExisting);
     if (!relay)
-        m_persons[e->id()] = id.value();
+        m_persons[e->id()] = id->id;
     std::string who = relay ? key.name : key.name + ", " + key.vorname;
     std::set<int> seen;
     Status result;
     forEachItem(e, lnx::ENTRIES, [&](TLnxObject* entry) {
         if (result.ok())
-            result = importEntry(doc, entry, id.value(), key.gender, key.birthdate, who, seen, report);
+            result = importEntry(doc, entry, id->id, key.gender, key.birthdate, who, seen, report);
     });
     forEachItem(e, lnx::RESULTS, [&](TLnxObject* res) {
         if (result.ok())
-            result = importEntry(doc, res, id.value(), key.gender, key.birthdate, who, seen, report);
+            result = importEntry(doc, res, id->id, key.gender, key.birthdate, who, seen, report);
         if (result.ok() && m_keepResults)
-            result = importResult(doc, res, id.value(), who, report);
+            result = importResult(doc, res, id->id, who, report);
     });
     return result;
 }
@@ -580,47 +570,37 @@ Status LenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swI
     if (isResult && seen.count(number))
         return Status::success(); // the ENTRY of this event came first
     seen.insert(number);
-    store::Database& meet = *m_store.meet().dbMeeting();
-    auto rn = meet.select("SELECT Geschlecht, MinAlter, MaxAlter FROM rennen WHERE Nummer = ?1", {p(number)});
-    if (!rn || rn->rows.empty()) {
+    const auto rn = m_writer->event(number);
+    if (!rn) {
         report.warnings.push_back("Line " + std::to_string(entry->line()) + ": event " + std::to_string(number) +
                                   " is not in the meet; entry skipped");
         ++report.skippedEntries;
         return Status::success();
     }
-    store::Table& meld = m_store.meet().tblMeld();
+    using Kind = meet::ImportWriter::Kind;
     const core::SwimTime riZeit = isResult ? core::kNoTime : entry->swimTime(lnx::TIME, 'E');
-    if (meld.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(core::stage::Prelim)})) {
+    auto row = m_writer->row(Kind::Entry, swId, number, core::stage::Prelim, 0);
+    if (!row)
+        return row.error();
+    if (row->stored()) {
         ++report.entriesExisting;
         if (!isResult) {
-            if (auto st = meld.edit(); !st)
+            m_writer->set(Kind::Entry, *row, "RiZeit", Value(riZeit));
+            if (auto st = m_writer->write(Kind::Entry, *row); !st)
                 return st;
-            meld.setInt("RiZeit", riZeit);
-            if (auto st = meld.post(); !st) {
-                meld.cancel();
-                return st;
-            }
         }
     } else {
         ++report.entriesNew;
-        if (auto st = meld.insert(); !st)
-            return st;
-        meld.setInt("SW-ID", swId);
-        meld.setInt("Nummer", number);
-        meld.setInt("RecType", core::stage::Prelim);
-        meld.setInt("KatCode", 0);
-        meld.setInt("RiZeit", riZeit);
-        if (auto st = meld.post(); !st) {
-            meld.cancel();
+        m_writer->set(Kind::Entry, *row, "RiZeit", Value(riZeit));
+        if (auto st = m_writer->write(Kind::Entry, *row); !st)
             return Error{st.error().message, "entry " + who + " event " + std::to_string(number), st.error().textId};
-        }
     }
     // Checks for the log; they never stop the import.
     std::vector<std::string> problems;
-    int evGender = static_cast<int>(rn->rows[0][0].toInt());
+    const int evGender = (*rn)[0];
     if (!core::genderFits(gender, evGender))
         problems.push_back(core::text("M311"));
-    int minAge = static_cast<int>(rn->rows[0][1].toInt()), maxAge = static_cast<int>(rn->rows[0][2].toInt());
+    const int minAge = (*rn)[1], maxAge = (*rn)[2];
     if (birth.isValid() && (minAge > 0 || maxAge > 0) && entry->parent() && entry->parent()->parent() &&
         entry->parent()->parent()->kind() == lnx::PERSON) {
         int age = core::ageFromYear(birth.year(), m_store.mainData().ageDate());
@@ -637,19 +617,9 @@ Status LenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swI
     auto* positions = entry->findCollection(lnx::POSITIONS);
     if (!positions || positions->count() == 0)
         return Status::success();
-    store::Table& res = m_store.meet().tblRes();
-    bool found = res.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(core::stage::Prelim)});
-    if (found) {
-        if (auto st = res.edit(); !st)
-            return st;
-    } else {
-        if (auto st = res.insert(); !st)
-            return st;
-        res.setInt("SW-ID", swId);
-        res.setInt("Nummer", number);
-        res.setInt("RecType", core::stage::Prelim);
-        res.setInt("KatCode", 0);
-    }
+    auto details = m_writer->row(Kind::Details, swId, number, core::stage::Prelim, 0);
+    if (!details)
+        return details.error();
     std::map<int, std::int64_t> legs;
     forEachItem(entry, lnx::POSITIONS, [&](TLnxObject* pos) {
         int leg = pos->integer(lnx::NUM), pid = pos->integer(lnx::PID);
@@ -659,12 +629,10 @@ Status LenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swI
         char field[8];
         std::snprintf(field, sizeof field, "SwID%.2d", leg);
         legs[leg] = it == m_persons.end() ? 0 : it->second;
-        res.setInt(field, legs[leg]);
+        m_writer->set(Kind::Details, *details, field, Value(legs[leg]));
     });
-    if (auto st = res.post(); !st) {
-        res.cancel();
+    if (auto st = m_writer->write(Kind::Details, *details); !st)
         return st;
-    }
     if (!legs.empty())
         checkLegs(legs, gender, birth, who, number, riZeit, report);
     return Status::success();
@@ -673,7 +641,6 @@ Status LenexImport::importEntry(TLenex& doc, TLnxObject* entry, std::int64_t swI
 // The log lines for the legs of a relay entry; they never stop the import.
 void LenexImport::checkLegs(const std::map<int, std::int64_t>& legs, int relayGender, const QDate& relayBirth,
                             const std::string& who, int number, core::SwimTime riZeit, LenexImportReport& report) {
-    store::Database& meet = *m_store.meet().dbMeeting();
     const QDate ageDate = m_store.mainData().ageDate();
     const int rule = m_store.mainData().ageRule();
     const int relayAge = relayBirth.isValid() ? core::relayAge(relayBirth.year(), ageDate) : core::kNoBirthAge;
@@ -683,15 +650,13 @@ void LenexImport::checkLegs(const std::map<int, std::int64_t>& legs, int relayGe
     for (const auto& [leg, swId] : legs) {
         if (swId == 0)
             continue;
-        auto r =
-            meet.select("SELECT Name, Vorname, Geschlecht, Birthdate FROM schwimmer WHERE \"SW-ID\" = ?1", {p(swId)});
-        if (!r || r->rows.empty())
+        const meet::ImportWriter::SwimmerFacts* sw = m_writer->swimmer(swId);
+        if (!sw)
             continue;
-        const auto& row = r->rows[0];
-        const std::string name = trimBlanks(row[0].toText() + " " + row[1].toText());
-        const int g = row[2].isNull() ? core::Mixed : static_cast<int>(row[2].toInt());
-        const int age =
-            core::swimmerAge(QDate::fromString(QString::fromStdString(row[3].toText()), Qt::ISODate), ageDate, rule);
+        const std::string name = trimBlanks(sw->name + " " + sw->first);
+        const int g = sw->gender.isNull() ? core::Mixed : static_cast<int>(sw->gender.toInt());
+        const int age = core::swimmerAge(QDate::fromString(QString::fromStdString(sw->birthdate.toText()), Qt::ISODate),
+                                         ageDate, rule);
         if (relayGender != core::Mixed && g != relayGender)
             problems.push_back(core::textFmt("M307", name));
         if (!used.insert(swId).second)
@@ -802,38 +767,29 @@ Status LenexImport::importResult(TLenex& doc, TLnxObject* res, std::int64_t swId
     }
     const std::string where =
         "result " + who + " event " + std::to_string(number) + " (line " + std::to_string(res->line()) + ")";
-    store::Table& meld = m_store.meet().tblMeld();
-    const bool found =
-        round == core::stage::Prelim
-            ? meld.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(round)})
-            : meld.locate("SW-ID;Nummer;RecType;KatCode", {Value(swId), Value(number), Value(round), Value(katCode)});
-    if (auto st = found ? meld.edit() : meld.insert(); !st)
-        return Error{st.error().message, where, st.error().textId};
-    if (!found) {
-        meld.setInt("SW-ID", swId);
-        meld.setInt("Nummer", number);
-        meld.setInt("RecType", round);
-        meld.setInt("KatCode", katCode);
-        meld.setInt("RiZeit", core::kNoTime);
-    }
+    using Kind = meet::ImportWriter::Kind;
+    auto meld = m_writer->row(Kind::Entry, swId, number, round, katCode);
+    if (!meld)
+        return Error{meld.error().message, where, meld.error().textId};
+    if (!meld->stored())
+        m_writer->set(Kind::Entry, *meld, "RiZeit", Value(core::kNoTime));
     // Rows of later rounds and seeded heats carry the heat the result was swum in.
     if (lane > 0) {
-        meld.setInt("Lauf", round >= core::stage::FinalA && round <= core::stage::FinalC ? 1 : std::max(heat, 0));
-        meld.setInt("Bahn", lane);
+        m_writer->set(Kind::Entry, *meld, "Lauf",
+                      Value(round >= core::stage::FinalA && round <= core::stage::FinalC ? 1 : std::max(heat, 0)));
+        m_writer->set(Kind::Entry, *meld, "Bahn", Value(lane));
     }
     const int status = statusOf(res->text(lnx::CODE));
     const core::SwimTime zeit = res->swimTime(lnx::TIME, 'A');
-    meld.setInt("Zeit", zeit > 0 ? zeit : 0);
-    meld.setInt("SortCode", status);
+    m_writer->set(Kind::Entry, *meld, "Zeit", Value(zeit > 0 ? zeit : 0));
+    m_writer->set(Kind::Entry, *meld, "SortCode", Value(status));
     if (res->integer(lnx::RANK) > 0)
-        meld.setInt("Rang", res->integer(lnx::RANK));
+        m_writer->set(Kind::Entry, *meld, "Rang", Value(res->integer(lnx::RANK)));
     const int filePoints = std::max(0, res->integer(lnx::POINTS));
-    meld.setInt("Punkte", filePoints);
-    if (auto st = meld.post(); !st) {
-        meld.cancel();
+    m_writer->set(Kind::Entry, *meld, "Punkte", Value(filePoints));
+    if (auto st = m_writer->write(Kind::Entry, *meld); !st)
         return Error{st.error().message, where, st.error().textId};
-    }
-    m_filePoints[meld.bookmark()] = filePoints;
+    m_filePoints[meld->rowid] = filePoints;
     ++report.results;
 
     // The details row of the round.
@@ -875,41 +831,29 @@ Status LenexImport::importResult(TLenex& doc, TLnxObject* res, std::int64_t swId
     const bool anyTakeOver = std::any_of(takeOvers.begin(), takeOvers.end(), [](const auto& t) { return !t.empty(); });
     if (!anySplit && !anyLeg && !anyTakeOver && comment.empty())
         return Status::success();
-    store::Table& tbl = m_store.meet().tblRes();
-    const bool haveRow =
-        round == core::stage::Prelim
-            ? tbl.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(round)})
-            : tbl.locate("SW-ID;Nummer;RecType;KatCode", {Value(swId), Value(number), Value(round), Value(katCode)});
-    if (auto st = haveRow ? tbl.edit() : tbl.insert(); !st)
-        return Error{st.error().message, where, st.error().textId};
-    if (!haveRow) {
-        tbl.setInt("SW-ID", swId);
-        tbl.setInt("Nummer", number);
-        tbl.setInt("RecType", round);
-        tbl.setInt("KatCode", katCode);
-    }
+    auto tbl = m_writer->row(Kind::Details, swId, number, round, katCode);
+    if (!tbl)
+        return Error{tbl.error().message, where, tbl.error().textId};
     char field[12];
     for (int k = 1; k <= 30; ++k)
         if (anySplit) {
             std::snprintf(field, sizeof field, "Split%.2d", k);
-            tbl.setInt(field, splits[static_cast<size_t>(k - 1)]);
+            m_writer->set(Kind::Details, *tbl, field, Value(splits[static_cast<size_t>(k - 1)]));
         }
     for (int k = 1; k <= 10; ++k) {
         if (anyLeg) {
             std::snprintf(field, sizeof field, "SwID%.2d", k);
-            tbl.setInt(field, legs[static_cast<size_t>(k - 1)]);
+            m_writer->set(Kind::Details, *tbl, field, Value(legs[static_cast<size_t>(k - 1)]));
         }
         if (anyTakeOver) {
             std::snprintf(field, sizeof field, "Abloes%.2d", k);
-            tbl.setString(field, takeOvers[static_cast<size_t>(k - 1)]);
+            m_writer->set(Kind::Details, *tbl, field, Value(takeOvers[static_cast<size_t>(k - 1)]));
         }
     }
     if (!comment.empty())
-        tbl.setString("Kommentar", comment);
-    if (auto st = tbl.post(); !st) {
-        tbl.cancel();
+        m_writer->set(Kind::Details, *tbl, "Kommentar", Value(comment));
+    if (auto st = m_writer->write(Kind::Details, *tbl); !st)
         return Error{st.error().message, where, st.error().textId};
-    }
     return Status::success();
 }
 

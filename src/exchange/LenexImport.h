@@ -21,6 +21,9 @@ class Prompter;
 namespace wavelo::store {
 class MeetStore;
 } // namespace wavelo::store
+namespace wavelo::meet {
+class ImportWriter;
+} // namespace wavelo::meet
 
 namespace wavelo::exchange {
 
@@ -102,7 +105,7 @@ private:
     std::set<int> m_skip;                  // EVENT ids whose entries are not imported
     std::map<int, std::int64_t> m_persons; // PERSON id -> SW-ID
     std::string m_clubNation;
-    bool m_swimmerInserted = false;
+    meet::ImportWriter* m_writer = nullptr; // while run() imports
     bool m_keepResults = false;
     std::map<std::int64_t, int> m_filePoints; // entry rowid -> the points the file gives its result
 };

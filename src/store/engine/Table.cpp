@@ -1,6 +1,7 @@
 #include "store/engine/Table.h"
 
 #include "store/engine/FilterExpr.h"
+#include "store/engine/RowCheck.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,14 +24,6 @@ std::vector<std::string> splitFields(const std::string& s) {
         start = p + 1;
     }
     return out;
-}
-
-std::size_t utf8Length(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
 }
 
 std::string collate(const FieldDef& f, bool caseInsensitive) {
@@ -958,49 +951,7 @@ Status Table::edit() {
     return {};
 }
 
-Status Table::validate(const std::vector<Value>& row) const {
-    for (size_t i = 0; i < m_def.fields.size(); ++i) {
-        const FieldDef& f = m_def.fields[i];
-        const Value& v = row[i];
-        if (v.isNull()) {
-            if (f.required && f.type != FieldType::AutoInc)
-                return where("a value is required", f.name);
-            continue;
-        }
-        std::int64_t lo = 0, hi = 0;
-        switch (f.type) {
-        case FieldType::SmallInt: lo = -32768, hi = 32767; break;
-        case FieldType::Integer:
-        case FieldType::AutoInc:
-            lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
-            break;
-        case FieldType::Boolean: lo = 0, hi = 1; break;
-        case FieldType::String:
-            if (utf8Length(v.toText()) > static_cast<size_t>(f.size))
-                return where("text of " + std::to_string(utf8Length(v.toText())) + " characters is longer than " +
-                                 std::to_string(f.size),
-                             f.name);
-            continue;
-        case FieldType::Date:
-            if (!QDate::fromString(QString::fromStdString(v.toText()), Qt::ISODate).isValid())
-                return where("'" + v.toText() + "' is not a date", f.name);
-            continue;
-        case FieldType::Time: {
-            const QString s = QString::fromStdString(v.toText());
-            if (!QTime::fromString(s, s.size() > 8 ? "HH:mm:ss.zzz" : "HH:mm:ss").isValid())
-                return where("'" + v.toText() + "' is not a time of day", f.name);
-            continue;
-        }
-        default: continue;
-        }
-        if (!v.isInt())
-            return where("'" + v.toText() + "' is not a whole number", f.name);
-        if (v.toInt() < lo || v.toInt() > hi)
-            return where("value " + v.toText() + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi),
-                         f.name);
-    }
-    return {};
-}
+Status Table::validate(const std::vector<Value>& row) const { return checkRow(m_def, row, m_name); }
 
 Status Table::writeInsert(std::vector<Value>& row, std::int64_t& rowid) {
     const FieldDef* ai = m_def.autoIncField();
