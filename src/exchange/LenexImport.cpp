@@ -290,8 +290,13 @@ Status LenexImport::createEvents(TLenex& doc, bool withAgeGroups, LenexImportRep
             }
             // A style outside the catalogue (kick, a skill event) keeps the file's name as a
             // discipline of its own; one discipline serves the women's and the men's event.
-            const std::string styleName =
+            // A name longer than the discipline's field is cut with a warning (the same cut finds
+            // the discipline again), rather than stopping the whole import.
+            std::string styleName =
                 stroke == core::FreeDiscipline ? disciplineNameWithoutGender(ev->text(lnx::NAME)) : std::string();
+            if (!styleName.empty())
+                if (const store::FieldDef* f = m_store.base().tblDiszip().def().field("Bezeichnung"))
+                    styleName = fieldText(styleName, static_cast<std::size_t>(f->size), *ev, "NAME", report.warnings);
             auto d = styleName.empty()
                          ? base.select("SELECT ID FROM disziplin WHERE Faktor = ?1 AND Distanz = ?2 AND Lage = ?3 "
                                        "ORDER BY ID",

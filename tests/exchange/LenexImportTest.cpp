@@ -259,6 +259,32 @@ TEST_F(ImportFixture, StylesOutsideTheCatalogueKeepTheirName) {
     EXPECT_EQ(base->select("SELECT ID FROM disziplin WHERE Bezeichnung LIKE '%Beine%'")->rows.size(), 1u);
 }
 
+// A style name longer than a discipline's name is cut, with a warning naming its line, and the
+// cut name finds the discipline again; it does not stop the import.
+TEST_F(ImportFixture, LongStyleNamesAreCutWithAWarning) {
+    std::string text = kSmall;
+    const std::string events =
+        R"(<EVENT eventid="11" number="1" gender="F" round="TIM"><SWIMSTYLE distance="100" stroke="FREE" relaycount="1" /></EVENT>)";
+    const std::string longStyle =
+        R"(<EVENT eventid="19" number="19" gender="F" round="TIM"><SWIMSTYLE distance="100" name="100 m Portage Mannequin palmes/Manikin Carry Fins" relaycount="1" stroke="UNKNOWN"/></EVENT>
+           <EVENT eventid="20" number="20" gender="M" round="TIM"><SWIMSTYLE distance="100" name="100 m Portage Mannequin palmes/Manikin Carry Fins" relaycount="1" stroke="UNKNOWN"/></EVENT>)";
+    text.replace(text.find(events), events.size(), events + longStyle);
+    TLenex doc;
+    ASSERT_TRUE(doc.loadFromBytes(text, "long.lef")) << ::testing::PrintToString(doc.errors());
+    doc.selectCompetition(0);
+    auto r = import(doc);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->eventsCreated, 4);
+    EXPECT_TRUE(std::any_of(r->warnings.begin(), r->warnings.end(), [](const std::string& w) {
+        return w.rfind("Line 10: EVENT NAME of 49 characters cut to 40", 0) == 0;
+    })) << ::testing::PrintToString(r->warnings);
+    auto* base = m_store->base().dbStamm();
+    const auto rows = base->select("SELECT Bezeichnung FROM disziplin WHERE Bezeichnung LIKE '100 m Portage%'");
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows->rows.size(), 1u);
+    EXPECT_EQ(rows->rows[0][0].toText(), "100 m Portage Mannequin palmes/Manikin C");
+}
+
 TEST_F(ImportFixture, ClubWithoutCodeStopsBeforeAnythingIsWritten) {
     std::string text = kSmall;
     text.replace(text.find(" code=\"BSP\""), 11, "");
