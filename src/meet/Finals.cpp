@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace wavelo::meet {
 
@@ -70,17 +71,21 @@ Status createRow(store::Database& db, std::int64_t swId, int event, int sourceRo
 struct Placement {
     int round, heat, lane;
 };
-Placement placeFromHeats(const AgeGroup& g, const store::LaneSettings& lanes, int q) {
+Placement placeFromHeats(int finals, int finalsEff, const store::LaneSettings& lanes, int q) {
     const int n = store::laneCount(lanes);
-    if (g.finals == 4 && g.finalsEff == 2)
+    if (finals == 4 && finalsEff == 2)
         return {kSemi, 2 - q % 2, store::laneOfSeed(lanes, q / 2 + 1)};
-    if (g.finals == 4)
+    if (finals == 4)
         return {kFinalAfterSemi, 1, store::laneOfSeed(lanes, q + 1)};
     return {10 * (q / n + 1), 1, store::laneOfSeed(lanes, q % n + 1)};
 }
 
-bool noFinalFee(store::MeetStore& store) {
-    return store.meetingIni() && store.meetingIni()->readInteger("SSCHV", "noFinalReuegeld", 0) != 0;
+Status insertRow(store::Database& db, int event, int kat, const NextRoundRow& r) {
+    return db.exec("INSERT OR REPLACE INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, "
+                   "Zeit, SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) VALUES (?1, ?2, ?3, ?4, ?5, 0, "
+                   "?6, ?7, 0, 0, ?8, ?9, ?10, 0, 0)",
+                   {p(r.swId), p(event), p(r.round), p(kat), p(r.heat), p(r.riZeit), p(r.lane), p(r.judged),
+                    p(r.rang), p(r.dispRang)});
 }
 
 Status qualifyHeatsInTx(store::MeetStore& store, int event, int kat) {
@@ -93,30 +98,26 @@ Status qualifyHeatsInTx(store::MeetStore& store, int event, int kat) {
     const int n = store::laneCount(lanes);
     if (g->finalsEff <= 0 || n < 1)
         return {};
-    const int limit = g->finalsEff * n;
-    // Unranked rows (Rang 0) come after the ranked ones; a row without a result never qualifies.
     // Only the places the finals can take are read.
     const auto heat = rows(db,
-                           "SELECT \"SW-ID\", SortCode, Zeit, Rang FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND "
-                           "RecType = " +
+                           "SELECT \"SW-ID\", SortCode, Zeit, Rang, IstZielRicht, DispRang FROM meldung WHERE Nummer = "
+                           "?1 AND KatCode = ?2 AND RecType = " +
                                detail::sqlStage(core::stage::Prelim) +
                                " ORDER BY CASE WHEN Rang > 0 THEN 0 ELSE 1 END, Rang, \"SW-ID\" LIMIT ?3",
-                           {p(event), p(kat), p(limit)});
-    const bool fee = noFinalFee(store);
-    for (int q = 0; q < static_cast<int>(heat.size()) && q < limit; ++q) {
-        const auto& r = heat[static_cast<size_t>(q)];
-        if (intOf(r[1]) != 0 || intOf(r[2]) <= 10)
-            break;
-        const Placement pl = placeFromHeats(*g, lanes, q);
-        const int rank = intOf(r[3]);
-        const int override = pl.round == kFinalAfterSemi && rank > n ? q + 1 : 0;
-        if (auto st = createRow(db, r[0].toInt(), event, kHeats, kat, pl.round, pl.heat, pl.lane, override); !st)
+                           {p(event), p(kat), p(g->finalsEff * n)});
+    std::vector<HeatsRow> in;
+    in.reserve(heat.size());
+    for (const auto& r : heat)
+        in.push_back({r[0].toInt(), intOf(r[1]), intOf(r[2]), intOf(r[3]), intOf(r[4]) != 0, intOf(r[5])});
+    const bool fee = finalistsPayNoFee(store);
+    for (const NextRoundRow& row : qualifiersFromHeats(g->finals, g->finalsEff, lanes, std::move(in))) {
+        if (auto st = insertRow(db, event, kat, row); !st)
             return st;
         if (fee)
             if (auto st = db.exec("UPDATE meldung SET Reuegeld = MReuegeld WHERE \"SW-ID\" = ?1 AND Nummer = ?2 AND "
                                   "RecType = " +
                                       detail::sqlStage(core::stage::Prelim) + " AND KatCode = ?3",
-                                  {p(r[0].toInt()), p(event), p(kat)});
+                                  {p(row.swId), p(event), p(kat)});
                 !st)
                 return st;
     }
@@ -206,6 +207,33 @@ void fillPerson(const store::Database& db, FinalsLine& l) {
 bool byRank(const FinalsLine& a, const FinalsLine& b) { return a.rank != b.rank ? a.rank < b.rank : a.swId < b.swId; }
 
 } // namespace
+
+std::vector<NextRoundRow> qualifiersFromHeats(int finals, int finalsEff, const store::LaneSettings& lanes,
+                                              std::vector<HeatsRow> rows) {
+    std::vector<NextRoundRow> out;
+    const int n = store::laneCount(lanes);
+    if (finalsEff <= 0 || n < 1)
+        return out;
+    // Unranked rows (Rang 0) come after the ranked ones; a row without a result never qualifies.
+    std::sort(rows.begin(), rows.end(), [](const HeatsRow& a, const HeatsRow& b) {
+        return std::make_tuple(a.rang <= 0, a.rang, a.swId) < std::make_tuple(b.rang <= 0, b.rang, b.swId);
+    });
+    const int limit = finalsEff * n;
+    for (int q = 0; q < static_cast<int>(rows.size()) && q < limit; ++q) {
+        const HeatsRow& r = rows[static_cast<size_t>(q)];
+        if (r.sortCode != 0 || r.zeit <= 10)
+            break;
+        const Placement pl = placeFromHeats(finals, finalsEff, lanes, q);
+        // In the final after semi-finals a qualifier ranked beyond the lanes takes its position.
+        const int rank = pl.round == kFinalAfterSemi && r.rang > n ? q + 1 : r.rang;
+        out.push_back({r.swId, pl.round, pl.heat, pl.lane, r.zeit, rank, r.judged, r.dispRang});
+    }
+    return out;
+}
+
+bool finalistsPayNoFee(store::MeetStore& store) {
+    return store.meetingIni() && store.meetingIni()->readInteger("SSCHV", "noFinalReuegeld", 0) != 0;
+}
 
 Status qualifyFromHeats(store::MeetStore& store, int event, int katCode) {
     return inTransaction(store, [&](store::Database&) { return qualifyHeatsInTx(store, event, katCode); });

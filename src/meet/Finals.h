@@ -10,9 +10,37 @@
 
 namespace wavelo::store {
 class MeetStore;
-}
+struct LaneSettings;
+} // namespace wavelo::store
 
 namespace wavelo::meet {
+
+// One heats row of an age group as qualification reads it.
+struct HeatsRow {
+    std::int64_t swId = 0;
+    int sortCode = 0;
+    int zeit = 0;
+    int rang = 0;
+    bool judged = false;
+    int dispRang = 0;
+};
+// A next-round row: a copy of the source row with the new round, heat and lane, the qualifying
+// time as entry time and an empty result.
+struct NextRoundRow {
+    std::int64_t swId = 0;
+    int round = 0, heat = 0, lane = 0;
+    int riZeit = 0; // the source row's time
+    int rang = 0;
+    bool judged = false;
+    int dispRang = 0;
+};
+// The next-round rows of one age group (`Finals`, `FinalsEff`) from its heats rows, best first;
+// the rows are taken in rank order (unranked last, equal ranks by SW-ID) up to the first one
+// without a result.
+std::vector<NextRoundRow> qualifiersFromHeats(int finals, int finalsEff, const store::LaneSettings& lanes,
+                                              std::vector<HeatsRow> rows);
+// Whether a finalist's heats row pays no time-limit fee (`Reuegeld` := `MReuegeld`).
+bool finalistsPayNoFee(store::MeetStore& store);
 
 // Creates the next-round rows of one age group of an event from its heats ranks. Called by the
 // heats ranking after it has written `Rang`, `Total` and `FinalsEff` of that age group.

@@ -13,6 +13,7 @@
 #include "core/values/Texts.h"
 #include "store/engine/Statement.h"
 #include "store/lifecycle/MeetStore.h"
+#include "store/maindata/LaneOrder.h"
 #include "store/rules/Lookups.h"
 #include "store/rules/RuleContext.h"
 
@@ -20,8 +21,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <optional>
+#include <set>
 #include <tuple>
+#include <unordered_map>
 
 namespace wavelo::meet {
 
@@ -141,6 +146,7 @@ constexpr const char* kKeyOrder = "\"SW-ID\", Nummer, RecType, KatCode";
 } // namespace
 
 Ranking::Ranking(store::MeetStore& store, core::Prompter* ask) : m_store(store), m_ask(ask) {}
+Ranking::~Ranking() = default;
 
 void Ranking::status(const std::string& text) {
     m_status.push_back(text);
@@ -165,6 +171,13 @@ Outcome<bool> Ranking::forSelection(std::string_view selection, Outcome<bool> (R
     store::Transaction run(*m_store.meet().dbMeeting());
     if (!run.status())
         return run.status().error();
+    // Swimmers and the points table are read once for all the run's events.
+    m_cache.reset();
+    m_inRun = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{m_inRun};
     TRennTable cursor(*m_store.meet().dbMeeting(), m_store.base().dbStamm(), m_store.meetingIni());
     cursor.select(selection, true, true);
     bool completed = true;
@@ -219,7 +232,7 @@ std::string Ranking::lostResults(int event, int limit) {
     return out;
 }
 
-Ranking::Replace Ranking::replaceLaterRounds(int event, int limit, const std::string& line, Error& error) {
+Ranking::Replace Ranking::mayReplaceLaterRounds(int event, int limit, const std::string& line) {
     Database& db = *m_store.meet().dbMeeting();
     status(core::text("M87"));
     const auto later = rows(db,
@@ -227,7 +240,7 @@ Ranking::Replace Ranking::replaceLaterRounds(int event, int limit, const std::st
                             "Nummer = ?1 AND RecType < ?2",
                             {p(event), p(limit)});
     if (later.empty() || intOf(later[0][0]) == 0)
-        return Replace::Done;
+        return Replace::Nothing;
     const auto ev = rows(db, "SELECT IFNULL(FinalsChanged, 0) FROM rennen WHERE Nummer = ?1", {p(event)});
     const bool changed = !ev.empty() && intOf(ev[0][0]) != 0;
     // Asked when any row to be replaced holds a time, not only the first one: a result further down
@@ -241,54 +254,122 @@ Ranking::Replace Ranking::replaceLaterRounds(int event, int limit, const std::st
         if (!(m_ask && m_ask->askYesNo(question)))
             return Replace::Declined;
     }
-    if (auto st = db.exec("DELETE FROM resultate WHERE Nummer = ?1 AND RecType < ?2", {p(event), p(limit)}); !st) {
-        error = st.error();
-        return Replace::Failed;
-    }
-    if (auto st = db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND RecType < ?2", {p(event), p(limit)}); !st) {
-        error = st.error();
-        return Replace::Failed;
-    }
-    return Replace::Done;
+    return Replace::Allowed;
 }
 
-// The heats of an event: every entry is assigned to its age groups (copies for further groups),
-// every group ranked, and each row written once, only when something of it changed.
-Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, std::map<int, int>& totals) {
+Status Ranking::deleteLaterRounds(int event, int limit) {
     Database& db = *m_store.meet().dbMeeting();
-    if (auto st = db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND RecType = " +
-                              detail::sqlStage(core::stage::Prelim) + " AND Lauf = -2",
-                          {p(event)});
-        !st)
-        return st.error();
-    const auto groups = ageGroupsOf(db, event);
+    if (auto st = db.exec("DELETE FROM resultate WHERE Nummer = ?1 AND RecType < ?2", {p(event), p(limit)}); !st)
+        return st;
+    return db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND RecType < ?2", {p(event), p(limit)});
+}
+
+struct Ranking::RunCache {
+    struct Swimmer {
+        int gender = 0;
+        int age = 0;
+        std::string birthdate;
+    };
+    std::unordered_map<std::int64_t, Swimmer> swimmers;
+    Swimmer unknown; // an entry whose swimmer is missing
+    Points points;
+    explicit RunCache(store::MeetStore& store) : points(store) {}
+};
+
+Ranking::RunCache& Ranking::cache() {
+    if (m_cache)
+        return *m_cache;
+    m_cache = std::make_unique<RunCache>(m_store);
+    // Every swimmer of the meet in one pass: far cheaper than finding each entry's swimmer by key.
     const QDate ageDate = m_store.mainData().ageDate();
     const int ageRule = m_store.mainData().ageRule();
-    // Read straight from the statement: this is the one pass over every entry of the event.
+    std::map<std::pair<std::string, bool>, int> ages;
+    auto ageOf = [&](const std::string& birthdate, bool relay) {
+        const auto key = std::make_pair(birthdate, relay);
+        auto it = ages.find(key);
+        if (it == ages.end()) {
+            const QDate birth = core::storedDate(birthdate);
+            const int age = relay ? (birth.isValid() ? core::relayAge(birth.year(), ageDate) : core::kNoBirthAge)
+                                  : core::swimmerAge(birth, ageDate, ageRule);
+            it = ages.emplace(key, age).first;
+        }
+        return it->second;
+    };
+    Database& db = *m_store.meet().dbMeeting();
+    store::Statement q(db.handle(), "SELECT \"SW-ID\", Birthdate, IFNULL(Geschlecht, 0), IFNULL(IstStaffel, 0) FROM "
+                                    "schwimmer");
+    if (q.ok()) {
+        while (q.next()) {
+            RunCache::Swimmer s;
+            s.birthdate = q.columnText(1);
+            s.gender = static_cast<int>(q.columnInt(2));
+            s.age = ageOf(s.birthdate, q.columnInt(3) != 0);
+            m_cache->swimmers.emplace(q.columnInt(0), std::move(s));
+        }
+    }
+    m_cache->unknown.age = ageOf({}, false);
+    return *m_cache;
+}
+
+namespace {
+
+// A column that may be empty, as read for comparing a stored row with the one to be written.
+constexpr std::int64_t kNull = std::numeric_limits<std::int64_t>::min();
+std::int64_t nullable(const store::Statement& q, int i) { return q.columnIsNull(i) ? kNull : q.columnInt(i); }
+
+// A row statement prepared once for the event, its values bound as they are.
+class RowWriter {
+public:
+    RowWriter(Database& db, const std::string& sql) : m_lease(db.prepared(sql)) {}
+    Status run(std::initializer_list<std::int64_t> values) {
+        store::Statement& st = *m_lease;
+        if (!st.ok())
+            return makeError(st.error(), "meldung");
+        sqlite3_stmt* h = st.handle();
+        sqlite3_reset(h);
+        int i = 0;
+        for (std::int64_t v : values)
+            sqlite3_bind_int64(h, ++i, v);
+        return st.run("meldung");
+    }
+
+private:
+    Database::Prepared m_lease;
+};
+
+} // namespace
+
+// The heats of an event, read once: every entry is assigned to its age groups (copies for further
+// groups), every group ranked and qualified in memory, then each row written only when something
+// of it changed, so ranking again with nothing new writes nothing. Every question and the last
+// cancel check come before the first write: a run stopped at them leaves the event as it was.
+Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
+    Database& db = *m_store.meet().dbMeeting();
+    const Replace replace = mayReplaceLaterRounds(event, core::stage::Prelim, line);
+    if (replace == Replace::Declined)
+        return true;
+    RunCache& run = cache();
+    const auto groups = ageGroupsOf(db, event);
+
     struct Entry {
         std::int64_t rowid = 0, swId = 0;
         int zeit = 0, sortCode = 0, katCode = -1, heat = 0, mReuegeld = 0;
-        int rang = -1, judged = 0, dispRang = -1, reuegeld = -1; // -1: null
-        int age = 0, gender = 0;
-        int punkte = -1; // -1: null
-        std::string birthdate;
+        int rang = -1, judged = 0, dispRang = -1, reuegeld = -1, punkte = -1; // -1: empty
+        // As stored, for comparing copies.
+        std::int64_t istVM = kNull, riZeit = kNull, bahn = kNull, rawZeit = kNull, rawMReuegeld = kNull;
+        const RunCache::Swimmer* swimmer = nullptr;
     };
-    std::vector<Entry> entries;
+    std::vector<Entry> entries, oldCopies;
     {
-        store::Statement q(
-            db.handle(),
-            "SELECT m.rowid, m.\"SW-ID\", IFNULL(m.Zeit, 0), IFNULL(m.SortCode, 0), IFNULL(m.KatCode, -1), "
-            "IFNULL(m.Lauf, 0), IFNULL(m.MReuegeld, 0), IFNULL(m.Rang, -1), IFNULL(m.IstZielRicht, 0), "
-            "IFNULL(m.DispRang, -1), IFNULL(m.Reuegeld, -1), s.Birthdate, IFNULL(s.Geschlecht, 0), "
-            "IFNULL(s.IstStaffel, 0), IFNULL(m.Punkte, -1) FROM meldung m LEFT JOIN schwimmer s ON s.\"SW-ID\" = m.\"SW-ID\" "
-            "WHERE m.Nummer = ?1 AND m.RecType = " +
-                detail::sqlStage(core::stage::Prelim) +
-                " ORDER BY m.RecType, m.Lauf, m.Bahn, m.\"SW-ID\", "
-                "m.KatCode");
+        store::Statement q(db.handle(),
+                           "SELECT rowid, \"SW-ID\", IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(KatCode, -1), "
+                           "IFNULL(Lauf, 0), IFNULL(MReuegeld, 0), IFNULL(Rang, -1), IFNULL(IstZielRicht, 0), "
+                           "IFNULL(DispRang, -1), IFNULL(Reuegeld, -1), IFNULL(Punkte, -1), IstVM, RiZeit, Bahn, Zeit, "
+                           "MReuegeld FROM meldung WHERE Nummer = ?1 AND RecType = " +
+                               detail::sqlStage(core::stage::Prelim) + " ORDER BY Lauf, Bahn, \"SW-ID\", KatCode");
         if (!q.ok())
             return makeError(q.error(), "meldung");
         q.bind(1, store::Value(event));
-        std::map<std::pair<std::string, bool>, int> ages;
         int rc;
         while ((rc = q.step()) == SQLITE_ROW) {
             Entry e;
@@ -303,24 +384,21 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
             e.judged = static_cast<int>(q.columnInt(8));
             e.dispRang = static_cast<int>(q.columnInt(9));
             e.reuegeld = static_cast<int>(q.columnInt(10));
-            e.gender = static_cast<int>(q.columnInt(12));
-            const bool relay = q.columnInt(13) != 0;
-            e.punkte = static_cast<int>(q.columnInt(14));
-            e.birthdate = q.columnText(11);
-            const auto key = std::make_pair(e.birthdate, relay);
-            auto it = ages.find(key);
-            if (it == ages.end()) {
-                const QDate birth = core::storedDate(key.first);
-                const int age = relay ? (birth.isValid() ? core::relayAge(birth.year(), ageDate) : core::kNoBirthAge)
-                                      : core::swimmerAge(birth, ageDate, ageRule);
-                it = ages.emplace(key, age).first;
-            }
-            e.age = it->second;
-            entries.push_back(e);
+            e.punkte = static_cast<int>(q.columnInt(11));
+            e.istVM = nullable(q, 12);
+            e.riZeit = nullable(q, 13);
+            e.bahn = nullable(q, 14);
+            e.rawZeit = nullable(q, 15);
+            e.rawMReuegeld = nullable(q, 16);
+            const auto sw = run.swimmers.find(e.swId);
+            e.swimmer = sw == run.swimmers.end() ? &run.unknown : &sw->second;
+            // The extra rows of an earlier assignment are made again below, or kept where equal.
+            (e.heat == -2 ? oldCopies : entries).push_back(e);
         }
         if (rc != SQLITE_DONE)
             return db.engineError("meldung");
     }
+
     struct Row {
         size_t entry; // index into `entries`
         int katCode = 0;
@@ -337,7 +415,7 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
         int sortCode = e.sortCode;
         std::vector<int> matches;
         for (const AgeGroup& g : groups)
-            if (g.minAge <= e.age && e.age <= g.maxAge && core::genderFits(e.gender, g.gender))
+            if (g.minAge <= e.swimmer->age && e.swimmer->age <= g.maxAge && core::genderFits(e.swimmer->gender, g.gender))
                 matches.push_back(g.code);
         if (matches.empty()) {
             out.push_back({i, core::stage::Prelim, false, sortCode <= 0 ? 1 : sortCode});
@@ -372,25 +450,18 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
     std::map<int, std::vector<size_t>> byGroup;
     for (size_t r = 0; r < out.size(); ++r)
         byGroup[out[r].katCode].push_back(r);
-    std::map<int, std::array<int, 3>> limits;
-    for (const AgeGroup& g : groups)
-        limits[g.code] = g.limits;
-    for (auto& [code, members] : byGroup) {
+    std::map<int, int> totals;
+    for (const AgeGroup& g : groups) {
+        auto it = byGroup.find(g.code);
+        if (it == byGroup.end())
+            continue;
+        std::vector<size_t>& members = it->second;
         std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
             const Entry& ea = entries[out[a].entry];
             const Entry& eb = entries[out[b].entry];
             return std::make_tuple(out[a].sortCode, ea.zeit, ea.swId) <
                    std::make_tuple(out[b].sortCode, eb.zeit, eb.swId);
         });
-        if (code == 99) {
-            // Without an age group: numbered in order, no ties.
-            int n = 0;
-            for (size_t r : members) {
-                out[r].rang = ++n;
-                out[r].reuegeld = std::max(0, entries[out[r].entry].reuegeld);
-            }
-            continue;
-        }
         std::vector<RankInput> in;
         in.reserve(members.size());
         for (size_t r : members) {
@@ -399,7 +470,7 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
         }
         int count = 0;
         const auto ranks = rankGroup(in, count);
-        totals[code] = count;
+        totals[g.code] = count;
         m_eventPlaces += count;
         for (size_t k = 0; k < members.size(); ++k) {
             Row& row = out[members[k]];
@@ -407,42 +478,191 @@ Outcome<bool> Ranking::assignAndRankHeats(int event, const std::string& line, st
             row.rang = ranks[k].rang;
             row.judged = ranks[k].judgeDecided;
             // A group that cannot be ranked loses its old ranks: they belong to results that changed.
-            row.reuegeld =
-                count == 0 ? std::max(0, e.reuegeld) : feeLevelFromLimits(in[k].zeit, e.mReuegeld, limits[code]);
+            row.reuegeld = count == 0 ? std::max(0, e.reuegeld) : feeLevelFromLimits(in[k].zeit, e.mReuegeld, g.limits);
+        }
+    }
+    if (auto it = byGroup.find(core::stage::Prelim); it != byGroup.end()) {
+        // Without an age group: numbered in time order, no ties.
+        std::vector<size_t>& members = it->second;
+        std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
+            const Entry& ea = entries[out[a].entry];
+            const Entry& eb = entries[out[b].entry];
+            return std::make_tuple(out[a].sortCode, ea.zeit, ea.swId) <
+                   std::make_tuple(out[b].sortCode, eb.zeit, eb.swId);
+        });
+        int n = 0;
+        for (size_t r : members) {
+            out[r].rang = ++n;
+            out[r].reuegeld = std::max(0, entries[out[r].entry].reuegeld);
         }
     }
 
-    // Points follow the status the ranking sets; computing them here writes each row once instead
-    // of reading and writing the event a second time.
-    Points points(m_store);
+    // The number of finals and the qualifiers of each age group, from the ranks just made.
+    const store::LaneSettings lanes = m_store.mainData().lanes();
+    const int laneCount = store::laneCount(lanes);
+    const bool noFinalFee = finalistsPayNoFee(m_store);
+    struct Later {
+        NextRoundRow row;
+        int katCode = 0, punkte = 0;
+    };
+    std::vector<Later> later;
+    std::map<int, int> effective;
+    for (const AgeGroup& g : groups) {
+        const int total = totals.count(g.code) ? totals[g.code] : 0;
+        const int eff = finalsEffective(g.finals, total, laneCount, g.force);
+        effective[g.code] = eff;
+        if (total <= 0 || eff <= 0)
+            continue;
+        std::vector<HeatsRow> heats;
+        std::map<std::int64_t, size_t> rowOf;
+        for (size_t r : byGroup[g.code]) {
+            const Entry& e = entries[out[r].entry];
+            heats.push_back({e.swId, out[r].sortCode, e.zeit, out[r].rang, out[r].judged, 0});
+            rowOf.emplace(e.swId, r);
+        }
+        for (const NextRoundRow& q : qualifiersFromHeats(g.finals, eff, lanes, std::move(heats))) {
+            const Entry& e = entries[out[rowOf[q.swId]].entry];
+            later.push_back({q, g.code, run.points.pointsFor(event, e.swimmer->gender, e.swimmer->birthdate, 0, 0)});
+            if (noFinalFee)
+                out[rowOf[q.swId]].reuegeld = e.mReuegeld;
+        }
+    }
+
+    // Points follow the status the ranking sets; computing them here writes each row once.
     for (Row& row : out) {
         const Entry& e = entries[row.entry];
-        row.punkte = points.pointsFor(event, e.gender, e.birthdate, e.zeit, row.sortCode);
+        row.punkte = run.points.pointsFor(event, e.swimmer->gender, e.swimmer->birthdate, e.zeit, row.sortCode);
     }
-    const std::string copy =
-        "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
-        "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld, Punkte) SELECT \"SW-ID\", Nummer, "
-        "RecType, ?2, -2, IstVM, RiZeit, Bahn, Zeit, ?3, ?4, ?5, 0, ?6, MReuegeld, ?7 FROM meldung WHERE "
-        "rowid = ?1";
-    const std::string update =
-        "UPDATE meldung SET KatCode = ?2, SortCode = ?3, IstZielRicht = ?4, Rang = ?5, DispRang = "
-        "0, Reuegeld = ?6, Punkte = ?7 WHERE rowid = ?1";
-    // Copies are written after every main row has its age group, so no key meets an old one.
+
+    if (isCancelled())
+        return false;
+
+    // ---- writing: only what differs from the stored rows ----
+    if (replace == Replace::Allowed)
+        if (auto st = db.exec("DELETE FROM resultate WHERE Nummer = ?1 AND RecType < ?2",
+                              {p(event), p(core::stage::Prelim)});
+            !st)
+            return st.error();
+    RowWriter remove(db, "DELETE FROM meldung WHERE rowid = ?1");
+    // Extra rows no swimmer needs any more go first, so no key the main rows take meets an old one.
+    std::map<std::pair<std::int64_t, int>, const Entry*> copyAt;
+    for (const Entry& c : oldCopies)
+        copyAt[{c.swId, c.katCode}] = &c;
+    std::set<std::pair<std::int64_t, int>> wanted;
+    for (const Row& row : out)
+        if (row.copy)
+            wanted.insert({entries[row.entry].swId, row.katCode});
+    for (const Entry& c : oldCopies)
+        if (!wanted.count({c.swId, c.katCode}))
+            if (auto st = remove.run({c.rowid}); !st)
+                return st.error();
+
+    // Only the columns that change are set: each indexed column set costs an index entry.
+    RowWriter full(db, "UPDATE meldung SET KatCode = ?2, SortCode = ?3, IstZielRicht = ?4, Rang = ?5, DispRang = 0, "
+                       "Reuegeld = ?6, Punkte = ?7 WHERE rowid = ?1");
+    RowWriter ranks(db, "UPDATE meldung SET IstZielRicht = ?2, Rang = ?3, DispRang = 0, Reuegeld = ?4, Punkte = ?5 "
+                        "WHERE rowid = ?1");
+    RowWriter copy(db, "INSERT OR REPLACE INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, "
+                       "Bahn, Zeit, SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld, Punkte) SELECT "
+                       "\"SW-ID\", Nummer, RecType, ?2, -2, IstVM, RiZeit, Bahn, Zeit, ?3, ?4, ?5, 0, ?6, MReuegeld, "
+                       "?7 FROM meldung WHERE rowid = ?1");
+    auto sameValues = [](const Entry& e, const Row& row) {
+        return e.sortCode == row.sortCode && e.rang == row.rang && (e.judged != 0) == row.judged && e.dispRang == 0 &&
+               e.reuegeld == row.reuegeld && e.punkte == row.punkte;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         for (const Row& row : out) {
             if (row.copy != (pass == 1))
                 continue;
             const Entry& e = entries[row.entry];
-            if (!row.copy && e.katCode == row.katCode && e.sortCode == row.sortCode && e.rang == row.rang &&
-                (e.judged != 0) == row.judged && e.dispRang == 0 && e.reuegeld == row.reuegeld &&
-                e.punkte == row.punkte)
+            const std::int64_t judged = row.judged ? 1 : 0;
+            if (row.copy) {
+                auto it = copyAt.find({e.swId, row.katCode});
+                if (it != copyAt.end()) {
+                    const Entry& c = *it->second;
+                    if (sameValues(c, row) && c.istVM == e.istVM && c.riZeit == e.riZeit && c.bahn == e.bahn &&
+                        c.rawZeit == e.rawZeit && c.rawMReuegeld == e.rawMReuegeld)
+                        continue;
+                }
+                if (auto st = copy.run({e.rowid, row.katCode, row.sortCode, judged, row.rang, row.reuegeld, row.punkte});
+                    !st)
+                    return st.error();
                 continue;
-            std::vector<store::Param> ps{p(e.rowid),  p(row.katCode),  p(row.sortCode), p(row.judged),
-                                         p(row.rang), p(row.reuegeld), p(row.punkte)};
-            if (auto st = db.exec(row.copy ? copy : update, ps); !st)
+            }
+            if (e.katCode == row.katCode && sameValues(e, row))
+                continue;
+            auto st = e.katCode == row.katCode && e.sortCode == row.sortCode
+                          ? ranks.run({e.rowid, judged, row.rang, row.reuegeld, row.punkte})
+                          : full.run({e.rowid, row.katCode, row.sortCode, judged, row.rang, row.reuegeld, row.punkte});
+            if (!st)
                 return st.error();
         }
     }
+
+    for (const AgeGroup& g : groups) {
+        const int total = totals.count(g.code) ? totals[g.code] : 0;
+        if (auto st = db.exec("UPDATE kategorie SET Total = ?1, FinalsEff = ?2 WHERE Code = ?3 AND \"RN-ID\" = (SELECT "
+                              "\"RN-ID\" FROM rennen WHERE Nummer = ?4) AND (Total IS NOT ?1 OR FinalsEff IS NOT ?2)",
+                              {p(total), p(effective[g.code]), p(g.code), p(event)});
+            !st)
+            return st.error();
+    }
+
+    // The later rounds: rows equal to what qualification makes stay, the others are made again;
+    // swim-offs and rows of swimmers who no longer qualify go.
+    if (replace == Replace::Allowed || !later.empty()) {
+        using Key = std::tuple<std::int64_t, int, int>; // SW-ID, round, age group
+        std::map<Key, const Later*> planned;
+        for (const Later& l : later)
+            planned[{l.row.swId, l.row.round, l.katCode}] = &l;
+        std::set<Key> keep;
+        if (replace == Replace::Allowed) {
+            store::Statement q(db.handle(), "SELECT rowid, \"SW-ID\", RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
+                                            "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld, Punkte FROM "
+                                            "meldung WHERE Nummer = ?1 AND RecType < ?2");
+            q.bind(1, store::Value(event));
+            q.bind(2, store::Value(core::stage::Prelim));
+            std::vector<std::int64_t> stale;
+            while (q.next()) {
+                const Key key{q.columnInt(1), static_cast<int>(q.columnInt(2)), static_cast<int>(q.columnInt(3))};
+                auto it = planned.find(key);
+                if (it != planned.end()) {
+                    const NextRoundRow& r = it->second->row;
+                    const std::vector<std::int64_t> want{r.heat, 0, r.riZeit, r.lane,       0, 0,
+                                                         r.judged, r.rang, r.dispRang, 0, 0, it->second->punkte};
+                    bool same = true;
+                    for (int i = 0; i < 12 && same; ++i)
+                        same = nullable(q, 4 + i) == want[static_cast<size_t>(i)];
+                    if (same) {
+                        keep.insert(key);
+                        continue;
+                    }
+                }
+                stale.push_back(q.columnInt(0));
+            }
+            for (std::int64_t id : stale)
+                if (auto st = remove.run({id}); !st)
+                    return st.error();
+        }
+        RowWriter insert(db, "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
+                             "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld, Punkte) VALUES (?1, ?2, ?3, "
+                             "?4, ?5, 0, ?6, ?7, 0, 0, ?8, ?9, ?10, 0, 0, ?11)");
+        for (const Later& l : later) {
+            const NextRoundRow& r = l.row;
+            if (keep.count({r.swId, r.round, l.katCode}))
+                continue;
+            if (auto st = insert.run({r.swId, event, r.round, l.katCode, r.heat, r.riZeit, r.lane, r.judged ? 1 : 0,
+                                      r.rang, r.dispRang, l.punkte});
+                !st)
+                return st.error();
+        }
+    }
+    if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 0 WHERE Nummer = ?1 AND (FinalsChanged IS NULL OR "
+                          "FinalsChanged <> 0)",
+                          {p(event)});
+        !st)
+        return st.error();
+    db.touch();
     return true;
 }
 
@@ -460,7 +680,8 @@ Status Ranking::rankAgeGroup(int event, int katCode, int roundLow, int roundHigh
     const auto group =
         rows(db,
              std::string("SELECT rowid, RecType, IFNULL(SortCode, 0), IFNULL(Zeit, 0), IFNULL(Lauf, 0), "
-                         "IFNULL(MReuegeld, 0) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND "
+                         "IFNULL(MReuegeld, 0), IFNULL(Rang, -1), IFNULL(IstZielRicht, -1), IFNULL(DispRang, -1), "
+                         "IFNULL(Reuegeld, -1) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND "
                          "RecType BETWEEN ?3 AND ?4 ORDER BY RecType, IFNULL(SortCode, 0), IFNULL(Zeit, 0), ") +
                  kKeyOrder,
              {p(event), p(katCode), p(roundLow), p(roundHigh)});
@@ -472,16 +693,20 @@ Status Ranking::rankAgeGroup(int event, int katCode, int roundLow, int roundHigh
     const auto out = rankGroup(in, count);
     m_eventPlaces += count;
     for (size_t i = 0; i < group.size(); ++i) {
-        const int level = feeLevelFromLimits(in[i].zeit, intOf(group[i][5]), limits);
+        const auto& r = group[i];
+        const int rang = count == 0 ? 0 : out[i].rang;
+        const int judged = count == 0 ? 0 : out[i].judgeDecided ? 1 : 0;
+        const int level = feeLevelFromLimits(in[i].zeit, intOf(r[5]), limits);
+        const bool writeFee = fees && count > 0;
+        // Rows whose values stay are not written: ranking again with nothing new writes nothing.
+        if (intOf(r[6]) == rang && intOf(r[7]) == judged && intOf(r[8]) == 0 && (!writeFee || intOf(r[9]) == level))
+            continue;
         // A group that cannot be ranked loses its old ranks: they belong to results that changed.
-        Status st = count == 0 ? db.exec("UPDATE meldung SET Rang = 0, IstZielRicht = 0, DispRang = 0 WHERE rowid = ?1",
-                                         {p(group[i][0])})
-                    : fees
-                        ? db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = ?3, DispRang = 0, Reuegeld = ?4 WHERE "
-                                  "rowid = ?1",
-                                  {p(group[i][0]), p(out[i].rang), p(out[i].judgeDecided), p(level)})
-                        : db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = ?3, DispRang = 0 WHERE rowid = ?1",
-                                  {p(group[i][0]), p(out[i].rang), p(out[i].judgeDecided)});
+        Status st = writeFee ? db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = ?3, DispRang = 0, Reuegeld = ?4 "
+                                       "WHERE rowid = ?1",
+                                       {p(r[0]), p(rang), p(judged), p(level)})
+                             : db.exec("UPDATE meldung SET Rang = ?2, IstZielRicht = ?3, DispRang = 0 WHERE rowid = ?1",
+                                       {p(r[0]), p(rang), p(judged)});
         if (!st)
             return st;
     }
@@ -495,49 +720,20 @@ Outcome<bool> Ranking::rankHeats(int event) {
     Database& db = *m_store.meet().dbMeeting();
     const std::string line = eventLine(event);
     status(line);
-    store::Transaction tx(db);
-    if (!tx.status())
-        return tx.status().error();
-    Error error;
-    switch (replaceLaterRounds(event, core::stage::Prelim, line, error)) {
-    case Replace::Failed: return error;
-    case Replace::Declined: return true;
-    case Replace::Done: break;
+    // Inside a run the run's transaction holds the event; nothing is written before its last
+    // question, so no savepoint (and its copy of every page touched) is needed.
+    std::optional<store::Transaction> tx;
+    if (!m_inRun) {
+        tx.emplace(db);
+        if (!tx->status())
+            return tx->status().error();
     }
-    std::map<int, int> totals;
-    auto assigned = assignAndRankHeats(event, line, totals);
-    if (!assigned)
-        return assigned;
-    if (!*assigned)
-        return false; // cancelled: the transaction takes this event's changes back
-    status(core::text("M86"));
-    const int lanes = m_store.mainData().laneCount();
-    for (const AgeGroup& g : ageGroupsOf(db, event)) {
-        if (isCancelled())
-            return false;
-        const int total = totals.count(g.code) ? totals[g.code] : 0;
-        const int eff = finalsEffective(g.finals, total, lanes, g.force);
-        if (auto st = db.exec("UPDATE kategorie SET Total = ?1, FinalsEff = ?2 WHERE Code = ?3 AND \"RN-ID\" = (SELECT "
-                              "\"RN-ID\" FROM rennen WHERE Nummer = ?4)",
-                              {p(total), p(eff), p(g.code), p(event)});
-            !st)
+    auto ranked = rankHeatsInRun(event, line);
+    if (!ranked || !*ranked)
+        return ranked;
+    if (tx)
+        if (auto st = tx->commit(); !st)
             return st.error();
-        if (isCancelled())
-            return false;
-        if (total > 0 && eff > 0)
-            if (auto st = qualifyFromHeats(m_store, event, g.code); !st)
-                return st.error();
-    }
-    if (auto st = db.exec("UPDATE rennen SET FinalsChanged = 0 WHERE Nummer = ?1", {p(event)}); !st)
-        return st.error();
-    // The heats rows got their points with their ranks; the later rounds the qualification made
-    // get theirs here.
-    if (auto st = refreshPoints(m_store, "m.Nummer = ?1 AND m.RecType <> " + detail::sqlStage(core::stage::Prelim),
-                                {p(event)});
-        !st)
-        return st.error();
-    if (auto st = tx.commit(); !st)
-        return st.error();
     eventDone();
     return true;
 }
@@ -583,12 +779,12 @@ Outcome<bool> Ranking::rankSemis(int event) {
     store::Transaction tx(db);
     if (!tx.status())
         return tx.status().error();
-    Error error;
-    switch (replaceLaterRounds(event, core::stage::SwimOffSemi, line, error)) {
-    case Replace::Failed: return error;
-    case Replace::Declined: return true;
-    case Replace::Done: break;
-    }
+    const Replace replace = mayReplaceLaterRounds(event, core::stage::SwimOffSemi, line);
+    if (replace == Replace::Declined)
+        return true;
+    if (replace == Replace::Allowed)
+        if (auto st = deleteLaterRounds(event, core::stage::SwimOffSemi); !st)
+            return st.error();
     for (const AgeGroup& g : groups) {
         if (g.finals != 4)
             continue;

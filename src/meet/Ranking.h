@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     // `ask` answers M193 (replace later rounds) and M89 (no time: not started?); without one every
     // question is answered no, and the M89 question leaves the swimmer.
     explicit Ranking(store::MeetStore& store, core::Prompter* ask = nullptr);
+    ~Ranking();
+    Ranking(const Ranking&) = delete;
+    Ranking& operator=(const Ranking&) = delete;
 
     // Polled between steps; true cancels the run.
     std::function<bool()> cancelled;
@@ -86,10 +90,12 @@ public:
     const Summary& summary() const { return m_summary; }
 
 private:
-    enum class Replace { Done, Declined, Failed };
-    Replace replaceLaterRounds(int event, int limit, const std::string& line, Error& error);
+    // Nothing: the event has no rows of later rounds; Allowed: they may go.
+    enum class Replace { Nothing, Allowed, Declined };
+    Replace mayReplaceLaterRounds(int event, int limit, const std::string& line);
+    Status deleteLaterRounds(int event, int limit);
     std::string lostResults(int event, int limit);
-    Outcome<bool> assignAndRankHeats(int event, const std::string& line, std::map<int, int>& totals);
+    Outcome<bool> rankHeatsInRun(int event, const std::string& line);
     Status rankAgeGroup(int event, int katCode, int roundLow, int roundHigh, int* total, bool fees);
     Status applySemiSwimOffs(int event, int katCode);
     std::string eventLine(int event);
@@ -97,8 +103,14 @@ private:
     bool isCancelled() const { return cancelled && cancelled(); }
     Outcome<bool> forSelection(std::string_view selection, Outcome<bool> (Ranking::*fn)(int));
 
+    // What a run reads once for all its events (swimmers, points table).
+    struct RunCache;
+    RunCache& cache();
+
     store::MeetStore& m_store;
     core::Prompter* m_ask;
+    std::unique_ptr<RunCache> m_cache;
+    bool m_inRun = false;
     std::vector<std::string> m_status;
     int m_noTimeMode = 0; // 0 ask, 1 mark all, 2 leave all
     Summary m_summary;
