@@ -84,8 +84,8 @@ Status insertRow(store::Database& db, int event, int kat, const NextRoundRow& r)
     return db.exec("INSERT OR REPLACE INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, "
                    "Zeit, SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld) VALUES (?1, ?2, ?3, ?4, ?5, 0, "
                    "?6, ?7, 0, 0, ?8, ?9, ?10, 0, 0)",
-                   {p(r.swId), p(event), p(r.round), p(kat), p(r.heat), p(r.riZeit), p(r.lane), p(r.judged),
-                    p(r.rang), p(r.dispRang)});
+                   {p(r.swId), p(event), p(r.round), p(kat), p(r.heat), p(r.riZeit), p(r.lane), p(r.judged), p(r.rang),
+                    p(r.dispRang)});
 }
 
 Status qualifyHeatsInTx(store::MeetStore& store, int event, int kat) {

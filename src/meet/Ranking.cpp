@@ -415,7 +415,8 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
         int sortCode = e.sortCode;
         std::vector<int> matches;
         for (const AgeGroup& g : groups)
-            if (g.minAge <= e.swimmer->age && e.swimmer->age <= g.maxAge && core::genderFits(e.swimmer->gender, g.gender))
+            if (g.minAge <= e.swimmer->age && e.swimmer->age <= g.maxAge &&
+                core::genderFits(e.swimmer->gender, g.gender))
                 matches.push_back(g.code);
         if (matches.empty()) {
             out.push_back({i, core::stage::Prelim, false, sortCode <= 0 ? 1 : sortCode});
@@ -539,8 +540,8 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
 
     // ---- writing: only what differs from the stored rows ----
     if (replace == Replace::Allowed)
-        if (auto st = db.exec("DELETE FROM resultate WHERE Nummer = ?1 AND RecType < ?2",
-                              {p(event), p(core::stage::Prelim)});
+        if (auto st =
+                db.exec("DELETE FROM resultate WHERE Nummer = ?1 AND RecType < ?2", {p(event), p(core::stage::Prelim)});
             !st)
             return st.error();
     RowWriter remove(db, "DELETE FROM meldung WHERE rowid = ?1");
@@ -584,7 +585,8 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
                         c.rawZeit == e.rawZeit && c.rawMReuegeld == e.rawMReuegeld)
                         continue;
                 }
-                if (auto st = copy.run({e.rowid, row.katCode, row.sortCode, judged, row.rang, row.reuegeld, row.punkte});
+                if (auto st =
+                        copy.run({e.rowid, row.katCode, row.sortCode, judged, row.rang, row.reuegeld, row.punkte});
                     !st)
                     return st.error();
                 continue;
@@ -617,9 +619,10 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
             planned[{l.row.swId, l.row.round, l.katCode}] = &l;
         std::set<Key> keep;
         if (replace == Replace::Allowed) {
-            store::Statement q(db.handle(), "SELECT rowid, \"SW-ID\", RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
-                                            "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld, Punkte FROM "
-                                            "meldung WHERE Nummer = ?1 AND RecType < ?2");
+            store::Statement q(db.handle(),
+                               "SELECT rowid, \"SW-ID\", RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
+                               "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld, Punkte FROM "
+                               "meldung WHERE Nummer = ?1 AND RecType < ?2");
             q.bind(1, store::Value(event));
             q.bind(2, store::Value(core::stage::Prelim));
             std::vector<std::int64_t> stale;
@@ -628,8 +631,8 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
                 auto it = planned.find(key);
                 if (it != planned.end()) {
                     const NextRoundRow& r = it->second->row;
-                    const std::vector<std::int64_t> want{r.heat, 0, r.riZeit, r.lane,       0, 0,
-                                                         r.judged, r.rang, r.dispRang, 0, 0, it->second->punkte};
+                    const std::vector<std::int64_t> want{r.heat,   0,      r.riZeit,   r.lane, 0, 0,
+                                                         r.judged, r.rang, r.dispRang, 0,      0, it->second->punkte};
                     bool same = true;
                     for (int i = 0; i < 12 && same; ++i)
                         same = nullable(q, 4 + i) == want[static_cast<size_t>(i)];
@@ -644,9 +647,10 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
                 if (auto st = remove.run({id}); !st)
                     return st.error();
         }
-        RowWriter insert(db, "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
-                             "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld, Punkte) VALUES (?1, ?2, ?3, "
-                             "?4, ?5, 0, ?6, ?7, 0, 0, ?8, ?9, ?10, 0, 0, ?11)");
+        RowWriter insert(db,
+                         "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, Bahn, Zeit, "
+                         "SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld, Punkte) VALUES (?1, ?2, ?3, "
+                         "?4, ?5, 0, ?6, ?7, 0, 0, ?8, ?9, ?10, 0, 0, ?11)");
         for (const Later& l : later) {
             const NextRoundRow& r = l.row;
             if (keep.count({r.swId, r.round, l.katCode}))

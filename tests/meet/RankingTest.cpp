@@ -6,6 +6,8 @@
 #include "meet/Ranking.h"
 #include "meet/Results.h"
 
+#include <sqlite3.h>
+
 namespace wavelo::meet::test {
 namespace {
 
@@ -246,6 +248,51 @@ TEST_F(RankingDbTest, LaterRoundsReplacedOnlyWhenAllowed) {
     ASSERT_TRUE(ranking.heatsRanking("1").ok());
     EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate WHERE Kommentar = 'final'"), 0);
     EXPECT_EQ(rank(1), 1);
+}
+
+TEST_F(RankingDbTest, RankingAgainChangesOnlyWhatTheResultsChanged) {
+    // 12-year-olds count in both age groups (an extra row each); both groups have an A final.
+    addEvent(1, k100Free, {{11, 12}, {11, 14}}, 1);
+    swimmers(3, 1, "2012-01-01");
+    swimmers(3, 4, "2010-01-01");
+    for (int i = 1; i <= 6; ++i)
+        entry(i, 1, 1, i, kMinute + i * 10000);
+    Ranking ranking(store());
+    ASSERT_TRUE(ranking.heatsRanking("1").ok());
+    const auto finalOf = [&](int kat) {
+        return sqlInts("SELECT \"SW-ID\" FROM meldung WHERE RecType = 10 AND KatCode = " + std::to_string(kat) +
+                       " ORDER BY Rang, \"SW-ID\"");
+    };
+    EXPECT_EQ(finalOf(2), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+    const auto changes = [&] { return sqlite3_total_changes(db().handle()); };
+
+    const int before = changes();
+    ASSERT_TRUE(ranking.heatsRanking("1").ok());
+    EXPECT_EQ(changes(), before) << "a second heats ranking rewrote rows";
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE Lauf = -2"), 3);
+
+    // The slowest swims fastest: ranks, extra rows and the final follow.
+    exec("UPDATE meldung SET Zeit = ?1 WHERE \"SW-ID\" = 6 AND RecType = 99", {{"", kMinute}});
+    exec("UPDATE meldung SET Zeit = ?1 WHERE \"SW-ID\" = 1 AND RecType = 99", {{"", kMinute + 90000}});
+    ASSERT_TRUE(ranking.heatsRanking("1").ok());
+    EXPECT_EQ(finalOf(2), (std::vector<std::int64_t>{6, 2, 3, 4, 5, 1}));
+    EXPECT_EQ(finalOf(1), (std::vector<std::int64_t>{2, 3, 1}));
+    EXPECT_EQ(rank(1, 1, 1), 3);
+    EXPECT_EQ(rank(1, 1, 2), 6);
+    EXPECT_EQ(sqlInt("SELECT Zeit FROM meldung WHERE \"SW-ID\" = 1 AND Lauf = -2"), kMinute + 90000);
+    EXPECT_EQ(sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 6 AND RecType = 10"), kMinute);
+    EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE RecType = 10"), 9);
+    // The fastest of the open group swims in the lane of the first seeding place, as a fresh final would.
+    const std::int64_t centre = sqlInt("SELECT Bahn FROM meldung WHERE RecType = 10 AND KatCode = 1 AND Rang = 1");
+    EXPECT_EQ(sqlInt("SELECT Bahn FROM meldung WHERE RecType = 10 AND KatCode = 2 AND \"SW-ID\" = 6"), centre);
+
+    // The finals ranking likewise writes nothing the second time.
+    exec("UPDATE meldung SET Zeit = ?1 + 10000 * \"SW-ID\" WHERE RecType = 10", {{"", kMinute}});
+    ASSERT_TRUE(ranking.finalsRanking("1").ok());
+    EXPECT_EQ(rank(1, 1, 2, 10), 1); // the last qualifier won the final
+    const int ranked = changes();
+    ASSERT_TRUE(ranking.finalsRanking("1").ok());
+    EXPECT_EQ(changes(), ranked);
 }
 
 TEST_F(RankingDbTest, SemiFinalSwimOffOrdersTiedSwimmers) {
