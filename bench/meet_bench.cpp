@@ -159,19 +159,21 @@ void BM_BuildFinals(benchmark::State& state) {
     }
     auto groups = m.store->meet().dbMeeting()->select(
         "SELECT r.Nummer, k.Code, k.Finals FROM kategorie k JOIN rennen r ON r.\"RN-ID\" = k.\"RN-ID\" WHERE k.Finals > 0");
+    std::vector<meet::NextRoundGroup> all;
+    for (const auto& g : groups->rows)
+        all.push_back({static_cast<int>(g[0].toInt()), static_cast<int>(g[1].toInt()), false});
+    // The whole meet's finals in one transaction.
     for (auto _ : state) {
-        for (const auto& g : groups->rows)
-            if (!meet::rebuildNextRound(*m.store, static_cast<int>(g[0].toInt()), static_cast<int>(g[1].toInt()),
-                                        false)) {
-                state.SkipWithError("finals failed");
-                return;
-            }
+        if (!meet::rebuildNextRounds(*m.store, all)) {
+            state.SkipWithError("finals failed");
+            return;
+        }
     }
     state.counters["rows"] = static_cast<double>(
         m.store->meet().dbMeeting()->select("SELECT COUNT(*) FROM meldung WHERE RecType <> 99")->rows[0][0].toInt());
 }
 
-// One transaction per age group, as the finals are built.
+// The same number of rows per age group, all in one transaction, as the finals are built.
 void BM_BareFinalsInsert(benchmark::State& state) {
     Meet& m = meetOnce();
     store::Database& db = *m.store->meet().dbMeeting();
@@ -179,15 +181,15 @@ void BM_BareFinalsInsert(benchmark::State& state) {
                             "x.KatCode = k.Code AND x.RecType <> 99) FROM kategorie k JOIN rennen r ON "
                             "r.\"RN-ID\" = k.\"RN-ID\" WHERE k.Finals > 0");
     for (auto _ : state) {
+        store::Transaction tx(db);
         for (const auto& g : groups->rows) {
-            store::Transaction tx(db);
             (void)db.exec("DELETE FROM meldung WHERE Nummer = 32000");
             for (std::int64_t i = 0; i < g[2].toInt(); ++i)
                 (void)db.exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn, RiZeit) "
                               "VALUES (?1, 32000, 10, 1, 1, ?2, 700000)",
                               {{"", store::Value(1000000 + i)}, {"", store::Value(i % 10)}});
-            (void)tx.commit();
         }
+        (void)tx.commit();
         (void)db.exec("DELETE FROM meldung WHERE Nummer = 32000");
     }
 }
@@ -252,8 +254,8 @@ BENCHMARK(BM_OpenMeet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareOpenRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterAllResults)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BareResultUpdate)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BuildFinals)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareFinalsInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildFinals)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareFinalsInsert)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_HeatToLivePage)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

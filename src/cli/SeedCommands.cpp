@@ -124,6 +124,8 @@ int finals(Args& args, Context& ctx) {
     rt.select(sel, true, true);
     store::Database& db = *s->store->meet().dbMeeting();
     *ctx.out << "event\tage_group\tfrom\trows\n";
+    // Every age group's next round in one transaction: a refused one leaves the meet as it was.
+    std::vector<meet::NextRoundGroup> groups;
     while (rt.next()) {
         if (rt.stage() != -1)
             continue;
@@ -139,14 +141,17 @@ int finals(Args& args, Context& ctx) {
                     {Param{"", Value(rt.number())}, Param{"", Value(g.code)}, Param{"", Value(core::stage::Semi)}});
                 fromSemis = r && !r->rows.empty() && r->rows[0][0].toInt() > 0;
             }
-            if (auto st = meet::rebuildNextRound(*s->store, rt.number(), g.code, fromSemis); !st)
-                failWith(st.error(), nullptr, st.error().textId == "RESULTS");
-            auto n = db.select("SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType IN " +
-                                   std::string(fromSemis ? "(9)" : "(9, 10, 20, 30, 50)"),
-                               {Param{"", Value(rt.number())}, Param{"", Value(g.code)}});
-            *ctx.out << rt.number() << "\t" << g.code << "\t" << (fromSemis ? "semi-finals" : "heats") << "\t"
-                     << (n && !n->rows.empty() ? n->rows[0][0].toInt() : 0) << "\n";
+            groups.push_back({rt.number(), g.code, fromSemis});
         }
+    }
+    if (auto st = meet::rebuildNextRounds(*s->store, groups); !st)
+        failWith(st.error(), nullptr, st.error().textId == "RESULTS");
+    for (const auto& g : groups) {
+        auto n = db.select("SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND RecType IN " +
+                               std::string(g.fromSemis ? "(9)" : "(9, 10, 20, 30, 50)"),
+                           {Param{"", Value(g.event)}, Param{"", Value(g.katCode)}});
+        *ctx.out << g.event << "\t" << g.katCode << "\t" << (g.fromSemis ? "semi-finals" : "heats") << "\t"
+                 << (n && !n->rows.empty() ? n->rows[0][0].toInt() : 0) << "\n";
     }
     return ExitOk;
 }

@@ -243,25 +243,40 @@ Status qualifyFromSemis(store::MeetStore& store, int event, int katCode) {
     return inTransaction(store, [&](store::Database&) { return qualifySemisInTx(store, event, katCode); });
 }
 
+namespace {
+
+Status rebuildInTx(store::MeetStore& store, store::Database& db, int event, int katCode, bool fromSemis) {
+    const std::string rounds =
+        fromSemis ? "RecType = " + detail::sqlStage(core::stage::Final)
+                  : "RecType IN (" +
+                        detail::sqlStages({core::stage::Final, core::stage::FinalA, core::stage::FinalB,
+                                           core::stage::FinalC, core::stage::Semi}) +
+                        ")";
+    const auto done = rows(db,
+                           "SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND " + rounds +
+                               " AND (Zeit > 10 OR SortCode <> 0)",
+                           {p(event), p(katCode)});
+    if (!done.empty() && intOf(done[0][0]) > 0)
+        return Error{"results of a later round exist; they are kept", "event " + std::to_string(event), "RESULTS"};
+    if (auto st =
+            db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND " + rounds, {p(event), p(katCode)});
+        !st)
+        return st;
+    return fromSemis ? qualifySemisInTx(store, event, katCode) : qualifyHeatsInTx(store, event, katCode);
+}
+
+} // namespace
+
 Status rebuildNextRound(store::MeetStore& store, int event, int katCode, bool fromSemis) {
+    return inTransaction(store, [&](store::Database& db) { return rebuildInTx(store, db, event, katCode, fromSemis); });
+}
+
+Status rebuildNextRounds(store::MeetStore& store, const std::vector<NextRoundGroup>& groups) {
     return inTransaction(store, [&](store::Database& db) -> Status {
-        const std::string rounds =
-            fromSemis ? "RecType = " + detail::sqlStage(core::stage::Final)
-                      : "RecType IN (" +
-                            detail::sqlStages({core::stage::Final, core::stage::FinalA, core::stage::FinalB,
-                                               core::stage::FinalC, core::stage::Semi}) +
-                            ")";
-        const auto done = rows(db,
-                               "SELECT COUNT(*) FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND " + rounds +
-                                   " AND (Zeit > 10 OR SortCode <> 0)",
-                               {p(event), p(katCode)});
-        if (!done.empty() && intOf(done[0][0]) > 0)
-            return Error{"results of a later round exist; they are kept", "event " + std::to_string(event), "RESULTS"};
-        if (auto st =
-                db.exec("DELETE FROM meldung WHERE Nummer = ?1 AND KatCode = ?2 AND " + rounds, {p(event), p(katCode)});
-            !st)
-            return st;
-        return fromSemis ? qualifySemisInTx(store, event, katCode) : qualifyHeatsInTx(store, event, katCode);
+        for (const NextRoundGroup& g : groups)
+            if (auto st = rebuildInTx(store, db, g.event, g.katCode, g.fromSemis); !st)
+                return st;
+        return {};
     });
 }
 

@@ -52,6 +52,13 @@ Status qualifyFromSemis(store::MeetStore& store, int event, int katCode);
 // the heats (or, with `fromSemis`, from the semi-finals) creates and qualifies again. Refused when
 // one of those rows already holds a result. One transaction.
 Status rebuildNextRound(store::MeetStore& store, int event, int katCode, bool fromSemis);
+// The same for many age groups (the whole meet) in one transaction: when one of them is refused,
+// nothing is written.
+struct NextRoundGroup {
+    int event = 0, katCode = 0;
+    bool fromSemis = false;
+};
+Status rebuildNextRounds(store::MeetStore& store, const std::vector<NextRoundGroup>& groups);
 
 // One swimmer line of the two dialogs.
 struct FinalsLine {
