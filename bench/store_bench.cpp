@@ -6,6 +6,7 @@
 #include "store/engine/Table.h"
 #include "store/schema/Schema.h"
 
+#include <QString>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -177,6 +178,72 @@ void BM_RawUpdateHeatLane(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Swimmers with accented names into the swimmer table, whose name indexes order case-insensitively
+// also beyond ASCII (every insert compares names along four indexes); the twin builds the same
+// indexes with SQLite's byte order, the floor of any case-insensitive one.
+constexpr int kSwimmers = 20000;
+
+void insertSwimmers(Database& db, const char* table) {
+    static const char* family[] = {"Müller",   "Böhm",        "Çelik",   "Ødegård", "Šimek",
+                                   "Łukasik",  "Ólafsdóttir", "Jäger",   "Über",    "Ñúñez",
+                                   "Schüßler", "Dvořák",      "Étienne", "Zürcher", "Grüninger"};
+    static const char* first[] = {"Ånja", "Jörg", "Élodie", "Zoë", "Søren", "Ágnes", "Chloé", "Ömer", "Iñaki", "Dóra"};
+    sqlite3* h = db.handle();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    const std::string sql = std::string("INSERT INTO ") + table +
+                            " (\"SW-ID\", Name, Vorname, KlubAbk, LizNum, Birthdate) VALUES (?1, ?2, ?3, ?4, ?5, "
+                            "'2010-01-01')";
+    sqlite3_prepare_v2(h, sql.c_str(), -1, &ins, nullptr);
+    for (int i = 0; i < kSwimmers; ++i) {
+        // Upper and lower case spellings alternate, so the folding has work on every comparison.
+        std::string name = family[(i * 7) % 15];
+        if (i % 2)
+            name = QString::fromStdString(name).toUpper().toStdString();
+        name += " " + std::to_string(i % 997);
+        const std::string club = "SCÜ" + std::to_string(i % 300);
+        sqlite3_bind_int(ins, 1, i + 1);
+        sqlite3_bind_text(ins, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 3, first[(i * 3) % 10], -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 4, club.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 5, std::to_string(100000 + i).c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(ins) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void BM_InsertAccentedSwimmers(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fixture f;
+        f.db->createTable("schwimmer", schema::meetDefinition("schwimmer"));
+        state.ResumeTiming();
+        insertSwimmers(*f.db, "schwimmer");
+    }
+    state.SetItemsProcessed(state.iterations() * kSwimmers);
+}
+
+void BM_InsertAccentedSwimmersByteOrder(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fixture f;
+        // The same columns and indexes (with the key as tail), ordered by bytes.
+        sqlite3_exec(f.db->handle(),
+                     "CREATE TABLE sw (\"SW-ID\" INTEGER NOT NULL, Name TEXT, Vorname TEXT, Birthdate TEXT, KlubAbk "
+                     "TEXT, LizNum TEXT); CREATE UNIQUE INDEX sw1 ON sw (\"SW-ID\"); CREATE INDEX sw2 ON sw (Name, "
+                     "Vorname, \"SW-ID\"); CREATE INDEX sw3 ON sw (Vorname, Name, \"SW-ID\"); CREATE INDEX sw4 ON sw "
+                     "(KlubAbk, Name, Vorname, \"SW-ID\"); CREATE INDEX sw5 ON sw (KlubAbk, Vorname, Name, \"SW-ID\"); "
+                     "CREATE INDEX sw6 ON sw (LizNum, \"SW-ID\"); CREATE INDEX sw7 ON sw (Birthdate, \"SW-ID\")",
+                     nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        insertSwimmers(*f.db, "sw");
+    }
+    state.SetItemsProcessed(state.iterations() * kSwimmers);
+}
+
 } // namespace
 
 BENCHMARK(BM_EngineInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -185,5 +252,7 @@ BENCHMARK(BM_EngineWalkStartliste)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_RawWalkStartliste)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineUpdateHeatLane)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RawUpdateHeatLane)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertAccentedSwimmers)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsertAccentedSwimmersByteOrder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

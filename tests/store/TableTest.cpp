@@ -4,7 +4,9 @@
 #include "store/engine/FilterExpr.h"
 #include "store/schema/Schema.h"
 
+#include <QString>
 #include <set>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -239,6 +241,78 @@ TEST_F(Cursor, CaseInsensitiveIndexFoldsUmlauts) {
     ASSERT_TRUE(s.locate("Name", {"ÄRNI"}, true));
     EXPECT_EQ(s.asInt("SW-ID"), 3);
     EXPECT_TRUE(s.locate("Name", {"ze"}, true, true));
+}
+
+// Indexes written by earlier versions were ordered by Qt's case-insensitive comparison; the
+// collation must order every pair the same way or those indexes stop finding rows.
+TEST_F(Cursor, CaseInsensitiveOrderIsQtsOrder) {
+    const std::vector<std::string> texts{"",
+                                         "a",
+                                         "A",
+                                         "ab",
+                                         "aB",
+                                         "abc",
+                                         "Zeller",
+                                         "zeller",
+                                         "Äbi",
+                                         "ÄBI",
+                                         "äbi",
+                                         "ärni",
+                                         "Abt",
+                                         "Straße",
+                                         "STRASSE",
+                                         "strasse",
+                                         "ß",
+                                         "ẞ",
+                                         "Σίσυφος",
+                                         "ΣΊΣΥΦΟΣ",
+                                         "σ",
+                                         "ς",
+                                         "Ωmega",
+                                         "Жанна",
+                                         "жанна",
+                                         "İstanbul",
+                                         "istanbul",
+                                         "ı",
+                                         "I",
+                                         "Øster",
+                                         "øster",
+                                         "Ångström",
+                                         "ÅNGSTRÖM",
+                                         "µ",
+                                         "Μ",
+                                         "é",
+                                         "E\xcc\x81",
+                                         "\xf0\x90\x90\x80", // Deseret capital
+                                         "\xf0\x90\x90\xa8", // its small letter
+                                         "\xf0\x9f\x98\x80",
+                                         "\xef\xbf\xbf",
+                                         "a\xf0\x90\x90\x80"
+                                         "b",
+                                         "\xff",
+                                         "a\xc3",
+                                         "\xc3\x28",
+                                         "\xed\xa0\x80",
+                                         "\xc0\xaf",
+                                         "Z\xff"};
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db().handle(),
+                                 "SELECT CASE WHEN ?1 = ?2 COLLATE WNOCASE THEN 0 WHEN ?1 < ?2 COLLATE WNOCASE THEN -1 "
+                                 "ELSE 1 END",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    for (const auto& a : texts) {
+        for (const auto& b : texts) {
+            sqlite3_bind_text(st, 1, a.data(), static_cast<int>(a.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, b.data(), static_cast<int>(b.size()), SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            const int ours = sqlite3_column_int(st, 0);
+            sqlite3_reset(st);
+            const int qt = QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive);
+            EXPECT_EQ(ours, qt < 0 ? -1 : qt > 0 ? 1 : 0) << "\"" << a << "\" vs \"" << b << "\"";
+        }
+    }
+    sqlite3_finalize(st);
 }
 
 TEST_F(Cursor, FilterExpressionsAndCallbacks) {

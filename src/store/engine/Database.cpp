@@ -2,6 +2,7 @@
 
 #include "store/engine/Statement.h"
 
+#include <QChar>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -22,25 +23,87 @@ constexpr const char* kMeta = "_wavelo_tables";
 // 'WVLO': marks a file as ours, so a foreign SQLite file is not taken for an empty meet.
 constexpr int kApplicationId = 0x57564C4F;
 
-// Case-insensitive order that folds non-ASCII letters too (ä = Ä). ASCII is compared directly;
-// only text with other characters goes through Qt's case folding.
-int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2) {
-    const auto* a = static_cast<const unsigned char*>(p1);
-    const auto* b = static_cast<const unsigned char*>(p2);
-    const int n = std::min(n1, n2);
-    for (int i = 0; i < n; ++i) {
-        unsigned char ca = a[i], cb = b[i];
-        if (ca >= 0x80 || cb >= 0x80) {
-            int c = QString::compare(QString::fromUtf8(reinterpret_cast<const char*>(a), n1),
-                                     QString::fromUtf8(reinterpret_cast<const char*>(b), n2), Qt::CaseInsensitive);
-            return c < 0 ? -1 : c > 0 ? 1 : 0;
+// Case-insensitive order that folds non-ASCII letters too (ä = Ä): the order of Qt's
+// case-insensitive string comparison, which indexes built by earlier versions were sorted by. That
+// compares the UTF-16 units one by one, each case-folded (the low half of a surrogate pair as the
+// folded whole character); here the text is decoded and folded as it is read, so a comparison
+// allocates nothing (the swimmer name indexes compare on every insert and look-up).
+class FoldedUnits {
+public:
+    FoldedUnits(const void* p, int n) : m_p(static_cast<const unsigned char*>(p)), m_end(m_p + n) {}
+    bool invalid() const { return m_invalid; }
+    // The next folded unit; false at the end or at a byte sequence that is not UTF-8.
+    bool next(char32_t& unit) {
+        if (m_pending) {
+            unit = m_pending;
+            m_pending = 0;
+            return true;
         }
-        ca = static_cast<unsigned char>(std::tolower(ca));
-        cb = static_cast<unsigned char>(std::tolower(cb));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
+        if (m_p == m_end)
+            return false;
+        const unsigned char c = *m_p;
+        if (c < 0x80) {
+            ++m_p;
+            unit = c >= 'A' && c <= 'Z' ? c + 32 : c;
+            return true;
+        }
+        int extra = 0;
+        char32_t cp = 0, min = 0;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1, cp = c & 0x1F, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, cp = c & 0x0F, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, cp = c & 0x07, min = 0x10000;
+        } else {
+            return fail();
+        }
+        if (m_end - m_p <= extra)
+            return fail();
+        for (int i = 1; i <= extra; ++i) {
+            if ((m_p[i] & 0xC0) != 0x80)
+                return fail();
+            cp = (cp << 6) | (m_p[i] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return fail();
+        m_p += extra + 1;
+        if (cp > 0xFFFF) {
+            unit = QChar::highSurrogate(cp);
+            m_pending = QChar::toCaseFolded(cp);
+        } else {
+            unit = QChar::toCaseFolded(cp);
+        }
+        return true;
     }
-    return n1 < n2 ? -1 : n1 > n2 ? 1 : 0;
+
+private:
+    bool fail() {
+        m_invalid = true;
+        return false;
+    }
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+    char32_t m_pending = 0;
+    bool m_invalid = false;
+};
+
+int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2) {
+    FoldedUnits a(p1, n1), b(p2, n2);
+    for (;;) {
+        char32_t ua = 0, ub = 0;
+        const bool moreA = a.next(ua), moreB = b.next(ub);
+        if (a.invalid() || b.invalid())
+            break;
+        if (!moreA || !moreB)
+            return moreA ? 1 : moreB ? -1 : 0;
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+    }
+    // Not UTF-8: Qt's reading of it (with replacement characters) decides, as it always did.
+    const int c = QString::compare(QString::fromUtf8(static_cast<const char*>(p1), n1),
+                                   QString::fromUtf8(static_cast<const char*>(p2), n2), Qt::CaseInsensitive);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 std::string sqlType(FieldType t) { return isIntegerType(t) ? "INTEGER" : "TEXT"; }
