@@ -563,7 +563,7 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
                        "Reuegeld = ?6, Punkte = ?7 WHERE rowid = ?1");
     RowWriter ranks(db, "UPDATE meldung SET IstZielRicht = ?2, Rang = ?3, DispRang = 0, Reuegeld = ?4, Punkte = ?5 "
                         "WHERE rowid = ?1");
-    RowWriter copy(db, "INSERT OR REPLACE INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, "
+    RowWriter copy(db, "INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, IstVM, RiZeit, "
                        "Bahn, Zeit, SortCode, IstZielRicht, Rang, DispRang, Reuegeld, MReuegeld, Punkte) SELECT "
                        "\"SW-ID\", Nummer, RecType, ?2, -2, IstVM, RiZeit, Bahn, Zeit, ?3, ?4, ?5, 0, ?6, MReuegeld, "
                        "?7 FROM meldung WHERE rowid = ?1");
@@ -584,6 +584,8 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
                     if (sameValues(c, row) && c.istVM == e.istVM && c.riZeit == e.riZeit && c.bahn == e.bahn &&
                         c.rawZeit == e.rawZeit && c.rawMReuegeld == e.rawMReuegeld)
                         continue;
+                    if (auto st = remove.run({c.rowid}); !st)
+                        return st.error();
                 }
                 if (auto st =
                         copy.run({e.rowid, row.katCode, row.sortCode, judged, row.rang, row.reuegeld, row.punkte});
@@ -728,6 +730,7 @@ Outcome<bool> Ranking::rankHeats(int event) {
     // question, so no savepoint (and its copy of every page touched) is needed.
     std::optional<store::Transaction> tx;
     if (!m_inRun) {
+        m_cache.reset(); // swimmers may have changed since an earlier call
         tx.emplace(db);
         if (!tx->status())
             return tx->status().error();
