@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = all.find('\0');
     const std::string_view a = all.substr(0, cut);
     const std::string_view b = cut == std::string_view::npos ? std::string_view() : all.substr(cut + 1);
-    sqlite3_bind_text(f.compare, 1, a.data(), static_cast<int>(a.size()), SQLITE_STATIC);
-    sqlite3_bind_text(f.compare, 2, b.data(), static_cast<int>(b.size()), SQLITE_STATIC);
+    // A null pointer would bind SQL NULL, not an empty text.
+    sqlite3_bind_text(f.compare, 1, a.empty() ? "" : a.data(), static_cast<int>(a.size()), SQLITE_STATIC);
+    sqlite3_bind_text(f.compare, 2, b.empty() ? "" : b.data(), static_cast<int>(b.size()), SQLITE_STATIC);
     if (sqlite3_step(f.compare) != SQLITE_ROW)
         std::abort();
     const int ours = sqlite3_column_int(f.compare, 0);
