@@ -267,8 +267,8 @@ Status Ranking::deleteLaterRounds(int event, int limit) {
 struct Ranking::RunCache {
     struct Swimmer {
         int gender = 0;
-        int age = 0;
-        std::string birthdate;
+        int age = 0;       // for the age groups
+        int pointsAge = 0; // for the points table: 0 without a birth date, relays too
     };
     std::unordered_map<std::int64_t, Swimmer> swimmers;
     Swimmer unknown; // an entry whose swimmer is missing
@@ -283,7 +283,7 @@ Ranking::RunCache& Ranking::cache() {
     // Every swimmer of the meet in one pass: far cheaper than finding each entry's swimmer by key.
     const QDate ageDate = m_store.mainData().ageDate();
     const int ageRule = m_store.mainData().ageRule();
-    std::map<std::pair<std::string, bool>, int> ages;
+    std::map<std::pair<std::string, bool>, std::pair<int, int>> ages;
     auto ageOf = [&](const std::string& birthdate, bool relay) {
         const auto key = std::make_pair(birthdate, relay);
         auto it = ages.find(key);
@@ -291,7 +291,8 @@ Ranking::RunCache& Ranking::cache() {
             const QDate birth = core::storedDate(birthdate);
             const int age = relay ? (birth.isValid() ? core::relayAge(birth.year(), ageDate) : core::kNoBirthAge)
                                   : core::swimmerAge(birth, ageDate, ageRule);
-            it = ages.emplace(key, age).first;
+            const int pointsAge = birth.isValid() ? core::swimmerAge(birth, ageDate, ageRule) : 0;
+            it = ages.emplace(key, std::make_pair(age, pointsAge)).first;
         }
         return it->second;
     };
@@ -301,13 +302,12 @@ Ranking::RunCache& Ranking::cache() {
     if (q.ok()) {
         while (q.next()) {
             RunCache::Swimmer s;
-            s.birthdate = q.columnText(1);
             s.gender = static_cast<int>(q.columnInt(2));
-            s.age = ageOf(s.birthdate, q.columnInt(3) != 0);
+            std::tie(s.age, s.pointsAge) = ageOf(q.columnText(1), q.columnInt(3) != 0);
             m_cache->swimmers.emplace(q.columnInt(0), std::move(s));
         }
     }
-    m_cache->unknown.age = ageOf({}, false);
+    std::tie(m_cache->unknown.age, m_cache->unknown.pointsAge) = ageOf({}, false);
     return *m_cache;
 }
 
@@ -361,12 +361,13 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
     };
     std::vector<Entry> entries, oldCopies;
     {
-        store::Statement q(db.handle(),
-                           "SELECT rowid, \"SW-ID\", IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(KatCode, -1), "
-                           "IFNULL(Lauf, 0), IFNULL(MReuegeld, 0), IFNULL(Rang, -1), IFNULL(IstZielRicht, 0), "
-                           "IFNULL(DispRang, -1), IFNULL(Reuegeld, -1), IFNULL(Punkte, -1), IstVM, RiZeit, Bahn, Zeit, "
-                           "MReuegeld FROM meldung WHERE Nummer = ?1 AND RecType = " +
-                               detail::sqlStage(core::stage::Prelim) + " ORDER BY Lauf, Bahn, \"SW-ID\", KatCode");
+        auto lease =
+            db.prepared("SELECT rowid, \"SW-ID\", IFNULL(Zeit, 0), IFNULL(SortCode, 0), IFNULL(KatCode, -1), "
+                        "IFNULL(Lauf, 0), IFNULL(MReuegeld, 0), IFNULL(Rang, -1), IFNULL(IstZielRicht, 0), "
+                        "IFNULL(DispRang, -1), IFNULL(Reuegeld, -1), IFNULL(Punkte, -1), IstVM, RiZeit, Bahn, Zeit, "
+                        "MReuegeld FROM meldung WHERE Nummer = ?1 AND RecType = " +
+                        detail::sqlStage(core::stage::Prelim) + " ORDER BY Lauf, Bahn, \"SW-ID\", KatCode");
+        store::Statement& q = *lease;
         if (!q.ok())
             return makeError(q.error(), "meldung");
         q.bind(1, store::Value(event));
@@ -523,7 +524,7 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
         }
         for (const NextRoundRow& q : qualifiersFromHeats(g.finals, eff, lanes, std::move(heats))) {
             const Entry& e = entries[out[rowOf[q.swId]].entry];
-            later.push_back({q, g.code, run.points.pointsFor(event, e.swimmer->gender, e.swimmer->birthdate, 0, 0)});
+            later.push_back({q, g.code, run.points.pointsOf(event, e.swimmer->gender, e.swimmer->pointsAge, 0, 0)});
             if (noFinalFee)
                 out[rowOf[q.swId]].reuegeld = e.mReuegeld;
         }
@@ -532,7 +533,7 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
     // Points follow the status the ranking sets; computing them here writes each row once.
     for (Row& row : out) {
         const Entry& e = entries[row.entry];
-        row.punkte = run.points.pointsFor(event, e.swimmer->gender, e.swimmer->birthdate, e.zeit, row.sortCode);
+        row.punkte = run.points.pointsOf(event, e.swimmer->gender, e.swimmer->pointsAge, e.zeit, row.sortCode);
     }
 
     if (isCancelled())
