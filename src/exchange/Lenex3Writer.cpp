@@ -123,11 +123,13 @@ public:
         if (comp->findCollection(lnx::CLUBS))
             m_clubs = m.append_child("CLUBS");
     }
-    void streamClub(const TLnxObject& c, const Lenex3Rows* rows) {
+    void streamClub(const TLnxObject& c, const Lenex3Rows* rows, const std::vector<Lenex3Athlete>* athletes) {
         m_plain = rows;
+        m_plainAthletes = athletes;
         if (m_clubs)
             club(m_clubs, &c);
         m_plain = nullptr;
+        m_plainAthletes = nullptr;
     }
     void tail() {
         if (m_comp)
@@ -465,22 +467,34 @@ private:
         attr(n, "type", type == "NT" ? "NATIONALTEAM" : type == "LT" ? "REGIONALTEAM" : "");
         contact(n, c->findObject(lnx::CONTACT));
         pugi::xml_node athletes;
-        each(c, lnx::PERSONS, [&](const TLnxObject* p) {
+        auto athlete = [&](std::int64_t id, const std::string& last, const std::string& first,
+                           const std::string& gender, const std::string& birth, const std::string& nation,
+                           const std::string& licence) {
             if (!athletes)
                 athletes = n.append_child("ATHLETES");
             auto a = athletes.append_child("ATHLETE");
-            attr(a, "athleteid", std::to_string(p->id()));
-            attr(a, "lastname", p->text(lnx::NAME));
-            attr(a, "firstname", p->text(lnx::FNAME));
-            attr(a, "gender", p->text(lnx::SEX));
-            std::string birth = date3(p->text(lnx::BIRTHDATE));
-            if (birth.empty() && p->integer(lnx::YOB) > 0)
-                birth = std::to_string(p->integer(lnx::YOB)) + "-01-01";
+            attr(a, "athleteid", std::to_string(id));
+            attr(a, "lastname", last);
+            attr(a, "firstname", first);
+            attr(a, "gender", gender);
             attr(a, "birthdate", birth);
-            attr(a, "nation", p->text(lnx::NATION));
-            attr(a, "license", p->text(lnx::LICENSE));
-            rows(a, p);
-        });
+            attr(a, "nation", nation);
+            attr(a, "license", licence);
+            return a;
+        };
+        if (m_plainAthletes) {
+            for (const Lenex3Athlete& p : *m_plainAthletes)
+                plainRows(athlete(p.id, p.lastName, p.firstName, p.gender, p.birthDate, p.nation, p.licence), p.rows);
+        } else {
+            each(c, lnx::PERSONS, [&](const TLnxObject* p) {
+                std::string birth = date3(p->text(lnx::BIRTHDATE));
+                if (birth.empty() && p->integer(lnx::YOB) > 0)
+                    birth = std::to_string(p->integer(lnx::YOB)) + "-01-01";
+                rows(athlete(p->id(), p->text(lnx::NAME), p->text(lnx::FNAME), p->text(lnx::SEX), birth,
+                             p->text(lnx::NATION), p->text(lnx::LICENSE)),
+                     p);
+            });
+        }
         pugi::xml_node relays;
         each(c, lnx::RELAYS, [&](const TLnxObject* r) {
             if (!relays)
@@ -645,6 +659,7 @@ private:
     };
     const Lenex3Frame* m_frame = nullptr;
     const Lenex3Rows* m_plain = nullptr;
+    const std::vector<Lenex3Athlete>* m_plainAthletes = nullptr;
     bool m_streaming = false;
     int m_nextResult = 0;
     const TLnxObject* m_comp = nullptr;
@@ -776,7 +791,9 @@ Lenex3Stream::Lenex3Stream(int ageYear, std::string ageDate, int ageRule, Lenex3
 Lenex3Stream::~Lenex3Stream() = default;
 
 void Lenex3Stream::begin(const TLnxObject& root) { m->writer.head(m->doc, root); }
-void Lenex3Stream::club(const TLnxObject& club, const Lenex3Rows* rows) { m->writer.streamClub(club, rows); }
+void Lenex3Stream::club(const TLnxObject& club, const Lenex3Rows* rows, const std::vector<Lenex3Athlete>* athletes) {
+    m->writer.streamClub(club, rows, athletes);
+}
 Outcome<std::string> Lenex3Stream::finish() {
     m->writer.tail();
     return finishDocument(m->doc);

@@ -160,7 +160,8 @@ private:
     std::set<int> m_selected;
     bool m_allEvents = true;
     Lenex3Stream* m_stream = nullptr;
-    Lenex3Rows* m_plainRows = nullptr; // while streaming: the rows of the club being written
+    Lenex3Rows* m_plainRows = nullptr;                     // while streaming: the rows of the club being written
+    std::vector<Lenex3Athlete>* m_plainAthletes = nullptr; // and its swimmers
     TLnxObject* m_root = nullptr;
 };
 
@@ -575,7 +576,9 @@ void Builder::clubs(TLnxObject* comp) {
         TLnxCollection* persons = club->addCollection(lnx::PERSONS);
         TLnxCollection* relays = club->addCollection(lnx::RELAYS);
         Lenex3Rows plain;
+        std::vector<Lenex3Athlete> plainAthletes;
         m_plainRows = m_stream ? &plain : nullptr;
+        m_plainAthletes = m_stream ? &plainAthletes : nullptr;
         int persons0 = 0, relays0 = 0;
         for (const auto& sw : swimmersByClub[upper(code)]) {
             if (num(sw[7]))
@@ -584,6 +587,7 @@ void Builder::clubs(TLnxObject* comp) {
                 persons0 += person(persons, sw, nation) ? 1 : 0;
         }
         m_plainRows = nullptr;
+        m_plainAthletes = nullptr;
         if (persons0 == 0 && relays0 == 0)
             continue;
         m_report.persons += persons0;
@@ -591,7 +595,7 @@ void Builder::clubs(TLnxObject* comp) {
         ++m_report.clubs;
         if (m_stream) {
             club->pruneEmpty();
-            m_stream->club(*club, &plain);
+            m_stream->club(*club, &plain, &plainAthletes);
         } else {
             clubs->append(std::move(club));
         }
@@ -600,6 +604,26 @@ void Builder::clubs(TLnxObject* comp) {
 
 bool Builder::person(TLnxCollection* persons, const Row& sw, const std::string& clubNation) {
     const std::int64_t swId = num64(sw[0]);
+    if (m_plainAthletes) {
+        // Streaming: the swimmer goes to the writer as values, as the element below would hold them.
+        Lenex3Athlete a;
+        a.id = static_cast<int>(swId);
+        a.lastName = txt(sw[1]);
+        a.firstName = txt(sw[2]).empty() ? "?" : txt(sw[2]);
+        a.gender = sexText(num(sw[3]));
+        if (QDate b = dateOf(sw[4]); b.isValid()) {
+            if (const std::string d = formatLnxDate(b); d.size() == 8)
+                a.birthDate = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
+            if (a.birthDate.empty() && b.year() > 0)
+                a.birthDate = std::to_string(b.year()) + "-01-01";
+        }
+        if (txt(sw[5]) != clubNation)
+            a.nation = txt(sw[5]);
+        a.licence = txt(sw[6]);
+        a.rows = rowList(swId, false);
+        m_plainAthletes->push_back(std::move(a));
+        return true;
+    }
     TLnxObject* p = persons->addItem(static_cast<int>(swId));
     p->setText(lnx::NAME, txt(sw[1]));
     p->setText(lnx::FNAME, txt(sw[2]).empty() ? "?" : txt(sw[2]));

@@ -103,6 +103,15 @@ struct Lenex3Row {
 };
 // The rows of each swimmer and relay of a club, by its element.
 using Lenex3Rows = std::unordered_map<const TLnxObject*, std::vector<Lenex3Row>>;
+// A swimmer of a club handed to the streamed writer without an element, with its rows.
+struct Lenex3Athlete {
+    std::int64_t id = 0;
+    std::string lastName, firstName, gender;
+    std::string birthDate; // "YYYY-MM-DD" or empty
+    std::string nation;    // only when it is not the club's
+    std::string licence;
+    std::vector<Lenex3Row> rows;
+};
 
 // The same Lenex 3.0 file written while the export reads the meet: the frame and events first
 // (`begin`, a tree without clubs), then each club as soon as it is read, so the meet's rows are
@@ -115,8 +124,10 @@ public:
     Lenex3Stream(const Lenex3Stream&) = delete;
     Lenex3Stream& operator=(const Lenex3Stream&) = delete;
     void begin(const TLnxObject& root);
-    // `rows`: the results and entries of the club's swimmers and relays, when the tree holds none.
-    void club(const TLnxObject& club, const Lenex3Rows* rows = nullptr);
+    // `rows`: the results and entries of the club's relays (and swimmers) when the tree holds none;
+    // `athletes`: the club's swimmers when the tree holds none.
+    void club(const TLnxObject& club, const Lenex3Rows* rows = nullptr,
+              const std::vector<Lenex3Athlete>* athletes = nullptr);
     Outcome<std::string> finish();
 
 private:
