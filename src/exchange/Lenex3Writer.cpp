@@ -94,6 +94,13 @@ void attr(pugi::xml_node n, const char* name, const std::string& value) {
         n.append_attribute(name) = value.c_str();
 }
 
+// A value as the tree holds it after pruning, which drops "0" as empty: rows handed over without
+// the tree are written the same.
+void kept(pugi::xml_node n, const char* name, const std::string& value) {
+    if (value != "0")
+        attr(n, name, value);
+}
+
 class Writer {
 public:
     Writer(int ageYear, std::string ageDate, int ageRule)
@@ -474,12 +481,12 @@ private:
                 athletes = n.append_child("ATHLETES");
             auto a = athletes.append_child("ATHLETE");
             attr(a, "athleteid", std::to_string(id));
-            attr(a, "lastname", last);
-            attr(a, "firstname", first);
-            attr(a, "gender", gender);
+            kept(a, "lastname", last);
+            kept(a, "firstname", first);
+            kept(a, "gender", gender);
             attr(a, "birthdate", birth);
-            attr(a, "nation", nation);
-            attr(a, "license", licence);
+            kept(a, "nation", nation);
+            kept(a, "license", licence);
             return a;
         };
         if (m_plainAthletes) {
@@ -525,7 +532,7 @@ private:
         auto heatAndLane = [&](pugi::xml_node x, const Lenex3Row& r) {
             if (r.hasHeat && r.heat > 0) {
                 attr(x, "heatid", std::to_string(heatId(r.eventId, r.heat)));
-                attr(x, "lane", std::to_string(r.lane));
+                kept(x, "lane", std::to_string(r.lane));
                 m_heats[r.eventId].insert(r.heat);
             }
         };
@@ -536,7 +543,7 @@ private:
                     c = parent.append_child("RELAYPOSITIONS");
                 auto x = c.append_child("RELAYPOSITION");
                 attr(x, "number", std::to_string(pos.number));
-                attr(x, "athleteid", pos.athlete != 0 ? std::to_string(pos.athlete) : std::string());
+                kept(x, "athleteid", pos.athlete != 0 ? std::to_string(pos.athlete) : std::string());
                 attr(x, "reactiontime", reaction3(pos.reaction));
             }
         };
@@ -550,13 +557,13 @@ private:
             if (r.rank > 0)
                 m_places[r.eventId].push_back({r.hasAgeGroup ? r.ageGroup : 0, r.rank, id});
             attr(x, "resultid", std::to_string(id));
-            attr(x, "eventid", std::to_string(r.eventId));
+            kept(x, "eventid", std::to_string(r.eventId));
             heatAndLane(x, r);
             attr(x, "swimtime", swimTime3(parseLnxTime(r.time, 'A')));
             attr(x, "status", status3(r.status));
             attr(x, "points", r.points != 0 ? std::to_string(r.points) : std::string());
             attr(x, "reactiontime", reaction3(r.reaction));
-            attr(x, "comment", r.comment);
+            kept(x, "comment", r.comment);
             if (!r.splits.empty()) {
                 auto s = x.append_child("SPLITS");
                 for (const auto& [distance, time] : r.splits) {
@@ -573,9 +580,9 @@ private:
             if (!entries)
                 entries = who.append_child("ENTRIES");
             auto x = entries.append_child("ENTRY");
-            attr(x, "eventid", std::to_string(r.eventId));
+            kept(x, "eventid", std::to_string(r.eventId));
             attr(x, "entrytime", swimTime3(parseLnxTime(r.time, 'A')));
-            attr(x, "agegroupid", r.hasAgeGroup ? std::to_string(r.ageGroup) : std::string());
+            kept(x, "agegroupid", r.hasAgeGroup ? std::to_string(r.ageGroup) : std::string());
             heatAndLane(x, r);
             positions(x, r);
         }

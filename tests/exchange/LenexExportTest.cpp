@@ -418,6 +418,8 @@ TEST_P(CorpusExport, ImportedFileExportsWithItsCounts) {
 TEST_F(ExportFixture, StreamedFileEqualsTheWholeTree) {
     exec("UPDATE meldung SET Zeit = 623400, Rang = 1 WHERE \"SW-ID\" = " + std::to_string(swId("Ast")) +
          " AND Nummer = 1");
+    // The tree drops a value "0" as empty; the streamed rows must too.
+    exec("UPDATE schwimmer SET LizNum = '0', Nation = '0' WHERE \"SW-ID\" = " + std::to_string(swId("Ast")));
     const struct {
         LenexExportKind kind;
         const char* mask;
