@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -60,7 +61,23 @@ std::string hhnn(const Value& v) {
     return t.toString("HHmm").toStdString();
 }
 
-QDate dateOf(const Value& v) { return QDate::fromString(QString::fromStdString(txt(v)).left(10), Qt::ISODate); }
+// A stored date "YYYY-MM-DD..." read without Qt's text parsing (it runs for every swimmer);
+// anything else as Qt's ISO reading takes it.
+QDate dateOf(const Value& v) {
+    const std::string t = txt(v);
+    auto digit = [&](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+    if (t.size() >= 10 && digit(0) && digit(1) && digit(2) && digit(3) && t[4] == '-' && digit(5) && digit(6) &&
+        t[7] == '-' && digit(8) && digit(9)) {
+        auto number = [&](std::size_t at, std::size_t n) {
+            int x = 0;
+            for (std::size_t i = at; i < at + n; ++i)
+                x = x * 10 + (t[i] - '0');
+            return x;
+        };
+        return QDate(number(0, 4), number(5, 2), number(8, 2));
+    }
+    return QDate::fromString(QString::fromStdString(t).left(10), Qt::ISODate);
+}
 
 // A stored take-over value ("+012") as the dialect's reaction time ("+00.12"); none for "+---".
 std::string reactionText(const std::string& stored) {
@@ -612,8 +629,11 @@ bool Builder::person(TLnxCollection* persons, const Row& sw, const std::string& 
         a.firstName = txt(sw[2]).empty() ? "?" : txt(sw[2]);
         a.gender = sexText(num(sw[3]));
         if (QDate b = dateOf(sw[4]); b.isValid()) {
-            if (const std::string d = formatLnxDate(b); d.size() == 8)
-                a.birthDate = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
+            char text[16];
+            if (b.year() >= 1 && b.year() <= 9999) {
+                std::snprintf(text, sizeof text, "%04d-%02d-%02d", b.year(), b.month(), b.day());
+                a.birthDate = text;
+            }
             if (a.birthDate.empty() && b.year() > 0)
                 a.birthDate = std::to_string(b.year()) + "-01-01";
         }
