@@ -185,7 +185,7 @@ TEST_F(LiveSiteTest, FollowsTheWritesOfThisProgramEventByEvent) {
         EXPECT_TRUE(written(site).count("schedule.html"));
         EXPECT_NE(read(dir() + "/schedule.html"), before);
 
-        auto r = db().select("SELECT name FROM sqlite_temp_master WHERE type = 'trigger'");
+        auto r = db().select("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE 'wavelo_live%'");
         ASSERT_TRUE(r.ok());
         for (const auto& row : r->rows) // straight to SQLite: the connection notes no change for it
             ASSERT_TRUE(store::Statement(db().handle(), "DROP TRIGGER temp.\"" + row[0].toText() + "\"").run().ok());
