@@ -53,6 +53,9 @@ const Row kRows[] = {
     {"store insert 100k rows", "store_bench", "BM_EngineInsert", "BM_RawInsert", "raw prepared inserts", 3},
     {"store walk by start list", "store_bench", "BM_EngineWalkStartliste", "BM_RawWalkStartliste", "raw select", 3},
     {"store heat/lane update", "store_bench", "BM_EngineUpdateHeatLane", "BM_RawUpdateHeatLane", "raw update", 3},
+    // What the case-insensitive order of names costs the indexes, for scale.
+    {"store insert 20k accented names", "store_bench", "BM_InsertAccentedSwimmers",
+     "BM_InsertAccentedSwimmersByteOrder", "the same indexes in byte order", 0},
     {"timing decode 1 MB OSM 6", "chron_bench", "decodeMegabyte/osm6", "", "", 0},
     {"timing: finish byte to result row, p95 of 200 heats", "timing_bench", "BM_FinishToResultP95", "", "", 0, 25},
     {"timing: decoding a heat alone, p95 of 200 heats", "timing_bench", "BM_DecodeOnlyP95", "", "", 0},

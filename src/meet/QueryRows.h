@@ -14,7 +14,9 @@ using Rows = std::vector<std::vector<store::Value>>;
 // Rows of a read-only query; a query that fails reads as no rows.
 inline Rows rows(const store::Database& db, const std::string& sql, const std::vector<store::Param>& params = {}) {
     auto r = db.select(sql, params);
-    return r ? r->rows : Rows{};
+    if (!r)
+        return {};
+    return std::move(r->rows); // not a copy of every row
 }
 
 inline int intOf(const store::Value& v, int def = 0) { return v.isNull() ? def : static_cast<int>(v.toInt()); }
