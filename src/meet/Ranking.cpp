@@ -452,18 +452,21 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
     std::map<int, std::vector<size_t>> byGroup;
     for (size_t r = 0; r < out.size(); ++r)
         byGroup[out[r].katCode].push_back(r);
-    std::map<int, int> totals;
-    for (const AgeGroup& g : groups) {
-        auto it = byGroup.find(g.code);
-        if (it == byGroup.end())
-            continue;
-        std::vector<size_t>& members = it->second;
+    auto inZeitenOrder = [&](std::vector<size_t>& members) {
         std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
             const Entry& ea = entries[out[a].entry];
             const Entry& eb = entries[out[b].entry];
             return std::make_tuple(out[a].sortCode, ea.zeit, ea.swId) <
                    std::make_tuple(out[b].sortCode, eb.zeit, eb.swId);
         });
+    };
+    std::map<int, int> totals;
+    for (const AgeGroup& g : groups) {
+        auto it = byGroup.find(g.code);
+        if (it == byGroup.end())
+            continue;
+        std::vector<size_t>& members = it->second;
+        inZeitenOrder(members);
         std::vector<RankInput> in;
         in.reserve(members.size());
         for (size_t r : members) {
@@ -486,12 +489,7 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
     if (auto it = byGroup.find(core::stage::Prelim); it != byGroup.end()) {
         // Without an age group: numbered in time order, no ties.
         std::vector<size_t>& members = it->second;
-        std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
-            const Entry& ea = entries[out[a].entry];
-            const Entry& eb = entries[out[b].entry];
-            return std::make_tuple(out[a].sortCode, ea.zeit, ea.swId) <
-                   std::make_tuple(out[b].sortCode, eb.zeit, eb.swId);
-        });
+        inZeitenOrder(members);
         int n = 0;
         for (size_t r : members) {
             out[r].rang = ++n;
