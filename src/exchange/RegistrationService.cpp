@@ -5,6 +5,7 @@
 #include "core/values/SwimCodes.h"
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
+#include "exchange/WebAddress.h"
 #include "store/base/SwimmerRegister.h"
 #include "store/data/DmoBase.h"
 #include "store/engine/Database.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -25,14 +25,6 @@
 namespace wavelo::exchange {
 
 namespace {
-
-bool isLoopback(const QUrl& url) {
-    const QString host = url.host();
-    if (host.compare("localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress a;
-    return a.setAddress(host) && a.isLoopback();
-}
 
 Error downloadError(const std::string& address, const std::string& reason) {
     return Error{core::text("G140") + " " + reason, address, "G140"};
@@ -62,10 +54,7 @@ Status checkRegistrationAddress(const std::string& address) {
     if (url.hasQuery() || !url.userInfo().isEmpty())
         return makeError("the address must not carry a query or a user; name and password are sent by the program",
                          url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toStdString());
-    const QString scheme = url.scheme().toLower();
-    if (scheme == "https")
-        return {};
-    if (scheme == "http" && isLoopback(url))
+    if (safeTransport(url))
         return {};
     return makeError("only https addresses are accepted (the password travels with the request)", address);
 }

@@ -1,9 +1,9 @@
 #include "exchange/SschvLicenceDownload.h"
 
 #include "core/values/Texts.h"
+#include "exchange/WebAddress.h"
 
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -12,14 +12,6 @@
 namespace wavelo::exchange {
 
 namespace {
-
-bool isLoopback(const QUrl& url) {
-    const QString host = url.host();
-    if (host.compare("localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress a;
-    return a.setAddress(host) && a.isLoopback();
-}
 
 std::string shown(const std::string& address) {
     return QUrl(QString::fromStdString(address)).toString(QUrl::RemoveUserInfo).toStdString();
@@ -40,8 +32,7 @@ Status checkSschvAddress(const std::string& address) {
     if (!url.userInfo().isEmpty())
         return makeError("the address must not carry a user or password; they are asked for and sent by the program",
                          shown(address));
-    const QString scheme = url.scheme().toLower();
-    if (scheme == "https" || (scheme == "http" && isLoopback(url)))
+    if (safeTransport(url))
         return {};
     return makeError("only https addresses are accepted", address);
 }
