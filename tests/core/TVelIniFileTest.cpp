@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace wavelo::core;
 
@@ -93,6 +94,27 @@ TEST(TVelIniFile, WritesThroughAndSeesOtherWriters) {
     EXPECT_FALSE(b.sectionExists("Config"));
     // No temporary file is left beside the settings file.
     EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files).size(), 1);
+}
+
+// Two programs saving the one settings file at once: each keeps the keys it did not change, so
+// neither loses what the other wrote (the last meet of one, the list options of the other).
+TEST(TVelIniFile, TwoWritersAtOnceLoseNoKey) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("wavelo.ini").toStdString();
+    constexpr int kKeys = 150;
+    auto writer = [&](const std::string& section) {
+        TVelIniFile ini(path);
+        for (int i = 0; i < kKeys; ++i)
+            ASSERT_TRUE(ini.writeInteger(section, "k" + std::to_string(i), i));
+    };
+    std::thread a(writer, "Desk"), b(writer, "Timing");
+    a.join();
+    b.join();
+    TVelIniFile check(path);
+    for (const char* section : {"Desk", "Timing"})
+        EXPECT_EQ(check.readSection(section).size(), size_t(kKeys)) << section;
+    EXPECT_EQ(check.readInteger("Timing", "k149", -1), 149);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
 TEST(TVelIniFile, UnreadableFileIsNeverOverwritten) {

@@ -5,8 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wavelo::core {
 
@@ -83,6 +88,28 @@ std::vector<std::string> splitLines(std::string_view text) {
         lines.pop_back();
     return lines;
 }
+
+// Several programs on one meet save the same settings files. Their read-change-write runs under
+// an exclusive lock on the file's folder, so one program's write never drops another's keys. The
+// folder is locked, not the file, because every write replaces the file by a rename. A folder that
+// cannot be opened (a read-only one, say) is written without the lock: the write fails anyway.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& dir) : m_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing the last descriptor releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -247,15 +274,20 @@ std::vector<std::pair<std::string, std::string>> IniFileBase::readSectionValues(
 TVelIniFile::TVelIniFile(std::string path) : m_path(std::move(path)) {}
 
 void TVelIniFile::refresh() const {
-    QFileInfo info(QString::fromStdString(m_path));
-    qint64 time = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -2;
-    qint64 size = info.exists() ? info.size() : -2;
-    if (time == m_stampTime && size == m_stampSize)
+    // The change time in nanoseconds and the inode: a rename by another program within the same
+    // millisecond, with a file of the same size, is still seen.
+    struct stat st {};
+    const bool exists = ::stat(m_path.c_str(), &st) == 0;
+    const qint64 time = exists ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -2;
+    const qint64 size = exists ? qint64(st.st_size) : -2;
+    const qint64 inode = exists ? qint64(st.st_ino) : -2;
+    if (time == m_stampTime && size == m_stampSize && inode == m_stampInode)
         return;
     m_stampTime = time;
     m_stampSize = size;
+    m_stampInode = inode;
     m_loadError.reset();
-    if (!info.exists()) {
+    if (!exists) {
         m_doc = IniDocument();
         return;
     }
@@ -263,7 +295,7 @@ void TVelIniFile::refresh() const {
     if (!bytes) {
         m_loadError = bytes.error();
         m_doc = IniDocument();
-        m_stampTime = m_stampSize = -1; // try again next time
+        m_stampTime = m_stampSize = m_stampInode = -1; // try again next time
         return;
     }
     m_doc = IniDocument::parse(*bytes);
@@ -280,18 +312,21 @@ const std::optional<Error>& TVelIniFile::loadError() const {
 }
 
 Status TVelIniFile::modify(const std::function<void(IniDocument&)>& change) {
+    const QString folder = QFileInfo(QString::fromStdString(m_path)).absolutePath();
+    QDir().mkpath(folder);
+    FolderLock lock(folder.toStdString());
+    // Read again under the lock whatever the stamp says: only the keys of this change are ours.
+    m_stampTime = m_stampSize = m_stampInode = -1;
     refresh();
     if (m_loadError)
         return *m_loadError;
     IniDocument next = m_doc;
     change(next);
-    QDir().mkpath(QFileInfo(QString::fromStdString(m_path)).absolutePath());
     if (Status s = writeFileAtomically(m_path, next.serialize()); !s)
         return s;
     m_doc = std::move(next);
-    QFileInfo info(QString::fromStdString(m_path));
-    m_stampTime = info.lastModified().toMSecsSinceEpoch();
-    m_stampSize = info.size();
+    m_stampTime = m_stampSize = m_stampInode = -1;
+    refresh();
     return Status::success();
 }
 

@@ -88,6 +88,7 @@ private:
     mutable std::optional<Error> m_loadError;
     mutable qint64 m_stampTime = -1;
     mutable qint64 m_stampSize = -1;
+    mutable qint64 m_stampInode = -1;
 };
 
 class TVelMemIniFile : public IniFileBase {
