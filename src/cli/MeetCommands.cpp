@@ -74,7 +74,7 @@ int create(Args& args, Context& ctx) {
     if (auto st = s->store->saveMainData(d); !st)
         throw CliError(ExitBadInput, st.error().text());
     const int n = s->store->openMeetNumber();
-    s->store->closeMeet(); // remembers it as the last opened meet
+    s->store->closeMeet();
     *ctx.out << n << "\n";
     return ExitOk;
 }

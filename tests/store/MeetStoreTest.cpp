@@ -46,7 +46,7 @@ TEST_F(MeetStoreTest, NumbersListAndCleanup) {
     m_store->closeMeet();
     EXPECT_EQ(m_settings->readInteger("Meeting", "LastMT-ID", 0), 2);
     m_store->closeMeet();
-    EXPECT_EQ(m_settings->readInteger("Meeting", "LastMT-ID", 0), -1);
+    EXPECT_EQ(m_settings->readInteger("Meeting", "LastMT-ID", 0), 2);
 
     QDir(QString::fromStdString(dataDir())).mkdir("M0007");
     QDir(QString::fromStdString(dataDir())).mkdir("M0008");
@@ -58,6 +58,28 @@ TEST_F(MeetStoreTest, NumbersListAndCleanup) {
     EXPECT_EQ(removeEmptyMeetCandidates(dataDir()), 1);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dataDir() + "/M0007")));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dataDir() + "/M0008/notes.txt")));
+}
+
+// Several programs share the settings: the last meet is what was opened last, whoever closes.
+TEST_F(MeetStoreTest, TheLastMeetIsWrittenAtOpenAndOnlyForgottenByItsOwnClose) {
+    ASSERT_EQ(*m_store->openMeet(-1), 1);
+    ASSERT_EQ(*m_store->openMeet(-1), 2);
+    // Written while the meet is open, so another program finds it, and a killed one leaves it.
+    EXPECT_EQ(m_settings->readInteger("Meeting", "LastMT-ID", 0), 2);
+
+    core::TVelIniFile other(m_tmp.filePath("wavelo.ini").toStdString());
+    MeetStore second(dataDir(), &other);
+    ASSERT_TRUE(second.startUp(m_tmp.filePath("defs").toStdString()).ok());
+    ASSERT_EQ(*second.openMeet(1), 1);
+    EXPECT_EQ(m_settings->readInteger("Meeting", "LastMT-ID", 0), 1);
+    // The first program closing (or ending) does not take the other's choice back.
+    m_store->closeMeet();
+    EXPECT_EQ(m_settings->readInteger("Meeting", "LastMT-ID", 0), 1);
+    ASSERT_EQ(*m_store->openMeet(2), 2);
+    second.forgetMeet(); // meet 1 is no longer the last meet: nothing to withdraw
+    EXPECT_EQ(m_settings->readInteger("Meeting", "LastMT-ID", 0), 2);
+    m_store->forgetMeet(); // the user closes it: the next start opens nothing
+    EXPECT_EQ(m_settings->readInteger("Meeting", "LastMT-ID", 0), -1);
 }
 
 TEST_F(MeetStoreTest, MeetListSortsNewestFirst) {

@@ -5,6 +5,7 @@
 #include "core/values/Texts.h"
 #include "store/base/BaseData.h"
 #include "store/lifecycle/DataVersion.h"
+#include "store/lifecycle/MeetSwap.h"
 #include "store/rules/RuleContext.h"
 
 #include <QDir>
@@ -201,7 +202,6 @@ MeetStore::MeetStore(std::string dataDir, core::IniFileBase* program)
       m_main(MainData::defaults(program)) {}
 
 MeetStore::~MeetStore() {
-    // An explicit close has already written LastMT-ID; a second one would record "none".
     if (m_open > 0)
         closeMeet();
 }
@@ -221,6 +221,9 @@ Status MeetStore::startUp(const std::string& defsDir) {
         if (!QFileInfo(q(dir)).isDir())
             return Error{dir + "\n" + core::text("G2"), dir, "G2"};
     }
+    // A restore that was interrupted is finished (or undone) before anything reads a meet.
+    for (const std::string& line : recoverDataDirectory(m_dataDir))
+        status(line);
     if (auto st = openBase(); !st)
         return Error{"BaseData: launch error: " + st.error().text(), m_dataDir, st.error().textId};
     removeEmptyMeetCandidates(m_dataDir);
@@ -362,8 +365,17 @@ Outcome<int> MeetStore::openMeet(int n) {
                 {core::toUpperUtf8(core::trim(line.substr(0, eq))), core::trim(line.substr(eq + 1))});
     if (auto st = upgradeMeet(); !st)
         return st.error();
+    rememberLastMeet(n);
     status("");
     return n;
+}
+
+// The last meet is recorded when a meet opens, not when it closes: other programs on the same
+// meet (the timing console, the live site, scripts) find it while this one runs, and a program
+// that is killed leaves it as it was.
+void MeetStore::rememberLastMeet(int n) {
+    if (m_program && m_program->readInteger("Meeting", "LastMT-ID", -1) != n)
+        m_program->writeInteger("Meeting", "LastMT-ID", n);
 }
 
 Status MeetStore::upgradeMeet() {
@@ -452,9 +464,15 @@ Status MeetStore::upgradeMeet() {
     return m_ini->writeString("Grunddaten", "AppVersion", kDataVersion);
 }
 
+void MeetStore::forgetMeet() {
+    const int n = m_open;
+    closeMeet();
+    // Only this program's own choice is withdrawn: another may have opened a meet since.
+    if (n > 0 && m_program && m_program->readInteger("Meeting", "LastMT-ID", -1) == n)
+        m_program->writeInteger("Meeting", "LastMT-ID", -1);
+}
+
 void MeetStore::closeMeet() {
-    if (m_program)
-        m_program->writeInteger("Meeting", "LastMT-ID", m_open);
     m_meet->close();
     m_open = -1;
     m_allTablesOpen = false;

@@ -84,8 +84,13 @@ public:
 
     // n = -1 creates a meet with the first free number. Returns the open meet's number. A table
     // that fails to open leaves that table closed; the meet counts as open all the same.
+    // An opened meet becomes the program settings' last meet (`Meeting`/`LastMT-ID`).
     Outcome<int> openMeet(int n);
+    // Closes the meet and leaves the last meet as it is, as a program ending or switching meets does.
     void closeMeet();
+    // Closes the meet at the user's wish: when it is still the last meet, none is (the next start
+    // opens nothing).
+    void forgetMeet();
     int openMeetNumber() const { return m_open; }
     bool allTablesOpen() const { return m_allTablesOpen; }
     const std::string& openError() const { return m_openError; }
@@ -118,6 +123,7 @@ private:
     void status(const std::string& text);
     Status upgradeBase();
     Status upgradeMeet();
+    void rememberLastMeet(int n);
     Status swimmerFix(Database& db, const std::string& statusText);
     Status repairAddresses(Database& db);
 
