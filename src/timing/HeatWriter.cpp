@@ -1,5 +1,6 @@
 #include "timing/HeatWriter.h"
 
+#include "core/values/TextLists.h"
 #include "core/values/Texts.h"
 #include "meet/Splits.h"
 #include "meet/TRennTable.h"
@@ -31,9 +32,24 @@ bool validLane(int lane) { return lane >= 0 && lane < chron::kLaneCount; }
 
 HeatWriter::HeatWriter(store::MeetStore& store) : m_store(store) {}
 
+// The results page reads what a person types forgivingly: no text is heat 1, a final's letter in
+// an event without finals is heat 1 as well. Timing data is never placed by such a guess: a record
+// whose heat text is missing or names a round the event does not hold would overwrite a heat that
+// was swum, so it stays in the buffer for the operator.
 Outcome<meet::HeatRef> HeatWriter::heatOf(const chron::TLineRec& rec) {
+    const std::string text = core::trim(rec.HeatText);
+    const auto unplaced = [&] { return Error{core::textFmt("M367", rec.EventNo, rec.HeatText), "", "M367"}; };
+    if (text.empty())
+        return unplaced();
+    const std::string first = text.substr(0, text.find_first_of(" ,"));
+    const bool number = std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
     meet::Results results(m_store);
-    return results.heatFromDesignation(rec.EventNo, rec.HeatText);
+    auto heat = results.heatFromDesignation(rec.EventNo, text);
+    if (!heat)
+        return unplaced();
+    if ((heat->round == core::stage::Prelim) != number)
+        return unplaced();
+    return heat;
 }
 
 bool HeatWriter::heatComplete(chron::TChronDataBuf& buffer, const chron::TLineRec& rec, const meet::HeatRef& heat) {

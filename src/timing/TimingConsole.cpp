@@ -61,7 +61,7 @@ void TimingConsole::handle(chron::TClock& driver, const chron::TLineRec& rec) {
     if (!heat) {
         // A heat the meet does not hold stays in the buffer, said once on its summary.
         if (summary && onWarning)
-            onWarning(core::textFmt("M367", rec.EventNo, rec.HeatText) + ": " + heat.error().text());
+            onWarning(heat.error().text());
         return;
     }
     if (!summary && !m_writer.heatComplete(driver.buffer(), rec, *heat))

@@ -157,5 +157,27 @@ TEST_F(HeatWriterTest, HeatNotInTheStartList) {
     EXPECT_FALSE(w.heatOf(other).ok());
 }
 
+// A system that reports no heat, or a designation of a round the event does not hold, must never
+// land in heat 1 (where the results page's forgiving reading would put it): the heat is refused
+// with M367 and its records stay in the buffer for the operator.
+TEST_F(HeatWriterTest, AHeatTextThatPlacesNoHeatIsRefused) {
+    HeatWriter w(store());
+    for (const char* text : {"", " ", "A", "B", "F", "H1", "S1", "X1", "Y1", "0", "7", "x"}) {
+        chron::TLineRec r = rec('Z', 0, 0, 0);
+        r.HeatText = text;
+        auto placed = w.heatOf(r);
+        ASSERT_FALSE(placed.ok()) << "'" << text << "' placed in heat " << placed->heat;
+        EXPECT_EQ(placed.error().textId, "M367") << text;
+    }
+    for (const char* text : {"1", " 1 ", "01"}) {
+        chron::TLineRec r = rec('Z', 0, 0, 0);
+        r.HeatText = text;
+        auto placed = w.heatOf(r);
+        ASSERT_TRUE(placed.ok()) << text;
+        EXPECT_EQ(placed->heat, 1);
+        EXPECT_EQ(placed->round, 99);
+    }
+}
+
 } // namespace
 } // namespace wavelo::timing
