@@ -1,5 +1,7 @@
 #include "chron/OmegaClocks.h"
 
+#include "chron/LineText.h"
+
 #include <charconv>
 
 namespace wavelo::chron {
@@ -14,6 +16,15 @@ std::string_view part(std::string_view s, size_t from, size_t to) {
     return s.substr(from - 1, to - from + 1);
 }
 char at(std::string_view s, size_t pos) { return pos >= 1 && pos <= s.size() ? s[pos - 1] : '\0'; }
+
+// Digits with blanks around them, or only blanks: a garbled byte in a lane or time field must drop
+// the record rather than read as another lane or a shorter time.
+bool blankOrDigits(std::string_view s) {
+    for (char c : s)
+        if (c != ' ' && (c < '0' || c > '9'))
+            return false;
+    return true;
+}
 } // namespace
 
 int omegaNumber(std::string_view text) {
@@ -73,9 +84,15 @@ std::optional<TLineRec> TClockOsm6::ReadRecord() {
         r.EventNo = omegaNumber(part(h, 10, 12));
         r.HeatText = std::to_string(omegaNumber(part(h, 13, 14)));
         r.Place = omegaNumber(part(h, 17, 18));
+        const bool timed = r.Kind == kind::Arrival || r.Kind == kind::Split;
+        if (!blankOrDigits(part(m, 4, 6)) || (timed && !blankOrTimeText(part(m, 11, 18)))) {
+            warn("garbled lane, lap or time in '" + excerpt(m) + "'");
+            m_header.clear();
+            return std::nullopt;
+        }
         r.Lane = omegaNumber(part(m, 4, 4));
         r.LapCount = omegaNumber(part(m, 5, 6));
-        if (r.Kind == kind::Arrival || r.Kind == kind::Split)
+        if (timed)
             r.Time = core::parseTime(part(m, 11, 18));
         else if (r.Kind == kind::TakeOver || r.Kind == kind::Reaction)
             r.Remark = std::string{at(m, 13), at(m, 15)} + std::string(part(m, 17, 18));
@@ -160,6 +177,10 @@ std::optional<TLineRec> TClockOsm6NM::ReadRecord() {
     int p = omegaNumber(std::string_view(&placeDigit, 1));
     if (p == 0)
         return std::nullopt;
+    if (!blankOrDigits(part(t, 2, 3)) || !blankOrTimeText(part(t, 5, 12))) {
+        warn("garbled lane or time in '" + excerpt(t) + "'");
+        return std::nullopt;
+    }
     TLineRec r;
     r.Kind = kind::Arrival;
     r.Place = p;
@@ -207,6 +228,10 @@ std::optional<TLineRec> TClockPowerTime::ReadRecord() {
         return std::nullopt;
     }
     if (m[0] == 'G' && m.size() == 20) {
+        if (!blankOrDigits(part(m, 5, 7)) || !blankOrDigits(part(m, 10, 15))) {
+            warn("garbled lane or time in '" + excerpt(m) + "'");
+            return std::nullopt;
+        }
         TLineRec r;
         r.Kind = kind::Arrival;
         r.Lane = omegaNumber(part(m, 5, 7));

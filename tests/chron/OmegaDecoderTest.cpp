@@ -103,6 +103,9 @@ TEST(Osm6Decoder, Table) {
         {"noise between frames keeps the header",
          header('A', 5, " 1", 1) + "\r\n??" + data(3, "01", "   23.45"),
          {"A\t \t5\t3\t1\t1\tF\t\x1e\x1f\t\t1\t234050"}},
+        {"garbled time digit drops the record, not the digit", header('A', 5, " 1", 1) + data(3, "01", "   3X.70"), {}},
+        {"garbled lane digit drops the record", header('A', 5, " 1", 1) + frame("00\nX01       23.45 "), {}},
+        {"garbled lap drops the record", header('A', 5, " 1", 1) + frame("00\n3?1       23.45 "), {}},
         {"truncated frame",
          header('A', 5, " 1", 1) + "\x01"
                                    "00\n301",
@@ -146,6 +149,8 @@ TEST(Osm6NoModuleDecoder, Table) {
          std::string("\x08"
                      "1  4   59"),
          {}},
+        {"garbled time", nm('1', 4, "   5X.87"), {}},
+        {"garbled lane", std::string("\x08") + "1 " + " X4 " + "   59.87" + " \r\n", {}},
         {"lane out of range is decoded, not counted", nm('1', 42, "   59.87"), {"A\t \t0\t42\t1\t1\tF\t\t\t\t598070"}},
     };
     for (const auto& c : cases) {
@@ -174,6 +179,8 @@ TEST(PowerTimeDecoder, Table) {
         {"start after times starts a new heat",
          finish + start,
          {"A\t \t0\t3\t999\t0\tF\t\t\t\t1052030", " \t \t0\t0\t0\t0\tF\t\t\t\t0", "S\t \t0\t0\t0\t0\tF\t\t\t\t0"}},
+        {"garbled time", frame("G     3  01X523 0   ", '\x02', '\r'), {}},
+        {"garbled lane", frame("G    ?3  014523 0   ", '\x02', '\r'), {}},
         {"other F message", frame("F             0 ", '\x02', '\r'), {}},
         {"short G message", frame("G     3  014523 0", '\x02', '\r'), {}},
         {"empty frame", frame("", '\x02', '\r'), {}},
