@@ -1,5 +1,7 @@
 #include "chron/Clock.h"
 
+#include "core/settings/TVelIniFile.h"
+
 #include <QTimer>
 #include <QtGlobal>
 
@@ -8,6 +10,13 @@
 #include <exception>
 
 namespace wavelo::chron {
+
+std::map<std::string, std::string> portOverrides(const core::IniFileBase& programSettings) {
+    std::map<std::string, std::string> out;
+    for (auto& [key, value] : programSettings.readSectionValues("Ports"))
+        out[key] = value;
+    return out;
+}
 
 namespace {
 std::string trimmed(const std::string& s) {

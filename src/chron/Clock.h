@@ -15,6 +15,10 @@
 
 class QTimer;
 
+namespace wavelo::core {
+class IniFileBase;
+}
+
 namespace wavelo::chron {
 
 class Deadline;
@@ -70,6 +74,11 @@ struct TimingOptions {
     std::string replayFile;                   // empty: none
     std::string watchFolder;                  // drivers that take files: the folder (empty: the port name)
 };
+
+// The site's own line settings ("Ports" of the program settings, kept by hand): port name ->
+// settings text. Whoever opens a link passes them on, so a console at 9600 8N1 connects although
+// its system's defaults say otherwise.
+std::map<std::string, std::string> portOverrides(const core::IniFileBase& programSettings);
 
 enum ClockMode { ModeOff = 0, ModeHeat = 1, ModeSplit = 2, ModeTest = 3 };
 

@@ -87,6 +87,7 @@ int timingRun(Args& args, Context& ctx) {
 
     chron::TimingOptions driverOptions;
     driverOptions.chkConfDelClock = false; // nothing asks: stopping keeps what was written
+    driverOptions.ports = chron::portOverrides(*session->settings);
     chron::TVelComPort port;
     if (device) {
         port.setPortName(*device);
@@ -142,6 +143,9 @@ int timingRun(Args& args, Context& ctx) {
         std::string why = prompter.notices.empty() ? std::string("cannot open the link") : prompter.notices.front();
         throw CliError(ExitBadInput, port.portName() + ": " + why);
     }
+    // The line as it is in force: the system's defaults or the site's "Ports" entry for the port.
+    if (device)
+        out << "link\t" << port.portName() << "\t" << port.SettingsText() << std::endl;
     g_stop = 0;
     auto previousInt = std::signal(SIGINT, stopRun);
     auto previousTerm = std::signal(SIGTERM, stopRun);

@@ -1,6 +1,7 @@
 #include "chron/Clock.h"
 #include "ChronTestSupport.h"
 #include "chron/OmegaClocks.h"
+#include "core/settings/TVelIniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -173,8 +174,10 @@ TEST(Clock, PortsSectionOverridesDriverDefaults) {
     TVelComPort port;
     port.setPortName("/dev/ttyX");
     port.setDevice(std::make_unique<MemoryDevice>());
+    // As the site keeps them: by hand in the program settings, read by whoever opens the link.
+    wavelo::core::TVelMemIniFile settings("[Ports]\n/dev/ttyX=19200,8,Odd,2\nIP_BOARD=10.0.0.5\n");
     TimingOptions opts;
-    opts.ports["/dev/ttyX"] = "19200,8,Odd,2";
+    opts.ports = portOverrides(settings);
     TClockOsm6 osm(host, port, prompter, opts);
     osm.init();
     EXPECT_EQ(port.SettingsText(), "9600,7,Even,1");
