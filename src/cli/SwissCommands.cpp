@@ -113,9 +113,25 @@ int exportSsch(Args& args, Context& ctx) {
 }
 
 int importSwissTimingCmd(Args& args, Context& ctx) {
+    const bool yes = args.flag("--yes");
     auto pos = args.positional(1, 1);
     auto s = openEventSession(ctx);
-    auto r = importSwissTimingFile(*s->store, pos[0]);
+    // The whole file is read before the meet is looked at: a file that does not read is bad input
+    // whether or not the replacement was confirmed.
+    auto file = readSwissTimingFile(*s->store, pos[0]);
+    if (!file)
+        throw CliError(ExitBadInput, "ERROR: " + file.error().text());
+    if (const auto replaced = swissTimingReplaced(*s->store); replaced.any() && !yes)
+        throw CliError(ExitRefused, swissTimingQuestion(replaced) + " (give --yes to replace them)");
+    if (file->skippedLines > 0) {
+        std::string lines;
+        for (int n : file->skippedLineNumbers)
+            lines += (lines.empty() ? "" : ", ") + std::to_string(n);
+        if (file->skippedLines > static_cast<int>(file->skippedLineNumbers.size()))
+            lines += ", ...";
+        *ctx.err << file->skippedLines << " lines without a swimmer id skipped (line " << lines << ")\n";
+    }
+    auto r = importSwissTiming(*s->store, *file);
     if (!r)
         throw CliError(ExitBadInput, "ERROR: " + r.error().text());
     if (r->dropped > 0)
@@ -291,13 +307,15 @@ void registerSwissCommands(Registry& registry) {
         "other files stay",
         exportSsch));
     registry.add(std::make_unique<SimpleCommand>(
-        "import swisstiming", "FILE",
+        "import swisstiming", "FILE [--yes]",
         "replace every swimmer and entry of the meet with those of a Swiss Timing entry file (one swimmer a line, "
         "fields separated by \xC2\xA6, in UTF-8 or Windows-1252): id, \"surname, first name\", club, two-digit "
         "year of birth (below 21: 2000 and above), gender H or D, the entry times of 18 standard disciplines, each "
         "into the first event of its discipline, gender and age; a line whose first field is not a number is "
-        "skipped; the whole file is read first and the replacement runs in one transaction, so a line that does "
-        "not read (named with its number) or a swimmer id that comes twice changes nothing",
+        "skipped (and counted); the whole file is read first and the replacement runs in one transaction, so a "
+        "line that does not read (named with its number), a swimmer id that comes twice or a file without a "
+        "single swimmer line changes nothing; a meet that has swimmers or entries is replaced only with --yes "
+        "(without it the command names what would be replaced and stops)",
         importSwissTimingCmd));
     registry.add(std::make_unique<SimpleCommand>(
         "convert lenex-to-ssch",

@@ -4,6 +4,7 @@
 #include "core/values/Age.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/TextLists.h"
+#include "core/values/Texts.h"
 #include "exchange/CodePages.h"
 #include "exchange/ContactFields.h"
 #include "store/data/DmoBase.h"
@@ -103,16 +104,35 @@ int swissTimingYear(const std::string& field, int noYear) {
     return v;
 }
 
+namespace {
+
+std::string fromLegacy(const std::string& bytes) {
+    if (auto d = decodeCodePage(bytes, "CP1252"))
+        return *d;
+    if (auto d = decodeCodePage(bytes, "ISO-8859-1"))
+        return *d;
+    return bytes;
+}
+
+// The fields of one line. Files come in UTF-8 or Windows-1252, and files pieced together from
+// both exist: a line that is valid UTF-8 is read so; any other line is split at the separator of
+// its own encoding and each field taken as UTF-8 when it is, else as Windows-1252, so a stray byte
+// spoils at most the field it sits in.
+std::vector<std::string> lineFields(const std::string& raw) {
+    if (isUtf8(raw))
+        return split(raw, "\xC2\xA6");
+    std::vector<std::string> fields =
+        raw.find("\xC2\xA6") != std::string::npos ? split(raw, "\xC2\xA6") : split(raw, "\xA6");
+    for (auto& f : fields)
+        if (!isUtf8(f))
+            f = fromLegacy(f);
+    return fields;
+}
+
+} // namespace
+
 Outcome<SwissTimingFile> parseSwissTiming(const std::string& bytes, const std::string& fileName, int ageYear) {
     std::string text = bytes;
-    if (!isUtf8(text)) {
-        auto decoded = decodeCodePage(text, "CP1252");
-        if (!decoded)
-            decoded = decodeCodePage(text, "ISO-8859-1");
-        if (!decoded)
-            return makeError("the file is neither UTF-8 nor Windows-1252 text", fileName);
-        text = *decoded;
-    }
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
     SwissTimingFile file;
@@ -124,10 +144,12 @@ Outcome<SwissTimingFile> parseSwissTiming(const std::string& bytes, const std::s
             continue;
         const int lineNo = static_cast<int>(n) + 1;
         const std::string at = fileName + ", line " + std::to_string(lineNo);
-        const auto fields = split(lines[n], "\xC2\xA6");
+        const auto fields = lineFields(lines[n]);
         const std::string idText = trimmed(fields[0]);
         if (!allDigits(idText) || idText.size() > 9 || std::stoll(idText) <= 0) {
             ++file.skippedLines; // a header or comment line
+            if (file.skippedLineNumbers.size() < 20)
+                file.skippedLineNumbers.push_back(lineNo);
             continue;
         }
         if (fields.size() < 5)
@@ -169,10 +191,30 @@ Outcome<SwissTimingFile> parseSwissTiming(const std::string& bytes, const std::s
         }
         file.swimmers.push_back(std::move(s));
     }
+    // Without one swimmer line the file is none of these (an empty file, another format, bytes of
+    // something else); taking it would empty the meet.
+    if (file.swimmers.empty())
+        return makeError(core::text("M423"), fileName, "M423");
     return file;
 }
 
+SwissTimingReplaced swissTimingReplaced(store::MeetStore& store) {
+    SwissTimingReplaced r;
+    if (auto q = store.meet().dbMeeting()->select("SELECT (SELECT count(*) FROM schwimmer), (SELECT count(*) FROM "
+                                                  "meldung), (SELECT count(*) FROM resultate)");
+        q && !q->rows.empty()) {
+        r.swimmers = static_cast<int>(q->rows[0][0].toInt());
+        r.entries = static_cast<int>(q->rows[0][1].toInt());
+        r.resultDetails = static_cast<int>(q->rows[0][2].toInt());
+    }
+    return r;
+}
+
+std::string swissTimingQuestion(const SwissTimingReplaced& r) { return core::textFmt("M422", r.swimmers, r.entries); }
+
 Outcome<SwissTimingReport> importSwissTiming(store::MeetStore& store, const SwissTimingFile& file) {
+    if (file.swimmers.empty())
+        return makeError(core::text("M423"), "", "M423");
     store::Database& meet = *store.meet().dbMeeting();
     store::Database& base = *store.base().dbStamm();
     const QDate ageDate = store.mainData().ageDate();
@@ -266,12 +308,16 @@ Outcome<SwissTimingReport> importSwissTiming(store::MeetStore& store, const Swis
     return report;
 }
 
-Outcome<SwissTimingReport> importSwissTimingFile(store::MeetStore& store, const std::string& path) {
+Outcome<SwissTimingFile> readSwissTimingFile(store::MeetStore& store, const std::string& path) {
     auto bytes = core::readWholeFile(path);
     if (!bytes)
         return makeError("the file can not be read", path);
     const QDate ageDate = store.mainData().ageDate();
-    auto file = parseSwissTiming(*bytes, path, ageDate.isValid() ? ageDate.year() : QDate::currentDate().year());
+    return parseSwissTiming(*bytes, path, ageDate.isValid() ? ageDate.year() : QDate::currentDate().year());
+}
+
+Outcome<SwissTimingReport> importSwissTimingFile(store::MeetStore& store, const std::string& path) {
+    auto file = readSwissTimingFile(store, path);
     if (!file)
         return file.error();
     return importSwissTiming(store, *file);

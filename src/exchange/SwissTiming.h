@@ -32,7 +32,8 @@ struct SwissTimingSwimmer {
 
 struct SwissTimingFile {
     std::vector<SwissTimingSwimmer> swimmers;
-    int skippedLines = 0; // header and comment lines
+    int skippedLines = 0;                // header and comment lines
+    std::vector<int> skippedLineNumbers; // the first of them
 };
 
 // The SSCHV code of time field 6 + i for a swimmer of `gender`.
@@ -41,10 +42,22 @@ int swissTimingSschvCode(int field, int gender);
 // not a number gives `noYear`.
 int swissTimingYear(const std::string& field, int noYear);
 
-// Decodes the bytes (UTF-8 when they are, else Windows-1252), splits lines and fields and reads
-// every line; the first line that does not read is an error naming it. `ageYear` is the year of
-// the meet's age date (a year of birth that is no number means age 99).
+// Splits lines and fields and reads every line, each line as UTF-8 when it is, else field by field
+// as UTF-8 or Windows-1252; the first line that does not read is an error naming it, and so is a
+// file without a single swimmer line (M423). `ageYear` is the year of the meet's age date (a year
+// of birth that is no number means age 99).
 Outcome<SwissTimingFile> parseSwissTiming(const std::string& bytes, const std::string& fileName, int ageYear);
+Outcome<SwissTimingFile> readSwissTimingFile(store::MeetStore& store, const std::string& path);
+
+// What an import would replace: the meet's swimmers (relay teams included), entries and result
+// details.
+struct SwissTimingReplaced {
+    int swimmers = 0, entries = 0, resultDetails = 0;
+    bool any() const { return swimmers > 0 || entries > 0 || resultDetails > 0; }
+};
+SwissTimingReplaced swissTimingReplaced(store::MeetStore& store);
+// The question before they are replaced (M422, naming the counts).
+std::string swissTimingQuestion(const SwissTimingReplaced& replaced);
 
 struct SwissTimingReport {
     int swimmers = 0, entries = 0; // of the meet afterwards
@@ -53,6 +66,7 @@ struct SwissTimingReport {
 
 // Replaces the meet's swimmers, entries and result details with the file's (one transaction).
 Outcome<SwissTimingReport> importSwissTiming(store::MeetStore& store, const SwissTimingFile& file);
+// Reads the file and imports it; the caller has asked before (see swissTimingReplaced).
 Outcome<SwissTimingReport> importSwissTimingFile(store::MeetStore& store, const std::string& path);
 // "%d swimers, %d entries".
 std::string swissTimingSummary(const SwissTimingReport& report);

@@ -291,8 +291,19 @@ bool SwissTimingDialog::runImport() {
         return false;
     const std::string path = m_file->text().trimmed().toStdString();
     (void)m_ctx.settings.writeString("Zeitmessanlage", "ESwissTimingImportFile", path);
+    // Read first: a file that does not read is said so before anything is asked or replaced.
+    auto file = exchange::readSwissTimingFile(*m_ctx.store, path);
+    if (!file) {
+        const std::string message = "ERROR: " + file.error().text();
+        m_log->appendPlainText(q(message));
+        m_ctx.prompter.showNotice(message, true);
+        return false;
+    }
+    if (const auto replaced = exchange::swissTimingReplaced(*m_ctx.store);
+        replaced.any() && !m_ctx.prompter.askYesNo(exchange::swissTimingQuestion(replaced)))
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto r = exchange::importSwissTimingFile(*m_ctx.store, path);
+    auto r = exchange::importSwissTiming(*m_ctx.store, *file);
     QApplication::restoreOverrideCursor();
     const std::string message = r ? exchange::swissTimingSummary(*r) : "ERROR: " + r.error().text();
     m_log->appendPlainText(q(message));

@@ -169,4 +169,55 @@ TEST_F(SwissTimingFixture, FileThatStopsInTheMiddleChangesNothing) {
     EXPECT_EQ(rows(), before);
 }
 
+// Files that are no entry file at all must not empty the meet: each is refused (M423 or a line
+// named) and the meet keeps its swimmers and entries.
+TEST_F(SwissTimingFixture, FilesWithoutSwimmerLinesLeaveTheMeetAsItWas) {
+    const std::string before = rows();
+    ASSERT_NE(before.find("Alt|Otto"), std::string::npos);
+    std::string random(4096, '\0');
+    std::uint32_t x = 2463534242u; // a fixed xorshift sequence: the same bytes on every run
+    for (auto& c : random) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"empty", ""},
+                 {"random bytes", random},
+                 {"hello world", "hello world\n"},
+                 {"a Lenex file", kMeet},
+                 {"a header only", "Nr" + B + "Name" + B + "Club\r\n"}};
+    for (const auto& c : cases) {
+        auto f = parseSwissTiming(c.bytes, "st.txt", 2026);
+        ASSERT_FALSE(f.ok()) << c.what;
+        EXPECT_NE(f.error().text().find("st.txt"), std::string::npos) << c.what << ": " << f.error().text();
+        EXPECT_EQ(rows(), before) << c.what;
+    }
+    EXPECT_EQ(parseSwissTiming("hello world\n", "st.txt", 2026).error().textId, "M423");
+    // Nor does an import handed an empty file.
+    EXPECT_FALSE(importSwissTiming(*m_store, SwissTimingFile{}).ok());
+    EXPECT_EQ(rows(), before);
+}
+
+// A stray byte that is no UTF-8 (0xFF) spoils only its own field: the line is read field by field,
+// the other lines as they are, whether the file is otherwise UTF-8 or Windows-1252.
+TEST_F(SwissTimingFixture, StrayByteIsReadLineByLine) {
+    const std::string utf8 = "Nr" + B + "Name\r\n12" + B + "M\xC3\xBCller, Anna" + B + "SCB" + B + "98" + B + "D" + B +
+                             B + "1:05.30\r\n13" + B + "Muster\xFF, Jana" + B + "SCB" + B + "10" + B + "D" + B + B +
+                             "1:10.00\r\n";
+    std::string legacy = utf8;
+    for (std::size_t at; (at = legacy.find(B)) != std::string::npos;)
+        legacy.replace(at, 2, "\xA6");
+    legacy.replace(legacy.find("\xC3\xBC"), 2, "\xFC");
+    for (const auto& bytes : {utf8, legacy}) {
+        auto r = run(bytes);
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        EXPECT_EQ(rows(), "12|M\xC3\xBCller|Anna|SCB|1998-01-01|1|2|653000|\n"
+                          "13|Muster\xC3\xBF|Jana|SCB|2010-01-01|1|1|700000|\n");
+    }
+}
+
 } // namespace

@@ -204,7 +204,26 @@ private Q_SLOTS:
         f.write(text.data(), static_cast<qint64>(text.size()));
         f.close();
         SwissTimingDialog dlg(*m_env->ctx);
+        // A file without a swimmer line is refused before anything is asked.
+        const QString empty = m_env->path("st-empty.txt");
+        QFile e(empty);
+        QVERIFY(e.open(QIODevice::WriteOnly));
+        e.write("hello world\n");
+        e.close();
+        const int before = m_env->sqlInt("SELECT count(*) FROM schwimmer");
+        QVERIFY(before > 0);
+        dlg.fileField()->setText(empty);
+        QVERIFY(!dlg.runImport());
+        QVERIFY(answers.questions.empty());
+        QVERIFY(QString::fromStdString(answers.notices.back()).contains(QString::fromStdString(app::tr("M423"))));
+        // The meet's swimmers and entries go only when the user says so, asked with their counts.
         dlg.fileField()->setText(path);
+        answers.answer(core::Answer::No);
+        QVERIFY(!dlg.runImport());
+        QCOMPARE(m_env->sqlInt("SELECT count(*) FROM schwimmer"), before);
+        QCOMPARE(QString::fromStdString(answers.questions.back()),
+                 QString::fromStdString(app::trf("M422", before, m_env->sqlInt("SELECT count(*) FROM meldung"))));
+        answers.answer(core::Answer::Yes);
         QVERIFY(dlg.runImport());
         QCOMPARE(m_env->sqlInt("SELECT count(*) FROM schwimmer"), 1);
         QCOMPARE(m_env->sqlInt("SELECT RiZeit FROM meldung WHERE \"SW-ID\" = 7 AND Nummer = 1"), 690000);
