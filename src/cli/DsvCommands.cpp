@@ -25,8 +25,10 @@ int importDsv(Args& args, Context& ctx) {
     const bool yes = args.flag("--yes");
     options.createEvents = args.flag("--create-events");
     options.createAgeGroups = options.createEvents;
+    const bool partial = args.flag("--partial");
     auto pos = args.positional(1, 1);
     TVelDsvReader reader;
+    reader.setTakePartial(partial);
     if (!reader.loadFromFile(pos[0])) {
         std::string lines;
         for (const auto& e : reader.errors())
@@ -129,10 +131,12 @@ int exportDsvCmd(Args& args, Context& ctx) {
 
 void registerDsvCommands(Registry& registry) {
     registry.add(std::make_unique<SimpleCommand>(
-        "import dsv", "FILE [--create-events] [--yes]",
+        "import dsv", "FILE [--create-events] [--partial] [--yes]",
         "import a DSV file (format 4, 6, 7 or 8; .dsv* or .zip): club entry list, definitions list "
         "(with --create-events into an empty meet: sessions, events, age groups) or result list "
-        "(results, splits, reaction times, relay swimmers, disqualifications)",
+        "(results, splits, reaction times, relay swimmers, disqualifications); a file that does not end with "
+        "DATEIENDE was cut off and imports nothing (exit 2, its last line named) unless --partial takes the "
+        "part before, with a warning saying so",
         importDsv));
     registry.add(std::make_unique<SimpleCommand>(
         "export dsv",

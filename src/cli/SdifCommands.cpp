@@ -41,8 +41,10 @@ ExitCode exitOf(const Error& e) {
     return id == "M276" || id == "M299" || id == "M300" || id == "M119" ? ExitRefused : ExitBadInput;
 }
 
-// The file is read before the meet is opened: a file that does not read touches nothing.
-template <typename Reader> void readOrFail(Reader& reader, const std::string& path) {
+// The file is read before the meet is opened: a file that does not read touches nothing. A file
+// cut off is refused unless --partial takes the part before.
+template <typename Reader> void readOrFail(Reader& reader, const std::string& path, bool partial) {
+    reader.setTakePartial(partial);
     if (!reader.loadFromFile(path))
         throw CliError(ExitBadInput, joinLines(reader.errors()));
 }
@@ -52,6 +54,7 @@ int importSdif(Args& args, Context& ctx) {
     const bool yes = args.flag("--yes");
     options.createEvents = args.flag("--create-events");
     options.createAgeGroups = options.createEvents;
+    const bool partial = args.flag("--partial");
     auto pos = args.positional(1, 1);
     // Another file is never read in the named one's place here; the message names it.
     if (!core::fileExists(pos[0])) {
@@ -60,7 +63,7 @@ int importSdif(Args& args, Context& ctx) {
                                          (other.empty() ? std::string() : "; its folder holds " + other));
     }
     TSDifReader reader;
-    readOrFail(reader, pos[0]);
+    readOrFail(reader, pos[0], partial);
     if (auto st = checkSdifForImport(reader); !st)
         throw CliError(exitOf(st.error()), st.error().text());
     auto s = openEventSession(ctx);
@@ -158,9 +161,10 @@ int importHy3(Args& args, Context& ctx) {
     const bool yes = args.flag("--yes");
     options.createEvents = args.flag("--create-events");
     options.createAgeGroups = options.createEvents;
+    const bool partial = args.flag("--partial");
     auto pos = args.positional(1, 1);
     Hy3Reader reader;
-    readOrFail(reader, pos[0]);
+    readOrFail(reader, pos[0], partial);
     auto s = openEventSession(ctx);
     core::StreamPrompter prompter(*ctx.err, yes);
     options.ask = &prompter;
@@ -176,11 +180,13 @@ int importHy3(Args& args, Context& ctx) {
 
 void registerSdifCommands(Registry& registry) {
     registry.add(std::make_unique<SimpleCommand>(
-        "import sdif", "FILE [--create-events] [--yes]",
+        "import sdif", "FILE [--create-events] [--partial] [--yes]",
         "import an SDIF file (.sd3, .cl2, or a .zip holding one): the entries of its teams (or the results a "
         "meet sent back, with heats, lanes, places and splits); each entry goes to the meet event of its "
         "number, else of its stroke, distance, gender and age (logged when none fits); with --create-events "
-        "a meet without events gets the file's events and age groups first",
+        "a meet without events gets the file's events and age groups first; a file that does not end with its Z0 "
+        "record was cut off and imports nothing (exit 2, its last line named) unless --partial takes the records "
+        "before, with a warning saying so",
         importSdif));
     registry.add(std::make_unique<SimpleCommand>(
         "export sdif",
@@ -200,10 +206,11 @@ void registerSdifCommands(Registry& registry) {
         "(age-group letters of one number become age groups of one event), finals, fee and qualifying time",
         importHyvCmd));
     registry.add(std::make_unique<SimpleCommand>(
-        "import hy3", "FILE [--create-events] [--yes]",
+        "import hy3", "FILE [--create-events] [--partial] [--yes]",
         "import the entries of a Hy-Tek .hy3 file (or of a .zip holding one): teams, swimmers, relays with "
         "their legs and entry times; records whose checksum does not match are named; with --create-events a "
-        "meet without events gets the file's events and age groups first",
+        "meet without events gets the file's events and age groups first; a file whose last record is cut short "
+        "imports nothing (exit 2) unless --partial takes the records before, with a warning saying so",
         importHy3));
 }
 

@@ -1,5 +1,6 @@
 #include "exchange/DsvReader.h"
 
+#include "core/values/Texts.h"
 #include "exchange/CodePages.h"
 #include "exchange/SafeZip.h"
 
@@ -228,6 +229,8 @@ void TVelDsvReader::clear() {
     m_sessionDates.clear();
     m_firstDate = m_lastDate = QDate();
     m_lastFound = 0;
+    m_lastLine = 0;
+    m_endsEarly = false;
     m_errors.clear();
     m_warnings.clear();
 }
@@ -284,10 +287,12 @@ bool TVelDsvReader::loadFromBytes(std::string bytes, const std::string& fileName
     const std::string text = withoutComments(decode(bytes));
     // Format 4 begins with its list-type line; the newer formats with FORMAT.
     std::string first;
-    for (const auto& l : splitLines(text))
-        if (!trimmed(l).empty()) {
-            first = upper(trimmed(l));
-            break;
+    const auto lines = splitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (const std::string t = trimmed(lines[i]); !t.empty()) {
+            if (first.empty())
+                first = upper(t);
+            m_lastLine = static_cast<int>(i + 1);
         }
     if (first.rfind("VEREINSMELDELISTE", 0) == 0 || first.rfind("VEREINSERGEBNISLISTE", 0) == 0 ||
         first.rfind("WETTKAMPFERGEBNISLISTE", 0) == 0)
@@ -352,7 +357,25 @@ void TVelDsvReader::readFormat4(const std::string& text) {
     for (char c : text)
         if (c != '"')
             noQuotes += c;
-    const auto lines = splitLines(noQuotes);
+    auto lines = splitLines(noQuotes);
+    // DATEIENDE carries no colon here, so it would be joined to the element before it; it is taken
+    // off the end of the text first (also when written at the end of the last line).
+    int endLine = 0;
+    for (std::size_t k = lines.size(); k-- > 0;) {
+        std::string t = trimmed(lines[k]);
+        if (t.empty())
+            continue;
+        while (!t.empty() && (t.back() == ';' || t.back() == ':'))
+            t.pop_back();
+        const std::string up = upper(t);
+        const std::size_t n = std::string_view("DATEIENDE").size();
+        if (up.size() >= n && up.compare(up.size() - n, n, "DATEIENDE") == 0 &&
+            (up.size() == n || !std::isalpha(static_cast<unsigned char>(up[up.size() - n - 1])))) {
+            lines[k] = t.substr(0, t.size() - n);
+            endLine = static_cast<int>(k + 1);
+        }
+        break;
+    }
     // Joined text with the file line of every byte's start.
     std::string joined;
     std::vector<int> lineAt;
@@ -426,6 +449,12 @@ void TVelDsvReader::readFormat4(const std::string& text) {
             e.fields = splitFields(piece); // a result line of a meet result list
         }
         m_elements.push_back(std::move(e));
+    }
+    if (endLine > 0) {
+        DsvElement end;
+        end.name = "DATEIENDE";
+        end.line = endLine;
+        m_elements.push_back(std::move(end));
     }
     m_format = 4;
 }
@@ -520,8 +549,18 @@ void TVelDsvReader::finish() {
             if (m_elements[k].name == "FORMAT")
                 addError(m_elements[k].line, "a second FORMAT element; the file mixes lists or formats");
     }
-    if (m_elements.back().name != "DATEIENDE")
-        addWarning(m_elements.back().line, "the file does not end with DATEIENDE (is it cut off?)");
+    // A file that lost its end (a transfer broken off, a disk full) reads like a shorter file;
+    // only its missing DATEIENDE tells, so without it nothing is taken unless asked for.
+    if (m_elements.back().name != "DATEIENDE") {
+        m_endsEarly = true;
+        const int last = std::max(m_lastLine, m_elements.back().line);
+        if (m_takePartial) {
+            addWarning(last, core::textFmt("M426", "no DATEIENDE follows"));
+            std::rotate(m_warnings.begin(), m_warnings.end() - 1, m_warnings.end());
+        } else {
+            addError(last, core::textFmt("M425", "no DATEIENDE follows"));
+        }
+    }
     for (const auto& e : m_elements) {
         if (e.name != "ABSCHNITT")
             continue;

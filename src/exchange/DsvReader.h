@@ -60,6 +60,11 @@ public:
     std::string findValue(std::string_view name, std::size_t from, int field);
     std::size_t lastFound() const { return m_lastFound; }
 
+    // A file that stops before its DATEIENDE is cut off and refused (the last line named); with
+    // this set before loading, the part before is taken instead, with a warning that says so.
+    void setTakePartial(bool on) { m_takePartial = on; }
+    bool endsEarly() const { return m_endsEarly; }
+
     // Refusals ("File, line 12: ..."); a file with an error is not imported.
     const std::vector<std::string>& errors() const { return m_errors; }
     // Reported once per element name, and lines the reader could not use.
@@ -81,6 +86,8 @@ private:
     std::map<int, QDate> m_sessionDates;
     QDate m_firstDate, m_lastDate;
     std::size_t m_lastFound = 0;
+    int m_lastLine = 0; // the last line that holds anything
+    bool m_takePartial = false, m_endsEarly = false;
     std::vector<std::string> m_errors, m_warnings;
 };
 

@@ -140,6 +140,8 @@ void Hy3Reader::read(const std::string& bytes, const std::string& name) {
     std::vector<std::pair<FixedRecord, int>> lines;
     std::size_t start = 0;
     int number = 0;
+    int lastNumber = 0;
+    std::size_t lastWidth = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos)
@@ -152,6 +154,8 @@ void Hy3Reader::read(const std::string& bytes, const std::string& name) {
         if (l.empty() || l == "\x1a")
             continue;
         l = singleByteLine(l);
+        lastNumber = number;
+        lastWidth = l.size();
         const std::string code = l.substr(0, 2);
         if (static_cast<int>(l.size()) != kWidth) {
             warnings.push_back(at(number) + code + " record of " + std::to_string(l.size()) +
@@ -372,6 +376,9 @@ void Hy3Reader::read(const std::string& bytes, const std::string& name) {
         }
     }
     m_sdif.adopt(name, header, meet, std::move(records), std::move(teams), std::move(warnings), std::move(errors));
+    // The format has no closing record, so only a last record cut short shows a file cut off.
+    if (static_cast<int>(lastWidth) < kWidth)
+        m_sdif.endEarly(lastNumber, "a record of " + std::to_string(lastWidth) + " of 130 columns");
 }
 
 Outcome<LenexImportReport> importHy3File(store::MeetStore& store, const std::string& path,

@@ -19,6 +19,9 @@ public:
     bool loadFromFile(const std::string& path);
     // `fileName` decides a zip by its extension.
     bool loadFromBytes(std::string bytes, const std::string& fileName);
+    // A file has no closing record; one whose last record is cut short was cut off and is refused,
+    // unless this was set before loading: then the records before are taken, with a warning.
+    void setTakePartial(bool on) { m_sdif.setTakePartial(on); }
 
     const std::string& fileName() const { return m_sdif.fileName(); }
     const std::vector<std::string>& errors() const { return m_sdif.errors(); }

@@ -274,6 +274,7 @@ std::string TSDifFile::finish() {
 // ---- reading ----
 
 void TSDifReader::clear() {
+    m_endsEarly = false;
     m_errors.clear();
     m_warnings.clear();
     m_records.clear();
@@ -299,6 +300,14 @@ void TSDifReader::adopt(const std::string& fileName, TSDifRecord header, TSDifRe
 }
 
 void TSDifReader::warn(int line, const std::string& text) { m_warnings.push_back(at(line) + text); }
+
+void TSDifReader::endEarly(int lastLine, const std::string& why) {
+    m_endsEarly = true;
+    if (m_takePartial)
+        m_warnings.insert(m_warnings.begin(), at(lastLine) + core::textFmt("M426", why));
+    else
+        m_errors.push_back(at(lastLine) + core::textFmt("M425", why));
+}
 
 bool TSDifReader::loadFromFile(const std::string& path, const Progress& progress) {
     auto bytes = core::readWholeFile(path);
@@ -402,6 +411,12 @@ void TSDifReader::loadLines(const std::string& bytes, const Progress& progress) 
     if (lines.empty() || lines[0].first.rfind("A0", 0) != 0) {
         m_errors.push_back(m_fileName + ": " + core::text("S49") + " (the first record is no A0)");
         return;
+    }
+    // Every file ends with its Z0; a file without one was cut off.
+    if (lines.back().first.rfind("Z0", 0) != 0) {
+        endEarly(lines.back().second, "no Z0 record follows");
+        if (!m_takePartial)
+            return;
     }
     m_header = TSDifRecord(lines[0].first);
     if (m_header.integer(12, 2) == 0) {

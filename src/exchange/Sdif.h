@@ -111,6 +111,12 @@ public:
     // `fileName` decides a zip by its extension.
     bool loadFromBytes(std::string bytes, const std::string& fileName, const Progress& progress = {});
 
+    // A file whose last record is no Z0 is cut off and refused (its last line named); with this set
+    // before loading, the records before are taken instead, with a warning that says so.
+    void setTakePartial(bool on) { m_takePartial = on; }
+    bool takePartial() const { return m_takePartial; }
+    bool endsEarly() const { return m_endsEarly; }
+
     const std::string& fileName() const { return m_fileName; }
     const std::vector<std::string>& errors() const { return m_errors; }
     const std::vector<std::string>& warnings() const { return m_warnings; }
@@ -134,6 +140,9 @@ public:
     // Records another format's reader made (a Hy-Tek file read into SDIF records), with its messages.
     void adopt(const std::string& fileName, TSDifRecord header, TSDifRecord meet, std::vector<SdifLine> records,
                std::vector<SdifTeam> teams, std::vector<std::string> warnings, std::vector<std::string> errors);
+    // Refuses (or, taking the part, warns first) a file that ends early at `lastLine`; `why` says
+    // how that shows.
+    void endEarly(int lastLine, const std::string& why);
 
 private:
     void clear();
@@ -143,6 +152,7 @@ private:
     std::string badField(const TSDifRecord& r) const;
 
     std::string m_fileName;
+    bool m_takePartial = false, m_endsEarly = false;
     std::vector<std::string> m_errors, m_warnings;
     std::vector<SdifLine> m_records;
     TSDifRecord m_header, m_meet;

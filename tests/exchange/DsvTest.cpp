@@ -125,6 +125,60 @@ TEST(DsvReader, CodePagesAndUtf8) {
     EXPECT_EQ(mixed.find("PNMELDUNG"), nullptr);
 }
 
+// A file cut off reads like a shorter file but lacks its DATEIENDE: refused with its last line named,
+// or, when asked for, taken up to there with a warning that comes first.
+TEST(DsvReader, ACutFileIsRefusedUnlessThePartIsAskedFor) {
+    const std::string f7 = "FORMAT:Vereinsmeldeliste;7;\n"
+                           "VERANSTALTUNG:Adorfer Pokal;Adorf;25;AUTOMATISCH;\n"
+                           "ABSCHNITT:1;09.03.2025;09:00;;\n"
+                           "WETTKAMPF:1;E;1;;100;F;GL;W;;;\n"
+                           "VEREIN:SV Adorf;1234;17;GER;\n"
+                           "PNMELDUNG:Keller, Simone;0;1;W;2010;;;GER;;;\n"
+                           "STARTPN:1;1;00:01:02,34;\n"
+                           "PNMELDUNG:Blum, Lea;0;2;W;2011;;;GER;;;\n"
+                           "STARTPN:2;1;00:01:05,00;\n"
+                           "DATEIENDE\n";
+    const std::string f4 = "VEREINSMELDELISTE:\nFORMAT:4;ANSI;\nVERANSTALTUNG: Test;Adorf;\nVEREIN:SV Adorf;\n"
+                           "PNMELDUNG:Keller, Simone;123;W;98;;\nSTARTS:1;1:02,34;\nPNMELDUNG:Blum, Lea;124;W;99;;\n"
+                           "STARTS:1;1:05,00;\nDATEIENDE\n";
+    const auto cut = [](const std::string& text, int lines) {
+        std::size_t at = 0;
+        for (int i = 0; i < lines; ++i)
+            at = text.find('\n', at) + 1;
+        return text.substr(0, at);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int lastLine;
+    } cases[] = {
+        {"format 7 after a swimmer", cut(f7, 7), 7},
+        {"format 7 in the middle of a line", cut(f7, 8) + "STARTPN:2;1;00:0", 9},
+        {"format 4 after a swimmer", cut(f4, 6), 6},
+    };
+    for (const auto& c : cases) {
+        TVelDsvReader r;
+        EXPECT_FALSE(r.loadFromBytes(c.text, "cut.dsv7")) << c.what;
+        EXPECT_TRUE(r.endsEarly()) << c.what;
+        EXPECT_TRUE(mentions(r.errors(), "cut.dsv7, line " + std::to_string(c.lastLine) + ":", "DATEIENDE"))
+            << c.what << ": " << ::testing::PrintToString(r.errors());
+        TVelDsvReader part;
+        part.setTakePartial(true);
+        ASSERT_TRUE(part.loadFromBytes(c.text, "cut.dsv7")) << c.what << ::testing::PrintToString(part.errors());
+        ASSERT_FALSE(part.warnings().empty()) << c.what;
+        EXPECT_TRUE(mentions({part.warnings().front()}, "line " + std::to_string(c.lastLine) + ":", "M426"))
+            << c.what << ": " << ::testing::PrintToString(part.warnings());
+        EXPECT_EQ(part.findValue("PNMELDUNG", 0, 1), "Keller, Simone") << c.what;
+    }
+    // Whole files, DATEIENDE also at the end of the last line, are no such case.
+    for (const std::string& whole : {f7, f4, f4.substr(0, f4.size() - 11) + " DATEIENDE\n"}) {
+        TVelDsvReader r;
+        EXPECT_TRUE(r.loadFromBytes(whole, "whole.dsv")) << ::testing::PrintToString(r.errors());
+        EXPECT_FALSE(r.endsEarly());
+        EXPECT_EQ(r.findValue("PNMELDUNG", 0, 1), "Keller, Simone");
+    }
+}
+
 TEST(DsvReader, NewerFormatsContinuedLinesUnknownAndMixedElements) {
     TVelDsvReader r;
     ASSERT_TRUE(r.loadFromBytes("(* made by hand *)\r\nFORMAT: Wettkampfergebnisliste;7;\r\n"

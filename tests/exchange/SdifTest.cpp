@@ -238,6 +238,48 @@ TEST(SdifReader, BadInputIsNamedWithFileAndLine) {
     EXPECT_EQ(checkSdifForImport(other).error().textId, "M119");
 }
 
+// A file cut off lacks its Z0: refused with its last line named, nothing stored; asked for, the
+// records before are taken with a warning that comes first.
+TEST_F(SdifTest, ACutFileImportsNothingUnlessThePartIsAskedFor) {
+    withEvents();
+    const std::string whole = entriesFile();
+    const auto cut = [&](int lines, std::size_t more) {
+        std::size_t at = 0;
+        for (int i = 0; i < lines; ++i)
+            at = whole.find('\n', at) + 1;
+        return whole.substr(0, at + more);
+    };
+    const auto digest = [&] {
+        return rows("SELECT s.Name, m.Nummer, m.RiZeit FROM schwimmer s LEFT JOIN meldung m USING (\"SW-ID\") ORDER "
+                    "BY 1, 2");
+    };
+    const auto before = digest();
+    struct Case {
+        const char* what;
+        std::string text;
+        int lastLine;
+    } cases[] = {{"after a swimmer", cut(5, 0), 5}, {"in the middle of a record", cut(6, 80), 7}};
+    for (const auto& c : cases) {
+        auto r = importText(c.text, "cut.cl2");
+        ASSERT_FALSE(r.ok()) << c.what;
+        EXPECT_NE(r.error().text().find("cut.cl2, line " + std::to_string(c.lastLine) + ": M425 (no Z0"),
+                  std::string::npos)
+            << c.what << ": " << r.error().text();
+        EXPECT_EQ(digest(), before) << c.what;
+    }
+    TSDifReader part;
+    part.setTakePartial(true);
+    ASSERT_TRUE(part.loadFromBytes(cut(5, 0), "cut.cl2")) << ::testing::PrintToString(part.errors());
+    ASSERT_FALSE(part.warnings().empty());
+    EXPECT_TRUE(mentions({part.warnings().front()}, "cut.cl2, line 5: M426"));
+    LenexImportOptions o;
+    SdifSource s(part, *m_store, false);
+    auto r = importEntries(*m_store, s, o);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->entriesNew, 1); // Smith, the one swimmer before the cut
+    EXPECT_TRUE(mentions({r->warnings.front()}, "M426"));
+}
+
 TEST(SdifReader, ZipHoldsExactlyOneSdifFileWithASafeName) {
     const std::string f = entriesFile();
     struct Case {
@@ -525,6 +567,15 @@ TEST(Hy3Reader, ChecksumsLengthsAndTheZipThatCarriesOne) {
     Hy3Reader z2;
     EXPECT_FALSE(z2.loadFromBytes(two.value(), "e.zip"));
     EXPECT_TRUE(mentions(z2.errors(), "e.zip", "2 Hy-Tek"));
+    // The format has no closing record: a file whose last record is cut short was cut off.
+    const std::string cut = f.substr(0, f.size() - 60);
+    Hy3Reader c;
+    EXPECT_FALSE(c.loadFromBytes(cut, "e.hy3"));
+    EXPECT_TRUE(mentions(c.errors(), "e.hy3, line 8: M425", "72 of 130")) << ::testing::PrintToString(c.errors());
+    Hy3Reader part;
+    part.setTakePartial(true);
+    ASSERT_TRUE(part.loadFromBytes(cut, "e.hy3"));
+    EXPECT_TRUE(mentions({part.warnings().front()}, "e.hy3, line 8: M426"));
 }
 
 TEST_F(SdifTest, HyvHeaderAndEventsAsTheInvitationGivesThem) {
