@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <shapefil.h>
 
@@ -338,9 +339,13 @@ std::vector<DbfField> dbfFieldList(std::string_view list, int numericWidth) {
 Status writeDbfFile(const std::string& path, const DbfRows& table, DbfWriteReport* report) {
     const QFileInfo info(QString::fromStdString(path));
     const std::string name = info.fileName().toStdString();
-    // The library names its file from the stem; the stem of the temporary one is hidden and unique.
-    const std::string temp =
-        QDir(info.absolutePath()).filePath(QStringLiteral(".%1.part.dbf").arg(info.completeBaseName())).toStdString();
+    // The library opens its file by name and would follow a link planted there, so the table is
+    // made in a fresh private folder beside the target (nobody else can put anything in it) and
+    // renamed into place from there.
+    QTemporaryDir work(QDir(info.absolutePath()).filePath(QStringLiteral(".dbf-XXXXXX")));
+    if (!work.isValid())
+        return makeError("the table can not be created: " + work.errorString().toStdString(), name, "G39");
+    const std::string temp = QDir(work.path()).filePath(info.fileName()).toStdString();
     auto fail = [&](const std::string& what) {
         QFile::remove(QString::fromStdString(temp));
         return makeError(what, name, "G39");

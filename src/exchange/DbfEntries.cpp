@@ -1,5 +1,6 @@
 #include "exchange/DbfEntries.h"
 
+#include "core/settings/SafeFile.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/Texts.h"
 #include "store/engine/Database.h"
@@ -375,12 +376,11 @@ Outcome<int> prepareTransferDir(const std::string& dir, bool clear) {
     if (!d.exists() && !QDir().mkpath(d.absolutePath()))
         return makeError("the directory can not be created", dir, "G2");
     // The write test of the transfer step: a directory that takes no file is refused before anything.
-    const QString probe = d.filePath(QStringLiteral("__mar-tide__test.$$"));
-    QFile test(probe);
-    if (!test.open(QIODevice::WriteOnly))
+    // A fresh, exclusively created name: a link planted under a fixed one would be written through.
+    core::SafeOutputFile probe;
+    if (!probe.openInFolder(dir, "write-test"))
         return makeError(core::text("G24"), dir, "G24");
-    test.close();
-    QFile::remove(probe);
+    probe.cancel();
     const QFileInfoList files = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     if (clear)
         for (const auto& f : files)

@@ -1,5 +1,6 @@
 #include "exchange/EntryDiskTransfer.h"
 
+#include "core/settings/SafeFile.h"
 #include "core/values/Texts.h"
 #include "exchange/VelBinFile.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -51,15 +51,14 @@ Status checkTransferDirWritable(const std::string& dir) {
     // A folder named for a new set may not exist yet; the other folder outputs create theirs too.
     if (!dir.empty() && !QFileInfo::exists(q(dir)))
         QDir().mkpath(q(dir));
-    const QString probe = QDir(q(dir)).filePath(QStringLiteral("__mar-tide__test.$$"));
-    QFile f(probe);
-    if (!QFileInfo(q(dir)).isDir() || !f.open(QIODevice::WriteOnly) || f.write("test", 4) != 4) {
-        f.remove();
+    // The write test is a file of an unpredictable name, created exclusively and dropped again: a
+    // link planted under a fixed name would otherwise be written through.
+    if (!QFileInfo(q(dir)).isDir())
         return makeError(core::text("G24"), dir, "G24");
-    }
-    f.close();
-    if (!QFile::remove(probe))
+    core::SafeOutputFile probe;
+    if (!probe.openInFolder(dir, "write-test") || !probe.write("test", 4))
         return makeError(core::text("G24"), dir, "G24");
+    probe.cancel();
     return Status::success();
 }
 
@@ -90,12 +89,8 @@ Status writeTransferFile(const std::string& dir, const std::string& name, const 
         if (QFileInfo(q(other)).fileName() != q(name) &&
             QFileInfo(q(other)).fileName().compare(QLatin1String(kTransferLabelFile), Qt::CaseInsensitive) != 0)
             QFile::remove(q(other));
-    QSaveFile f(QDir(q(dir)).filePath(q(name)));
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !f.commit())
-        return makeError("the file can not be written: " + f.errorString().toStdString(),
-                         QDir(q(dir)).filePath(q(name)).toStdString());
-    return Status::success();
+    // Inside the set's folder only: a link of the file's name is replaced, never written through.
+    return core::writeFileInFolder(dir, name, bytes);
 }
 
 Status writeTransferLabel(const std::string& dir, const std::string& kind, const std::string& meetText) {

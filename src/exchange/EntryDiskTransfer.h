@@ -21,7 +21,7 @@ inline constexpr std::size_t kTransferFileCap = 64u * 1024 * 1024;
 std::string findTransferFile(const std::string& dir, const std::string& name);
 // The whole file `name` (any case) of `dir`; an error naming it when missing, unreadable or too big.
 Outcome<std::string> readTransferFile(const std::string& dir, const std::string& name);
-// Creates `dir` when missing, then creates and deletes "__mar-tide__test.$$"; G24 when that fails.
+// Creates `dir` when missing, then creates and deletes a file of a fresh name; G24 when that fails.
 Status checkTransferDirWritable(const std::string& dir);
 // The files of the set (any case) that are in the directory, the label file among them.
 std::vector<std::string> transferSetFilesPresent(const std::string& dir, const std::vector<std::string>& names);

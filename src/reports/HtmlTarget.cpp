@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -76,9 +75,11 @@ Status HtmlTarget::begin(const TVelDocument& doc, const PageGeometry&, const std
             break;
         }
     }
-    m_file = std::make_unique<QSaveFile>(QString::fromStdString(m_path));
-    if (!m_file->open(QIODevice::WriteOnly))
-        return makeError(m_file->errorString().toStdString(), m_path);
+    m_file = std::make_unique<core::SafeOutputFile>();
+    if (Status s = m_file->open(m_path); !s) {
+        m_file.reset();
+        return s;
+    }
     const QString date = QString::fromStdString(core::shortDate(QDate::currentDate()));
     bool body = false;
     for (QString line : templ.split('\n')) {
@@ -96,7 +97,7 @@ Status HtmlTarget::begin(const TVelDocument& doc, const PageGeometry&, const std
             write(line + "\n");
         }
     }
-    return m_failed ? Status(makeError(m_file->errorString().toStdString(), m_path)) : Status();
+    return m_failed ? Status(makeError(m_file->device()->errorString().toStdString(), m_path)) : Status();
 }
 
 double HtmlTarget::textWidth(const std::string& text, const FontSpec& font) {
@@ -108,7 +109,7 @@ void HtmlTarget::write(const QString& s) {
     if (!m_file || m_failed)
         return;
     const QByteArray b = s.toUtf8();
-    if (m_file->write(b) != b.size())
+    if (!m_file->write(b.constData(), static_cast<std::size_t>(b.size())))
         m_failed = true;
 }
 

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-class QSaveFile;
+namespace wavelo::core {
+class SafeOutputFile;
+}
 
 namespace wavelo::reports {
 
@@ -53,7 +55,7 @@ private:
     QString widthAttr(int thousandths) const;
 
     std::string m_path, m_defsDir;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<core::SafeOutputFile> m_file;
     std::vector<QString> m_tail; // template lines after the body
     TColDivList m_layout;
     std::vector<Cell> m_cells;

@@ -1,10 +1,12 @@
 #pragma once
 // The output file of a target: written under a temporary name and renamed only when the whole
-// report succeeded, so a failed or cancelled run leaves an older file as it was.
+// report succeeded, so a failed or cancelled run leaves an older file as it was. A link at the
+// file's name is replaced, never written through.
 
 #include "core/Outcome.h"
+#include "core/settings/SafeFile.h"
 
-#include <QSaveFile>
+#include <QIODevice>
 
 #include <memory>
 #include <string>
@@ -12,25 +14,20 @@
 namespace wavelo::reports {
 
 // Renames the finished file into place; `failed` (a write went wrong) drops it instead.
-inline Status commitOutput(std::unique_ptr<QSaveFile>& file, bool failed, const std::string& path) {
-    if (failed || !file->commit()) {
-        std::string err = file->errorString().toStdString();
+inline Status commitOutput(std::unique_ptr<core::SafeOutputFile>& file, bool failed, const std::string& path) {
+    if (failed) {
+        std::string err = file->device()->errorString().toStdString();
         // A painter that failed to write says nothing more useful than this.
         if (err.empty() || err == "Unknown error")
             err = "the file could not be written completely (is the disk full?)";
-        file->cancelWriting();
         file.reset();
         return makeError(err, path);
     }
+    Status s = file->commit();
     file.reset();
-    return {};
+    return s;
 }
 
-inline void dropOutput(std::unique_ptr<QSaveFile>& file) {
-    if (file) {
-        file->cancelWriting();
-        file.reset();
-    }
-}
+inline void dropOutput(std::unique_ptr<core::SafeOutputFile>& file) { file.reset(); }
 
 } // namespace wavelo::reports

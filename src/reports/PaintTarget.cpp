@@ -8,7 +8,6 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace wavelo::reports {
@@ -145,10 +144,12 @@ PdfTarget::PdfTarget(std::string path) : m_path(std::move(path)) {}
 PdfTarget::~PdfTarget() { abort(); }
 
 Status PdfTarget::begin(const TVelDocument& doc, const PageGeometry& geometry, const std::string& title) {
-    m_file = std::make_unique<QSaveFile>(QString::fromStdString(m_path));
-    if (!m_file->open(QIODevice::WriteOnly))
-        return makeError(m_file->errorString().toStdString(), m_path);
-    m_writer = std::make_unique<QPdfWriter>(m_file.get());
+    m_file = std::make_unique<core::SafeOutputFile>();
+    if (Status s = m_file->open(m_path); !s) {
+        m_file.reset();
+        return s;
+    }
+    m_writer = std::make_unique<QPdfWriter>(m_file->device());
     m_writer->setResolution(1200);
     m_writer->setCreator("Wavelo Meet");
     m_writer->setTitle(QString::fromStdString(title));

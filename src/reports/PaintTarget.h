@@ -14,7 +14,10 @@
 
 class QPagedPaintDevice;
 class QPdfWriter;
-class QSaveFile;
+
+namespace wavelo::core {
+class SafeOutputFile;
+}
 
 namespace wavelo::reports {
 
@@ -71,7 +74,7 @@ public:
 
 private:
     std::string m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<core::SafeOutputFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
 };
 

@@ -5,7 +5,6 @@
 #include "core/values/TextLists.h"
 #include "reports/TVelDocument.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -27,9 +26,11 @@ Status TextTarget::begin(const TVelDocument& doc, const PageGeometry& g, const s
     m_pages = 0;
     if (m_path.empty())
         return {};
-    m_file = std::make_unique<QSaveFile>(QString::fromStdString(m_path));
-    if (!m_file->open(QIODevice::WriteOnly))
-        return makeError(m_file->errorString().toStdString(), m_path);
+    m_file = std::make_unique<core::SafeOutputFile>();
+    if (Status s = m_file->open(m_path); !s) {
+        m_file.reset();
+        return s;
+    }
     return {};
 }
 
@@ -136,12 +137,12 @@ Status TextTarget::endPage() {
     }
     m_lines.clear();
     if (m_file) {
-        if (m_file->write(page.data(), static_cast<qint64>(page.size())) != static_cast<qint64>(page.size()))
+        if (!m_file->write(page.data(), page.size()))
             m_failed = true;
     } else {
         m_all += page;
     }
-    return m_failed ? Status(makeError(m_file->errorString().toStdString(), m_path)) : Status();
+    return m_failed ? Status(makeError(m_file->device()->errorString().toStdString(), m_path)) : Status();
 }
 
 Status TextTarget::finish() {

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-class QSaveFile;
+namespace wavelo::core {
+class SafeOutputFile;
+}
 
 namespace wavelo::reports {
 
@@ -46,7 +48,7 @@ private:
     int charColumn(double x) const;
 
     std::string m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<core::SafeOutputFile> m_file;
     std::string m_all;
     std::map<long, std::vector<Run>> m_lines; // key: y in hundredths of mm
     double m_charWidth = 1, m_lineHeight = 1, m_left = 0;

@@ -416,7 +416,7 @@ Outcome<AresReport> Writer::run() {
         for (const auto& l : lines)
             bytes += toWindows1252(l) + "\n";
         const std::string path = QDir(dir).filePath(QString::fromStdString(name)).toStdString();
-        if (Status s = core::writeFileAtomically(path, bytes); !s)
+        if (Status s = core::writeFileInFolder(dir.toStdString(), name, bytes); !s)
             return s.error();
         m_report.files.push_back(path);
     }

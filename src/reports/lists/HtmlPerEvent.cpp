@@ -1,5 +1,6 @@
 #include "reports/lists/HtmlPerEvent.h"
 
+#include "core/settings/SafeFile.h"
 #include "core/values/Texts.h"
 #include "reports/ReportOutput.h"
 #include "reports/lists/ListFrame.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 namespace wavelo::reports {
@@ -40,10 +40,7 @@ Status addBackLink(const std::string& path, const std::string& indexName) {
         text.prepend(link);
     else
         text.insert(at + anchor.size(), link);
-    QSaveFile out(QString::fromStdString(path));
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        return makeError("cannot write " + path, path);
-    return {};
+    return core::writeFileAtomically(path, text.toStdString());
 }
 
 } // namespace
@@ -83,10 +80,8 @@ Outcome<HtmlPerEventResult> writeHtmlPerEvent(store::MeetStore& store, const std
                              "</title></head><body>\n<h1>" + escape(head) + "</h1>\n<ul>\n" + links +
                              "</ul>\n</body></html>\n";
     const std::string indexPath = folder.filePath(QString::fromStdString(index)).toStdString();
-    QSaveFile out(QString::fromStdString(indexPath));
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(html.data(), static_cast<qint64>(html.size())) != static_cast<qint64>(html.size()) || !out.commit())
-        return makeError(indexPath + "\n" + core::text("G78"), indexPath);
+    if (auto st = core::writeFileInFolder(dir, index, html); !st)
+        return makeError(st.error().message + "\n" + core::text("G78"), indexPath);
     result.files.push_back(indexPath);
     return result;
 }

@@ -1003,11 +1003,13 @@ Outcome<LiveSiteSummary> LiveSite::publish() {
         const std::uint64_t h = f->hash;
         const QString path = QDir(dir).filePath(q(name));
         auto it = m_written.find(name);
-        if (it != m_written.end() && it->second == h && QFileInfo::exists(path)) {
+        // Only a plain file is still ours: a link planted in its place is replaced, not kept.
+        if (it != m_written.end() && it->second == h && core::isPlainFile(path.toStdString())) {
             ++sum.unchanged;
             continue;
         }
-        if (auto st = core::writeFileAtomically(path.toStdString(), f->content); !st) {
+        // Never through a link: the site stays inside its folder whatever was planted there.
+        if (auto st = core::writeFileInFolder(m_options.directory, name, f->content); !st) {
             m_written.erase(name);
             return st.error();
         }
