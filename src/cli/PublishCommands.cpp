@@ -5,15 +5,19 @@
 #include "reports/ReportOutput.h"
 #include "reports/lists/PressList.h"
 #include "reports/live/LiveSite.h"
+#include "store/lifecycle/MeetStore.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace wavelo::cli {
 
@@ -130,6 +134,40 @@ int printPress(Args& args, Context& ctx) {
 volatile std::sig_atomic_t g_stop = 0;
 extern "C" void stopWatching(int) { g_stop = 1; }
 
+// What tells a replaced meet from a changed one: a restore puts a new database file and a new
+// meeting.ini in place (new inodes), and an edit of the main data rewrites meeting.ini. Writes to
+// the database itself change neither; the site's own change check follows those.
+struct MeetFiles {
+    struct Id {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = -1;
+        std::int64_t mtimeNs = 0;
+        bool operator==(const Id&) const = default;
+    };
+    Id database, ini;
+    bool operator==(const MeetFiles&) const = default;
+};
+
+MeetFiles::Id fileId(const std::string& path, bool withContent) {
+    struct stat st {};
+    MeetFiles::Id id;
+    if (::stat(path.c_str(), &st) != 0)
+        return id;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    if (withContent) {
+        id.size = st.st_size;
+        id.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    return id;
+}
+
+MeetFiles meetFiles(const std::string& dataDir, int meet) {
+    const std::string dir = store::meetDirectoryPath(dataDir, meet);
+    return {fileId(dir + "/meeting.sqlite", false), fileId(dir + "/meeting.ini", true)};
+}
+
 int publish(Args& args, Context& ctx) {
     reports::LiveSiteOptions o;
     o.directory = args.required("--out");
@@ -141,9 +179,11 @@ int publish(Args& args, Context& ctx) {
         throw CliError(ExitUsage, "--refresh must be 0 or more, --interval at least 50 (ms), --for 0 or more");
     args.positional(0, 0);
     auto s = openEventSession(ctx);
-    reports::LiveSite site(*s->store, o);
+    const int meet = s->store->openMeetNumber();
+    MeetFiles seenFiles = meetFiles(s->dataDir, meet);
+    auto site = std::make_unique<reports::LiveSite>(*s->store, o);
     auto run = [&] {
-        auto r = site.publish();
+        auto r = site->publish();
         if (!r)
             throw CliError(ExitBadInput, r.error().text());
         const std::string when = QTime::currentTime().toString("HH:mm:ss").toStdString();
@@ -164,7 +204,22 @@ int publish(Args& args, Context& ctx) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!g_stop && (seconds == 0 || std::chrono::steady_clock::now() < end)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(interval));
-        if (site.meetChanged())
+        const MeetFiles now = meetFiles(s->dataDir, meet);
+        if (now != seenFiles) {
+            // Restored or edited elsewhere: this connection and the main data read at opening
+            // still show the old meet. Open it again (once its files are all back in place).
+            if (!store::isMeetDirectory(s->dataDir, store::meetDirectoryName(meet)) || now.database.ino == 0)
+                continue;
+            site.reset();
+            s->store->closeMeet();
+            if (auto opened = s->store->openMeet(meet); !opened)
+                throw CliError(ExitBadInput, opened.error().text());
+            seenFiles = meetFiles(s->dataDir, meet);
+            site = std::make_unique<reports::LiveSite>(*s->store, o);
+            run();
+            continue;
+        }
+        if (site->meetChanged())
             run();
     }
     std::signal(SIGINT, SIG_DFL);

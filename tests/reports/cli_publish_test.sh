@@ -72,6 +72,41 @@ grep -q "9:59.99" "$json" || fail "the new time is not in the JSON"
 kill "$WATCH" && wait "$WATCH" 2>/dev/null
 WATCH=
 
+# Links planted in the output folder never lead out of it: a link at a page's name (to an existing
+# file and to one not yet there) is replaced by the page; a linked subfolder is refused.
+mkdir -p "$T/planted" "$T/elsewhere"
+echo "keep me" >"$T/elsewhere/precious"
+ln -s "$T/elsewhere/precious" "$T/planted/index.html"
+ln -s "$T/elsewhere/created" "$T/planted/meet.json"
+ln -s "$T/elsewhere/precious" "$T/planted/.index.html.part"
+cli publish --out "$T/planted" >"$T/planted.log" 2>&1 || { cat "$T/planted.log" >&2; fail "publish over links"; }
+[ "$(cat "$T/elsewhere/precious")" = "keep me" ] || fail "a file outside the folder was overwritten"
+[ -e "$T/elsewhere/created" ] && fail "a file outside the folder was created"
+[ -L "$T/planted/index.html" ] && fail "index.html is still the planted link"
+grep -q "<html" "$T/planted/index.html" || fail "index.html was not written"
+
+# A restore replaces the meet under a running watcher: the site takes the restored meet's name.
+cli backup meet --out "$T/meet.zip" >/dev/null 2>&1 || fail "backup meet"
+cli meet set "edtBez=Name Before Restore" >/dev/null 2>&1 || fail "meet set"
+cli publish --out "$T/site2" --watch --interval 100 --for 60 >"$T/watch2.log" 2>&1 &
+WATCH=$!
+for _ in $(seq 1 200); do
+    grep -q "written" "$T/watch2.log" && break
+    sleep 0.1
+done
+grep -q "Name Before Restore" "$T/site2/index.html" || fail "the watcher did not publish the meet's name"
+cli restore meet "$T/meet.zip" --overwrite >"$T/restore.log" 2>&1 || { cat "$T/restore.log" >&2; fail "restore"; }
+restored=$(cli meet show | awk -F'\t' '$1 == "edtBez" {print $2}')
+[ -n "$restored" ] && [ "$restored" != "Name Before Restore" ] || fail "the restored meet has no other name: $restored"
+for _ in $(seq 1 50); do
+    grep -q "$restored" "$T/site2/index.html" && break
+    sleep 0.1
+done
+grep -q "$restored" "$T/site2/index.html" || fail "after the restore the site still shows the old name"
+grep -q "Name Before Restore" "$T/site2/meet.json" && fail "meet.json still names the meet as before the restore"
+kill "$WATCH" && wait "$WATCH" 2>/dev/null
+WATCH=
+
 # The press list: wire text, table, PDF; bad options are usage errors.
 cli print press --format txt --out "$T/press.txt" >/dev/null 2>&1 || fail "print press txt"
 grep -q ";  " "$T/press.txt" || fail "wire text has no entries"
