@@ -9,8 +9,12 @@
 #include "meet/EventTransfer.h"
 #include "meet/TRennTable.h"
 
+#include "store/engine/Database.h"
+#include "store/lifecycle/MeetSwap.h"
+
 #include <QDir>
-#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <ostream>
 
@@ -173,12 +177,32 @@ int restorePartCmd(Args& args, Context& ctx) {
         events.insert(t.number());
     if (events.empty())
         throw CliError(ExitBadInput, "--events: '" + selection + "' names no event of the meet");
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
-        throw CliError(ExitBadInput, "no temporary directory");
-    if (Status st = extractMeetDatabase(pos[0], tmp.path().toStdString()); !st)
+    // The archive's meet holds swimmers' names: it is unpacked beside the data, never into /tmp.
+    store::WorkDir tmp(s->dataDir, "restore");
+    if (!tmp.valid())
+        throw CliError(ExitBadInput, tmp.error());
+    if (Status st = extractMeetDatabase(pos[0], tmp.path()); !st)
         return failed(st.error());
-    auto r = meet::takeEventsFrom(*s->store, QDir(tmp.path()).filePath(store::kMeetDbFile).toStdString(), events);
+    const std::string other = tmp.filePath(store::kMeetDbFile);
+    std::set<int> inArchive;
+    {
+        auto db = store::Database::open(tmp.path(), store::kMeetDbFile, store::Database::Mode::ReadOnly);
+        auto numbers =
+            db ? (*db)->select("SELECT DISTINCT Nummer FROM rennen") : Outcome<store::QueryResult>(db.error());
+        if (!numbers)
+            throw CliError(ExitBadInput, pos[0] + ": the meet in the backup cannot be read: " + numbers.error().text());
+        for (const auto& row : numbers->rows)
+            inArchive.insert(static_cast<int>(row.at(0).toInt()));
+    }
+    std::string missing;
+    for (int e : events)
+        if (!inArchive.count(e))
+            missing += (missing.empty() ? "" : ", ") + std::to_string(e);
+    if (std::none_of(events.begin(), events.end(), [&](int e) { return inArchive.count(e) > 0; }))
+        throw CliError(ExitBadInput, pos[0] + ": the backup holds none of the chosen events (" + missing + ")");
+    if (!missing.empty())
+        *ctx.err << "note: " << pos[0] << " does not hold event(s) " << missing << "; they are left as they are\n";
+    auto r = meet::takeEventsFrom(*s->store, other, events);
     if (!r)
         return failed(r.error());
     *ctx.out << "events\tupdated\tadded\tdetails\tunknown swimmers\tevents missing\n"

@@ -9,16 +9,19 @@
 #include "exchange/SafeZip.h"
 #include "store/engine/Database.h"
 #include "store/engine/Snapshot.h"
+#include "store/lifecycle/DataVersion.h"
 #include "store/lifecycle/MeetStore.h"
+#include "store/lifecycle/MeetSwap.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 namespace wavelo::exchange {
 
@@ -89,16 +92,18 @@ Outcome<std::string> meetArchive(const std::string& dataDir, int number, const B
     const std::string dir = store::meetDirectoryPath(dataDir, number);
     if (!store::isMeetDirectory(dataDir, store::meetDirectoryName(number)))
         return makeError("no meet in this directory", dir);
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
-        return makeError("no temporary directory", tmp.errorString().toStdString());
+    // The copy holds the swimmers: it stays in the data directory, and one that a killed program
+    // leaves there goes at the next start.
+    store::WorkDir tmp(dataDir, "backup");
+    if (!tmp.valid())
+        return makeError(tmp.error(), dataDir);
     std::vector<std::pair<std::string, std::string>> entries;
     for (const QString& name : QDir(q(dir)).entryList(QDir::Files, QDir::Name)) {
         if (!belongsInBackup(name))
             continue;
         std::string bytes;
         if (name == QLatin1String(store::kMeetDbFile)) {
-            const std::string copy = tmp.filePath(name).toStdString();
+            const std::string copy = tmp.filePath(name.toStdString());
             if (Status s = store::snapshotDatabase(dir, store::kMeetDbFile, copy); !s)
                 return s.error();
             auto b = readFileBytes(copy);
@@ -142,80 +147,146 @@ Outcome<std::string> targetFile(const std::string& typed, core::Prompter& ask) {
     return file;
 }
 
+bool isInfoName(const std::string& name) {
+    const QString n = q(name);
+    return n.compare(QLatin1String(kBackupInfoFile), Qt::CaseInsensitive) == 0 ||
+           n.compare(QLatin1String(kOldBackupInfoFile), Qt::CaseInsensitive) == 0;
+}
+
 struct OpenedArchive {
     SafeZip zip;
     BackupInfo info;
+    std::vector<ZipEntry> files; // every entry but the information file, in the archive's order
 };
 
-Outcome<OpenedArchive> openArchive(const std::string& file) {
-    auto bytes = readFileBytes(file);
-    if (!bytes)
-        return bytes.error();
-    const std::uint64_t size = bytes->size();
-    if (isScrambledContainer(*bytes))
-        scrambleContainer(*bytes);
-    auto zip = SafeZip::open(std::move(*bytes));
+Outcome<OpenedArchive> openArchiveBytes(std::string bytes, const std::string& file) {
+    const std::uint64_t size = bytes.size();
+    if (isScrambledContainer(bytes))
+        scrambleContainer(bytes);
+    auto zip = SafeZip::open(std::move(bytes));
     if (!zip)
         return makeError(core::text("G37") + " (" + zip.error().text() + ")", file);
-    OpenedArchive a{std::move(*zip), {}};
+    OpenedArchive a{std::move(*zip), {}, {}};
     a.info.archiveBytes = size;
-    std::string infoName;
+    std::optional<ZipEntry> infoEntry;
     for (const auto& e : a.zip.entries()) {
-        const QString n = q(e.name);
-        if (n.compare(QLatin1String(kBackupInfoFile), Qt::CaseInsensitive) == 0 ||
-            n.compare(QLatin1String(kOldBackupInfoFile), Qt::CaseInsensitive) == 0)
-            infoName = e.name;
-        else
-            a.info.files.emplace_back(e.name, e.size);
+        if (isInfoName(e.name)) {
+            if (!infoEntry)
+                infoEntry = e;
+            continue;
+        }
+        a.files.push_back(e);
+        a.info.files.emplace_back(e.name, e.size);
     }
-    if (infoName.empty())
+    if (!infoEntry)
         return makeError(core::text("G75"), file);
-    auto text = a.zip.read(infoName, 64 * 1024);
+    auto text = a.zip.read(*infoEntry, 64 * 1024);
     if (!text)
         return makeError(core::text("G75") + " (" + text.error().text() + ")", file);
     a.info.values = parseInfo(*text);
     return a;
 }
 
-// Unpacks the named entries (all but the information file when `only` is empty) into `dir`.
-Status unpack(const OpenedArchive& a, const QString& dir, const std::vector<std::string>& only = {},
-              const BackupProgress& progress = {}) {
+Outcome<OpenedArchive> openArchive(const std::string& file) {
+    auto bytes = readFileBytes(file);
+    if (!bytes)
+        return bytes.error();
+    return openArchiveBytes(std::move(*bytes), file);
+}
+
+bool holds(const OpenedArchive& a, const std::string& name) {
+    return std::any_of(a.files.begin(), a.files.end(), [&](const ZipEntry& e) { return e.name == name; });
+}
+
+// Unpacks the archive's files (those named in `only`, when given) into the new directory `dir`;
+// errors name the archive `file` and the entry.
+Status unpack(const OpenedArchive& a, const std::string& dir, const std::string& file,
+              const std::vector<std::string>& only = {}, const BackupProgress& progress = {}) {
     std::uint64_t total = 0;
-    for (const auto& [name, size] : a.info.files) {
+    std::set<std::string> seen;
+    for (const ZipEntry& e : a.files) {
+        const std::string& name = e.name;
         if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end())
             continue;
         // A meet or the base data is one directory of files: an entry in a subdirectory is not ours.
-        if (name.find('/') != std::string::npos || name.empty())
-            return makeError("unexpected entry in the backup: '" + name + "'", dir.toStdString());
-        auto bytes = a.zip.read(name, kEntryCap);
+        if (name.empty() || name.find('/') != std::string::npos)
+            return makeError("unexpected entry '" + name + "': a backup holds the files of one directory", file);
+        // SQLite's side files never come from an archive: a write-ahead log beside a database it
+        // does not belong to would be played into it at the first open.
+        if (!belongsInBackup(q(name)))
+            continue;
+        if (!seen.insert(name).second)
+            return makeError("the backup holds '" + name + "' twice", file);
+        auto bytes = a.zip.read(e, kEntryCap);
         if (!bytes)
-            return makeError(core::text("G37") + " (" + bytes.error().text() + ")", name);
+            return makeError(core::text("G37") + " (" + name + ": " + bytes.error().message + ")", file);
         if (progress && !progress(name, static_cast<std::int64_t>(bytes->size()) / 1024))
             return makeError("cancelled", name);
         total += bytes->size();
         if (total > kTotalCap)
-            return makeError(core::text("G37") + " (the backup unpacks to more than 4 GB)", name);
-        if (Status s = core::writeFileAtomically(QDir(dir).filePath(q(name)).toStdString(), *bytes); !s)
+            return makeError(core::text("G37") + " (the backup unpacks to more than 4 GB)", file);
+        if (Status s = store::writeDurably(dir + "/" + name, *bytes); !s)
             return s;
     }
     return {};
 }
 
-// Directories of restores that a killed program left behind; an hour old is surely nobody's.
-void removeStaleRestores(const std::string& dataDir) {
-    const QDir d(q(dataDir));
-    for (const QFileInfo& fi :
-         d.entryInfoList({QStringLiteral(".restore-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (fi.lastModified().secsTo(QDateTime::currentDateTime()) > 3600)
-            QDir(fi.filePath()).removeRecursively();
+enum class Kind { Meet, Base };
+
+// Tables without which a database is not of its kind. A missing table of another kind is created
+// when the database is opened, but a database without these holds none of what was saved.
+const std::vector<std::string>& kindTables(Kind kind) {
+    static const std::vector<std::string> meet = {"abschnitte", "rennen",  "kategorie",
+                                                  "schwimmer",  "meldung", "resultate"};
+    static const std::vector<std::string> base = {"disziplin", "klub", "adressen", "schwimmer"};
+    return kind == Kind::Meet ? meet : base;
 }
 
-Status checkIntegrity(const QString& dir, const char* file) {
-    auto r = store::integrityOf(dir.toStdString(), file);
+// The database an archive brings must be sound and of the kind the archive claims; the message
+// says what is wrong with it (the caller names the archive).
+Status checkDatabase(const std::string& dir, Kind kind) {
+    const char* file = kind == Kind::Meet ? store::kMeetDbFile : store::kBaseDbFile;
+    auto r = store::integrityOf(dir, file);
     if (!r)
-        return makeError("the database in the backup cannot be read: " + r.error().text(), file);
+        return makeError(std::string(file) + " in the backup cannot be read: " + r.error().message);
     if (r->size() != 1 || r->front() != "ok")
-        return makeError("the database in the backup is damaged: " + r->front(), file);
+        return makeError(std::string(file) + " in the backup is damaged: " + r->front());
+    auto db = store::Database::open(dir, file, store::Database::Mode::ReadOnly);
+    if (!db)
+        return makeError(std::string(file) + " in the backup cannot be read: " + db.error().message);
+    const auto missingOf = [&](Kind k) {
+        std::vector<std::string> missing;
+        for (const std::string& t : kindTables(k))
+            if (!(*db)->tableExists(t))
+                missing.push_back(t);
+        return missing;
+    };
+    const std::vector<std::string> missing = missingOf(kind);
+    if (missing.empty())
+        return {};
+    std::string list;
+    for (const std::string& t : missing)
+        list += (list.empty() ? "" : ", ") + t;
+    const Kind other = kind == Kind::Meet ? Kind::Base : Kind::Meet;
+    const std::string what =
+        missingOf(other).empty()
+            ? (kind == Kind::Meet ? "the base database, not a meet's" : "a meet's database, not the base database")
+            : (kind == Kind::Meet ? "not a meet database" : "not a base database");
+    return makeError(core::text("G74") + " (" + file + " is " + what + ": it lacks the tables " + list + ")");
+}
+
+// The meet's settings must come along, in a data version this program reads.
+Status checkMeetSettings(const std::string& dir) {
+    const std::string path = dir + "/meeting.ini";
+    if (!QFileInfo::exists(q(path)))
+        return makeError(core::text("G74") + " (the backup holds no meeting.ini)");
+    core::TVelIniFile ini(path);
+    if (ini.loadError())
+        return makeError("meeting.ini in the backup cannot be read: " + ini.loadError()->message);
+    const std::string version = ini.readString("Grunddaten", "AppVersion", std::string(store::kDefaultFileVersion));
+    if (store::versionBelow(store::kDataVersion, version))
+        return makeError("the meet's data version " + version + " is newer than this program reads (" +
+                         std::string(store::kDataVersion) + ")");
     return {};
 }
 
@@ -257,10 +328,10 @@ Outcome<BackupReport> backupBase(store::MeetStore& store, const std::string& fil
     auto target = targetFile(file, ask);
     if (!target)
         return target.error();
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
-        return makeError("no temporary directory", tmp.errorString().toStdString());
-    const std::string copy = tmp.filePath(QLatin1String(store::kBaseDbFile)).toStdString();
+    store::WorkDir tmp(store.dataDir(), "backup");
+    if (!tmp.valid())
+        return makeError(tmp.error(), store.dataDir());
+    const std::string copy = tmp.filePath(store::kBaseDbFile);
     if (Status s = store::snapshotDatabase(store.dataDir(), store::kBaseDbFile, copy); !s)
         return s.error();
     auto db = readFileBytes(copy);
@@ -300,11 +371,24 @@ Outcome<int> restoreMeet(store::MeetStore& store, const std::string& file, Resto
         return a.error();
     if (a->info.id() != kMeetBackupId)
         return makeError(core::text("G74"), file);
-    if (std::none_of(a->info.files.begin(), a->info.files.end(),
-                     [](const auto& f) { return f.first == store::kMeetDbFile; }))
-        return makeError("the backup holds no meet database of this program (" + std::string(store::kMeetDbFile) + ")",
-                         file);
+    for (const char* needed : {store::kMeetDbFile, "meeting.ini"})
+        if (!holds(*a, needed))
+            return makeError(core::text("M126") + " " + core::text("G74") + " (the backup holds no " + needed + ")",
+                             file);
     const std::string dataDir = store.dataDir();
+
+    // Everything is unpacked and checked beside the meets before any meet is touched, and before
+    // the user is asked where it goes.
+    store::WorkDir staged(dataDir, "restore");
+    if (!staged.valid())
+        return makeError(core::text("M126") + " (" + staged.error() + ")", dataDir);
+    if (Status s = unpack(*a, staged.path(), file, {}, progress); !s)
+        return s.error().message == "cancelled" ? s.error()
+                                                : makeError(core::text("M126") + " " + s.error().message, file);
+    for (Status s : {checkDatabase(staged.path(), Kind::Meet), checkMeetSettings(staged.path())})
+        if (!s)
+            return makeError(core::text("M126") + " " + s.error().message, file);
+
     int number = a->info.directoryId();
     if (number == 0)
         number = store::firstFreeMeetNumber(dataDir);
@@ -323,44 +407,18 @@ Outcome<int> restoreMeet(store::MeetStore& store, const std::string& file, Resto
         else
             overwrite = true;
     }
-
-    // Everything is unpacked and checked beside the meets before any meet is touched.
-    removeStaleRestores(dataDir);
-    QTemporaryDir tmp(QDir(q(dataDir)).filePath(QStringLiteral(".restore-XXXXXX")));
-    if (!tmp.isValid())
-        return makeError(core::text("M126") + " (" + tmp.errorString().toStdString() + ")", dataDir);
-    if (Status s = unpack(*a, tmp.path(), {}, progress); !s)
-        return s.error().message == "cancelled" ? s.error()
-                                                : makeError(core::text("M126") + " " + s.error().text(), file);
-    if (Status s = checkIntegrity(tmp.path(), store::kMeetDbFile); !s)
-        return makeError(core::text("M126") + " " + s.error().text(), file);
-
     const std::string target = store::meetDirectoryPath(dataDir, number);
-    if (!overwrite) {
-        // One rename: the meet appears whole or not at all.
-        if (!QDir().rename(tmp.path(), q(target)))
-            return makeError(core::text("M126") + " (the meet directory could not be created)", target);
-        tmp.setAutoRemove(false);
-        return number;
-    }
+    if (!overwrite && QFileInfo::exists(q(target)) &&
+        !QDir(q(target)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return makeError(core::text("M126") + " (the directory holds files but no meet; move them away first)", target);
+    if (!overwrite)
+        QDir(q(dataDir)).rmdir(q(store::meetDirectoryName(number)));
     if (store.openMeetNumber() == number)
         store.closeMeet();
-    {
-        auto db = store::Database::open(target, store::kMeetDbFile);
-        if (!db)
-            return makeError(core::text("M126") + " " + db.error().text(), target);
-        if (Status s = store::copyDatabaseInto(tmp.path().toStdString(), store::kMeetDbFile, **db); !s)
-            return makeError(core::text("M126") + " " + s.error().text(), target);
-    }
-    for (const auto& [name, size] : a->info.files) {
-        if (name == store::kMeetDbFile)
-            continue;
-        auto bytes = readFileBytes(QDir(tmp.path()).filePath(q(name)).toStdString());
-        if (!bytes)
-            return makeError(core::text("M126") + " " + bytes.error().text(), target);
-        if (Status s = core::writeFileAtomically(QDir(q(target)).filePath(q(name)).toStdString(), *bytes); !s)
-            return makeError(core::text("M126") + " " + s.error().text(), target);
-    }
+    // The whole directory is replaced at once: database, its log files and meeting.ini are always
+    // the old meet's or the new one's together.
+    if (Status s = store::replaceMeetDirectory(dataDir, target, staged); !s)
+        return makeError(core::text("M126") + " (" + s.error().message + ")", target);
     return number;
 }
 
@@ -371,25 +429,26 @@ Status restoreBase(store::MeetStore& store, const std::string& file, core::Promp
         return a.error();
     if (a->info.id() != kBaseBackupId)
         return makeError(core::text("G74"), file);
-    if (std::none_of(a->info.files.begin(), a->info.files.end(),
-                     [](const auto& f) { return f.first == store::kBaseDbFile; }))
-        return makeError("the backup holds no base database of this program (" + std::string(store::kBaseDbFile) + ")",
-                         file);
+    if (!holds(*a, store::kBaseDbFile))
+        return makeError(
+            core::text("M128") + " " + core::text("G74") + " (the backup holds no " + store::kBaseDbFile + ")", file);
+    store::WorkDir staged(store.dataDir(), "restore");
+    if (!staged.valid())
+        return makeError(core::text("M128") + " (" + staged.error() + ")", store.dataDir());
+    // Only the base database is taken from the archive, whatever else it holds.
+    if (Status s = unpack(*a, staged.path(), file, {store::kBaseDbFile}, progress); !s)
+        return s.error().message == "cancelled" ? s.error()
+                                                : makeError(core::text("M128") + " " + s.error().message, file);
+    if (Status s = checkDatabase(staged.path(), Kind::Base); !s)
+        return makeError(core::text("M128") + " " + s.error().message, file);
     if (!ask.askYesNo(core::text("M129")))
         return makeError("cancelled", file);
-    QTemporaryDir tmp(QDir(q(store.dataDir())).filePath(QStringLiteral(".restore-XXXXXX")));
-    if (!tmp.isValid())
-        return makeError(core::text("M128"), store.dataDir());
-    // Only the base database is taken from the archive, whatever else it holds.
-    if (Status s = unpack(*a, tmp.path(), {store::kBaseDbFile}, progress); !s)
-        return s.error().message == "cancelled" ? s.error()
-                                                : makeError(core::text("M128") + " " + s.error().text(), file);
-    if (Status s = checkIntegrity(tmp.path(), store::kBaseDbFile); !s)
-        return makeError(core::text("M128") + " " + s.error().text(), file);
     store::Database* base = store.base().dbStamm();
     if (!base)
         return makeError(core::text("M128") + " (the base data are not open)", store.dataDir());
-    if (Status s = store::copyDatabaseInto(tmp.path().toStdString(), store::kBaseDbFile, *base); !s)
+    // One write transaction of the base database: other programs and an interruption see the old
+    // base data or the new, and SQLite keeps its log files with the right database.
+    if (Status s = store::copyDatabaseInto(staged.path(), store::kBaseDbFile, *base); !s)
         return makeError(core::text("M128") + " " + s.error().text(), file);
     return store.openBase();
 }
@@ -486,11 +545,13 @@ Status extractMeetDatabase(const std::string& file, const std::string& dir) {
         return a.error();
     if (a->info.id() != kMeetBackupId)
         return makeError(core::text("G74"), file);
-    if (Status s = unpack(*a, q(dir), {store::kMeetDbFile}); !s)
+    if (!holds(*a, store::kMeetDbFile))
+        return makeError(core::text("G74") + " (the backup holds no " + store::kMeetDbFile + ")", file);
+    if (Status s = unpack(*a, dir, file, {store::kMeetDbFile}); !s)
         return s;
-    if (!QFileInfo::exists(QDir(q(dir)).filePath(QLatin1String(store::kMeetDbFile))))
-        return makeError("the backup holds no meet database of this program", file);
-    return checkIntegrity(q(dir), store::kMeetDbFile);
+    if (Status s = checkDatabase(dir, Kind::Meet); !s)
+        return makeError(s.error().message, file);
+    return {};
 }
 
 } // namespace wavelo::exchange

@@ -3,8 +3,10 @@
 // restore, the quick backup into a fixed directory, and the automatic backups of the open meet.
 //
 // Databases go into an archive as a consistent copy made by SQLite while the meet may be in use;
-// a restore checks the copy's integrity before anything existing is touched, and replaces an
-// existing meet's database in one transaction, so an interruption leaves the old meet as it was.
+// work copies stay in the data directory, never in the system's temporary folder. A restore
+// unpacks beside the meets and checks the database (sound, of the archive's kind, a data version
+// this program reads) before anything existing is touched; an existing meet is then replaced as a
+// whole directory, so an interruption leaves the old meet or the new one (store/lifecycle/MeetSwap).
 
 #include "core/Outcome.h"
 
@@ -99,7 +101,8 @@ Outcome<AutoBackup> writeAutoBackup(const std::string& dataDir, int number, cons
 // Newest first; every meet, or one.
 std::vector<AutoBackup> listAutoBackups(const std::string& dataDir, int meet = 0);
 
-// The part of a meet archive the event-by-event load reads: its database, unpacked into `dir`.
+// The part of a meet archive the event-by-event load reads: its database, unpacked into the empty
+// directory `dir` and checked to be a sound meet database.
 Status extractMeetDatabase(const std::string& file, const std::string& dir);
 
 } // namespace wavelo::exchange

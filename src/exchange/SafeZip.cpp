@@ -63,27 +63,37 @@ bool isSafeZipName(const std::string& name) {
     return true;
 }
 
+// The bytes and the archive opened over them live together: libzip reads the buffer in place.
+struct SafeZip::Archive {
+    std::string bytes;
+    ZipPtr zip;
+};
+
 Outcome<SafeZip> SafeZip::open(std::string bytes) {
     SafeZip zip;
-    zip.m_bytes = std::move(bytes);
+    zip.m_archive = std::make_shared<Archive>();
+    zip.m_archive->bytes = std::move(bytes);
     std::string err;
-    ZipPtr z = openBuffer(zip.m_bytes, err);
+    zip.m_archive->zip = openBuffer(zip.m_archive->bytes, err);
+    zip_t* z = zip.m_archive->zip.get();
     if (!z)
         return makeError("Not a zip archive: " + err);
-    zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    zip_int64_t n = zip_get_num_entries(z, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+        if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             return makeError("Unreadable zip entry " + std::to_string(i));
         std::string name = st.name;
         if (!isSafeZipName(name))
             return makeError("Unsafe zip entry name refused: " + name);
         zip_uint8_t opsys = 0;
         zip_uint32_t attr = 0;
-        if (zip_file_get_external_attributes(z.get(), static_cast<zip_uint64_t>(i), 0, &opsys, &attr) == 0 &&
+        if (zip_file_get_external_attributes(z, static_cast<zip_uint64_t>(i), 0, &opsys, &attr) == 0 &&
             opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & 0170000) == 0120000)
             return makeError("Link in zip archive refused: " + name);
-        zip.m_entries.push_back({name, (st.valid & ZIP_STAT_SIZE) ? st.size : 0});
+        // The first of equal names wins, as a lookup by name in the archive would find it.
+        zip.m_byName.emplace(name, zip.m_entries.size());
+        zip.m_entries.push_back({name, (st.valid & ZIP_STAT_SIZE) ? st.size : 0, static_cast<std::uint64_t>(i)});
     }
     return zip;
 }
@@ -97,21 +107,25 @@ std::vector<ZipEntry> SafeZip::entriesWithSuffix(const std::string& suffix) cons
 }
 
 Outcome<std::string> SafeZip::read(const std::string& name, std::uint64_t cap) const {
-    std::string err;
-    ZipPtr z = openBuffer(m_bytes, err);
-    if (!z)
-        return makeError("Not a zip archive: " + err);
-    zip_int64_t idx = zip_name_locate(z.get(), name.c_str(), 0);
-    if (idx < 0)
+    auto it = m_byName.find(name);
+    if (it == m_byName.end())
         return makeError("Zip entry not found: " + name);
-    zip_stat_t st;
-    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(idx), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-        st.size > cap)
+    return read(m_entries[it->second], cap);
+}
+
+Outcome<std::string> SafeZip::read(const ZipEntry& entry, std::uint64_t cap) const {
+    if (!m_archive || !m_archive->zip)
+        return makeError("Not a zip archive");
+    zip_t* z = m_archive->zip.get();
+    const std::string& name = entry.name;
+    if (entry.size > cap)
         return makeError("Zip entry too large: " + name);
-    zip_file_t* f = zip_fopen_index(z.get(), static_cast<zip_uint64_t>(idx), 0);
+    zip_file_t* f = zip_fopen_index(z, entry.index, 0);
     if (!f)
-        return makeError("Can not read zip entry " + name + ": " + zip_strerror(z.get()));
+        return makeError("Can not read zip entry " + name + ": " + zip_strerror(z));
     std::string out;
+    // The declared size reserves at most the cap; a lying one costs no more than that.
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, std::min<std::uint64_t>(cap, 64u << 20))));
     char buf[65536];
     for (;;) {
         zip_int64_t got = zip_fread(f, buf, sizeof buf);

@@ -7,13 +7,13 @@
 #include "meet/EventTransfer.h"
 #include "meet/TRennTable.h"
 #include "store/engine/Database.h"
+#include "store/lifecycle/MeetSwap.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace wavelo::gui {
@@ -168,12 +168,17 @@ void loadMeetPart(AppContext& ctx, QWidget* parent) {
         events.insert(t.number());
     if (events.empty())
         return;
-    QTemporaryDir tmp(QDir(q(ctx.store->dataDir())).filePath(QStringLiteral("tmp$$-XXXXXX")));
-    if (Status s = exchange::extractMeetDatabase(file.toStdString(), tmp.path().toStdString()); !s) {
+    // Locked while in use, so that another program's start does not take it for a leftover.
+    store::WorkDir tmp(ctx.store->dataDir(), "restore");
+    if (!tmp.valid()) {
+        ctx.prompter.showNotice(tmp.error(), true);
+        return;
+    }
+    if (Status s = exchange::extractMeetDatabase(file.toStdString(), tmp.path()); !s) {
         ctx.prompter.showNotice(s.error().text(), true);
         return;
     }
-    auto r = meet::takeEventsFrom(*ctx.store, QDir(tmp.path()).filePath(store::kMeetDbFile).toStdString(), events);
+    auto r = meet::takeEventsFrom(*ctx.store, tmp.filePath(store::kMeetDbFile), events);
     if (!r) {
         ctx.prompter.showNotice(r.error().text(), true);
         return;

@@ -11,18 +11,29 @@
 #include "exchange/SafeZip.h"
 #include "meet/EventTransfer.h"
 #include "store/engine/Snapshot.h"
+#include "store/lifecycle/MeetSwap.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace wavelo::exchange {
 namespace {
 
 using meet::test::k100Free;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+std::string fileBytes(const std::string& path) {
+    QFile f(qs(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
 
 // Every row of the meet's tables as text, table by table.
 std::string dump(store::Database& db) {
@@ -260,6 +271,232 @@ TEST_F(BackupTest, ChosenEventsComeOverFromACopy) {
     EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 1 AND Zeit = 700000 AND Lauf = 2"), 4);
     EXPECT_EQ(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND Zeit = 700000"), 0);
     EXPECT_EQ(sqlInt("SELECT count(*) FROM resultate WHERE Nummer = 1 AND Kommentar = 'fast start'"), 1);
+}
+
+// The tester's input: a meet archive whose meet database is in fact the base database. Taken as a
+// meet, it replaced a meet full of entries with an empty one.
+TEST_F(BackupTest, MeetArchiveHoldingTheBaseDatabaseIsRefusedBeforeAnythingIsTouched) {
+    const int n = store().openMeetNumber();
+    const std::string meetDir = store::meetDirectoryPath(store().dataDir(), n);
+    QTemporaryDir tmp;
+    ASSERT_TRUE(store::snapshotDatabase(store().dataDir(), store::kBaseDbFile, tmp.filePath("b").toStdString()).ok());
+    auto zip = SafeZip::packEntries({{store::kMeetDbFile, fileBytes(tmp.filePath("b").toStdString())},
+                                     {"meeting.ini", fileBytes(meetDir + "/meeting.ini")},
+                                     {kBackupInfoFile, "ID=QX_Meet\r\nDirectoryID=" + std::to_string(n) + "\r\n"}});
+    ASSERT_TRUE(zip.ok());
+    ASSERT_TRUE(core::writeFileAtomically(archive("baseinside.zip"), *zip).ok());
+    const std::string before = dump(db());
+
+    auto r = restoreMeet(store(), archive("baseinside.zip"), RestoreAs::Overwrite, m_ask);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().where, archive("baseinside.zip"));
+    EXPECT_NE(r.error().message.find("meeting.sqlite is the base database"), std::string::npos) << r.error().text();
+    EXPECT_NE(r.error().message.find("meldung"), std::string::npos) << r.error().text();
+    ASSERT_TRUE(store().openMeet(n).ok());
+    EXPECT_EQ(dump(db()), before);
+
+    // Taking events from it ("restore part") is refused the same way, not with a failure deep inside.
+    QTemporaryDir part;
+    Status s = extractMeetDatabase(archive("baseinside.zip"), part.path().toStdString());
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().where, archive("baseinside.zip"));
+    EXPECT_NE(s.error().message.find("is the base database"), std::string::npos) << s.error().text();
+
+    // And the other way round: a meet database offered as the base data.
+    ASSERT_TRUE(store::snapshotDatabase(meetDir, store::kMeetDbFile, tmp.filePath("m").toStdString()).ok());
+    auto meetAsBase = SafeZip::packEntries(
+        {{store::kBaseDbFile, fileBytes(tmp.filePath("m").toStdString())}, {kBackupInfoFile, "ID=QX_Base\r\n"}});
+    ASSERT_TRUE(meetAsBase.ok());
+    ASSERT_TRUE(core::writeFileAtomically(archive("meetasbase.zip"), *meetAsBase).ok());
+    core::ScriptedPrompter yes;
+    yes.answer(core::Answer::Yes);
+    Status b = restoreBase(store(), archive("meetasbase.zip"), yes);
+    ASSERT_FALSE(b.ok());
+    EXPECT_NE(b.error().message.find("a meet's database, not the base database"), std::string::npos)
+        << b.error().text();
+    EXPECT_TRUE(yes.shown.empty()) << "refused before the question";
+    auto clubs = store().base().dbStamm()->select("SELECT count(*) FROM disziplin");
+    ASSERT_TRUE(clubs.ok());
+    EXPECT_GT(clubs->rows[0][0].toInt(), 0);
+}
+
+// A meet archive must bring the meet's settings, in a data version this program reads.
+TEST_F(BackupTest, MeetArchiveWithoutUsableSettingsIsRefused) {
+    const int n = store().openMeetNumber();
+    const std::string meetDir = store::meetDirectoryPath(store().dataDir(), n);
+    const std::string dbBytes = [&] {
+        QTemporaryDir tmp;
+        EXPECT_TRUE(store::snapshotDatabase(meetDir, store::kMeetDbFile, tmp.filePath("m").toStdString()).ok());
+        return fileBytes(tmp.filePath("m").toStdString());
+    }();
+    const std::string info = "ID=QX_Meet\r\nDirectoryID=" + std::to_string(n) + "\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"no meeting.ini", {{store::kMeetDbFile, dbBytes}, {kBackupInfoFile, info}}, "holds no meeting.ini"},
+        {"a newer data version",
+         {{store::kMeetDbFile, dbBytes},
+          {"meeting.ini", "[Grunddaten]\r\nAppVersion=B0001\r\n"},
+          {kBackupInfoFile, info}},
+         "data version B0001 is newer"},
+        {"no database", {{"meeting.ini", "[Grunddaten]\r\n"}, {kBackupInfoFile, info}}, "holds no meeting.sqlite"},
+    };
+    const std::string before = dump(db());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto zip = SafeZip::packEntries(c.entries);
+        ASSERT_TRUE(zip.ok());
+        ASSERT_TRUE(core::writeFileAtomically(archive("case.zip"), *zip).ok());
+        auto r = restoreMeet(store(), archive("case.zip"), RestoreAs::Overwrite, m_ask);
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error().message.find(c.says), std::string::npos) << r.error().text();
+    }
+    ASSERT_TRUE(store().openMeet(n).ok());
+    EXPECT_EQ(dump(db()), before);
+}
+
+// Overwriting replaces the meet's whole directory: the archive's meeting.ini comes with its
+// database, and nothing of the old meet stays beside them (a write-ahead log least of all).
+TEST_F(BackupTest, OverwriteReplacesDatabaseAndSettingsTogether) {
+    const std::string file = makeBackup();
+    const int n = store().openMeetNumber();
+    const std::string before = dump(db());
+    const std::string dir = store::meetDirectoryPath(store().dataDir(), n);
+    exec("DELETE FROM meldung WHERE Nummer = 2");
+    setMain("edtBez", "Autumn meet");
+    ASSERT_TRUE(core::writeFileAtomically(dir + "/notes.txt", "old").ok());
+    auto r = restoreMeet(store(), file, RestoreAs::Overwrite, m_ask);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_FALSE(QFileInfo::exists(qs(dir + "/notes.txt")));
+    EXPECT_FALSE(QFileInfo::exists(qs(dir + "/meeting.sqlite-wal")));
+    ASSERT_TRUE(store().openMeet(n).ok());
+    EXPECT_EQ(store().mainData().name(), "Spring meet");
+    EXPECT_EQ(dump(db()), before);
+    const QDir data(qs(store().dataDir()));
+    EXPECT_TRUE(
+        data.entryList({".restore-*", ".aside-*", ".swap-*", ".backup-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+// Reading every entry of an archive opens it once; entries read by name and by index agree.
+TEST(SafeZipTest, EntriesReadByIndexAndByName) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 300; ++i)
+        files.emplace_back("f" + std::to_string(i) + ".txt", std::string(static_cast<size_t>(i), char('a' + i % 26)));
+    auto bytes = SafeZip::packEntries(files);
+    ASSERT_TRUE(bytes.ok());
+    auto zip = SafeZip::open(*bytes);
+    ASSERT_TRUE(zip.ok()) << zip.error().text();
+    ASSERT_EQ(zip->entries().size(), files.size());
+    const SafeZip copy = *zip; // copies share the opened archive
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto byIndex = copy.read(zip->entries()[i]);
+        ASSERT_TRUE(byIndex.ok()) << files[i].first;
+        EXPECT_EQ(*byIndex, files[i].second);
+        auto byName = zip->read(files[i].first);
+        ASSERT_TRUE(byName.ok());
+        EXPECT_EQ(*byName, files[i].second);
+    }
+    EXPECT_FALSE(zip->read("missing.txt").ok());
+    EXPECT_FALSE(zip->read(files[299].first, 10).ok()) << "the cap holds";
+    EXPECT_FALSE(zip->read(ZipEntry{"elsewhere", 1, 5000}).ok()) << "an index the archive does not have";
+}
+
+// A restore over a meet killed at any step: the next start puts the old meet or the new one in
+// place, whole, and removes the rest.
+class MeetSwapRecovery : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_data.isValid()); }
+    std::string data() const { return m_data.path().toStdString(); }
+    void meetDir(const std::string& name, const std::string& which) {
+        ASSERT_TRUE(QDir().mkpath(m_data.filePath(qs(name))));
+        ASSERT_TRUE(core::writeFileAtomically(data() + "/" + name + "/meeting.ini", which).ok());
+        ASSERT_TRUE(core::writeFileAtomically(data() + "/" + name + "/meeting.sqlite-wal", which).ok());
+    }
+    std::string meet() const {
+        return fileBytes(data() + "/M0001/meeting.ini") + "/" + fileBytes(data() + "/M0001/meeting.sqlite-wal");
+    }
+    QStringList leftovers() const {
+        QStringList all = QDir(m_data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        all.removeAll("M0001");
+        return all;
+    }
+    QTemporaryDir m_data;
+};
+
+TEST_F(MeetSwapRecovery, EveryInterruptedStepEndsWithOneWholeMeet) {
+    const std::string journal = ".swap-1-a.journal";
+    const std::string complete = "target=M0001\nstaged=.restore-1-a\naside=.aside-1-a\nend\n";
+    struct Case {
+        const char* step;
+        const char* journalText; // null: no journal
+        bool target, staged, aside;
+        const char* result;
+    };
+    const std::vector<Case> cases = {
+        {"journal being written", "target=M0001\nstaged=.restore-1-a\n", true, true, false, "old"},
+        {"journal written, nothing renamed", complete.c_str(), true, true, false, "old"},
+        {"old meet moved aside, none in place", complete.c_str(), false, true, true, "new"},
+        {"new meet in place, journal still there", complete.c_str(), true, false, true, "new"},
+        {"journal removed, old meet still aside", nullptr, true, false, true, "new"},
+        {"old meet aside and the new one gone", complete.c_str(), false, false, true, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        QDir(m_data.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_data.path()));
+        const bool newInPlace = c.target && !c.staged && c.aside;
+        if (c.target)
+            meetDir("M0001", newInPlace ? "new" : "old");
+        if (c.staged)
+            meetDir(".restore-1-a", "new");
+        if (c.aside)
+            meetDir(".aside-1-a", "old");
+        if (c.journalText)
+            ASSERT_TRUE(core::writeFileAtomically(data() + "/" + journal, c.journalText).ok());
+        store::recoverDataDirectory(data());
+        EXPECT_EQ(meet(), std::string(c.result) + "/" + c.result);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+    }
+}
+
+TEST_F(MeetSwapRecovery, WorkOfALiveProgramIsLeftAlone) {
+    meetDir(".aside-1-a", "old");
+    meetDir(".restore-1-a", "new");
+    const std::string journal = data() + "/.swap-1-a.journal";
+    ASSERT_TRUE(core::writeFileAtomically(journal, "target=M0001\nstaged=.restore-1-a\naside=.aside-1-a\nend\n").ok());
+    const int fd = ::open(journal.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    store::WorkDir busy(data(), "backup");
+    ASSERT_TRUE(busy.valid()) << busy.error();
+    QDir().mkpath(m_data.filePath(".backup-99999-gone"));
+
+    store::recoverDataDirectory(data());
+    EXPECT_FALSE(QFileInfo::exists(qs(data() + "/M0001"))) << "the swap is its owner's to finish";
+    EXPECT_TRUE(QFileInfo::exists(qs(journal)));
+    EXPECT_TRUE(QFileInfo::exists(qs(busy.path())));
+    EXPECT_FALSE(QFileInfo::exists(m_data.filePath(".backup-99999-gone"))) << "no program holds it";
+    ::close(fd);
+
+    // Its owner gone, the next start finishes it.
+    store::recoverDataDirectory(data());
+    EXPECT_EQ(meet(), "new/new");
+}
+
+TEST_F(MeetSwapRecovery, ReplacingPutsTheStagedDirectoryInPlace) {
+    meetDir("M0001", "old");
+    {
+        store::WorkDir staged(data(), "restore");
+        ASSERT_TRUE(staged.valid());
+        ASSERT_TRUE(store::writeDurably(staged.filePath("meeting.ini"), "new").ok());
+        ASSERT_TRUE(store::writeDurably(staged.filePath("meeting.sqlite-wal"), "new").ok());
+        ASSERT_TRUE(store::replaceMeetDirectory(data(), data() + "/M0001", staged).ok());
+    }
+    EXPECT_EQ(meet(), "new/new");
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
 
 TEST(BackupFileName, ExtensionBecomesZip) {
