@@ -61,6 +61,32 @@ run backup auto --keep 2 >/dev/null || fail "backup auto again"
 [ "$(run backup list | tail -n +2 | wc -l)" -le 2 ] || fail "at most 2 kept"
 run backup base --out "$T/base.zip" >/dev/null || fail "backup base"
 run restore meet "$T/base.zip" --as-new >/dev/null 2>&1 && fail "a base archive restored as a meet"
+
+# A meet archive whose meet database is in fact the base database: refused (exit 2) with the archive
+# named, before the meet is touched. Taking events from it likewise, with a message, not a crash.
+python3 - "$T/base.zip" "$T/data/M0001/meeting.ini" "$T/baseinside.zip" <<'PY' || fail "python zip"
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as base, zipfile.ZipFile(sys.argv[3], "w", zipfile.ZIP_DEFLATED) as out:
+    out.writestr("meeting.sqlite", base.read("base.sqlite"))
+    out.write(sys.argv[2], "meeting.ini")
+    out.writestr("Mar-Tide.inf", "ID=QX_Meet\r\nDirectoryID=1\r\n")
+PY
+entries=$(run sql "SELECT count(*) FROM meldung" | tail -n 1)
+run restore meet "$T/baseinside.zip" --overwrite >/dev/null 2>"$T/err"
+[ $? -eq 2 ] || fail "a base database restored as a meet: $(cat "$T/err")"
+grep -q "baseinside.zip.*base database" "$T/err" || fail "the refusal names the archive and the fault: $(cat "$T/err")"
+[ "$(run sql "SELECT count(*) FROM meldung" | tail -n 1)" = "$entries" ] || fail "the meet changed"
+run restore part "$T/baseinside.zip" --events 1 >/dev/null 2>"$T/err"
+[ $? -eq 2 ] || fail "restore part of a base database: $(cat "$T/err")"
+grep -q "baseinside.zip.*base database" "$T/err" || fail "restore part names the archive: $(cat "$T/err")"
+grep -q "range_check" "$T/err" && fail "restore part: $(cat "$T/err")"
+# Events the archive does not hold: named, exit 2, nothing taken.
+run event add --number 9 --discipline "50 FR" --gender M >/dev/null || fail "event add 9"
+run restore part "$T/meet.zip" --events 9 >/dev/null 2>"$T/err"
+[ $? -eq 2 ] || fail "restore part of an event the archive lacks: $(cat "$T/err")"
+grep -q "meet.zip.*none of the chosen events (9)" "$T/err" || fail "names archive and event: $(cat "$T/err")"
+run restore part "$T/meet.zip" --events 1 >"$T/out" 2>"$T/err" || fail "restore part: $(cat "$T/err")"
+
 run restore base "$T/base.zip" >/dev/null 2>&1 && fail "base restored without --yes"
 run restore base "$T/base.zip" --yes >/dev/null || fail "restore base"
 echo ok
