@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <map>
 
 namespace wavelo::chron {
@@ -20,11 +21,36 @@ TVelAsyncCom::TVelAsyncCom() : m_timer(std::make_unique<QTimer>()) {
 
 TVelAsyncCom::~TVelAsyncCom() = default;
 
+void TVelAsyncCom::queueMessage(std::string message) {
+    if (m_limits.queued > 0 && m_queue.size() >= m_limits.queued) {
+        ++m_droppedInput;
+        return;
+    }
+    if (m_limits.dropRepeats && std::find(m_queue.begin(), m_queue.end(), message) != m_queue.end()) {
+        ++m_droppedInput;
+        return;
+    }
+    m_queue.push_back(std::move(message));
+}
+
+void TVelAsyncCom::queueBatch(std::vector<std::string> messages) {
+    std::size_t taken = 0;
+    for (auto& m : messages) {
+        if (m_limits.perBatch > 0 && taken >= m_limits.perBatch) {
+            m_droppedInput += static_cast<std::int64_t>(messages.size() - taken);
+            break;
+        }
+        ++taken;
+        queueMessage(std::move(m));
+    }
+}
+
 void TVelAsyncCom::deliver() {
     if (m_delivering)
         return;
     m_delivering = true;
-    while (!m_queue.empty()) {
+    std::size_t handed = 0;
+    while (!m_queue.empty() && (m_limits.perDelivery == 0 || handed++ < m_limits.perDelivery)) {
         std::string m = std::move(m_queue.front());
         m_queue.pop_front();
         if (OnReceive)
@@ -47,18 +73,27 @@ std::vector<std::string> UdpFramer::feed(std::string_view bytes) {
         }
     }
     m_buffer.append(bytes);
+    // One pass with a moving start, erased once at the end: a datagram of thousands of messages
+    // costs its length, not its length times their number.
+    size_t pos = 0;
+    size_t nextSoh = m_buffer.find('\x01');
     for (;;) {
-        size_t eot = m_buffer.find('\x04');
+        const size_t eot = m_buffer.find('\x04', pos);
         if (eot == std::string::npos)
             break;
-        size_t soh = m_buffer.rfind('\x01', eot);
-        if (soh != std::string::npos) {
+        if (nextSoh != std::string::npos && nextSoh < pos)
+            nextSoh = m_buffer.find('\x01', pos);
+        if (nextSoh != std::string::npos && nextSoh < eot) {
+            size_t soh = eot;
+            while (m_buffer[--soh] != '\x01') {
+            }
             out.push_back(m_buffer.substr(soh + 1, eot - soh - 1));
-        } else if (m_buffer.find('\x01') == std::string::npos) {
-            out.push_back(m_buffer.substr(0, eot));
+        } else if (nextSoh == std::string::npos) {
+            out.push_back(m_buffer.substr(pos, eot - pos));
         }
-        m_buffer.erase(0, eot + 1);
+        pos = eot + 1;
     }
+    m_buffer.erase(0, pos);
     return out;
 }
 
@@ -162,12 +197,21 @@ void TVelUDPCom::Send(const std::string& message) {
 std::uint16_t TVelUDPCom::boundPort() const { return m_receive->localPort(); }
 
 void TVelUDPCom::readPending() {
+    m_readScheduled = false;
+    int read = 0;
     while (m_receive->hasPendingDatagrams()) {
+        // A sender that never pauses must not keep the program in here: the rest waits a turn.
+        if (read++ >= kDatagramsPerRead) {
+            if (!m_readScheduled) {
+                m_readScheduled = true;
+                QTimer::singleShot(0, m_receive.get(), [this] { readPending(); });
+            }
+            return;
+        }
         QNetworkDatagram d = m_receive->receiveDatagram();
         if (m_peerOnly && d.senderAddress() != QHostAddress(QString::fromStdString(m_peerAddress)))
             continue;
-        for (auto& m : m_framer.feed(std::string_view(d.data().constData(), static_cast<size_t>(d.data().size()))))
-            queueMessage(std::move(m));
+        queueBatch(m_framer.feed(std::string_view(d.data().constData(), static_cast<size_t>(d.data().size()))));
     }
 }
 
@@ -217,8 +261,7 @@ void TVelSerialCom::Send(const std::string& message) {
 
 void TVelSerialCom::readPending() {
     QByteArray b = m_port->readAll();
-    for (auto& m : m_framer.feed(std::string_view(b.constData(), static_cast<size_t>(b.size()))))
-        queueMessage(std::move(m));
+    queueBatch(m_framer.feed(std::string_view(b.constData(), static_cast<size_t>(b.size()))));
 }
 
 } // namespace wavelo::chron

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QSerialPort;
 class QTimer;
@@ -22,6 +23,16 @@ public:
     using ReceiveFn = std::function<void(TVelAsyncCom* sender, const std::string& message)>;
     static constexpr int kDeliveryMs = 50;
 
+    // Bounds on what the other side can make this program do. A server that answers requests
+    // sets them, so that one datagram full of requests costs a few answers, not a hundred
+    // thousand, and the program stays free to react (to a signal, to the next heat). 0: no bound.
+    struct InputLimits {
+        std::size_t perBatch = 0;    // messages taken from one datagram or one read; the rest dropped
+        std::size_t queued = 0;      // messages waiting at most; newer ones are dropped
+        std::size_t perDelivery = 0; // messages handed out per timer turn; the rest wait for the next
+        bool dropRepeats = false;    // a message equal to one still waiting is dropped
+    };
+
     TVelAsyncCom();
     virtual ~TVelAsyncCom();
     virtual void Send(const std::string& message) = 0;
@@ -29,11 +40,19 @@ public:
     ReceiveFn OnReceive;
     // What the 50 ms timer does; a message is removed even when nobody listens.
     void deliver();
-    void queueMessage(std::string message) { m_queue.push_back(std::move(message)); }
+    void queueMessage(std::string message);
+    // The messages of one datagram or one read, under the batch bound.
+    void queueBatch(std::vector<std::string> messages);
     int queued() const { return static_cast<int>(m_queue.size()); }
+    void setInputLimits(const InputLimits& limits) { m_limits = limits; }
+    const InputLimits& inputLimits() const { return m_limits; }
+    // Messages dropped by the bounds so far.
+    std::int64_t droppedInput() const { return m_droppedInput; }
 
 private:
     std::deque<std::string> m_queue;
+    InputLimits m_limits;
+    std::int64_t m_droppedInput = 0;
     std::unique_ptr<QTimer> m_timer;
     bool m_delivering = false;
 };
@@ -84,8 +103,10 @@ public:
     void Send(const std::string& message) override;
     std::uint16_t boundPort() const;
     const UdpFramer& framer() const { return m_framer; }
-    // Reads what has arrived (the socket's signal does this in the program).
+    // Reads what has arrived (the socket's signal does this in the program), a bounded number of
+    // datagrams at a time; the rest is read on the next turn of the event loop.
     void readPending();
+    static constexpr int kDatagramsPerRead = 64;
 
 private:
     std::string m_host;
@@ -97,6 +118,7 @@ private:
     std::unique_ptr<QUdpSocket> m_receive;
     UdpFramer m_framer;
     std::string m_peerAddress;
+    bool m_readScheduled = false;
 };
 
 // A serial link: messages go out framed by SOH and EOT, without waiting for the port; a board that

@@ -16,30 +16,71 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <memory>
 #include <ostream>
+#include <unistd.h>
 
 namespace wavelo::cli {
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-extern "C" void stopServing(int) { g_stop = 1; }
+// The write end of a pipe the event loop watches: a signal wakes the loop at once, whatever it was
+// waiting for.
+volatile std::sig_atomic_t g_wakeFd = -1;
+extern "C" void stopServing(int) {
+    g_stop = 1;
+    if (g_wakeFd >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const auto n = ::write(g_wakeFd, &c, 1);
+    }
+}
 
-// Runs the event loop until a signal, the idle limit or `done`.
+// Runs the event loop until a signal, the idle limit or `done`. The loop sleeps until there is
+// something to do: a datagram, a due timer (delivery, keep-alive, the watch of the meet), a signal.
 template <typename Done> void runLoop(int idleExitMs, const QElapsedTimer& idle, Done done) {
     g_stop = 0;
-    auto previousInt = std::signal(SIGINT, stopServing);
-    auto previousTerm = std::signal(SIGTERM, stopServing);
+    int fds[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> wake;
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        g_wakeFd = fds[1];
+        wake = std::make_unique<QSocketNotifier>(fds[0], QSocketNotifier::Read);
+        QObject::connect(wake.get(), &QSocketNotifier::activated, [fd = fds[0]] {
+            char buf[64];
+            while (::read(fd, buf, sizeof buf) > 0) {
+            }
+        });
+    }
+    struct sigaction act {};
+    struct sigaction previousInt {
+    }, previousTerm{};
+    act.sa_handler = stopServing;
+    sigemptyset(&act.sa_mask);
+    ::sigaction(SIGINT, &act, &previousInt);
+    ::sigaction(SIGTERM, &act, &previousTerm);
+    // The idle limit needs a clock tick of its own only when there is one.
+    QTimer idleTick;
+    if (idleExitMs > 0)
+        idleTick.start(std::clamp(idleExitMs / 10, 20, 250));
     while (!g_stop && !done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (idleExitMs > 0 && idle.elapsed() > idleExitMs)
             break;
     }
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
+    ::sigaction(SIGINT, &previousInt, nullptr);
+    ::sigaction(SIGTERM, &previousTerm, nullptr);
+    g_wakeFd = -1;
+    wake.reset();
+    if (fds[0] >= 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
 }
 
 int scoreboardServe(Args& args, Context& ctx) {
@@ -97,7 +138,7 @@ int scoreboardServe(Args& args, Context& ctx) {
     service.meetClosed();
     server.Disconnect();
     err << "scoreboard serve: " << server.sent() << " messages sent, " << server.ignored() << " ignored, "
-        << server.refused() << " too long" << std::endl;
+        << server.refused() << " too long, " << server.dropped() << " requests dropped (flood)" << std::endl;
     return ExitOk;
 }
 

@@ -107,6 +107,10 @@ Status TScbServer::Connect(const std::string& link, const ScbLinkContext& ctx) {
             return s;
         com = std::move(serial);
     }
+    // A board asks for a header, a heat, a list now and then. One datagram of thousands of
+    // requests gets a few answers: the same request waiting twice is answered once, and a turn of
+    // the loop answers a bounded number, so the program stays responsive under any flood.
+    com->setInputLimits({kRequestsPerDatagram, kRequestsWaiting, kRequestsPerTurn, true});
     com->OnReceive = [this](chron::TVelAsyncCom*, const std::string& message) {
         auto d = scbParse(message);
         if (!d) {
@@ -127,6 +131,7 @@ void TScbServer::Disconnect() {
     if (!m_com)
         return;
     Send(TScbData{'O', {}, "1"});
+    m_dropped += m_com->droppedInput();
     m_com.reset();
     m_udp = nullptr;
     m_link.clear();

@@ -46,6 +46,10 @@ std::string scbListenAddressFor(const std::string& peerAddress);
 
 class TScbServer {
 public:
+    static constexpr std::size_t kRequestsPerDatagram = 16;
+    static constexpr std::size_t kRequestsWaiting = 64;
+    static constexpr std::size_t kRequestsPerTurn = 8;
+
     TScbServer(std::string name, int defaultPort, int channel);
     ~TScbServer();
     TScbServer(const TScbServer&) = delete;
@@ -70,6 +74,8 @@ public:
     std::int64_t sent() const { return m_sent; }
     std::int64_t refused() const { return m_refused; }
     std::int64_t ignored() const { return m_ignored; }
+    // Requests dropped by the bounds above.
+    std::int64_t dropped() const { return m_dropped + (m_com ? m_com->droppedInput() : 0); }
 
 private:
     std::string m_name;
@@ -78,7 +84,7 @@ private:
     std::string m_link;
     std::unique_ptr<chron::TVelAsyncCom> m_com;
     chron::TVelUDPCom* m_udp = nullptr;
-    std::int64_t m_sent = 0, m_refused = 0, m_ignored = 0;
+    std::int64_t m_sent = 0, m_refused = 0, m_ignored = 0, m_dropped = 0;
 };
 
 // The two servers with what they serve. Lives as long as the program; a meet comes and goes.

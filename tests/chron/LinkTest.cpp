@@ -174,6 +174,44 @@ TEST(AsyncCom, DeliveryDropsMessagesWithoutCallbackAndKeepsOrder) {
     EXPECT_EQ(seen, "bc");
 }
 
+// A server's channel: one read of thousands of equal requests gives one message; the batch, the
+// queue and each delivery are bounded, and the rest waits for later turns.
+TEST(AsyncCom, InputLimitsBoundWhatOneDatagramCanCause) {
+    ensureApp();
+    TVelLocalCom com(7, "nobody", "wavelo-test-limits");
+    com.setInputLimits({16, 64, 8, true});
+    std::vector<std::string> seen;
+    com.OnReceive = [&](TVelAsyncCom*, const std::string& m) { seen.push_back(m); };
+
+    UdpFramer framer;
+    std::string flood;
+    for (int i = 0; i < 9000; ++i)
+        flood += "\x01"
+                 "B0000\x04";
+    com.queueBatch(framer.feed(flood));
+    com.deliver();
+    EXPECT_EQ(seen, std::vector<std::string>{"B0000"});
+
+    // Distinct requests: 16 taken from the read, 8 handed out per turn.
+    seen.clear();
+    std::vector<std::string> distinct;
+    for (int i = 0; i < 1000; ++i)
+        distinct.push_back("I" + std::to_string(i));
+    com.queueBatch(distinct);
+    EXPECT_EQ(com.queued(), 16);
+    com.deliver();
+    EXPECT_EQ(seen.size(), 8u);
+    com.deliver();
+    EXPECT_EQ(seen.size(), 16u);
+    EXPECT_EQ(seen.back(), "I15");
+    EXPECT_EQ(com.droppedInput(), 8999 + 984);
+
+    // The waiting queue is bounded across reads too.
+    for (int i = 0; i < 20; ++i)
+        com.queueBatch({distinct.begin() + i * 10, distinct.begin() + i * 10 + 10});
+    EXPECT_EQ(com.queued(), 64);
+}
+
 TEST(AsyncCom, LocalLinkKeepsBoundariesAndChannels) {
     ensureApp();
     QTemporaryDir runtime;

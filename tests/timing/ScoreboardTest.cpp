@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <unistd.h>
 
 #include <fstream>
@@ -243,6 +245,39 @@ TEST_F(ScoreboardTest, SavedResultReachesTheBoardOverUdp) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].text, "3");
     EXPECT_EQ(got[1].text, "1");
+}
+
+// One datagram of 63 KB full of "B" requests gets one answer, not one per request.
+TEST_F(ScoreboardTest, AFloodOfRequestsInOneDatagramIsAnsweredOnce) {
+    const int port = 20001 + static_cast<int>(getpid() % 20000) * 2 % 20000;
+    core::TVelMemIniFile settings;
+    ASSERT_TRUE(settings.writeString("Ports", "IP_BOARD", "127.0.0.1:" + std::to_string(port)).ok());
+    ScoreboardService service;
+    ScbLinkContext lc;
+    lc.settings = &settings;
+    chron::TVelUDPCom board("127.0.0.1", port + 1, port, "127.0.0.1", true);
+    ASSERT_TRUE(board.open().ok());
+    int headers = 0, others = 0;
+    board.OnReceive = [&](chron::TVelAsyncCom*, const std::string& m) {
+        if (auto d = scbParse(m); d && d->kind == 'B')
+            ++headers;
+        else if (d && d->kind != 'A' && d->kind != 'O')
+            ++others;
+    };
+    ASSERT_TRUE(service.board().Connect("IP_BOARD", lc).ok());
+    service.meetOpened(store());
+
+    QUdpSocket flooder;
+    QByteArray flood;
+    for (int i = 0; i < 9000; ++i)
+        flood += QByteArray("\x01"
+                            "B0000\x04",
+                            7);
+    ASSERT_EQ(flooder.writeDatagram(flood, QHostAddress::LocalHost, static_cast<quint16>(port)), flood.size());
+    pump(1500, [] { return false; });
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(others, 1); // the one event
+    EXPECT_EQ(service.board().dropped(), 8999);
 }
 
 // ---- ARES 21 list files ----
