@@ -77,6 +77,48 @@ std::string upper(std::string s) {
 
 constexpr std::size_t kMeldenRecord = sschv::kSlots * sschv::kEntrySlot;
 
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// What makes a lizenz.dat record unreadable, or empty when it reads: a control character in a text
+// field (trailing NULs and blanks count as padding), no surname, or a birth date written in full
+// that is no day of the calendar. Such bytes are no licence record at all (another file, a disk
+// read wrongly), so the set is refused rather than turned into swimmers.
+std::string badLicenceRecord(std::string_view r) {
+    struct Field {
+        std::size_t at, size;
+        const char* name;
+    };
+    static const Field fields[] = {
+        {0, 3, "region"}, {5, 20, "surname"}, {25, 20, "first name"}, {45, 10, "birth date"}, {55, 1, "gender"}};
+    for (const auto& f : fields) {
+        std::string_view v = r.substr(f.at, f.size);
+        while (!v.empty() && (v.back() == '\0' || v.back() == ' '))
+            v.remove_suffix(1);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (isControl(v[i])) {
+                char code[8];
+                std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(v[i]));
+                return std::string("the ") + f.name + " holds the control character " + code + " at byte " +
+                       std::to_string(f.at + i + 1);
+            }
+        if (std::string_view(f.name) == "surname" && v.find_first_not_of(' ') == std::string_view::npos)
+            return "the surname is empty";
+    }
+    const std::string_view birth = r.substr(45, 10);
+    const auto digits = [&](std::size_t at, std::size_t n) {
+        for (std::size_t i = at; i < at + n; ++i)
+            if (birth[i] < '0' || birth[i] > '9')
+                return false;
+        return true;
+    };
+    if (digits(0, 2) && digits(3, 2) && digits(6, 4)) {
+        const QDate d = sschv::readDate(std::string(birth));
+        if (!d.isValid() || d.year() < 1900 || d.year() > 2100)
+            return "the birth date \"" + std::string(birth) + "\" is no day of the calendar";
+    }
+    return {};
+}
+
 } // namespace
 
 Outcome<std::unique_ptr<TMeldDisk>> SschvDisk::open(const EntryDiskParams& params) {
@@ -126,6 +168,14 @@ Outcome<std::unique_ptr<TMeldDisk>> SschvDisk::fromFiles(const std::map<std::str
                              std::to_string(sschv::kLicence) + "-byte records (a record is cut short)",
                          params.directory + "/lizenz.dat");
     disk->m_swimmers = lizenz->size() / sschv::kLicence;
+    for (std::size_t i = 0; i < disk->m_swimmers; ++i)
+        if (const std::string bad =
+                badLicenceRecord(std::string_view(*lizenz).substr(i * sschv::kLicence, sschv::kLicence));
+            !bad.empty())
+            return makeError("record " + std::to_string(i + 1) + " (bytes " + std::to_string(i * sschv::kLicence + 1) +
+                                 " to " + std::to_string((i + 1) * sschv::kLicence) + "): " + bad +
+                                 "; the set is not read",
+                             params.directory + "/lizenz.dat");
     if (melden->size() < disk->m_swimmers * kMeldenRecord)
         return makeError("melden.dat holds " + std::to_string(melden->size()) + " bytes where the " +
                              std::to_string(disk->m_swimmers) + " swimmers of lizenz.dat need " +

@@ -257,6 +257,34 @@ TEST_F(EntryDiskFixture, BadDisksImportNothing) {
          [](const std::string& d) { (void)writeTransferFile(d, "staffel.mel", std::string(43, ' ')); }, "staffel.mel"},
         {"short address file", [](const std::string& d) { (void)writeTransferFile(d, "adressen.dat", "SC"); },
          "adressen.dat"},
+        // Bytes of the right length that are no licence records: refused, not made swimmers.
+        {"random licence bytes",
+         [](const std::string& d) {
+             std::string b(2 * sschv::kLicence, '\0');
+             std::uint32_t x = 2463534242u;
+             for (auto& c : b) {
+                 x ^= x << 13;
+                 x ^= x >> 17;
+                 x ^= x << 5;
+                 c = static_cast<char>(x & 0xFF);
+             }
+             (void)writeTransferFile(d, "lizenz.dat", b);
+         },
+         "record 1 (bytes 1 to 56): the "},
+        {"NUL in a name",
+         [](const std::string& d) {
+             auto b = readTransferFile(d, "lizenz.dat");
+             (*b)[sschv::kLicence + 7] = '\0';
+             (void)writeTransferFile(d, "lizenz.dat", *b);
+         },
+         "record 2 (bytes 57 to 112): the surname holds the control character 0x00 at byte 8"},
+        {"impossible birth date",
+         [](const std::string& d) {
+             auto b = readTransferFile(d, "lizenz.dat");
+             b->replace(45, 10, "31.02.2010");
+             (void)writeTransferFile(d, "lizenz.dat", *b);
+         },
+         "record 1 (bytes 1 to 56): the birth date \"31.02.2010\" is no day"},
     };
     for (const auto& c : cases) {
         const QString d = dir(c.what);
