@@ -30,9 +30,11 @@ void printReport(const LenexImportReport& rep, Context& ctx) {
         *ctx.err << l << "\n";
 }
 
+// Tables that do not read (M119 among them) are bad input, as with every other reader; event
+// conflicts and a club that is no base club are refusals.
 ExitCode exitOf(const Error& e) {
     const auto& id = e.textId;
-    return id == "M276" || id == "M299" || id == "M119" || id == "M138" ? ExitRefused : ExitBadInput;
+    return id == "M276" || id == "M299" || id == "M138" ? ExitRefused : ExitBadInput;
 }
 
 int importKnzb(Args& args, Context& ctx) {

@@ -345,7 +345,9 @@ Status writeDbfFile(const std::string& path, const DbfRows& table, DbfWriteRepor
     QTemporaryDir work(QDir(info.absolutePath()).filePath(QStringLiteral(".dbf-XXXXXX")));
     if (!work.isValid())
         return makeError("the table can not be created: " + work.errorString().toStdString(), name, "G39");
-    const std::string temp = QDir(work.path()).filePath(info.fileName()).toStdString();
+    // The library names its file from the stem with ".dbf": the temporary name has that form, so the
+    // file it makes is the one read back and renamed (also for a target ending in ".DBF").
+    const std::string temp = QDir(work.path()).filePath(info.completeBaseName() + QStringLiteral(".dbf")).toStdString();
     auto fail = [&](const std::string& what) {
         QFile::remove(QString::fromStdString(temp));
         return makeError(what, name, "G39");

@@ -88,4 +88,17 @@ rc=$?
 [ $rc = 2 ] || fail "cut SDIF: exit $rc, not 2: $(cat "$T/e")"
 grep -q "cut.cl2, line 3: .*Z0" "$T/e" || fail "cut SDIF: the last line not named: $(cat "$T/e")"
 [ "$(digest)" = "$before" ] || fail "a cut SDIF file changed the meet"
+
+# dBase tables that do not read are bad input (exit 2), as with every other reader.
+mkdir -p "$T/knzb" "$T/aquabec"
+cp "$T/random.txt" "$T/knzb/persSCB.dbf"
+for f in INSCLUB.DBF insnag.dbf insrel.dbf; do cp "$T/random.txt" "$T/aquabec/$f"; done
+for c in "import knzb $T/knzb --club SCB --yes" "import disk $T/knzb --format knzb --club SCB" \
+         "import aquabec $T/aquabec --yes" "import disk $T/aquabec --format aquabec"; do
+    # shellcheck disable=SC2086
+    run $c >"$T/o" 2>"$T/e"
+    rc=$?
+    [ $rc = 2 ] || fail "$c: exit $rc, not 2: $(cat "$T/e")"
+done
+[ "$(digest)" = "$before" ] || fail "unreadable tables changed the meet"
 exit 0
