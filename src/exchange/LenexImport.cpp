@@ -408,7 +408,17 @@ Outcome<LenexImportReport> LenexImport::run(TLenex& doc, const LenexImportOption
         return st.error();
     m_store.meet().tblSwim().refresh();
     m_store.meet().tblMeld().refresh();
+    report.warningsTotal = capWarnings(report.warnings);
     return report;
+}
+
+int capWarnings(std::vector<std::string>& warnings) {
+    const int total = static_cast<int>(warnings.size());
+    if (warnings.size() > kWarningsKept) {
+        warnings.resize(kWarningsKept);
+        warnings.push_back(core::textFmt("M424", total - static_cast<int>(kWarningsKept)));
+    }
+    return total;
 }
 
 Status LenexImport::importClub(TLenex& doc, const LenexClubChoice& c, const LenexImportOptions& options,

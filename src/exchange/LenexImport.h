@@ -69,8 +69,14 @@ struct LenexImportReport {
     int pointsDiffering = 0; // results whose points by the meet's table differ from the file's
     int skippedEntries = 0;
     std::vector<std::string> log;      // checks that failed (gender, age, legs)
-    std::vector<std::string> warnings; // document warnings with their lines
+    std::vector<std::string> warnings; // document warnings with their lines (capped, see below)
+    int warningsTotal = 0;             // all of them, also those the cap left out
 };
+
+// A file can give a warning on every line; past the first `kWarningsKept` they are counted and
+// end in one line "... and N more warnings" (M424). Returns the count before the cap.
+inline constexpr std::size_t kWarningsKept = 100;
+int capWarnings(std::vector<std::string>& warnings);
 
 class LenexImport {
 public:

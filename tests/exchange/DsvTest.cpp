@@ -442,6 +442,22 @@ TEST_F(DsvImportTest, Format4EntryListStillReads) {
     EXPECT_EQ(one("SELECT substr(Birthdate, 1, 4) FROM schwimmer WHERE IstStaffel = 1"), "1905");
 }
 
+// A warning on every line of a long file: the first hundred are kept, the rest counted in one line.
+TEST_F(DsvImportTest, WarningsAreCappedWithTheirCountKept) {
+    std::string text = "FORMAT:Vereinsmeldeliste;7;\nVERANSTALTUNG:Test;Adorf;25;AUTOMATISCH;\n"
+                       "ABSCHNITT:1;09.03.2025;16:00;;\nWETTKAMPF:1;V;1;;100;F;GL;W;;;\n"
+                       "VEREIN:SV Adorf;1234;17;GER;\nPNMELDUNG:Keller, Simone;123456;4711;W;2010;;;GER;;;\n";
+    for (int i = 0; i < 250; ++i)
+        text += "STARTPN:4711;9;00:01:01,02;\n"; // no event 9
+    text += "DATEIENDE\n";
+    auto r = importText(text, "many.dsv7");
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_EQ(r->warnings.size(), kWarningsKept + 1);
+    EXPECT_GE(r->warningsTotal, 250);
+    EXPECT_EQ(r->warnings.back(), "M424 (" + std::to_string(r->warningsTotal - 100) + ")");
+    EXPECT_NE(r->warnings[0].find("many.dsv7, line 7"), std::string::npos) << r->warnings[0];
+}
+
 TEST_F(DsvImportTest, AFileThatDoesNotReadStoresNothing) {
     auto r = importText("FORMAT:Vereinsmeldeliste;7;\nVEREIN:X;0;1;GER;\nWK:1;V;\nDATEIENDE\n", "mix.dsv7");
     ASSERT_FALSE(r.ok());
