@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace wavelo::exchange {
 
 namespace {
@@ -303,16 +306,36 @@ Status DbfMeldDisk::storeClubData(store::MeetStore& store) {
     for (const auto& p : m_prepared)
         if (p.person > 0)
             byPerson[p.person] = &p;
+    // The club's swimmers and relays as stored, read once: looking each relay and leg up in the table
+    // would read the whole table once per lookup. Names compare as SQLite's NOCASE does (ASCII
+    // letters without regard to case); of equal keys the highest id wins.
+    const auto fold = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return t;
+    };
+    const auto keyOf = [&](const std::string& surname, const std::string& firstName, bool relay,
+                           const std::string& licence) {
+        return fold(surname) + '\x1f' + fold(firstName) + '\x1f' + (relay ? '1' : '0') + '\x1f' + licence;
+    };
+    std::unordered_map<std::string, std::int64_t> ids;
+    auto stored = db.select("SELECT \"SW-ID\", Name, IFNULL(Vorname, ''), IFNULL(IstStaffel, 0), IFNULL(LizNum, '') "
+                            "FROM schwimmer WHERE KlubAbk = ?1 COLLATE NOCASE AND Name IS NOT NULL",
+                            {{"", store::Value(m_clubCode)}});
+    if (!stored)
+        return stored.error();
+    for (const auto& row : stored->rows) {
+        const std::int64_t relayFlag = row[3].toInt();
+        if (relayFlag != 0 && relayFlag != 1)
+            continue;
+        std::int64_t& id = ids[keyOf(row[1].toText(), row[2].toText(), relayFlag == 1, row[4].toText())];
+        id = std::max(id, row[0].toInt());
+    }
     auto idOf = [&](const TMeldDisk::Swimmer& s) -> std::int64_t {
-        auto r = db.select("SELECT \"SW-ID\" FROM schwimmer WHERE KlubAbk = ?1 COLLATE NOCASE AND Name = ?2 COLLATE "
-                           "NOCASE AND IFNULL(Vorname, '') = ?3 COLLATE NOCASE AND IFNULL(IstStaffel, 0) = ?4 AND "
-                           "IFNULL(LizNum, '') = ?5 ORDER BY \"SW-ID\" DESC LIMIT 1",
-                           {{"", store::Value(m_clubCode)},
-                            {"", store::Value(s.surname)},
-                            {"", store::Value(s.relay ? std::string() : s.firstName)},
-                            {"", store::Value(s.relay ? 1 : 0)},
-                            {"", store::Value(s.relay ? std::string() : s.licence)}});
-        return r && !r->rows.empty() ? r->rows[0][0].toInt() : 0;
+        auto it = ids.find(
+            keyOf(s.surname, s.relay ? std::string() : s.firstName, s.relay, s.relay ? std::string() : s.licence));
+        return it == ids.end() ? 0 : it->second;
     };
     for (const auto& p : m_prepared) {
         if (!p.swimmer.relay)

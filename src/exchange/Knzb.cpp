@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <unordered_map>
 
 namespace wavelo::exchange {
 
@@ -253,6 +254,13 @@ Status KnzbSource::build(DbfEntryTree& tree) {
     const DbfTable& rel = *m_disk.relay;
     std::map<int, int> relaysOfEvent;
     std::map<std::string, TLnxObject*> relays;
+    // The gender of the first meet swimmer of each licence, read once rather than once a relay.
+    std::unordered_map<std::string, int> genderOfLicence;
+    if (auto s = meet.select("SELECT LizNum, IFNULL(Geschlecht, 0) FROM schwimmer WHERE IFNULL(IstStaffel, 0) = 0 AND "
+                             "LizNum IS NOT NULL ORDER BY rowid");
+        s)
+        for (const auto& row : s->rows)
+            genderOfLicence.emplace(row[0].toText(), static_cast<int>(row[1].toInt()));
     for (std::size_t r = 0; r < rel.size(); ++r) {
         const int line = rel.recordNumber(r);
         const int number = numberOf(rel.text(r, "PROGNR"));
@@ -263,11 +271,8 @@ Status KnzbSource::build(DbfEntryTree& tree) {
         int gender = -1;
         const std::string first = rel.text(r, "STRNR1");
         if (!first.empty())
-            if (auto s = meet.select("SELECT Geschlecht FROM schwimmer WHERE LizNum = ?1 AND IFNULL(IstStaffel, 0) = 0 "
-                                     "LIMIT 1",
-                                     {p(Value(first))});
-                s && !s->rows.empty())
-                gender = static_cast<int>(s->rows[0][0].toInt());
+            if (auto it = genderOfLicence.find(first); it != genderOfLicence.end())
+                gender = it->second;
         const std::string problem = check(number, gender, true);
         if (!problem.empty()) {
             tree.invalid(name, refYear - 99, problem, t);
