@@ -376,9 +376,10 @@ void TVelDsvReader::readFormat4(const std::string& text) {
         }
         break;
     }
-    // Joined text with the file line of every byte's start.
+    // Joined text with the offset at which each file line's part begins (a byte belongs to the last
+    // part that begins at or before it; the blank joining two lines to the later one).
     std::string joined;
-    std::vector<int> lineAt;
+    std::vector<std::pair<std::size_t, int>> lineStarts;
     std::size_t i = 0;
     bool sawClubName = false;
     for (; i < lines.size(); ++i) {
@@ -389,13 +390,16 @@ void TVelDsvReader::readFormat4(const std::string& text) {
             sawClubName = true;
         if (t.empty())
             continue;
-        if (!joined.empty()) {
+        lineStarts.emplace_back(joined.size(), static_cast<int>(i + 1));
+        if (!joined.empty())
             joined += ' ';
-            lineAt.push_back(static_cast<int>(i + 1));
-        }
         joined += t;
-        lineAt.insert(lineAt.end(), t.size(), static_cast<int>(i + 1));
     }
+    const auto lineAt = [&](std::size_t offset) {
+        auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset,
+                                   [](std::size_t o, const auto& start) { return o < start.first; });
+        return it == lineStarts.begin() ? 0 : std::prev(it)->second;
+    };
     // Split before each element name followed by ":" (ignoring case).
     std::vector<std::size_t> cuts{0};
     const std::string up = upper(joined);
@@ -415,7 +419,7 @@ void TVelDsvReader::readFormat4(const std::string& text) {
         const std::size_t end = k + 1 < cuts.size() ? cuts[k + 1] : joined.size();
         std::string piece = trimmed(std::string_view(joined).substr(cuts[k], end - cuts[k]));
         if (!piece.empty())
-            pieces.emplace_back(std::move(piece), lineAt.empty() ? 0 : lineAt[std::min(cuts[k], lineAt.size() - 1)]);
+            pieces.emplace_back(std::move(piece), lineAt(cuts[k]));
     }
     for (; i < lines.size(); ++i)
         if (std::string t = trimmed(lines[i]); !t.empty())
