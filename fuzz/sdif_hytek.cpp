@@ -1,6 +1,6 @@
 // libFuzzer target: the Hy-Tek readers: .hy3 entries files (130-column records, checksums, the
-// records made from them, zip containers) and .hyv invitations. The first byte picks the reader
-// and the file name.
+// records made from them, zip containers) and .hyv invitations. The first byte picks the reader,
+// the file name and whether a file cut off is taken in part.
 // Run: build/<dir>/fuzz/sdif_hytek -max_total_time=600 -max_len=65536
 #include "exchange/Hy3.h"
 #include "exchange/Hyv.h"
@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 3) {
     case 0: {
         wavelo::exchange::Hy3Reader r;
+        r.setTakePartial((data[0] & 16) != 0);
         r.loadFromBytes(bytes, "fuzz.hy3");
         for (const auto& s : r.sdif().records())
             (void)s.rec.text(12, 28);

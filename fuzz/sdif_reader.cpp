@@ -1,6 +1,7 @@
 // libFuzzer target: the SDIF record layer (lines of any length, codes, dates, times, code pages, zip
 // containers) and the translation of what it read into the import tree against an empty meet and
-// against a meet with events. The first byte picks the file name and whether events are made.
+// against a meet with events. The first byte picks the file name, whether events are made and
+// whether a file cut off is refused or taken up to its end.
 // Run: build/<dir>/fuzz/sdif_reader -max_total_time=600 -max_len=65536
 #include "exchange/Hyv.h"
 #include "exchange/Sdif.h"
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const char* name = data[0] % 4 == 0 ? "fuzz.zip" : "fuzz.cl2";
     wavelo::exchange::TSDifReader reader;
+    reader.setTakePartial((data[0] & 16) != 0);
     reader.loadFromBytes(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), name);
     for (const auto& r : reader.records()) {
         (void)r.rec.text(12, 28);
