@@ -209,9 +209,11 @@ int Registry::main(const std::vector<std::string>& argvIn, std::ostream& out, st
         // The command prints as always; what it printed is turned into JSON once it is done.
         std::ostringstream printed;
         ctx.out = &printed;
+        ctx.jsonOut = &out;
         const int code = cmd.run(args, ctx);
         ctx.out = &out;
-        out << tsvToJson(printed.str());
+        if (!ctx.wroteJson)
+            out << tsvToJson(printed.str());
         return code;
     } catch (const CliError& e) {
         err << "wavelo-cli: " << e.what() << "\n";

@@ -30,6 +30,10 @@ struct Context {
     std::optional<int> meet; // --meet N
     std::string lang;        // --lang CODE
     bool json = false;
+    // With --json: the real output, for a command that streams its own JSON there (its result
+    // too large to collect) and then sets `wroteJson`.
+    std::ostream* jsonOut = nullptr;
+    bool wroteJson = false;
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
 };

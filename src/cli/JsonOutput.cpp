@@ -89,6 +89,9 @@ void table(std::ostream& os, const std::vector<std::string>& lines) {
 
 } // namespace
 
+void writeJsonString(std::ostream& os, const std::string& s) { quoted(os, s); }
+void writeJsonCell(std::ostream& os, const std::string& s) { value(os, s); }
+
 std::string tsvToJson(const std::string& printed) {
     std::vector<std::string> lines = splitOn(printed, '\n');
     while (!lines.empty() && lines.back().empty())

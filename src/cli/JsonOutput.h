@@ -4,10 +4,16 @@
 // becomes {"ok": true, ...} with the printed lines and the tables among them. Whole numbers become
 // JSON numbers, everything else stays text.
 
+#include <ostream>
 #include <string>
 
 namespace wavelo::cli {
 
 std::string tsvToJson(const std::string& printed);
+
+// The pieces of the above, for a command that writes its rows as it reads them: a quoted string,
+// and a cell by the same rule (a whole number as a number, anything else as a string).
+void writeJsonString(std::ostream& os, const std::string& s);
+void writeJsonCell(std::ostream& os, const std::string& s);
 
 } // namespace wavelo::cli

@@ -2,7 +2,9 @@
 
 #include "app/ProgramSettings.h"
 #include "cli/Command.h"
+#include "cli/JsonOutput.h"
 #include "store/engine/Database.h"
+#include "store/engine/Statement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -92,16 +94,45 @@ int sql(Args& args, Context& ctx) {
     if (word != "SELECT" && word != "WITH")
         throw CliError(ExitBadInput, "sql: only a SELECT statement is allowed");
     auto db = openReadOnly(ctx, base);
-    auto result = db->select(text);
-    if (!result)
-        throw CliError(ExitBadInput, "sql: " + result.error().message);
-    for (size_t c = 0; c < result->columns.size(); ++c)
-        *ctx.out << (c ? "\t" : "") << result->columns[c];
-    *ctx.out << "\n";
-    for (const auto& row : result->rows) {
-        for (size_t c = 0; c < row.size(); ++c)
-            *ctx.out << (c ? "\t" : "") << cell(row[c]);
-        *ctx.out << "\n";
+    // Each row is printed as it is read: a query may give far more rows than memory holds.
+    auto lease = db->prepared(text);
+    store::Statement& st = *lease;
+    if (!st.ok())
+        throw CliError(ExitBadInput, "sql: " + st.error());
+    if (!st.tailEmpty())
+        throw CliError(ExitBadInput, "sql: only one statement is allowed");
+    if (!st.readOnly())
+        throw CliError(ExitBadInput, "sql: the statement would change the database");
+    const int columns = st.columnCount();
+    std::vector<std::string> names;
+    for (int c = 0; c < columns; ++c)
+        names.push_back(st.columnName(c));
+    if (ctx.json && ctx.jsonOut) {
+        // An array of objects named by the columns, as --json makes of any table.
+        std::ostream& os = *ctx.jsonOut;
+        ctx.wroteJson = true;
+        os << '[';
+        for (bool first = true; st.next(); first = false) {
+            os << (first ? "{" : ", {");
+            for (int c = 0; c < columns; ++c) {
+                os << (c ? ", " : "");
+                writeJsonString(os, names[c].empty() ? "column" + std::to_string(c + 1) : names[c]);
+                os << ": ";
+                writeJsonCell(os, cell(st.column(c)));
+            }
+            os << '}';
+        }
+        os << "]\n";
+        return ExitOk;
+    }
+    std::ostream& os = *ctx.out;
+    for (int c = 0; c < columns; ++c)
+        os << (c ? "\t" : "") << names[c];
+    os << "\n";
+    while (st.next()) {
+        for (int c = 0; c < columns; ++c)
+            os << (c ? "\t" : "") << cell(st.column(c));
+        os << "\n";
     }
     return ExitOk;
 }
