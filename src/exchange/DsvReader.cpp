@@ -284,6 +284,9 @@ bool TVelDsvReader::loadFromBytes(std::string bytes, const std::string& fileName
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         bytes.erase(0, 3);
+    // The end-of-file mark of old DOS editors after the last line is no text of the file.
+    if (const auto last = bytes.find_last_not_of("\x1a \t\r\n"); last != std::string::npos)
+        bytes.erase(last + 1);
     const std::string text = withoutComments(decode(bytes));
     // Format 4 begins with its list-type line; the newer formats with FORMAT.
     std::string first;

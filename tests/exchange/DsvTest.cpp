@@ -171,7 +171,7 @@ TEST(DsvReader, ACutFileIsRefusedUnlessThePartIsAskedFor) {
         EXPECT_EQ(part.findValue("PNMELDUNG", 0, 1), "Keller, Simone") << c.what;
     }
     // Whole files, DATEIENDE also at the end of the last line, are no such case.
-    for (const std::string& whole : {f7, f4, f4.substr(0, f4.size() - 11) + " DATEIENDE\n"}) {
+    for (const std::string& whole : {f7, f4, f4.substr(0, f4.size() - 11) + " DATEIENDE\n", f4 + "\x1a", f7 + "\x1a"}) {
         TVelDsvReader r;
         EXPECT_TRUE(r.loadFromBytes(whole, "whole.dsv")) << ::testing::PrintToString(r.errors());
         EXPECT_FALSE(r.endsEarly());
