@@ -309,13 +309,13 @@ void registerSwissCommands(Registry& registry) {
     registry.add(std::make_unique<SimpleCommand>(
         "import swisstiming", "FILE [--yes]",
         "replace every swimmer and entry of the meet with those of a Swiss Timing entry file (one swimmer a line, "
-        "fields separated by \xC2\xA6, in UTF-8 or Windows-1252): id, \"surname, first name\", club, two-digit "
-        "year of birth (below 21: 2000 and above), gender H or D, the entry times of 18 standard disciplines, each "
-        "into the first event of its discipline, gender and age; a line whose first field is not a number is "
-        "skipped (and counted); the whole file is read first and the replacement runs in one transaction, so a "
-        "line that does not read (named with its number), a swimmer id that comes twice or a file without a "
-        "single swimmer line changes nothing; a meet that has swimmers or entries is replaced only with --yes "
-        "(without it the command names what would be replaced and stops)",
+        "fields separated by \xC2\xA6, each line in UTF-8 or Windows-1252): id, \"surname, first name\", club, "
+        "two-digit year of birth (below 21: 2000 and above), gender H or D, the entry times of 18 standard "
+        "disciplines, each into the first event of its discipline, gender and age; a line whose first field is "
+        "not a number is skipped (and counted); the whole file is read first and the replacement runs in one "
+        "transaction, so a line that does not read (named with its number), a swimmer id that comes twice or a "
+        "file without a single swimmer line changes nothing; a meet that has swimmers or entries is replaced "
+        "only with --yes (without it the command names what would be replaced and stops)",
         importSwissTimingCmd));
     registry.add(std::make_unique<SimpleCommand>(
         "convert lenex-to-ssch",
