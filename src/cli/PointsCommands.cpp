@@ -134,6 +134,9 @@ int recompute(Args& args, Context& ctx) {
     if (const auto& e = points.loadError())
         *ctx.err << "warning: " << e->text() << "\n";
     printWarnings(points.table(), ctx);
+    // Checked before the transaction: an empty table would set every stored value to 0.
+    if (Status st = points.checkHasBaseTimes(); !st)
+        throw CliError(ExitBadInput, st.error().text());
     auto n = points.recompute();
     if (!n)
         throw CliError(ExitBadInput, n.error().text());

@@ -144,6 +144,24 @@ Outcome<int> Points::recompute(const std::string& where, const std::vector<store
     return static_cast<int>(changes.size());
 }
 
+Status Points::checkHasBaseTimes() {
+    const TPointTable& t = table();
+    const auto* file = dynamic_cast<const TRBFPointTable*>(&t);
+    if (!file)
+        return {};
+    for (const auto& section : file->sections)
+        for (const auto& [key, base] : section.base)
+            if (base != 0)
+                return {};
+    const std::string& name = m_store.mainData().pointFile();
+    const std::string& dir = m_store.definitionsDir();
+    const std::string where = dir.empty() ? name : dir.back() == '/' ? dir + name : dir + "/" + name;
+    if (m_loadError)
+        return makeError("the points table cannot be used (" + m_loadError->text() + "); no points value was changed",
+                         where);
+    return makeError("the points table holds no base times; no points value was changed", where);
+}
+
 Outcome<int> Points::recomputeEvent(int number) { return recompute("m.Nummer = ?1", {p(number)}); }
 
 Outcome<int> Points::recomputeRows(const std::vector<std::int64_t>& rowids) {

@@ -57,6 +57,10 @@ public:
     // empty: every row), in one transaction; rows whose points did not change are not written.
     // Returns the number of rows written.
     Outcome<int> recompute(const std::string& where = {}, const std::vector<store::Param>& params = {});
+    // A file table without a single base time (an empty or broken file, or one not found) would
+    // turn every stored value into 0; an error naming the file, for callers that recompute the
+    // whole meet on the user's word and must refuse before writing.
+    Status checkHasBaseTimes();
     Outcome<int> recomputeEvent(int event);
     Outcome<int> recomputeRows(const std::vector<std::int64_t>& rowids);
 

@@ -115,4 +115,23 @@ run --meet "$other" import lenex "$T/results.lef" --create-events --results --ye
 grep -q 'other points in the file (table AQUA Point Scoring 2025)' "$T/err" || fail "differing points named: $(cat "$T/err")"
 run --meet "$other" results --events 1 | grep -q $'Fast, Max\tSCA\t[0-9.:]*\t\t'"$points"'$' &&
     fail "the meet's own table counts"
+# A table file that lost its base times is refused by a recompute, naming the file, and the stored
+# points stay as they were.
+cm=$(run meet create --name "Club table" --date 2025-06-01 --course 50m) || fail "club table meet"
+run --meet "$cm" meet set PointFile=club.len >/dev/null || fail "club table chosen"
+run --meet "$cm" event add --number 1 --discipline "50 FR" --gender M >/dev/null || fail "club table event"
+run --meet "$cm" entry add --event 1 --name "Quick, Max" --club SCA --birth 2000 --gender M --time 20.00 >/dev/null ||
+    fail "club table entry"
+run --meet "$cm" seed --events 1 >/dev/null || fail "club table seed"
+read -r heat lane < <(run --meet "$cm" startlist --events 1 | awk -F'\t' 'NR == 2 {print $3, $4}')
+run --meet "$cm" result set --event 1 --heat "$heat" --lane "$lane" --time 20.00 >/dev/null || fail "club table result"
+stored() { run --meet "$cm" sql "SELECT Punkte FROM meldung WHERE Nummer = 1" | tail -n 1; }
+[ "$(stored)" = 1000 ] || fail "points with the club table: $(stored)"
+for content in "" $'[Header]\nTitle=Empty\n' $'[Header]\n[MEN]\n50_fr=0\n'; do
+    printf '%s' "$content" >"$T/defs/club.len"
+    run --meet "$cm" points recompute >"$T/out" 2>"$T/err"
+    [ $? -eq 2 ] || fail "a table without base times must be refused (exit 2): $(cat "$T/out" "$T/err")"
+    grep -q 'club.len' "$T/err" || fail "the refusal names the file: $(cat "$T/err")"
+    [ "$(stored)" = 1000 ] || fail "stored points changed by a refused recompute: $(stored)"
+done
 echo "ok"
