@@ -62,6 +62,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace wavelo::gui {
@@ -133,6 +134,10 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
     restorePlacement();
     updateCommandStates();
     showPage(0);
+    auto* watch = new QTimer(this);
+    watch->setObjectName(QStringLiteral("tmrOtherWriters"));
+    connect(watch, &QTimer::timeout, this, &MainWindow::followOtherWriters);
+    watch->start(500);
     m_autoBackup = new AutoBackup(m_ctx, this);
     connect(m_autoBackup, &AutoBackup::finished, this, [this](const QString& m) { setStatusText(m); });
     m_ctx.afterRanking = [this] { m_autoBackup->afterRanking(); };
@@ -708,6 +713,19 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+void MainWindow::followOtherWriters() {
+    store::Database* db = m_ctx.meetOpen() ? m_ctx.store->meet().dbMeeting() : nullptr;
+    if (!db)
+        return;
+    if (db->noticeOtherWriters())
+        m_othersWrote = true;
+    // Behind a dialog the page waits: the dialog may be working on the rows it shows.
+    if (!m_othersWrote || QApplication::activeModalWidget())
+        return;
+    if (Page* p = currentPage(); !p || p->othersWrote())
+        m_othersWrote = false;
+}
+
 void MainWindow::savePlacement() {
     const QRect r = normalGeometry();
     app::WindowPlacement p{r.x(), r.y(), r.width(), r.height(), isMaximized() ? 2 : isMinimized() ? 1 : 0};
@@ -736,7 +754,7 @@ void MainWindow::restorePlacement() {
 
 void MainWindow::cmdNewMeeting() {
     showPage(0);
-    m_ctx.store->closeMeet();
+    m_ctx.store->forgetMeet();
     updateTitle();
     if (m_mainData)
         m_mainData->beginNewMeet();
@@ -744,7 +762,7 @@ void MainWindow::cmdNewMeeting() {
 
 void MainWindow::cmdCloseMeeting() {
     showPage(0);
-    m_ctx.store->closeMeet();
+    m_ctx.store->forgetMeet();
     updateTitle();
 }
 

@@ -62,6 +62,9 @@ public:
     void importLenexFile(const QString& path);
     void setStatusText(const QString& text);
     void openMeet(int number);
+    // Looks whether another program (the timing console, a script, a second desktop) committed to
+    // the open meet and lets the page shown follow it. A timer calls it twice a second.
+    void followOtherWriters();
     void updateCommandStates();
     void retranslate();
 
@@ -104,6 +107,7 @@ private:
     std::map<std::string, std::function<void()>> m_handlers;
     QString m_programTitle = QStringLiteral("Wavelo Meet");
     int m_langHandler = 0;
+    bool m_othersWrote = false; // seen, but the page could not show it yet
 };
 
 } // namespace wavelo::gui

@@ -14,6 +14,10 @@ public:
     virtual bool canLeave() { return true; }
     virtual void storeEdits() {}
     virtual void refreshPage() {}
+    // Another program wrote to the meet. The page shows it when nothing typed would be lost and
+    // returns true; false asks again on the next look. Pages that read afresh whenever they are
+    // used need nothing here.
+    virtual bool othersWrote() { return true; }
     // Where typing starts when the page is chosen (Ctrl+1 … Ctrl+4, the View menu).
     virtual void takeFocus() {}
     virtual QString helpTopic() const { return objectName(); }

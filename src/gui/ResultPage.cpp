@@ -347,6 +347,18 @@ void ResultPage::refreshPage() {
     loadHeat();
 }
 
+// A heat written by the timing console or another desk shows up here; lanes typed in and not yet
+// written are never overwritten, the page waits until they are.
+bool ResultPage::othersWrote() {
+    if (m_saving || !m_grid->changedRows().empty())
+        return false;
+    const int row = m_grid->focusRow();
+    refreshPage();
+    if (row >= 0 && row < m_grid->count() && m_grid->focusRow() != row)
+        m_grid->focusTime(row);
+    return true;
+}
+
 // ---- choosing the heat ----
 
 std::unique_ptr<meet::Results> ResultPage::results() {

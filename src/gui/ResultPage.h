@@ -44,6 +44,7 @@ public:
     bool canLeave() override;
     void storeEdits() override;
     void refreshPage() override;
+    bool othersWrote() override;
     void takeFocus() override;
 
     const meet::HeatRef& currentHeat() const { return m_heat; }

@@ -388,7 +388,9 @@ bool TimingWindow::activate(int mode) {
         m_ctx.prompter.setStatusText(text);
     };
     m_prompter = std::make_unique<Prompter>(this);
-    m_driver = chron::createDriver(*info, *m_console, *m_port, *m_prompter);
+    chron::TimingOptions lineOptions;
+    lineOptions.ports = chron::portOverrides(m_ctx.settings);
+    m_driver = chron::createDriver(*info, *m_console, *m_port, *m_prompter, lineOptions);
     if (!m_driver)
         return false;
     m_console->onRecord = [this](const chron::TLineRec& r) {

@@ -212,6 +212,45 @@ private Q_SLOTS:
         QVERIFY(boxes.texts.isEmpty());
     }
 
+    // The timing console or a script writes a heat while the page shows it: the page follows
+    // within a second, without being told, and never drops a lane typed and not yet written.
+    void heatWrittenByAnotherProgramAppears() {
+        BoxAnswerer boxes(this);
+        QVERIFY(page()->showHeat({1, 99, 2, 0}));
+        QVERIFY(grid()->row(rowOfLane(4)).time->text().isEmpty());
+        auto& mine = *m_env->ctx->store;
+        core::TVelIniFile otherSettings(m_env->path("other.ini").toStdString());
+        store::MeetStore other(mine.dataDir(), &otherSettings);
+        QVERIFY(other.startUp(mine.definitionsDir()).ok());
+        QVERIFY(other.openMeet(mine.openMeetNumber()).ok());
+        auto write = [&](int lane, int time) {
+            QVERIFY(other.meet()
+                        .dbMeeting()
+                        ->exec("UPDATE meldung SET Zeit = ?1 WHERE Nummer = 1 AND RecType = 99 AND Lauf = 2 AND "
+                               "Bahn = ?2",
+                               {{"", store::Value(time)}, {"", store::Value(lane)}})
+                        .ok());
+        };
+        write(4, 640000);
+        QTRY_COMPARE_WITH_TIMEOUT(grid()->row(rowOfLane(4)).time->text(), QStringLiteral("1:04.00"), 1500);
+
+        // Lane 5 typed, not yet written: the page waits rather than overwrite it.
+        grid()->focusTime(rowOfLane(5));
+        QTest::keyClicks(grid()->row(rowOfLane(5)).time, QStringLiteral("1:05.5"));
+        write(4, 641000);
+        QTest::qWait(1200);
+        QCOMPARE(grid()->row(rowOfLane(5)).time->text(), QStringLiteral("1:05.5"));
+        QCOMPARE(grid()->row(rowOfLane(4)).time->text(), QStringLiteral("1:04.00"));
+        QTest::keyClick(grid()->row(rowOfLane(5)).time, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(grid()->row(rowOfLane(4)).time->text(), QStringLiteral("1:04.10"), 1500);
+        QCOMPARE(grid()->row(rowOfLane(5)).time->text(), QStringLiteral("1:05.50"));
+        QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 2 AND Bahn = 5"), 655000);
+        QVERIFY(boxes.texts.isEmpty());
+        // The heat as the other tests expect it.
+        QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 0 WHERE Nummer = 1 AND Lauf = 2"));
+        page()->refreshPage();
+    }
+
     void unreadableTimeIsRefusedAndKept() {
         BoxAnswerer boxes(this);
         QVERIFY(page()->showHeat({1, 99, 1, 0}));

@@ -273,6 +273,8 @@ Outcome<std::unique_ptr<Database>> Database::open(const std::string& dir, const 
     // A new connection starts past every serial handed out so far: whoever remembered a serial of
     // an earlier connection to this or another file sees every table as changed.
     db->noteUnseenChange();
+    // The change watch's mark is taken now: whatever another program commits from here on is seen.
+    db->noticeOtherWriters();
     return db;
 }
 
@@ -454,6 +456,24 @@ const Database::ChangeCounter& Database::changeCounter(const std::string& table)
 void Database::noteUnseenChange() {
     m_unseen = ++s_changeSequence;
     ++m_serial;
+}
+
+bool Database::noticeOtherWriters() {
+    // Inside a transaction the file cannot change under us; the next look sees what came.
+    if (!m_db || m_depth > 0)
+        return false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    std::int64_t version = -1;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    const bool changed = m_otherWrites >= 0 && version >= 0 && version != m_otherWrites;
+    m_otherWrites = version;
+    if (changed)
+        noteUnseenChange();
+    return changed;
 }
 
 void Database::onRowChange(void* self, int, const char*, const char* table, long long) {

@@ -135,6 +135,10 @@ public:
     std::uint64_t tableSerial(const std::string& table) const { return tableSerial(changeCounter(table)); }
     // For changes made behind SQLite's row reports: every table counts as changed.
     void noteUnseenChange();
+    // The change watch for what other programs commit to the same file: true (and every table
+    // counts as changed, so cursors read again) when another connection wrote since the last look
+    // (the first mark is taken when the database opens). Cheap enough to call several times a second.
+    bool noticeOtherWriters();
 
     // A prepared statement kept by the connection for reuse (imports and rules run the same few
     // statements thousands of times; preparing is most of their cost). The lease resets the
@@ -197,6 +201,7 @@ private:
     std::string m_lastTable;
     ChangeCounter* m_lastCounter = nullptr;
     std::uint64_t m_unseen = 0;
+    std::int64_t m_otherWrites = -1; // PRAGMA data_version at the last look
     std::uint64_t m_rowsWritten = 0;
 };
 
