@@ -225,7 +225,7 @@ Status unpack(const OpenedArchive& a, const std::string& dir, const std::string&
         total += bytes->size();
         if (total > kTotalCap)
             return makeError(core::text("G37") + " (the backup unpacks to more than 4 GB)", file);
-        if (Status s = store::writeDurably(dir + "/" + name, *bytes); !s)
+        if (Status s = store::writeNewFile(dir + "/" + name, *bytes); !s)
             return s;
     }
     return {};

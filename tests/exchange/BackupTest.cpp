@@ -491,8 +491,8 @@ TEST_F(MeetSwapRecovery, ReplacingPutsTheStagedDirectoryInPlace) {
     {
         store::WorkDir staged(data(), "restore");
         ASSERT_TRUE(staged.valid());
-        ASSERT_TRUE(store::writeDurably(staged.filePath("meeting.ini"), "new").ok());
-        ASSERT_TRUE(store::writeDurably(staged.filePath("meeting.sqlite-wal"), "new").ok());
+        ASSERT_TRUE(store::writeNewFile(staged.filePath("meeting.ini"), "new").ok());
+        ASSERT_TRUE(store::writeNewFile(staged.filePath("meeting.sqlite-wal"), "new").ok());
         ASSERT_TRUE(store::replaceMeetDirectory(data(), data() + "/M0001", staged).ok());
     }
     EXPECT_EQ(meet(), "new/new");

@@ -160,7 +160,7 @@ WorkDir::~WorkDir() {
     ::close(m_fd);
 }
 
-Status writeDurably(const std::string& path, const std::string& bytes) {
+Status writeNewFile(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return makeError(sysError("cannot create the file"), path);
@@ -176,12 +176,10 @@ Status writeDurably(const std::string& path, const std::string& bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        const Error e = makeError(sysError("cannot write the file"), path);
-        ::close(fd);
-        return e;
-    }
-    ::close(fd);
+    // The disk starts on it now; whoever needs it durable syncs later without a long wait.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::close(fd) != 0)
+        return makeError(sysError("cannot write the file"), path);
     return {};
 }
 
@@ -189,6 +187,21 @@ Status replaceMeetDirectory(const std::string& dataDir, const std::string& targe
     if (!staged.valid())
         return makeError(staged.error(), target);
     giveUsualPermissions(staged.path());
+    // Everything staged reaches the disk before the renames that make it the meet. The files were
+    // written without waiting for the disk; their writes overlap, so syncing them now costs little
+    // more than the last one (a sync of the whole file system would wait for every other program's
+    // writes too).
+    for (const QString& name : QDir(q(staged.path())).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::string file = staged.filePath(name.toStdString());
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const Error e = makeError(sysError("the restored file could not be written to disk"), file);
+            if (fd >= 0)
+                ::close(fd);
+            return e;
+        }
+        ::close(fd);
+    }
     syncDir(staged.path());
     if (!exists(target)) {
         if (renameNoReplace(staged.path(), target) != 0)

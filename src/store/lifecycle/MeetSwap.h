@@ -33,6 +33,7 @@ public:
     bool valid() const { return m_fd >= 0; }
     const std::string& error() const { return m_error; }
     const std::string& path() const { return m_path; }
+    int fd() const { return m_fd; }
     std::string filePath(const std::string& name) const { return m_path + "/" + name; }
     // Keeps the directory (it now lives under another name); the lock is held until the end.
     void release() { m_keep = true; }
@@ -44,8 +45,9 @@ private:
     bool m_keep = false;
 };
 
-// Writes `bytes` into `path` (a new file) and makes it durable before returning.
-Status writeDurably(const std::string& path, const std::string& bytes);
+// Writes `bytes` into `path`, a new file (one that exists is an error, a link is not followed).
+// A directory of such files is made durable as a whole when it is put in place.
+Status writeNewFile(const std::string& path, const std::string& bytes);
 
 // Puts the finished directory `staged` in place of meet directory `target` (a path in `dataDir`)
 // and removes the old one; a missing target is simply created by one rename. On success `staged`
