@@ -174,6 +174,43 @@ TEST(DiplomLayout, BadLinesAreErrorsNamingFileAndLine) {
     }
 }
 
+// Items beyond what a certificate page can show are refused, naming the item's line; the limits
+// themselves are still read.
+TEST(DiplomLayout, ItemsBeyondTheLimitsAreRefusedNamingTheLine) {
+    const std::string head = "[HEADER]\ncbxTitle=x\n[OUTPUT]\ncount=999999\nt1=10;10;12;@NAME@\n";
+    const std::string longest(kDiplomMaxText, 'a');
+    std::string manyItems;
+    for (int i = 2; i <= kDiplomMaxItems + 1; ++i)
+        manyItems += "t" + std::to_string(i) + "=1;1;10;x\n";
+    struct Case {
+        std::string extra;
+        int line; // 0: accepted
+    } cases[] = {
+        {"t2=1;1;10;" + std::string(200000, 'a') + "\n", 6},
+        {"t2=1;1;10;" + longest + "a\n", 6},
+        {"t2=1;1;10;" + longest + "\n", 0},
+        {"t2=1;1;10;x;@FONT" + std::string(kDiplomMaxText + 1, 'f') + "\n", 6},
+        {"t2=-5001;1;10;x\n", 6},
+        {"t2=1;5001;10;x\n", 6},
+        {"t2=5000;-5000;10;x\n", 0},
+        {"t2=1;1;1001;x\n", 6},
+        {"t2=1;1;1000;x\n", 0},
+        {"t2=1;1;10;x\nt3=1;1;10;y\nt4=1;1;99999;z\n", 8},
+        {manyItems, 4 + kDiplomMaxItems + 1}, // the item past the limit
+    };
+    for (const auto& c : cases) {
+        auto l = parseDiplomLayout(head + c.extra, "big.dip");
+        if (c.line == 0) {
+            EXPECT_TRUE(l.ok()) << c.extra.substr(0, 40);
+            continue;
+        }
+        ASSERT_FALSE(l.ok()) << c.extra.substr(0, 40);
+        EXPECT_NE(l.error().text().find("big.dip, line " + std::to_string(c.line) + ":"), std::string::npos)
+            << l.error().text().substr(0, 300);
+        EXPECT_LT(l.error().text().size(), 500u);
+    }
+}
+
 TEST(DiplomLayout, SavesWithoutSemicolonsAndLeavesGapsForEmptyItems) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("x.dip").toStdString();

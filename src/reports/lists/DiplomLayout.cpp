@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -36,6 +37,7 @@ struct RawIni {
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> values;
+        std::vector<int> lines; // of each value, from 1
     };
     std::vector<Section> sections;
     const Section* find(const std::string& name) const {
@@ -70,6 +72,7 @@ std::optional<std::pair<int, std::string>> parseIni(const std::string& text, Raw
             return std::make_pair(i + 1, line.left(60).toStdString());
         out.sections.back().values.emplace_back(line.left(eq).trimmed().toStdString(),
                                                 line.mid(eq + 1).trimmed().toStdString());
+        out.sections.back().lines.push_back(i + 1);
     }
     return std::nullopt;
 }
@@ -176,18 +179,31 @@ Outcome<DiplomLayout> parseDiplomLayout(const std::string& text, const std::stri
     if (!count || *count < 0)
         return makeError(core::textFmt("M413", name, 0, "count=" + countText), name);
     // Only the keys that are there are read: a huge count costs nothing.
-    std::map<int, std::string> keyed;
+    std::map<int, std::pair<std::string, int>> keyed;
     if (output)
-        for (const auto& [k, v] : output->values) {
+        for (size_t i = 0; i < output->values.size(); ++i) {
+            const auto& [k, v] = output->values[i];
             const std::string key = lower(k);
             if (key.size() > 1 && key[0] == 't')
                 if (const auto n = number(key.substr(1)); n && *n >= 1 && *n <= *count && !keyed.count(*n))
-                    keyed[*n] = v;
+                    keyed[*n] = {v, output->lines[i]};
         }
-    for (const auto& [n, v] : keyed) {
-        DiplomItem it = parseItem(v);
-        if (!it.text.empty())
-            layout.items.push_back(std::move(it));
+    // A certificate is one page of short texts: an item far beyond that is a broken or hostile file,
+    // and laying it out would keep the printer busy for minutes.
+    const auto beyond = [&](int line) {
+        return makeError(core::textFmt("M427", kDiplomMaxText, kDiplomMaxItems, kDiplomMaxPosition, kDiplomMaxSize),
+                         name + ", line " + std::to_string(line));
+    };
+    for (const auto& [n, entry] : keyed) {
+        DiplomItem it = parseItem(entry.first);
+        if (it.text.empty())
+            continue;
+        if (QString::fromStdString(it.text).size() > kDiplomMaxText || it.font.size() > kDiplomMaxText ||
+            std::abs(static_cast<long long>(it.x)) > kDiplomMaxPosition ||
+            std::abs(static_cast<long long>(it.y)) > kDiplomMaxPosition || it.size > kDiplomMaxSize ||
+            static_cast<int>(layout.items.size()) >= kDiplomMaxItems)
+            return beyond(entry.second);
+        layout.items.push_back(std::move(it));
     }
     for (auto& it : layout.items)
         if (it.font == layout.stdFont)

@@ -13,6 +13,13 @@
 
 namespace wavelo::reports {
 
+// What a layout may hold: a page of short texts. Beyond these the reader refuses the file, naming
+// the line.
+inline constexpr int kDiplomMaxText = 1000;     // characters of an item's text (and font name)
+inline constexpr int kDiplomMaxItems = 500;     // items of a layout
+inline constexpr int kDiplomMaxPosition = 5000; // mm, either way from the page's corner
+inline constexpr int kDiplomMaxSize = 1000;     // points
+
 struct DiplomItem {
     int x = 0, y = 0; // mm from the left and top page edge
     int size = 10;    // points
@@ -41,7 +48,8 @@ std::string diplomItemListText(const DiplomItem& item);
 
 // Reads a layout. `name` names the file in messages. Lines that are neither a section, a key=value
 // line, a comment nor empty, and a "count" that is not a number are errors naming the line; items
-// with an empty text are dropped, missing item keys are skipped.
+// with an empty text are dropped, missing item keys are skipped. An item beyond the limits above is
+// an error naming its line.
 Outcome<DiplomLayout> parseDiplomLayout(const std::string& text, const std::string& name);
 Outcome<DiplomLayout> loadDiplomLayout(const std::string& path);
 // The file text: HEADER (title, standard font, other keys of `keep`), OUTPUT (count and the items
