@@ -52,9 +52,9 @@ int chosenMeet(const Context& ctx, const Data& d) {
 }
 
 int failed(const Error& e) {
-    throw CliError(e.message == "cancelled" || e.message == "the file already there was left unchanged" ? ExitRefused
-                                                                                                        : ExitBadInput,
-                   e.text());
+    const bool refused =
+        e.message == "cancelled" || e.message == "the file already there was left unchanged" || e.message == kMeetInUse;
+    throw CliError(refused ? ExitRefused : ExitBadInput, e.text());
 }
 
 void report(Context& ctx, const BackupReport& r) {

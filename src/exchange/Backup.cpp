@@ -415,6 +415,8 @@ Outcome<int> restoreMeet(store::MeetStore& store, const std::string& file, Resto
         QDir(q(dataDir)).rmdir(q(store::meetDirectoryName(number)));
     if (store.openMeetNumber() == number)
         store.closeMeet();
+    if (overwrite && store::meetDatabaseInUse(target))
+        return makeError(kMeetInUse, target);
     // The whole directory is replaced at once: database, its log files and meeting.ini are always
     // the old meet's or the new one's together.
     if (Status s = store::replaceMeetDirectory(dataDir, target, staged); !s)

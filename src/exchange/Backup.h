@@ -72,6 +72,9 @@ Outcome<BackupReport> backupBase(store::MeetStore& store, const std::string& fil
 Outcome<BackupInfo> readBackupInfo(const std::string& file);
 
 enum class RestoreAs { Ask, NewMeet, Overwrite };
+// The message of a restore refused because another program has the meet open: it would go on
+// writing into the replaced meet's files and lose every change without knowing it.
+inline constexpr const char* kMeetInUse = "the meet is open in another program; close it there first";
 // Restores a meet archive: into its DirectoryID, or a new number; an existing meet there is
 // replaced only by the M127 choice (or `as`). The open meet is closed when it is the one replaced.
 // Returns the number of the restored meet. `progress` is called per file unpacked; cancelling there

@@ -51,6 +51,21 @@ for delay in 0.02 0.05 0.1 0.15 0.2 0.3; do
     fresh --meet 1 meet check >/dev/null || fail "meet not sound after kill -9 at $delay s"
     [ "$(fresh --meet 1 sql "SELECT count(*) FROM meldung" | tail -n 1)" = 16 ] || fail "entries lost at $delay s"
 done
+# Another program has the meet open: replacing its files under it would lose what it writes next.
+# (Opened once by this program first, the database is in WAL mode, as any meet in use is.)
+fresh --meet 1 meet show >/dev/null || fail "meet show"
+python3 -c "import sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1]); c.execute('SELECT count(*) FROM meldung').fetchall(); time.sleep(30)" \
+    "$T/fresh/M0001/meeting.sqlite" &
+HOLDER=$!
+sleep 0.5
+fresh restore meet "$T/meet.zip" --overwrite >/dev/null 2>"$T/err"
+rc=$?
+kill "$HOLDER" 2>/dev/null
+wait "$HOLDER" 2>/dev/null
+[ $rc -eq 3 ] || fail "restore over a meet open elsewhere: exit $rc: $(cat "$T/err")"
+grep -q "open in another program" "$T/err" || fail "the refusal says why: $(cat "$T/err")"
+fresh restore meet "$T/meet.zip" --overwrite >/dev/null || fail "restore once the other program is gone"
 for d in "$T"/fresh/M*; do
     [ -f "$d/meeting.ini" ] || fail "a meet directory without meeting.ini: $d"
 done

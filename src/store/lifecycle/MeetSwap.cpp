@@ -13,6 +13,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace wavelo::store {
@@ -181,6 +182,30 @@ Status writeNewFile(const std::string& path, const std::string& bytes) {
     if (::close(fd) != 0)
         return makeError(sysError("cannot write the file"), path);
     return {};
+}
+
+bool meetDatabaseInUse(const std::string& meetDir) {
+    struct stat st;
+    const std::string shm = meetDir + "/meeting.sqlite-shm";
+    if (::stat(shm.c_str(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    // "1: POSIX  ADVISORY  READ 1234 08:02:131 128 128": the "dead man switch" byte every open
+    // connection holds (offset 128 of the -shm file).
+    const QByteArray device = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                              QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                              QByteArray::number(static_cast<qulonglong>(st.st_ino));
+    const QByteArray me = QByteArray::number(::getpid());
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // An OFD lock shows pid -1: it may be this program's, which holds none on a meet it closed.
+        if (f.size() >= 8 && f[5] == device && f[6].toLongLong() <= 128 &&
+            (f[7] == "EOF" || f[7].toLongLong() >= 128) && f[4] != me)
+            return true;
+    }
+    return false;
 }
 
 Status replaceMeetDirectory(const std::string& dataDir, const std::string& target, WorkDir& staged) {

@@ -49,6 +49,11 @@ private:
 // A directory of such files is made durable as a whole when it is put in place.
 Status writeNewFile(const std::string& path, const std::string& bytes);
 
+// Whether a program other than this one has the meet's database open: SQLite holds a shared lock
+// on a byte of the "-shm" file of a database in WAL mode for as long as a connection is open. Read
+// from the kernel's lock table, so that no descriptor of this program touches the file's locks.
+bool meetDatabaseInUse(const std::string& meetDir);
+
 // Puts the finished directory `staged` in place of meet directory `target` (a path in `dataDir`)
 // and removes the old one; a missing target is simply created by one rename. On success `staged`
 // is released. An interruption leaves the old meet or the new one: the next start (below) finishes
