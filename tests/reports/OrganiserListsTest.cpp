@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -305,6 +306,26 @@ TEST_F(OrganiserListsTest, HtmlFilePerEventWithAnIndex) {
     EXPECT_NE(failed.error().text().find(core::text("G78")), std::string::npos) << failed.error().text();
     EXPECT_TRUE(QFile::exists(dir.filePath("event_00001.htm")));
     EXPECT_FALSE(writeHtmlPerEvent(store(), "77", dir.path().toStdString(), "", "x", setup).ok());
+
+    // Links planted under the page and index names are replaced; what they point to stays as it was.
+    QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath("precious");
+    {
+        QFile f(precious);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    QFile::remove(dir.filePath("event_00001.htm"));
+    QDir(dir.path()).rmdir("index.htm");
+    ASSERT_TRUE(QFile::link(precious, dir.filePath("event_00001.htm")));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("created"), dir.filePath("index.htm")));
+    ASSERT_TRUE(writeHtmlPerEvent(store(), "1", dir.path().toStdString(), "index.htm", "Start list", setup).ok());
+    EXPECT_EQ(read("event_00001.htm").contains("Swimmer1"), true);
+    EXPECT_FALSE(QFileInfo(dir.filePath("event_00001.htm")).isSymLink());
+    QFile kept(precious);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+    EXPECT_FALSE(QFile::exists(elsewhere.filePath("created")));
 }
 
 } // namespace

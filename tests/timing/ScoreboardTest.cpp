@@ -376,6 +376,30 @@ TEST_F(AresTest, NineFilesWithTheirFixedRows) {
     EXPECT_FALSE(QFile::exists(dir() + "/lstrec.txt"));
 }
 
+// A link planted in the folder under a list's name is replaced, never written through.
+TEST_F(AresTest, PlantedLinksLeadNowhere) {
+    QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath("precious");
+    {
+        QFile f(precious);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    ASSERT_TRUE(QDir().mkpath(dir()));
+    ASSERT_TRUE(QFile::link(precious, dir() + "/lstconc.txt"));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("created"), dir() + "/lststart.txt"));
+    YesPrompter ask;
+    AresOptions o;
+    o.directory = dir().toStdString();
+    auto r = writeAresFiles(store(), o, ask);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_GT(fileLines(dir() + "/lstconc.txt").size(), 1u);
+    QFile kept(precious);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+    EXPECT_FALSE(QFile::exists(elsewhere.filePath("created")));
+}
+
 TEST_F(AresTest, CodedNumbersAndWindows1252) {
     exec("UPDATE schwimmer SET Name = 'Jürgens' WHERE \"SW-ID\" = 1");
     YesPrompter ask;

@@ -64,7 +64,7 @@ std::optional<std::pair<int, std::string>> parseIni(const std::string& text, Raw
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
         if (line.startsWith('[') && line.endsWith(']') && line.size() > 2) {
-            out.sections.push_back({line.mid(1, line.size() - 2).trimmed().toStdString(), {}});
+            out.sections.push_back({line.mid(1, line.size() - 2).trimmed().toStdString(), {}, {}});
             continue;
         }
         const qsizetype eq = line.indexOf('=');
