@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -87,14 +88,27 @@ Status checkProgress(const BackupOptions& o, const std::string& name, std::int64
     return {};
 }
 
+// Where a database copy is made. It holds the swimmers: it stays in the data directory, where one
+// that a killed program leaves goes at the next start; when the data directory cannot be written
+// (a backup disc), beside the archive being written.
+std::unique_ptr<store::WorkDir> copyPlace(const std::string& dataDir, const std::string& archive) {
+    auto w = std::make_unique<store::WorkDir>(dataDir, "backup");
+    if (!w->valid())
+        if (auto beside =
+                std::make_unique<store::WorkDir>(QFileInfo(q(archive)).absolutePath().toStdString(), "backup");
+            beside->valid())
+            return beside;
+    return w;
+}
+
 // The archive of a meet directory, its database as a consistent copy.
-Outcome<std::string> meetArchive(const std::string& dataDir, int number, const BackupOptions& o, int* files) {
+Outcome<std::string> meetArchive(const std::string& dataDir, int number, const BackupOptions& o, int* files,
+                                 const std::string& archive) {
     const std::string dir = store::meetDirectoryPath(dataDir, number);
     if (!store::isMeetDirectory(dataDir, store::meetDirectoryName(number)))
         return makeError("no meet in this directory", dir);
-    // The copy holds the swimmers: it stays in the data directory, and one that a killed program
-    // leaves there goes at the next start.
-    store::WorkDir tmp(dataDir, "backup");
+    const auto place = copyPlace(dataDir, archive);
+    const store::WorkDir& tmp = *place;
     if (!tmp.valid())
         return makeError(tmp.error(), dataDir);
     std::vector<std::pair<std::string, std::string>> entries;
@@ -314,7 +328,7 @@ Outcome<BackupReport> backupMeet(store::MeetStore& store, int number, const std:
     if (!target)
         return target.error();
     int files = 0;
-    auto bytes = meetArchive(store.dataDir(), number, options, &files);
+    auto bytes = meetArchive(store.dataDir(), number, options, &files, *target);
     if (!bytes)
         return bytes.error();
     BackupReport r{*target, files, static_cast<std::int64_t>(bytes->size())};
@@ -328,7 +342,8 @@ Outcome<BackupReport> backupBase(store::MeetStore& store, const std::string& fil
     auto target = targetFile(file, ask);
     if (!target)
         return target.error();
-    store::WorkDir tmp(store.dataDir(), "backup");
+    const auto place = copyPlace(store.dataDir(), *target);
+    const store::WorkDir& tmp = *place;
     if (!tmp.valid())
         return makeError(tmp.error(), store.dataDir());
     const std::string copy = tmp.filePath(store::kBaseDbFile);
@@ -503,7 +518,7 @@ Outcome<AutoBackup> writeAutoBackup(const std::string& dataDir, int number, cons
     BackupOptions o;
     o.programVersion = programVersion;
     int files = 0;
-    auto bytes = meetArchive(dataDir, number, o, &files);
+    auto bytes = meetArchive(dataDir, number, o, &files, dir.toStdString() + "/archive.zip");
     if (!bytes)
         return bytes.error();
     AutoBackup b;
