@@ -206,14 +206,19 @@ int publish(Args& args, Context& ctx) {
         std::this_thread::sleep_for(std::chrono::milliseconds(interval));
         const MeetFiles now = meetFiles(s->dataDir, meet);
         if (now != seenFiles) {
-            // Restored or edited elsewhere: this connection and the main data read at opening
-            // still show the old meet. Open it again (once its files are all back in place).
+            // The connection and the main data read at opening still show the meet as it was.
+            // A new database file (a restore) needs the meet opened again, once its files are all
+            // back in place; an edited meeting.ini only needs the main data read again.
             if (!store::isMeetDirectory(s->dataDir, store::meetDirectoryName(meet)) || now.database.ino == 0)
                 continue;
             site.reset();
-            s->store->closeMeet();
-            if (auto opened = s->store->openMeet(meet); !opened)
-                throw CliError(ExitBadInput, opened.error().text());
+            if (now.database != seenFiles.database) {
+                s->store->closeMeet();
+                if (auto opened = s->store->openMeet(meet); !opened)
+                    throw CliError(ExitBadInput, opened.error().text());
+            } else if (auto* ini = s->store->meetingIni()) {
+                s->store->mainData() = store::MainData::load(*ini, s->settings.get());
+            }
             seenFiles = meetFiles(s->dataDir, meet);
             site = std::make_unique<reports::LiveSite>(*s->store, o);
             run();

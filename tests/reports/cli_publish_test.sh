@@ -85,8 +85,11 @@ cli publish --out "$T/planted" >"$T/planted.log" 2>&1 || { cat "$T/planted.log" 
 [ -L "$T/planted/index.html" ] && fail "index.html is still the planted link"
 grep -q "<html" "$T/planted/index.html" || fail "index.html was not written"
 
-# A restore replaces the meet under a running watcher: the site takes the restored meet's name.
-cli backup meet --out "$T/meet.zip" >/dev/null 2>&1 || fail "backup meet"
+# The meet replaced under a running watcher (a copy moved into place, as a restore by hand does;
+# the restore command itself refuses while the watcher has the meet open): the site takes the
+# replacing meet's name.
+cli meet set "edtBez=Name Of The Copy" >/dev/null 2>&1 || fail "meet set"
+cp -a "$T/out/data/M0001" "$T/copy" || fail "copy of the meet"
 cli meet set "edtBez=Name Before Restore" >/dev/null 2>&1 || fail "meet set"
 cli publish --out "$T/site2" --watch --interval 100 --for 60 >"$T/watch2.log" 2>&1 &
 WATCH=$!
@@ -95,15 +98,20 @@ for _ in $(seq 1 200); do
     sleep 0.1
 done
 grep -q "Name Before Restore" "$T/site2/index.html" || fail "the watcher did not publish the meet's name"
-cli restore meet "$T/meet.zip" --overwrite >"$T/restore.log" 2>&1 || { cat "$T/restore.log" >&2; fail "restore"; }
-restored=$(cli meet show | awk -F'\t' '$1 == "edtBez" {print $2}')
-[ -n "$restored" ] && [ "$restored" != "Name Before Restore" ] || fail "the restored meet has no other name: $restored"
+mv "$T/out/data/M0001" "$T/replaced" && mv "$T/copy" "$T/out/data/M0001" || fail "meet replaced by hand"
 for _ in $(seq 1 50); do
-    grep -q "$restored" "$T/site2/index.html" && break
+    grep -q "Name Of The Copy" "$T/site2/index.html" && break
     sleep 0.1
 done
-grep -q "$restored" "$T/site2/index.html" || fail "after the restore the site still shows the old name"
-grep -q "Name Before Restore" "$T/site2/meet.json" && fail "meet.json still names the meet as before the restore"
+grep -q "Name Of The Copy" "$T/site2/index.html" || fail "after the replacement the site still shows the old name"
+grep -q "Name Before Restore" "$T/site2/meet.json" && fail "meet.json still names the meet as it was before"
+# An edit of the main data by another program shows too.
+cli meet set "edtBez=Edited While Watching" >/dev/null 2>&1 || fail "meet set while watching"
+for _ in $(seq 1 50); do
+    grep -q "Edited While Watching" "$T/site2/index.html" && break
+    sleep 0.1
+done
+grep -q "Edited While Watching" "$T/site2/index.html" || fail "the edited name did not reach the site"
 kill "$WATCH" && wait "$WATCH" 2>/dev/null
 WATCH=
 
