@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -181,6 +182,13 @@ TEST_F(HtmlResultTest, BadSelectionOrFolderWritesNothing) {
     auto r = writeHtmlResults(store(), {}, (m_out.path() + "/file/sub").toStdString());
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().text().find("file/sub"), std::string::npos) << r.error().text();
+
+    // A link planted under the page's name is replaced; the file it points to stays as it was.
+    ASSERT_TRUE(QDir().mkpath(dir()));
+    ASSERT_TRUE(QFile::link(m_out.filePath("file"), dir() + "/event_00001.htm"));
+    ASSERT_TRUE(write("1").ok());
+    EXPECT_EQ(QFileInfo(m_out.filePath("file")).size(), 0);
+    EXPECT_FALSE(QFileInfo(dir() + "/event_00001.htm").isSymLink());
 }
 
 TEST_F(HtmlResultTest, PublicationOrderIndexesByGenderAndStroke) {

@@ -1,5 +1,6 @@
 #include "reports/lists/HtmlResultList.h"
 
+#include "core/settings/SafeFile.h"
 #include "core/values/Nations.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -495,19 +495,6 @@ std::string trimLines(const std::string& page) {
     return out;
 }
 
-Status writeWhole(const QString& path, const std::string& content) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return makeError(f.errorString().toStdString(), path.toStdString());
-    if (f.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()) ||
-        !f.commit()) {
-        const std::string err = f.errorString().toStdString();
-        f.cancelWriting();
-        return makeError(err.empty() ? "the file could not be written completely" : err, path.toStdString());
-    }
-    return {};
-}
-
 } // namespace
 
 Outcome<HtmlResultSummary> writeHtmlResults(store::MeetStore& store, const HtmlResultOptions& options,
@@ -601,7 +588,8 @@ Outcome<HtmlResultSummary> writeHtmlResults(store::MeetStore& store, const HtmlR
     sum.directory = directory;
     for (const auto& [name, content] : pages) {
         const QString path = QDir(dir).filePath(q(name));
-        if (auto st = writeWhole(path, content); !st)
+        // Inside the folder only: a link planted under a page's name is replaced, not followed.
+        if (auto st = core::writeFileInFolder(directory, name, content); !st)
             return st.error();
         if (name == "index.htm")
             sum.indexFile = path.toStdString();
