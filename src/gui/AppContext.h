@@ -4,6 +4,7 @@
 
 #include "app/ProgramSettings.h"
 #include "gui/QtPrompter.h"
+#include "store/lifecycle/MeetClaim.h"
 #include "store/lifecycle/MeetStore.h"
 
 #include <functional>
@@ -22,6 +23,8 @@ struct AppContext {
 
     core::TVelIniFile& settings;
     std::unique_ptr<store::MeetStore> store;
+    // This desktop's hold on the open meet; none while it is open read-only.
+    std::unique_ptr<store::MeetClaim> claim;
     QtPrompter prompter;
     // The scoreboard servers, owned by the main window (none in windows tested alone).
     timing::ScoreboardService* scoreboard = nullptr;

@@ -5,6 +5,7 @@
 #include "chron/Clock.h"
 #include "core/values/Dates.h"
 #include "core/values/Labels.h"
+#include "core/values/Texts.h"
 #include "gui/AccreditationDialogs.h"
 #include "gui/AppContext.h"
 #include "gui/BackupCommands.h"
@@ -115,6 +116,10 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
         openMeet(n);
     });
     connect(m_mainData, &MainDataPage::meetSaved, this, [this] {
+        // A meet made here is this desktop's from the start.
+        if (const int n = m_ctx.store->openMeetNumber();
+            n > 0 && !m_ctx.store->readOnly() && (!m_ctx.claim || m_ctx.claim->meet() != n))
+            m_ctx.claim = store::MeetClaim::take(m_ctx.store->dataDir(), n);
         updateTitle();
         updateCommandStates();
     });
@@ -603,9 +608,24 @@ void MainWindow::cmdOpenMeeting() {
 }
 
 void MainWindow::openMeet(int number) {
+    // A second desktop on the same meet would undo the first one's work unseen: it is told, and
+    // may look at the meet read-only.
+    std::unique_ptr<store::MeetClaim> claim;
+    const bool held = m_ctx.claim && m_ctx.claim->meet() == number;
+    bool readOnly = false;
+    if (!held && number > 0 && store::isMeetDirectory(m_ctx.store->dataDir(), store::meetDirectoryName(number))) {
+        claim = store::MeetClaim::take(m_ctx.store->dataDir(), number);
+        if (!claim) {
+            if (!m_ctx.prompter.askYesNo(core::textFmt("M428", number)))
+                return;
+            readOnly = true;
+        }
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto r = m_ctx.store->openMeet(number);
+    auto r = m_ctx.store->openMeet(number, readOnly);
     QApplication::restoreOverrideCursor();
+    if (!held)
+        m_ctx.claim = r ? std::move(claim) : nullptr;
     setStatusText({});
     if (!r)
         m_ctx.prompter.showNotice(r.error().text(), true);
@@ -676,6 +696,8 @@ void MainWindow::updateTitle() {
             poolText += (poolText.isEmpty() ? QString() : QStringLiteral(" ")) + q(md.poolName());
         if (!poolText.isEmpty())
             parts << poolText;
+        if (m_ctx.store->readOnly())
+            parts << q(core::text("M429"));
         m_meetLabel->setText(parts.join(QStringLiteral("  ·  ")));
         m_meetLabel->setToolTip(q(store::meetDirectoryPath(m_ctx.store->dataDir(), n)));
     } else {
@@ -710,6 +732,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     m_ctx.settings.writeBool("Zeitmessanlage", "Activated", mode == chron::ModeHeat || mode == chron::ModeSplit);
     savePlacement();
     m_ctx.store->closeMeet();
+    m_ctx.claim.reset();
     e->accept();
 }
 
@@ -717,8 +740,13 @@ void MainWindow::followOtherWriters() {
     store::Database* db = m_ctx.meetOpen() ? m_ctx.store->meet().dbMeeting() : nullptr;
     if (!db)
         return;
-    if (db->noticeOtherWriters())
+    // This program's timing console and windows write through the same connection: their heats
+    // count as well (the page's own writes too, which costs one harmless reload).
+    const bool others = db->noticeOtherWriters();
+    const std::uint64_t results = db->tableSerial("meldung") + db->tableSerial("resultate");
+    if (others || results != m_seenResults)
         m_othersWrote = true;
+    m_seenResults = results;
     // Behind a dialog the page waits: the dialog may be working on the rows it shows.
     if (!m_othersWrote || QApplication::activeModalWidget())
         return;
@@ -755,6 +783,7 @@ void MainWindow::restorePlacement() {
 void MainWindow::cmdNewMeeting() {
     showPage(0);
     m_ctx.store->forgetMeet();
+    m_ctx.claim.reset();
     updateTitle();
     if (m_mainData)
         m_mainData->beginNewMeet();
@@ -763,6 +792,7 @@ void MainWindow::cmdNewMeeting() {
 void MainWindow::cmdCloseMeeting() {
     showPage(0);
     m_ctx.store->forgetMeet();
+    m_ctx.claim.reset();
     updateTitle();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,7 +109,8 @@ private:
     std::map<std::string, std::function<void()>> m_handlers;
     QString m_programTitle = QStringLiteral("Wavelo Meet");
     int m_langHandler = 0;
-    bool m_othersWrote = false; // seen, but the page could not show it yet
+    bool m_othersWrote = false;      // seen, but the page could not show it yet
+    std::uint64_t m_seenResults = 0; // this connection's entry and result writes at the last look
 };
 
 } // namespace wavelo::gui

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -238,6 +239,49 @@ private Q_SLOTS:
         QVERIFY(QDir(path("data/M0002")).removeRecursively());
         page->refreshPage();
         QCOMPARE(page->meetList()->count(), 1);
+    }
+
+    // Two desktops editing one meet would undo each other's work: the second is told and may look
+    // at the meet read-only; nothing it does reaches the meet's files.
+    void secondDesktopOnAMeetOpensItReadOnly() {
+        m_ctx->store->closeMeet();
+        m_ctx->claim.reset();
+        auto other = store::MeetClaim::take(m_ctx->store->dataDir(), 1);
+        QVERIFY(other);
+        MainWindow w(*m_ctx);
+        w.show();
+        QString asked;
+        onModal<QMessageBox>(this, [&asked](QMessageBox* box) {
+            asked = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        w.openMeet(1);
+        QCOMPARE(m_ctx->store->openMeetNumber(), -1);
+        QVERIFY2(asked.contains(QStringLiteral("1")), qPrintable(asked));
+
+        onModal<QMessageBox>(this, [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        w.openMeet(1);
+        QCOMPARE(m_ctx->store->openMeetNumber(), 1);
+        QVERIFY(m_ctx->store->readOnly());
+        QVERIFY(w.findChild<QLabel*>(QStringLiteral("lblMeetNumber"))->text().contains(QStringLiteral("schreibgesch")));
+        const QByteArray ini = [&] {
+            QFile f(path("data/M0001/meeting.ini"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        store::MainData d = m_ctx->store->mainData();
+        QVERIFY(d.set("edtOrt", "Biel").ok());
+        QVERIFY(!m_ctx->store->saveMainData(d).ok());
+        QVERIFY(!m_ctx->store->meet().dbMeeting()->exec("UPDATE abschnitte SET Nummer = Nummer").ok());
+        QFile f(path("data/M0001/meeting.ini"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), ini);
+
+        // Once the other desktop lets go, opening it again edits it.
+        other.reset();
+        w.openMeet(1);
+        QVERIFY(!m_ctx->store->readOnly());
+        QVERIFY(m_ctx->claim);
+        QVERIFY(!store::MeetClaim::take(m_ctx->store->dataDir(), 1));
     }
 
     void invalidNationKeepsThePage() {

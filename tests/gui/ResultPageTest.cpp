@@ -246,6 +246,9 @@ private Q_SLOTS:
         QCOMPARE(grid()->row(rowOfLane(5)).time->text(), QStringLiteral("1:05.50"));
         QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 1 AND Lauf = 2 AND Bahn = 5"), 655000);
         QVERIFY(boxes.texts.isEmpty());
+        // The desktop's own timing console writes through this program's connection: shown too.
+        QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 642000 WHERE Nummer = 1 AND Lauf = 2 AND Bahn = 4"));
+        QTRY_COMPARE_WITH_TIMEOUT(grid()->row(rowOfLane(4)).time->text(), QStringLiteral("1:04.20"), 1500);
         // The heat as the other tests expect it.
         QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 0 WHERE Nummer = 1 AND Lauf = 2"));
         page()->refreshPage();

@@ -66,9 +66,9 @@ Status DmoMeet::openTable(const std::string& component, const std::string& table
     return slot->openChecked(schema::meetDefinition(table), index);
 }
 
-Status DmoMeet::open(const std::string& meetDir) {
+Status DmoMeet::open(const std::string& meetDir, bool readOnly) {
     close();
-    auto db = Database::open(meetDir, kMeetDbFile);
+    auto db = Database::open(meetDir, kMeetDbFile, readOnly ? Database::Mode::ReadOnly : Database::Mode::ReadWrite);
     if (!db)
         return db.error();
     m_db = std::move(*db);

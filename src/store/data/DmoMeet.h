@@ -27,7 +27,8 @@ public:
 
     // Opens `meetDir/meeting.sqlite`; every meet table is opened with structure check. The tables
     // used only by some meets (vmteam, acZone, acType) are opened when present.
-    Status open(const std::string& meetDir);
+    // Read-only: nothing can be written through this connection (another desktop edits the meet).
+    Status open(const std::string& meetDir, bool readOnly = false);
     // Creates (or checks) and opens one of the tables used only by some meets.
     Status openOptional(std::string_view table);
     void close();

@@ -311,12 +311,16 @@ Status MeetStore::swimmerFix(Database& db, const std::string& progress) {
     return tx.commit();
 }
 
-Outcome<int> MeetStore::openMeet(int n) {
-    if (n != -1 && n == m_open)
+bool MeetStore::readOnly() const { return m_meet->dbMeeting() && m_meet->dbMeeting()->readOnly(); }
+
+Outcome<int> MeetStore::openMeet(int n, bool readOnly) {
+    if (n != -1 && n == m_open && readOnly == this->readOnly())
         return n;
     closeMeet();
     if (n == -1)
         n = firstFreeMeetNumber(m_dataDir);
+    if (readOnly && !isMeetDirectory(m_dataDir, meetDirectoryName(n)))
+        return makeError("no meet " + std::to_string(n), meetDirectoryPath(m_dataDir, n));
     if (n < 1 || n > 9999)
         return makeError("meet numbers run from 1 to 9999", std::to_string(n));
     const std::string dir = meetDirectoryPath(m_dataDir, n);
@@ -326,7 +330,7 @@ Outcome<int> MeetStore::openMeet(int n) {
     m_ini = std::make_unique<core::TVelIniFile>(QDir(q(dir)).filePath(kIni).toStdString());
     if (m_ini->loadError())
         return *m_ini->loadError();
-    if (!QFileInfo::exists(QDir(q(dir)).filePath(kIni)))
+    if (!readOnly && !QFileInfo::exists(QDir(q(dir)).filePath(kIni)))
         if (auto st = m_ini->writeString("Grunddaten", "AppVersion", kDataVersion); !st)
             return st.error();
     // A database kept aside as damaged is never silently replaced by a new, empty one.
@@ -336,7 +340,7 @@ Outcome<int> MeetStore::openMeet(int n) {
             return makeError(damagedAdvice(n, dir, kept), dbPath);
     Status opened;
     try {
-        opened = m_meet->open(dir);
+        opened = m_meet->open(dir, readOnly);
     } catch (const EngineFailure& e) {
         // Opening reads every table; a damaged one ends here rather than deep in a caller.
         m_meet->close();
@@ -484,6 +488,8 @@ Status MeetStore::saveMainData(const MainData& data, const std::function<bool(co
     if (m_open < 0)
         if (auto r = openMeet(-1); !r)
             return r.error();
+    if (readOnly())
+        return makeError("the meet is open read-only; nothing is saved", meetDirectoryPath(m_dataDir, m_open));
     Database& db = *m_meet->dbMeeting();
     const QDate oldDate = m_main.ageDate();
     const QDate newDate = data.ageDate();

@@ -84,8 +84,11 @@ public:
 
     // n = -1 creates a meet with the first free number. Returns the open meet's number. A table
     // that fails to open leaves that table closed; the meet counts as open all the same.
-    // An opened meet becomes the program settings' last meet (`Meeting`/`LastMT-ID`).
-    Outcome<int> openMeet(int n);
+    // An opened meet becomes the program settings' last meet (`Meeting`/`LastMT-ID`). `readOnly`
+    // opens an existing meet for looking only: its database and its settings are never written.
+    Outcome<int> openMeet(int n, bool readOnly = false);
+    // The open meet was opened read-only, or its files cannot be written.
+    bool readOnly() const;
     // Closes the meet and leaves the last meet as it is, as a program ending or switching meets does.
     void closeMeet();
     // Closes the meet at the user's wish: when it is still the last meet, none is (the next start
