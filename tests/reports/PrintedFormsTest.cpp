@@ -165,6 +165,7 @@ TEST(DiplomLayout, BadLinesAreErrorsNamingFileAndLine) {
         {"t1=1;1;10;x\n[OUTPUT]\n", "t1=1;1;10;x"}, // a key before any section
         {"[OUTPUT]\ncount=many\n", "count=many"},
         {"[OUTPUT]\ncount=-1\n", "count=-1"},
+        {"[\t]\n[OUTPUT]\n", "[\t]"}, // a section without a name
     };
     for (const auto& c : cases) {
         auto l = parseDiplomLayout(c.text, "bad.dip");

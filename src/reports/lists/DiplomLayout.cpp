@@ -63,7 +63,8 @@ std::optional<std::pair<int, std::string>> parseIni(const std::string& text, Raw
         const QString line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
-        if (line.startsWith('[') && line.endsWith(']') && line.size() > 2) {
+        // A section needs a name: "[ ]" would be written back as "[]", which reads as no section.
+        if (line.startsWith('[') && line.endsWith(']') && !line.mid(1, line.size() - 2).trimmed().isEmpty()) {
             out.sections.push_back({line.mid(1, line.size() - 2).trimmed().toStdString(), {}, {}});
             continue;
         }
