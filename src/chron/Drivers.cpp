@@ -130,6 +130,14 @@ const std::vector<DriverInfo>& driverTable() {
     return table;
 }
 
+std::string driverNames() {
+    std::string out;
+    for (const auto& d : driverTable())
+        if (d.available && d.shortName && *d.shortName)
+            out += (out.empty() ? "" : ", ") + std::string(d.shortName);
+    return out;
+}
+
 const DriverInfo* findDriver(const std::string& name) {
     std::string n = lower(name);
     for (const auto& d : driverTable())

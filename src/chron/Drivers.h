@@ -19,6 +19,8 @@ struct DriverInfo {
 };
 
 const std::vector<DriverInfo>& driverTable();
+// The short names of the systems that can be chosen, for a command's help ("ares21, osm6, ...").
+std::string driverNames();
 // By short name, shown name or class name (case-insensitive); nullptr when unknown.
 const DriverInfo* findDriver(const std::string& name);
 

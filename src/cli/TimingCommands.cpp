@@ -148,13 +148,16 @@ int timingSimulate(Args& args, Context& ctx) {
 
 void registerTimingCommands(Registry& registry) {
     registry.add(std::make_unique<SimpleCommand>("timing decode", "--system NAME [--place-first] FILE",
-                                                 "decode a captured timing line into records (tab-separated)",
+                                                 "decode a captured timing line into records (tab-separated); "
+                                                 "systems: " +
+                                                     chron::driverNames(),
                                                  timingDecode));
     registry.add(std::make_unique<SimpleCommand>(
         "timing simulate",
         "--system NAME [--event N] [--heat H] [--lanes 8] [--first-lane 1] [--laps 1] [--seed N] "
         "[--place-first] [--out FILE|--port DEV|--udp ADDRESS:PORT] [--records]",
-        "play a simulated heat as a timing system's line data (stdout by default)", timingSimulate));
+        "play a simulated heat as a timing system's line data (stdout by default); systems: " + chron::driverNames(),
+        timingSimulate));
     registerTimingRunCommand(registry);
     registerScoreboardCommands(registry);
 }

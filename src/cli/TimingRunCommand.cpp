@@ -8,6 +8,7 @@
 #include "cli/CliUtil.h"
 #include "cli/Command.h"
 #include "cli/EventSession.h"
+#include "core/values/Texts.h"
 #include "meet/TRennTable.h"
 #include "timing/TimingConsole.h"
 
@@ -140,7 +141,12 @@ int timingRun(Args& args, Context& ctx) {
         }
     };
     if (!driver->SetMode(testMode ? chron::ModeTest : chron::ModeSplit)) {
-        std::string why = prompter.notices.empty() ? std::string("cannot open the link") : prompter.notices.front();
+        // The notice in the user's language ("M106  (port)" is what the prompter kept).
+        std::string why = "cannot open the link";
+        if (!prompter.notices.empty()) {
+            const std::string& n = prompter.notices.front();
+            why = core::text(n.substr(0, n.find(' ')));
+        }
         throw CliError(ExitBadInput, port.portName() + ": " + why);
     }
     // The line as it is in force: the system's defaults or the site's "Ports" entry for the port.
@@ -183,7 +189,8 @@ void registerTimingRunCommand(Registry& registry) {
         "--system NAME (--port DEV|--udp [ADDRESS:]PORT|--local NAME|--file FILE) [--auto] [--events SEL] "
         "[--heat-table \"99=A,98=B\"] [--coded-events] [--penalty-fee 0-2] [--idle-exit SECONDS] [--test-mode]",
         "run the timing console headless: print each record; with --auto write complete heats into the results; "
-        "with --test-mode list the records as the console's test display does",
+        "with --test-mode list the records as the console's test display does; systems: " +
+            chron::driverNames(),
         timingRun));
 }
 
