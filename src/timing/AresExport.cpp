@@ -326,7 +326,14 @@ Outcome<AresReport> Writer::run() {
         const int idLen = lengthId(std::max(codes.distance, 0), std::max(codes.factor, 0));
         const int idStyle = styleId(codes.stroke);
         const std::string designations = m_events.heatDesignations(r.stage);
-        const auto list = core::splitList(designations, ';');
+        auto list = core::splitList(designations, ';');
+        // Heats without designations of their own are numbered: the system gets 1 to 99, so every
+        // start line has its heat.
+        if (core::trim(designations).empty()) {
+            list.clear();
+            for (int i = 1; i <= 99; ++i)
+                list.push_back(std::to_string(i));
+        }
         const bool final = r.stage == core::stage::Final || r.stage == core::stage::FinalA ||
                            r.stage == core::stage::FinalB || r.stage == core::stage::FinalC;
         const int titlePart = final ? 3 : r.stage == core::stage::Semi ? 2 : r.stage == core::stage::Prelim ? 4 : 1;

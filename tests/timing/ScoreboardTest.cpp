@@ -6,6 +6,7 @@
 #include "chron/AsyncCom.h"
 #include "core/Prompter.h"
 #include "core/settings/TVelIniFile.h"
+#include "core/values/TextLists.h"
 #include "meet/Results.h"
 #include "timing/AresExport.h"
 #include "timing/ScbServer.h"
@@ -362,10 +363,21 @@ TEST_F(AresTest, NineFilesWithTheirFixedRows) {
         if (l.rfind("20;", 0) == 0)
             ++relayLines;
     EXPECT_EQ(relayLines, 5);
+    // Heats without designations of their own are numbered: heat 1 is index 0 of a 1..99 round.
+    for (const auto& l : start)
+        if (l.rfind("20;", 0) == 0) {
+            const auto fields = wavelo::core::splitList(l, ';');
+            ASSERT_GE(fields.size(), 3u) << l;
+            EXPECT_EQ(fields[2], "0") << l;
+        }
     const auto rounds = fileLines(dir() + "/lstround.txt");
     ASSERT_GE(rounds.size(), 3u);
     EXPECT_NE(rounds[1].find("X1 X2"), std::string::npos);
     EXPECT_NE(rounds[2].find("1  2  3"), std::string::npos);
+    bool numbered = false;
+    for (const auto& l : rounds)
+        numbered = numbered || (l.find("\"1  2  3") != std::string::npos && l.find("98 99\"") != std::string::npos);
+    EXPECT_TRUE(numbered);
 
     // Again: the files are there, so the question comes; a refusal keeps them.
     struct No : YesPrompter {
