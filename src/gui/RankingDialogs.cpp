@@ -169,9 +169,25 @@ bool ResultListDialog::calculate(const std::string& selection) {
     (void)m_ctx.settings.writeBool(section, "ChkDisqPrintTime", m_disqTimes->isChecked());
     (void)m_ctx.settings.writeBool(section, "ChkNoLimitPrintTime", m_limitTimes->isChecked());
     (void)m_ctx.settings.writeBool(section, "chkHTMLFilePerRn", m_perEvent->isChecked());
-    // A cancelled ranking prints nothing.
-    if (!runRanking(m_ctx, *this, m_kind, selection))
-        return false;
+    // A list never changes what it lists: it names the events whose places are not current, and
+    // the ranking commands rank them.
+    if (m_ctx.meetOpen()) {
+        meet::Ranking ranking(*m_ctx.store);
+        const auto round = m_kind == RankingKind::Heats   ? meet::Ranking::Round::Heats
+                           : m_kind == RankingKind::Semis ? meet::Ranking::Round::Semis
+                                                          : meet::Ranking::Round::Finals;
+        const auto open = ranking.notRanked(round, selection);
+        if (!open) {
+            m_ctx.prompter.showNotice(open.error().text(), true);
+            return false;
+        }
+        if (!open->empty()) {
+            std::string numbers;
+            for (int n : *open)
+                numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+            m_ctx.prompter.showNotice(core::textFmt("M430", numbers), false);
+        }
+    }
     reports::EventListOptions o = meetListOptions(m_ctx);
     o.twoColumns = m_twoCol->isChecked();
     o.reactionTimes = m_reaction->isChecked();
@@ -188,7 +204,7 @@ bool ResultListDialog::calculate(const std::string& selection) {
     list.rankFirst = false;
     list.setup(report, selection);
     HtmlPerEvent perEvent;
-    // The events were ranked above; each page lists them as ranked, asking nothing again.
+    // Each page lists the events as they stand, asking nothing.
     if (m_perEvent->isChecked())
         perEvent = [this, o, selection](const std::string& folder) {
             const std::string index = m_ctx.settings.readString("Config", "edtHtmlDefaultFile", "index.html");

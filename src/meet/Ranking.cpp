@@ -194,6 +194,52 @@ Outcome<bool> Ranking::forSelection(std::string_view selection, Outcome<bool> (R
     return completed;
 }
 
+Outcome<std::vector<int>> Ranking::notRanked(Round round, std::string_view selection) {
+    Database& db = *m_store.meet().dbMeeting();
+    // Nobody is asked: each question takes the answer that changes nothing.
+    struct Trial {
+        Ranking& r;
+        core::Prompter* ask;
+        bool inRun;
+        ~Trial() {
+            r.m_ask = ask;
+            r.m_trial = false;
+            r.m_inRun = inRun;
+            r.m_cache.reset();
+        }
+    } restore{*this, m_ask, m_inRun};
+    m_ask = nullptr;
+    m_trial = true;
+    m_noTimeMode = 0;
+    // Never committed: whatever the ranking writes in here is rolled back when it ends.
+    store::Transaction trial(db);
+    if (!trial.status())
+        return trial.status().error();
+    m_cache.reset();
+    m_inRun = true;
+    std::vector<int> out;
+    {
+        TRennTable cursor(db, m_store.base().dbStamm(), m_store.meetingIni());
+        cursor.select(selection, true, true);
+        while (cursor.next()) {
+            if (cursor.stage() != -1)
+                continue;
+            const int event = cursor.number();
+            m_unrankable = 0;
+            const long long before = sqlite3_total_changes64(db.handle());
+            auto r = round == Round::Heats   ? rankHeats(event)
+                     : round == Round::Semis ? rankSemis(event)
+                                             : rankFinals(event);
+            if (!r)
+                return r.error();
+            if (m_unrankable > 0 || sqlite3_total_changes64(db.handle()) != before)
+                out.push_back(event);
+        }
+    }
+    m_summary = {};
+    return out;
+}
+
 void Ranking::eventDone() {
     ++m_summary.events;
     m_summary.places += m_eventPlaces;
@@ -251,8 +297,12 @@ Ranking::Replace Ranking::mayReplaceLaterRounds(int event, int limit, const std:
         std::string question = core::textFmt("M193", line, round);
         if (const std::string lost = lostResults(event, limit); !lost.empty())
             question += "\n" + core::textFmt("M386", lost, event);
-        if (!(m_ask && m_ask->askYesNo(question)))
+        if (!(m_ask && m_ask->askYesNo(question))) {
+            // Rows to be rebuilt that nobody may replace: what stands there is out of date.
+            if (m_trial && changed)
+                ++m_unrankable;
             return Replace::Declined;
+        }
     }
     return Replace::Allowed;
 }
@@ -433,7 +483,8 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
                     first.empty() ? family : core::swimmerName(family, first, store::ruleContext().nameStyle);
                 const std::vector<std::string> captions{core::text("G141"), core::text("G143"), core::text("G142"),
                                                         core::text("G144"), core::text("G94")};
-                choice = m_ask->askChoice(core::textFmt("M89", line, name), captions, 4, 0);
+                // Enter leaves the swimmer: marking "did not start" is a result, given only on purpose.
+                choice = m_ask->askChoice(core::textFmt("M89", line, name), captions, 4, 2);
             }
             if (choice < 0 || choice == 4)
                 return false;
@@ -475,6 +526,8 @@ Outcome<bool> Ranking::rankHeatsInRun(int event, const std::string& line) {
         }
         int count = 0;
         const auto ranks = rankGroup(in, count);
+        if (count == 0)
+            ++m_unrankable;
         totals[g.code] = count;
         m_eventPlaces += count;
         for (size_t k = 0; k < members.size(); ++k) {
@@ -696,6 +749,8 @@ Status Ranking::rankAgeGroup(int event, int katCode, int roundLow, int roundHigh
         in.push_back({intOf(r[1]), intOf(r[2]), intOf(r[3]), intOf(r[4])});
     int count = 0;
     const auto out = rankGroup(in, count);
+    if (count == 0 && !in.empty())
+        ++m_unrankable;
     m_eventPlaces += count;
     for (size_t i = 0; i < group.size(); ++i) {
         const auto& r = group[i];

@@ -58,7 +58,8 @@ int feeLevelFromLimits(core::SwimTime zeit, int mReuegeld, const std::array<int,
 class Ranking {
 public:
     // `ask` answers M193 (replace later rounds) and M89 (no time: not started?); without one every
-    // question is answered no, and the M89 question leaves the swimmer.
+    // question is answered no, and the M89 question leaves the swimmer. Both questions offer the
+    // answer that changes nothing as their default.
     explicit Ranking(store::MeetStore& store, core::Prompter* ask = nullptr);
     ~Ranking();
     Ranking(const Ranking&) = delete;
@@ -75,6 +76,13 @@ public:
     Outcome<bool> heatsRanking(std::string_view selection);
     Outcome<bool> semiFinalRanking(std::string_view selection);
     Outcome<bool> finalsRanking(std::string_view selection);
+
+    enum class Round { Heats, Semis, Finals };
+    // The events of the selection whose stored places are not what this ranking would store now:
+    // results changed since the last ranking, a swimmer has neither time nor status, or later
+    // rounds are out of date. The ranking is tried without asking anything and undone, so lists
+    // and exports can name what is not ranked yet without writing a row.
+    Outcome<std::vector<int>> notRanked(Round round, std::string_view selection);
 
     // One event, as the commands do it for each selected one.
     Outcome<bool> rankHeats(int event);
@@ -113,6 +121,8 @@ private:
     bool m_inRun = false;
     std::vector<std::string> m_status;
     int m_noTimeMode = 0; // 0 ask, 1 mark all, 2 leave all
+    bool m_trial = false; // notRanked(): nothing is asked, everything is undone
+    int m_unrankable = 0; // groups with rows that could not be ranked, and stale later rounds
     Summary m_summary;
     int m_eventPlaces = 0;
     void eventDone();

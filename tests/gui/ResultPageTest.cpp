@@ -537,8 +537,8 @@ private Q_SLOTS:
         page()->eventEdit()->setFocus();
     }
 
-    // A list that ranks first asks before it replaces the finals; the question names what is lost
-    // and Enter (the default button) keeps the finals.
+    // The result list never replaces the finals: it asks nothing and names the event whose finals
+    // changed as not ranked yet.
     void aListNeverReplacesTheFinalsOnEnter() {
         QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND RecType = 10 AND Zeit > 10"), 1);
         QStringList asked;
@@ -560,19 +560,19 @@ private Q_SLOTS:
         QVERIFY(m_win->runCommand("ActVRanglist"));
         delete t;
         page()->setReportSink({});
-        QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked[0].contains(q(app::trf("M385", 1, core::trim(core::stageLongText(10, 1))))),
-                 qPrintable(asked[0]));
+        QCOMPARE(asked, QStringList{q(app::trf("M430", "2"))});
         QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND RecType = 10"), 8);
         QCOMPARE(sqlInt("SELECT Zeit FROM meldung WHERE Nummer = 2 AND RecType = 10 AND Bahn = 4"), 695000);
     }
 
-    void resultListCommandRanksThenPrints() {
+    // The result list prints the places as stored and names the events it would rank differently.
+    void resultListCommandPrintsWithoutRanking() {
         BoxAnswerer boxes(this);
         const QString out = QDir::temp().filePath(QStringLiteral("wavelo-resultpage-list.txt"));
         QFile::remove(out);
-        // Every swimmer has a time, so the ranking asks nothing.
         QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 700000 WHERE Nummer = 1 AND Zeit = 0 AND SortCode = 0"));
+        const auto places =
+            sqlInt("SELECT CAST(total(IFNULL(Rang, 0) * (rowid + 7)) AS INTEGER) FROM meldung WHERE Nummer = 1");
         page()->setReportSink([&](reports::TVelReport& r, const ResultPage::HtmlPerEvent&) {
             QVERIFY(reports::writeReport(r, reports::OutputFormat::Text, out.toStdString()).ok());
         });
@@ -588,7 +588,9 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY(text.contains(QStringLiteral("Huber")));
         QVERIFY(text.contains(QStringLiteral("1:01.00")));
-        QCOMPARE(sqlInt("SELECT Rang FROM meldung WHERE Nummer = 1 AND \"SW-ID\" = 5"), 1);
+        QCOMPARE(boxes.texts, QStringList{q(app::trf("M430", "1"))});
+        QCOMPARE(sqlInt("SELECT CAST(total(IFNULL(Rang, 0) * (rowid + 7)) AS INTEGER) FROM meldung WHERE Nummer = 1"),
+                 places);
         page()->setReportSink({});
         QFile::remove(out);
     }

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace wavelo::reports {
 
@@ -504,8 +505,15 @@ Outcome<HtmlResultSummary> writeHtmlResults(store::MeetStore& store, const HtmlR
     HtmlWriter w(store, options);
     if (auto st = w.read(); !st)
         return st.error();
+    // The pages show the events ranked as they stand, but writing a list stores nothing: the
+    // ranking runs in a transaction that is rolled back once every page is composed, and it asks
+    // nothing (a swimmer without time stays unranked rather than becoming "did not start").
+    std::optional<store::Transaction> inMemory;
     if (options.rankFirst) {
-        meet::Ranking ranking(store, options.ask);
+        inMemory.emplace(*store.meet().dbMeeting());
+        if (!inMemory->status())
+            return inMemory->status().error();
+        meet::Ranking ranking(store);
         // Only events still in their heats: ranking the heats again would offer to rebuild finals
         // already swum, which writing a list must never do.
         std::string numbers;
@@ -578,6 +586,7 @@ Outcome<HtmlResultSummary> writeHtmlResults(store::MeetStore& store, const HtmlR
         idx += (options.publishOrder ? "" : "</table>\n") + foot;
         pages.emplace_back("index.htm", trimLines(idx));
     }
+    inMemory.reset();
 
     const QString dir = q(directory);
     if (!QDir().mkpath(dir))

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace wavelo::reports {
 
@@ -132,8 +133,14 @@ Outcome<PressListData> readPressList(store::MeetStore& store, const PressListOpt
         std::stable_sort(events.begin(), events.end(),
                          [&](const EventInfo& a, const EventInfo& b) { return pos(a.number) < pos(b.number); });
     }
+    // Ranked as the events stand, in a transaction rolled back when the data is read: a list
+    // stores nothing and asks nothing.
+    std::optional<store::Transaction> inMemory;
     if (o.rankFirst) {
-        meet::Ranking ranking(store, o.ask);
+        inMemory.emplace(*store.meet().dbMeeting());
+        if (!inMemory->status())
+            return inMemory->status().error();
+        meet::Ranking ranking(store);
         // Only events still in their heats: ranking the heats again would rebuild finals already
         // swum, which a list must never offer.
         std::string numbers;
