@@ -77,12 +77,17 @@ RecordBrowser::RecordBrowser(AppContext& ctx, const char* formClass, QWidget* pa
 
     m_buttons = new QHBoxLayout;
     connect(addButton("btnNew", "New"), &QPushButton::clicked, this, &RecordBrowser::startNew);
-    connect(addButton("btnSave", "Save"), &QPushButton::clicked, this, &RecordBrowser::saveCurrent);
+    // Enter in the form saves what was typed; closing is a click (or Escape), never Enter.
+    QPushButton* save = addButton("btnSave", "Save");
+    save->setDefault(true);
+    connect(save, &QPushButton::clicked, this, &RecordBrowser::saveCurrent);
     connect(addButton("btnDelete", "Delete"), &QPushButton::clicked, this, &RecordBrowser::deleteCurrent);
     m_buttons->addStretch();
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
-    close->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("btnClose"));
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QPushButton* closeButton = close->button(QDialogButtonBox::Close);
+    closeButton->setObjectName(QStringLiteral("btnClose"));
+    closeButton->setAutoDefault(false);
+    connect(close, &QDialogButtonBox::rejected, this, &RecordBrowser::reject);
     m_buttons->addWidget(close);
     lay->addLayout(m_buttons);
 }
@@ -103,6 +108,8 @@ QLineEdit* RecordBrowser::addEditor(const std::string& field, const char* captio
     l->setBuddy(e);
     m_form->addRow(l, e);
     m_editors[field] = e;
+    m_editorOrder.push_back(e);
+    connect(e, &QLineEdit::textEdited, this, [this] { markEdited(); });
     return e;
 }
 
@@ -160,6 +167,7 @@ void RecordBrowser::selectRow(int row) {
     m_inserting = false;
     m_table->gotoBookmark(m_grid->item(row, 0)->data(Qt::UserRole).toLongLong());
     fillForm();
+    m_dirty = false;
 }
 
 void RecordBrowser::fillForm() {
@@ -169,10 +177,30 @@ void RecordBrowser::fillForm() {
 
 void RecordBrowser::startNew() {
     m_inserting = true;
+    m_dirty = false;
     for (auto& [field, e] : m_editors)
         e->clear();
-    if (!m_editors.empty())
-        m_editors.begin()->second->setFocus();
+    if (!m_editorOrder.empty())
+        m_editorOrder.front()->setFocus();
+}
+
+void RecordBrowser::reject() {
+    // A typed record is not lost by closing: save it, drop it, or stay.
+    if (m_dirty && m_table) {
+        const std::string what = m_editorOrder.empty() ? std::string() : s(m_editorOrder.front());
+        switch (m_ctx.prompter.askYesNoCancel(app::trf("M434", what))) {
+        case core::Answer::Yes:
+            if (!saveCurrent())
+                return;
+            break;
+        case core::Answer::No: break;
+        case core::Answer::Cancel: return;
+        }
+    }
+    if (m_table && m_table->state() != store::Table::State::Browse)
+        m_table->cancel();
+    m_dirty = false;
+    QDialog::reject();
 }
 
 bool RecordBrowser::saveCurrent() {
@@ -186,6 +214,7 @@ bool RecordBrowser::saveCurrent() {
         return false;
     }
     m_inserting = false;
+    m_dirty = false;
     reload();
     return true;
 }
@@ -321,6 +350,7 @@ SwimmerDialog::SwimmerDialog(AppContext& ctx, bool base, QWidget* parent)
     genderLabel->setObjectName(QStringLiteral("lblGeschlecht"));
     genderLabel->setBuddy(m_gender);
     m_form->addRow(genderLabel, m_gender);
+    connect(m_gender, &QComboBox::activated, this, [this] { markEdited(); });
     addEditor("KlubAbk", "Club")->setMaxLength(6);
     addEditor("Nation", "Nation")->setMaxLength(3);
     addEditor("LizNum", "Licence")->setMaxLength(15);

@@ -44,6 +44,9 @@ public:
     bool saveCurrent();
     bool deleteCurrent();
     void startNew();
+    // Typed into the form and not saved yet.
+    bool hasUnsavedEdits() const { return m_dirty; }
+    void reject() override;
 
 protected:
     void setTable(store::Table* table, std::vector<Column> columns);
@@ -59,11 +62,14 @@ protected:
     store::Table* m_table = nullptr;
     std::vector<Column> m_columns;
     std::map<std::string, QLineEdit*> m_editors;
+    std::vector<QLineEdit*> m_editorOrder; // as the form shows them: the first takes the cursor
+    void markEdited() { m_dirty = true; }
     QTableWidget* m_grid = nullptr;
     QLineEdit* m_search = nullptr;
     QFormLayout* m_form = nullptr;
     QHBoxLayout* m_buttons = nullptr;
     bool m_inserting = false;
+    bool m_dirty = false;
 };
 
 class ClubDialog : public RecordBrowser {

@@ -115,6 +115,35 @@ private Q_SLOTS:
         base.reload();
         QCOMPARE(base.grid()->rowCount(), before);
     }
+
+    // A new swimmer typed by keyboard: the cursor starts in Name, Enter saves and keeps the window
+    // open, and closing with an edit not saved asks (Yes saves it).
+    void typedSwimmerIsSavedOnEnterAndNotLostOnClose() {
+        SwimmerDialog dlg(*m_ctx, false);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        const int before = dlg.grid()->rowCount();
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("btnNew")), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.editor("Name")));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Keller"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Lea"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.grid()->rowCount(), before + 1);
+        QVERIFY(!dlg.hasUnsavedEdits());
+
+        QTest::keyClicks(dlg.editor("Vorname"), QStringLiteral("na"));
+        QVERIFY(dlg.hasUnsavedEdits());
+        m_boxes.clear();
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(!dlg.isVisible());
+        auto& t = m_ctx->store->meet().tblSwim();
+        QVERIFY(t.locate("Name", {store::Value(std::string("Keller"))}));
+        QCOMPARE(QString::fromStdString(t.asString("Vorname")), QStringLiteral("Leana"));
+    }
 };
 
 WAVELO_GUI_TEST(BaseDialogsTest);
