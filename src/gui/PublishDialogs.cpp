@@ -1,5 +1,7 @@
 #include "gui/PublishDialogs.h"
 
+#include "app/TLanguage.h"
+#include "core/settings/SafeFile.h"
 #include "gui/AppContext.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
@@ -7,6 +9,7 @@
 #include "gui/PersistedWidgets.h"
 #include "gui/PrintDialog.h"
 #include "reports/live/LiveSite.h"
+#include "store/lifecycle/MeetStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -37,6 +41,37 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kPressSection = "TdlgRnPressList";
 constexpr const char* kPublishSection = "TdlgPublish";
 constexpr const char* kIniSection = "Special";
+// In a live folder: the directory and the name of the meet whose pages it holds, one a line.
+constexpr const char* kSiteMarker = ".wavelo-live-meet";
+
+QString meetIdentity(AppContext& ctx) {
+    return QDir(q(store::meetDirectoryPath(ctx.store->dataDir(), ctx.store->openMeetNumber()))).absolutePath();
+}
+
+// Empty when the folder may take the open meet's pages: it holds no site yet, or this meet's.
+// Otherwise the refusal, naming the meet that is there.
+QString foreignSite(AppContext& ctx, const QString& folder) {
+    QFile f(QDir(folder).filePath(QString::fromLatin1(kSiteMarker)));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (lines.isEmpty() || lines[0].trimmed().isEmpty() || lines[0].trimmed() == meetIdentity(ctx))
+        return {};
+    const QString name = lines.size() > 1 && !lines[1].trimmed().isEmpty() ? lines[1].trimmed() : lines[0].trimmed();
+    return q(app::trf("M433", folder.toStdString(), name.toStdString()));
+}
+
+// Claims the folder for the open meet before its first page is written there.
+QString claimFolder(AppContext& ctx, const QString& folder) {
+    if (QString refused = foreignSite(ctx, folder); !refused.isEmpty())
+        return refused;
+    if (!QDir().mkpath(folder))
+        return {}; // the site's own write names the folder that cannot be made
+    const std::string text =
+        (meetIdentity(ctx) + QLatin1Char('\n')).toStdString() + ctx.store->mainData().name() + "\n";
+    (void)core::writeFileInFolder(folder.toStdString(), kSiteMarker, text);
+    return {};
+}
 
 } // namespace
 
@@ -204,6 +239,9 @@ QString LivePublisher::run() {
         return {};
     const int meet = m_ctx.store->openMeetNumber();
     if (!m_site || meet != m_meet || q(m_site->options().directory) != m_folder) {
+        m_site.reset();
+        if (const QString refused = claimFolder(m_ctx, m_folder); !refused.isEmpty())
+            return refused;
         reports::LiveSiteOptions o;
         o.directory = m_folder.toStdString();
         m_site = std::make_unique<reports::LiveSite>(*m_ctx.store, o);
@@ -225,6 +263,8 @@ QString LivePublisher::setOn(bool on, const QString& folder) {
     m_timer->stop();
     if (!on)
         return {};
+    // The pages belong to the meet open now; the publisher follows no other.
+    m_site.reset();
     const QString err = run();
     if (!err.isEmpty()) {
         m_message = err;
@@ -238,8 +278,18 @@ QString LivePublisher::setOn(bool on, const QString& folder) {
 void LivePublisher::tick() {
     if (!m_on || !m_ctx.meetOpen())
         return;
-    // Another meet opened since: it is published from its own first look.
-    if (m_site && m_ctx.store->openMeetNumber() == m_meet && !m_site->meetChanged())
+    // Another meet opened since: its pages are not written into this meet's folder. The publisher
+    // stops; the other meet's own folder is switched on from its publish window.
+    if (m_site && m_ctx.store->openMeetNumber() != m_meet) {
+        m_on = false;
+        m_timer->stop();
+        m_site.reset();
+        m_message = q(app::trf("M435", m_meet, m_folder.toStdString()));
+        m_ctx.prompter.setStatusText(m_message.toStdString());
+        Q_EMIT published(m_message);
+        return;
+    }
+    if (m_site && !m_site->meetChanged())
         return;
     if (const QString err = run(); !err.isEmpty()) {
         // A folder that went away or became read-only: stop rather than fail twice a second.
@@ -294,9 +344,12 @@ PublishDialog::PublishDialog(AppContext& ctx, LivePublisher& publisher, QWidget*
 
     core::TVelIniFile* ini = m_ctx.meetOpen() ? m_ctx.store->meetingIni() : nullptr;
     const std::string def = QDir(QDir::homePath()).filePath(QStringLiteral("live-results")).toStdString();
-    m_folder->setText(m_publisher.folder().isEmpty() && ini ? q(ini->readString(kIniSection, "EPublishFolder", def))
-                                                            : m_publisher.folder());
-    m_live->setChecked(m_publisher.isOn());
+    // The folder is the open meet's own; another meet's folder is never offered for it.
+    const bool ownPublisher =
+        m_publisher.isOn() && m_publisher.meet() == (m_ctx.meetOpen() ? m_ctx.store->openMeetNumber() : -1);
+    m_folder->setText(ownPublisher || !ini ? m_publisher.folder()
+                                           : q(ini->readString(kIniSection, "EPublishFolder", def)));
+    m_live->setChecked(ownPublisher);
     if (!m_publisher.lastMessage().isEmpty())
         m_log->appendPlainText(m_publisher.lastMessage());
     connect(&m_publisher, &LivePublisher::published, m_log, &QPlainTextEdit::appendPlainText);

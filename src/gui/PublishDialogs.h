@@ -73,6 +73,8 @@ public:
 
     bool isOn() const { return m_on; }
     QString folder() const { return m_folder; }
+    // The meet whose pages it writes (the meet open when it was switched on).
+    int meet() const { return m_meet; }
     // Switching on writes the whole site at once; the error text, empty when it went well.
     QString setOn(bool on, const QString& folder);
     QString lastMessage() const { return m_message; }

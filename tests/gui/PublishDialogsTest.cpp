@@ -6,6 +6,7 @@
 #include "gui/PublishDialogs.h"
 #include "GuiTestMain.h"
 #include "GuiTestUtil.h"
+#include "app/TLanguage.h"
 #include "gui/MainWindow.h"
 #include "gui/PrintPreview.h"
 
@@ -115,6 +116,48 @@ private Q_SLOTS:
         QVERIFY(!bad.liveSwitch()->isChecked());
         QVERIFY(!publisher->isOn());
         QVERIFY(bad.logView()->toPlainText().contains("blocker/site"));
+    }
+
+    // The live site belongs to its meet: opening another meet stops it, and the other meet is
+    // refused the folder that holds the first one's pages.
+    void liveSiteNeverMixesTwoMeets() {
+        MainWindow w(*m_env->ctx);
+        LivePublisher* publisher = livePublisher(w);
+        QVERIFY(publisher);
+        const QString site = m_out.filePath("own-site");
+        const int first = m_env->ctx->store->openMeetNumber();
+        {
+            PublishDialog dlg(*m_env->ctx, *publisher);
+            dlg.folderField()->setText(site);
+            dlg.liveSwitch()->setChecked(true);
+            QVERIFY(publisher->isOn());
+        }
+        const QStringList pages = QDir(site).entryList(QDir::Files | QDir::Hidden);
+        const QByteArray page = read(site + QStringLiteral("/event-001-heats.html"));
+        QVERIFY(page.contains("Alpha"));
+
+        QVERIFY(m_env->newMeet());
+        QVERIFY(m_env->ctx->store->openMeetNumber() != first);
+        QVERIFY(m_env->addEvent(2, 3, 1));
+        QVERIFY(m_env->addSwimmer(21, "Gamma", 1, "2002-01-01"));
+        QVERIFY(m_env->addEntry(21, 2, 1, 4));
+        publisher->tick();
+        QVERIFY(!publisher->isOn());
+        QCOMPARE(publisher->lastMessage(), QString::fromStdString(app::trf("M435", first, site.toStdString())));
+        QCOMPARE(QDir(site).entryList(QDir::Files | QDir::Hidden), pages);
+        QCOMPARE(read(site + QStringLiteral("/event-001-heats.html")), page);
+
+        PublishDialog other(*m_env->ctx, *publisher);
+        QVERIFY(other.folderField()->text() != site); // the new meet's own folder is offered
+        QVERIFY(!other.liveSwitch()->isChecked());
+        other.folderField()->setText(site);
+        QVERIFY(!other.publishNow());
+        QVERIFY(!publisher->isOn());
+        QVERIFY2(other.logView()->toPlainText().contains(
+                     QString::fromStdString(app::trf("M433", site.toStdString(), "")).left(20)),
+                 qPrintable(other.logView()->toPlainText()));
+        QCOMPARE(QDir(site).entryList(QDir::Files | QDir::Hidden), pages);
+        QVERIFY(!QFile::exists(site + QStringLiteral("/event-002-heats.html")));
     }
 };
 
