@@ -417,10 +417,29 @@ Outcome<int> restoreMeet(store::MeetStore& store, const std::string& file, Resto
                 return makeError("cancelled", file);
             as = choice == 0 ? RestoreAs::NewMeet : RestoreAs::Overwrite;
         }
-        if (as == RestoreAs::NewMeet)
+        if (as == RestoreAs::NewMeet) {
             number = store::firstFreeMeetNumber(dataDir);
-        else
+            // The copy must not pass for the meet it was made from: its name says it was restored.
+            // Changed in memory and written whole: the work folder is held by the restore, so the
+            // settings file's own folder lock would wait for it.
+            const std::string path = QDir(q(staged.path())).filePath(QStringLiteral("meeting.ini")).toStdString();
+            QFile f(q(path));
+            if (!f.open(QIODevice::ReadOnly))
+                return makeError(core::text("M126") + " (meeting.ini cannot be read)", file);
+            const QByteArray bytes = f.readAll();
+            f.close();
+            core::TVelMemIniFile ini(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+            store::MainData md = store::MainData::load(ini);
+            const std::string when = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm").toStdString();
+            if (Status s = md.set("edtBez", core::textFmt("M431", md.name(), when)); !s)
+                return makeError(core::text("M126") + " " + s.error().message, file);
+            if (Status s = md.save(ini); !s)
+                return makeError(core::text("M126") + " " + s.error().message, file);
+            if (Status s = core::writeFileAtomically(path, ini.text()); !s)
+                return makeError(core::text("M126") + " " + s.error().message, file);
+        } else {
             overwrite = true;
+        }
     }
     const std::string target = store::meetDirectoryPath(dataDir, number);
     if (!overwrite && QFileInfo::exists(q(target)) &&

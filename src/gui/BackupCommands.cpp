@@ -7,6 +7,7 @@
 #include "meet/EventTransfer.h"
 #include "meet/TRennTable.h"
 #include "store/engine/Database.h"
+#include "store/lifecycle/MeetStore.h"
 #include "store/lifecycle/MeetSwap.h"
 
 #include <QApplication>
@@ -123,6 +124,13 @@ int loadMeetFrom(AppContext& ctx, QWidget* parent, const QString& file) {
             ctx.prompter.showNotice(r.error().text(), true);
         return 0;
     }
+    // The caller opens the restored meet: the user learns which one it is before working in it,
+    // above all when it is a copy beside the meet it was made from.
+    std::string name;
+    for (const auto& m : store::meetList(ctx.store->dataDir()))
+        if (m.number == *r)
+            name = m.name;
+    ctx.prompter.showNotice(core::textFmt("M432", *r, name), false);
     return *r;
 }
 

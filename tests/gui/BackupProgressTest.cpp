@@ -5,11 +5,15 @@
 #include "GuiTestMain.h"
 #include "GuiTestUtil.h"
 
+#include "core/values/Texts.h"
 #include "exchange/Backup.h"
 #include "gui/BackupCommands.h"
 #include "gui/BackupProgressDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/RankingDialogs.h"
+#include "store/lifecycle/MeetStore.h"
+
+#include <QDateTime>
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,6 +95,29 @@ private Q_SLOTS:
         QVERIFY(ask.notices.empty());
         const QDir data(QString::fromStdString(m_env->ctx->store->dataDir()));
         QVERIFY(data.entryList({QStringLiteral(".restore-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+        QVERIFY(ask.answeredAll());
+    }
+
+    // Restored as a new meet beside the original: the copy's name says so, and the user is told
+    // which meet it is.
+    void restoredCopyIsNamedAndAnnounced() {
+        test::RecordingPrompter ask(*m_env->ctx);
+        const std::string original = m_env->ctx->store->mainData().name();
+        const QString file = m_env->path("copy.zip");
+        QVERIFY(backup::saveMeetTo(*m_env->ctx, nullptr, file));
+        ask.choose(0); // M127: restore as a new meet
+        const int copy = backup::loadMeetFrom(*m_env->ctx, nullptr, file);
+        QVERIFY(copy > 0);
+        QVERIFY(copy != m_env->ctx->store->openMeetNumber());
+        std::string name;
+        for (const auto& m : store::meetList(m_env->ctx->store->dataDir()))
+            if (m.number == copy)
+                name = m.name;
+        const std::string stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd").toStdString();
+        const std::string prefix = core::textFmt("M431", original, stamp);
+        QVERIFY2(name.rfind(prefix.substr(0, prefix.size() - 1), 0) == 0, name.c_str()); // the time follows
+        QCOMPARE(ask.notices.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(ask.notices[0]), QString::fromStdString(core::textFmt("M432", copy, name)));
         QVERIFY(ask.answeredAll());
     }
 
