@@ -7,7 +7,11 @@ T=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$T"' EXIT
 export WAVELO_INI="$T/wavelo.ini"
 export QT_QPA_PLATFORM=offscreen
-run() { "$CLI" --data-dir "$T/data" "$@" 2> >(grep -v XDG_RUNTIME_DIR >&2); }
+# stderr is filtered through a pipe, which the shell waits for: a process substitution could still
+# be writing when the next line reads the file the messages go to.
+run() {
+    { "$CLI" --data-dir "$T/data" "$@" 2>&1 1>&3 3>&- | grep -v XDG_RUNTIME_DIR >&2; return "${PIPESTATUS[0]}"; } 3>&1
+}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 meet=$(run meet create --name "Forms meet" --date 2024-06-01 --lanes 4) || fail "meet create"
