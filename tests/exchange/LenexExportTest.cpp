@@ -469,6 +469,36 @@ TEST_F(ExportFixture, ResultStatusesInLenex3) {
     }
 }
 
+// Each final's results carry the finals phase of the event and the final's own heat: the A, B
+// and C finals are heats 1, 2 and 3 of event id number * 10 + 2.
+TEST_F(ExportFixture, FinalResultsInLenex3CarryTheirEventAndHeat) {
+    exec("UPDATE kategorie SET Finals = 3 WHERE \"RN-ID\" = (SELECT \"RN-ID\" FROM rennen WHERE Nummer = 1)");
+    const struct {
+        const char* swimmer;
+        int round;
+        const char* eventId;
+        const char* heatId;
+    } cases[] = {{"Ast", 10, "12", "1201"}, {"Berg", 20, "12", "1202"}, {"Cord", 30, "12", "1203"}};
+    for (const auto& c : cases)
+        exec("INSERT INTO meldung (\"SW-ID\", Nummer, RecType, KatCode, Lauf, Bahn, Zeit, SortCode, Rang, RiZeit, "
+             "MReuegeld, IstVM) SELECT \"SW-ID\", Nummer, " +
+             std::to_string(c.round) +
+             ", KatCode, 1, 4, 600000, 0, 1, 0, 0, 0 FROM meldung WHERE Nummer = 1 AND "
+             "RecType = 99 AND \"SW-ID\" = " +
+             std::to_string(swId(c.swimmer)));
+    auto root = tree(LenexExportKind::Results);
+    ASSERT_TRUE(root);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(lenex3Text(*root, 2026, "2026-12-31", 0).c_str()));
+    for (const auto& c : cases) {
+        auto r =
+            doc.select_node(("//ATHLETE[@lastname='" + std::string(c.swimmer) + "']//RESULT[@heatid]").c_str()).node();
+        ASSERT_TRUE(r) << c.round;
+        EXPECT_STREQ(r.attribute("eventid").value(), c.eventId) << "round " << c.round;
+        EXPECT_STREQ(r.attribute("heatid").value(), c.heatId) << "round " << c.round;
+    }
+}
+
 // A Lenex 3.0 file names this program as its maker, registered to the organiser; a meet that lacks
 // what Lenex 3.0 requires is refused with the field named, and no file is written.
 TEST_F(ExportFixture, Lenex3NamesItsMakerAndRefusesMissingRequiredFields) {

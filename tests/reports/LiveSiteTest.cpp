@@ -147,6 +147,25 @@ TEST_F(LiveSiteTest, WritesTheSiteAndThenOnlyWhatChanged) {
     EXPECT_TRUE(read(dir() + "/event-007-heats.html").contains("Renamed"));
 }
 
+// A round is "running" while a result waits for its place, and "ranked" once every result with a
+// time has one (a status needs none).
+TEST_F(LiveSiteTest, ARoundIsRankedOnlyWhenEveryResultHasItsPlace) {
+    const struct {
+        const char* rang; // of swimmer 4, who has a time
+        const char* state;
+    } cases[] = {{"0", "running"}, {"NULL", "running"}, {"4", "ranked"}};
+    for (const auto& c : cases) {
+        exec(std::string("UPDATE meldung SET Rang = ") + c.rang + " WHERE Nummer = 7 AND \"SW-ID\" = 4");
+        LiveSite site(store(), {dir().toStdString()});
+        auto r = site.publish();
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        const auto json = QJsonDocument::fromJson(read(dir() + "/event-007.json").toUtf8()).object();
+        const auto rounds = json["event"].toObject()["rounds"].toArray();
+        ASSERT_EQ(rounds.size(), 1);
+        EXPECT_EQ(rounds[0].toObject()["state"].toString(), c.state) << "Rang " << c.rang;
+    }
+}
+
 // A run reads again only the events this program wrote since the last one: a moved entry counts
 // for the event it left, a result never moves the schedule, an entry time does, and when the
 // watching triggers went missing (rebuilding a table drops them) or a copy was restored over the
