@@ -58,14 +58,14 @@ for e in $(run event list | awk -F'\t' '$4 ~ /^100m (Freestyle|Backstroke|Breast
 done
 [ -n "$event" ] || fail "no 100 m event with two heats"
 CONSOLE=$((22000 + $$ % 4000 * 2))
-run timing run --system ares21 --udp "127.0.0.1:$CONSOLE" --auto --idle-exit 60 >"$T/timing" 2>"$T/timing.err" &
+"$CLI" --data-dir "$T/data" timing run --system ares21 --udp "127.0.0.1:$CONSOLE" --auto --idle-exit 60 >"$T/timing" 2>"$T/timing.err" &
 TIMING=$!
 PIDS+=("$TIMING")
 sleep 0.5
 
-run import lenex "$T/big.lef" --yes >"$T/import" 2>"$T/import.err" &
+"$CLI" --data-dir "$T/data" import lenex "$T/big.lef" --yes >"$T/import" 2>"$T/import.err" &
 IMPORT=$!
-run rank --yes >"$T/rank" 2>"$T/rank.err" &
+"$CLI" --data-dir "$T/data" rank --yes >"$T/rank" 2>"$T/rank.err" &
 RANK=$!
 for heat in 1 2; do
     run timing simulate --system ares21 --event "$event" --heat $heat --lanes 8 --laps 2 --seed $heat \

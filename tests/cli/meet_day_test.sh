@@ -7,7 +7,7 @@ set -u
 CLI="$1"
 T=$(mktemp -d)
 PIDS=()
-trap 'for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done; [ -n "${KEEP:-}" ] || rm -rf "$T"' EXIT
+trap 'for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null && wait "$p" 2>/dev/null; done; [ -n "${KEEP:-}" ] || rm -rf "$T"' EXIT
 export WAVELO_INI="$T/wavelo.ini"
 run() { "$CLI" --data-dir "$T/data" "$@"; }
 fail() {
@@ -40,12 +40,12 @@ run seed >/dev/null || fail "seed"
 
 BOARD=$((21000 + $$ % 2000 * 4)) # the board takes this port and the next
 CONSOLE=$((BOARD + 2))
-run publish --out "$T/live" --watch >"$T/publish" 2>"$T/publish.err" &
+"$CLI" --data-dir "$T/data" publish --out "$T/live" --watch >"$T/publish" 2>"$T/publish.err" &
 PUBLISH=$!
 PIDS+=("$PUBLISH")
-run scoreboard serve --udp "127.0.0.1:$BOARD" --idle-exit 120 >"$T/serve" 2>"$T/serve.err" &
+"$CLI" --data-dir "$T/data" scoreboard serve --udp "127.0.0.1:$BOARD" --idle-exit 120 >"$T/serve" 2>"$T/serve.err" &
 PIDS+=($!)
-run timing run --system ares21 --udp "127.0.0.1:$CONSOLE" --auto --idle-exit 120 >"$T/timing" 2>"$T/timing.err" &
+"$CLI" --data-dir "$T/data" timing run --system ares21 --udp "127.0.0.1:$CONSOLE" --auto --idle-exit 120 >"$T/timing" 2>"$T/timing.err" &
 TIMING=$!
 PIDS+=("$TIMING")
 waitFor '[ -f "$T/live/index.html" ]' || fail "the live site did not start: $(cat "$T/publish.err")"
