@@ -15,9 +15,11 @@
 
 #include <QDateTime>
 #include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -504,6 +506,9 @@ Outcome<BackupReport> quickBackup(store::MeetStore& store, const std::string& di
         if (name == QLatin1String(store::kMeetDbFile)) {
             const std::string part =
                 QDir(q(dir)).filePath(QStringLiteral(".") + name + QStringLiteral(".part")).toStdString();
+            // A copy left by a killed run, or a link planted under its name, goes first: the
+            // database engine would write through a link.
+            ::unlink(part.c_str());
             if (Status s = store::snapshotDatabase(source, store::kMeetDbFile, part); !s)
                 return s.error();
             // Replaces the earlier copy in one step: a copy is never half written.

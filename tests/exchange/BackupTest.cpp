@@ -104,6 +104,28 @@ TEST_F(BackupTest, MeetComesBackRowForRowInAnotherDataDirectory) {
     EXPECT_EQ(second.mainData().name(), "Spring meet");
 }
 
+// The quick backup folder is the user's: a link planted there, at a copy's name or at the name of
+// the copy in the making, is replaced and never written through.
+TEST_F(BackupTest, QuickBackupNeverWritesThroughALink) {
+    const QString dir = m_out.filePath(QStringLiteral("quick"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString outside = m_out.filePath(QStringLiteral("outside.txt"));
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    ASSERT_TRUE(QFile::link(outside, dir + QStringLiteral("/.meeting.sqlite.part")));
+    ASSERT_TRUE(QFile::link(outside, dir + QStringLiteral("/meeting.ini")));
+    auto r = quickBackup(store(), dir.toStdString());
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo(dir + QStringLiteral("/meeting.ini")).isSymLink());
+    EXPECT_FALSE(QFileInfo(dir + QStringLiteral("/meeting.sqlite")).isSymLink());
+}
+
 TEST_F(BackupTest, WrongKindMissingInfoAndHostileNamesRestoreNothing) {
     BackupOptions o;
     auto base = backupBase(store(), archive("base.zip"), o, m_ask);
