@@ -5,6 +5,7 @@
 #include "chron/Drivers.h"
 #include "chron/NetDevices.h"
 #include "chron/Simulator.h"
+#include "core/values/SwimCodes.h"
 #include "core/values/SwimTime.h"
 #include "core/values/TextLists.h"
 #include "core/values/Texts.h"
@@ -12,6 +13,8 @@
 #include "gui/ColoradoPanel.h"
 #include "gui/FormTranslator.h"
 #include "gui/FormWidgets.h"
+#include "store/lifecycle/MeetStore.h"
+#include "store/rules/Lookups.h"
 #include "timing/ScbServer.h"
 #include "timing/SimulatorLink.h"
 #include "timing/TimingConsole.h"
@@ -320,13 +323,15 @@ void TimingWindow::loadSettings() {
 
 void TimingWindow::saveSettings() const {
     auto& s = m_ctx.settings;
-    (void)s.writeValues(kSection, {{"cbxChronType", m_system->currentData().toString().toStdString()},
-                                   {"cbxInPort", m_link->currentText().toStdString()},
-                                   {"rgrSplitModus", m_heatMode->isChecked() ? "0" : "1"},
-                                   {"chkTakeEventHeat", m_takeEventHeat->isChecked() ? "1" : "0"},
-                                   {"ChkDoSTNumbering", m_coded->isChecked() ? "1" : "0"},
-                                   {"ChronAutoAktiv", m_auto->isChecked() ? "1" : "0"},
-                                   {"chkShowChronStatus", m_showStatus->isChecked() ? "1" : "0"}});
+    (void)s.writeValues(
+        kSection, {{"cbxChronType", m_system->currentData().toString().toStdString()},
+                   {"cbxInPort",
+                    (m_linkBeforeSimulation.isEmpty() ? m_link->currentText() : m_linkBeforeSimulation).toStdString()},
+                   {"rgrSplitModus", m_heatMode->isChecked() ? "0" : "1"},
+                   {"chkTakeEventHeat", m_takeEventHeat->isChecked() ? "1" : "0"},
+                   {"ChkDoSTNumbering", m_coded->isChecked() ? "1" : "0"},
+                   {"ChronAutoAktiv", m_auto->isChecked() ? "1" : "0"},
+                   {"chkShowChronStatus", m_showStatus->isChecked() ? "1" : "0"}});
     (void)s.writeText(kSection, "memTransTable", m_table->toPlainText().toStdString());
 }
 
@@ -349,6 +354,10 @@ bool TimingWindow::setActive(bool on) {
         m_port.reset();
         m_simulator = nullptr;
         m_testTimer->stop();
+        if (!m_linkBeforeSimulation.isEmpty()) {
+            m_link->setCurrentText(m_linkBeforeSimulation);
+            m_linkBeforeSimulation.clear();
+        }
         setSetupEditable(true);
         refreshStatus();
         return true;
@@ -430,13 +439,36 @@ bool TimingWindow::activate(int mode) {
     return true;
 }
 
+int TimingWindow::simulatedLaps(int event) const {
+    if (!m_ctx.meetOpen())
+        return 1;
+    const int split = std::max(1, m_ctx.store->mainData().splitLength());
+    auto r = m_ctx.store->meet().dbMeeting()->select("SELECT DiszipID FROM rennen WHERE Nummer = ?1",
+                                                     {{"", store::Value(event)}});
+    if (!r.ok() || r->rows.empty())
+        return 1;
+    const auto codes = store::disciplineCodes(m_ctx.store->base().dbStamm(), static_cast<int>(r->rows[0][0].toInt()));
+    const int distance = codes.distance < 0 ? 0 : core::totalDistance(std::max(0, codes.factor), codes.distance);
+    return std::clamp(distance / split, 1, 99);
+}
+
 void TimingWindow::simulateHeat(int event, int heat) {
     if (!active() || !m_simulator) {
-        m_link->setCurrentText(QString::fromLatin1(kSimulatorLink));
-        if (active())
-            setActive(false);
-        if (!setActive(true) || !m_simulator)
+        const QString link = m_link->currentText().trimmed();
+        const bool realLink = link != QLatin1String(kSimulatorLink);
+        // A timing system in use is not swapped for the simulator without a word.
+        if (active() && realLink && !m_ctx.prompter.askYesNo(core::textFmt("M436", link.toStdString())))
             return;
+        if (active() && !setActive(false))
+            return;
+        if (realLink)
+            m_linkBeforeSimulation = link;
+        m_link->setCurrentText(QString::fromLatin1(kSimulatorLink));
+        if (!setActive(true) || !m_simulator) {
+            if (!active())
+                setActive(false); // puts the link back
+            return;
+        }
     }
     chron::HeatScript script;
     script.event = event;
@@ -445,7 +477,7 @@ void TimingWindow::simulateHeat(int event, int heat) {
         script.firstLane = std::max(1, m_ctx.store->mainData().firstLane());
         script.lanes = std::clamp(m_ctx.store->mainData().lastLane() - script.firstLane + 1, 1, 10);
     }
-    script.laps = m_ctx.meetOpen() && m_ctx.store->mainData().splitLength() == 100 ? 1 : 2;
+    script.laps = simulatedLaps(event);
     script.seed = static_cast<unsigned>(event * 100 + heat);
     auto bytes = chron::encodeRecords(m_system->currentData().toString().toStdString(), chron::simulateHeat(script));
     if (!bytes) {

@@ -125,7 +125,12 @@ private:
     std::unique_ptr<chron::TimingPrompter> m_prompter;
     std::unique_ptr<chron::TClock> m_driver;
     timing::SimulatorLink* m_simulator = nullptr; // owned by m_port
-    qint64 m_startedAt = -1;                      // ms since epoch of the last start record
+    // The link set up before "Simulate heat" borrowed the window: saved as the link and put back
+    // when the simulation is switched off.
+    QString m_linkBeforeSimulation;
+    // Touches per lane of the event's simulated heat: its distance over the split length.
+    int simulatedLaps(int event) const;
+    qint64 m_startedAt = -1; // ms since epoch of the last start record
 };
 
 } // namespace wavelo::gui

@@ -7,10 +7,13 @@
 #include "GuiTestUtil.h"
 
 #include "../chron/FakeSystem5.h"
+#include "chron/ByteDevice.h"
 #include "chron/Clock.h"
+#include "core/values/SwimCodes.h"
 #include "gui/ColoradoPanel.h"
 #include "gui/TimingWindow.h"
 #include "meet/Splits.h"
+#include "store/rules/Lookups.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,6 +65,56 @@ private Q_SLOTS:
         if (!shots.isEmpty())
             w.grab().save(shots + QStringLiteral("/timing-console.png"));
         QVERIFY(w.setActive(false));
+    }
+
+    // With a real link on, "Simulate heat" asks first (No keeps the link), never saves the simulator
+    // as the link and puts the link back when switched off. A 200 m heat with splits every 100 m
+    // gets two touches per lane, so every lane has its final time.
+    void simulatorAsksBeforeTakingARealLinkAndSwimsTheWholeDistance() {
+        int free200 = 0;
+        for (int id = 1; id < 200 && !free200; ++id) {
+            const auto c = store::disciplineCodes(m_env->ctx->store->base().dbStamm(), id);
+            if (c.factor == 0 && c.stroke == 0 && c.distance == core::distanceIndexOf(200))
+                free200 = id;
+        }
+        QVERIFY(free200 > 0);
+        QVERIFY(m_env->addEvent(7, free200));
+        for (int lane = 1; lane <= 6; ++lane)
+            QVERIFY(m_env->addEntry(lane, 7, 1, lane));
+        store::MainData d = m_env->ctx->store->mainData();
+        QVERIFY(d.set("grpPadDist", "1").ok() && m_env->ctx->store->saveMainData(d).ok()); // splits every 100 m
+
+        test::RecordingPrompter ask(*m_env->ctx);
+        const QString real = QStringLiteral("/dev/ttyUSB9");
+        {
+            TimingWindow w(*m_env->ctx);
+            w.findChild<QComboBox*>(QStringLiteral("cbxChronType"))->setCurrentIndex(0);
+            auto* link = w.findChild<QComboBox*>(QStringLiteral("cbxInPort"));
+            link->setCurrentText(real);
+            w.findChild<QRadioButton*>(QStringLiteral("rboSplitMode"))->setChecked(true);
+            w.findChild<QCheckBox*>(QStringLiteral("ChronAutoAktiv"))->setChecked(true);
+            w.setNextDevice(std::make_unique<chron::MemoryDevice>());
+            w.show();
+            QVERIFY(w.setActive(true));
+
+            ask.answer(core::Answer::No);
+            w.simulateHeat(7, 1);
+            QCOMPARE(ask.questions.size(), size_t(1));
+            QVERIFY(w.active());
+            QCOMPARE(link->currentText(), real);
+            QCOMPARE(m_env->sqlInt("SELECT COUNT(*) FROM meldung WHERE Nummer = 7 AND Zeit > 10"), 0);
+
+            ask.answer(core::Answer::Yes);
+            w.simulateHeat(7, 1);
+            QVERIFY(w.active());
+            QCOMPARE(m_env->sqlInt("SELECT COUNT(*) FROM meldung WHERE Nummer = 7 AND Zeit > 10"), 6);
+            QCOMPARE(QString::fromStdString(m_env->ctx->settings.readString("Zeitmessanlage", "cbxInPort", "")), real);
+            QVERIFY(w.setActive(false));
+            QCOMPARE(link->currentText(), real);
+        }
+        QCOMPARE(QString::fromStdString(m_env->ctx->settings.readString("Zeitmessanlage", "cbxInPort", "")), real);
+        QVERIFY(ask.answeredAll());
+        QVERIFY(d.set("grpPadDist", "0").ok() && m_env->ctx->store->saveMainData(d).ok());
     }
 
     // "Test" lists what the system sends in the test grid under the test caption; stopping returns
