@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace wavelo::exchange {
@@ -228,6 +229,10 @@ Outcome<DbfTable> DbfTable::readBytes(const std::string& bytes, const std::strin
                     std::to_string(recLen));
 
     t_pending = &mem;
+    // The texts are at most the records' bytes unless a code page widens them.
+    t.m_text.reserve(static_cast<std::size_t>(expected));
+    t.m_starts.reserve(static_cast<std::size_t>(records) * static_cast<std::size_t>(nFields) + 1);
+    t.m_numbers.reserve(records);
     for (unsigned long r = 0; r < records; ++r) {
         const int rec = static_cast<int>(r);
         const std::string where = fileName + ", record " + std::to_string(r + 1);
@@ -235,8 +240,6 @@ Outcome<DbfTable> DbfTable::readBytes(const std::string& bytes, const std::strin
             ++t.m_deleted;
             continue;
         }
-        std::vector<std::string> row;
-        row.reserve(t.m_fields.size());
         for (int i = 0; i < nFields; ++i) {
             const char* raw = DBFReadStringAttribute(h.get(), rec, i);
             if (!raw) {
@@ -251,12 +254,19 @@ Outcome<DbfTable> DbfTable::readBytes(const std::string& bytes, const std::strin
                                      " does not define",
                                  where);
             }
-            row.push_back(std::move(*text));
+            if (t.m_text.size() + text->size() > std::numeric_limits<std::uint32_t>::max()) {
+                t_pending = nullptr;
+                return makeError("the table holds more than 4 GB of text, more than this program reads", where);
+            }
+            t.m_starts.push_back(static_cast<std::uint32_t>(t.m_text.size()));
+            t.m_text += *text;
         }
-        t.m_rows.push_back(std::move(row));
         t.m_numbers.push_back(rec + 1);
     }
     t_pending = nullptr;
+    t.m_starts.push_back(static_cast<std::uint32_t>(t.m_text.size()));
+    t.m_text.shrink_to_fit();
+    t.m_starts.shrink_to_fit();
     return t;
 }
 
@@ -274,7 +284,10 @@ bool DbfTable::hasFields(const std::vector<std::string>& names) const {
 
 std::string DbfTable::text(std::size_t row, std::string_view field) const {
     const int i = fieldIndex(field);
-    return i < 0 || row >= m_rows.size() ? std::string() : m_rows[row][static_cast<std::size_t>(i)];
+    if (i < 0 || row >= size())
+        return {};
+    const std::size_t k = row * m_fields.size() + static_cast<std::size_t>(i);
+    return m_text.substr(m_starts[k], m_starts[k + 1] - m_starts[k]);
 }
 
 QDate DbfTable::date(std::size_t row, std::string_view field) const {

@@ -10,6 +10,7 @@
 
 #include <QDate>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,7 @@ public:
     bool hasFields(const std::vector<std::string>& names) const;
 
     // Live records only; `row` counts them from 0.
-    std::size_t size() const { return m_rows.size(); }
+    std::size_t size() const { return m_numbers.size(); }
     // The record's 1-based number in the file (deleted records counted), for messages.
     int recordNumber(std::size_t row) const { return m_numbers[row]; }
     // The field's text in UTF-8 without its surrounding blanks; "" for a field the table lacks.
@@ -56,7 +57,10 @@ private:
     std::string m_fileName, m_codePage;
     int m_version = 0, m_deleted = 0;
     std::vector<DbfField> m_fields;
-    std::vector<std::vector<std::string>> m_rows;
+    // Every field's text one after the other, row by row, and where each begins (one more at the
+    // end): a table of many thousand records costs about its file, not a string per field.
+    std::string m_text;
+    std::vector<std::uint32_t> m_starts;
     std::vector<int> m_numbers;
 };
 
