@@ -833,6 +833,13 @@ void Builder::format4Entries() {
 
 } // namespace
 
+namespace {
+// What storeExtras reads after the tree is built, with the file's head.
+const std::vector<std::string_view> kExtraElements = {"FORMAT",        "VERANSTALTUNG", "ABSCHNITT", "KARIMELDUNG",
+                                                      "KARIABSCHNITT", "KAMPFGERICHT",  "TRAINER",   "MELDEGELD",
+                                                      "PFLICHTZEIT",   "DATEIENDE"};
+} // namespace
+
 Status DsvSource::toLenex(TLenex& doc) {
     if (!m_reader.errors().empty())
         return makeError(joinLines(m_reader.errors()), m_reader.fileName());
@@ -842,6 +849,9 @@ Status DsvSource::toLenex(TLenex& doc) {
         return makeError(joinLines(b.errors), m_reader.fileName());
     std::vector<std::string> warnings = m_reader.warnings();
     warnings.insert(warnings.end(), b.warnings.begin(), b.warnings.end());
+    // The tree holds the swimmers and entries now; a large list's lines would only double them
+    // while the import writes.
+    m_reader.keepOnly(kExtraElements);
     doc.adoptTree(std::move(root), m_reader.fileName(), warnings);
     return Status::success();
 }

@@ -16,6 +16,8 @@ namespace wavelo::exchange {
 class DsvSource : public EntriesSource {
 public:
     explicit DsvSource(TVelDsvReader& reader) : m_reader(reader) {}
+    // Leaves the reader with the file's head and the elements storeExtras reads; the others are
+    // in the tree and their lines are let go.
     Status toLenex(TLenex& doc) override;
     bool carriesResults() const override;
     // Definitions lists: the events' entry fees and the age groups' qualifying times. A value the

@@ -239,6 +239,15 @@ void TVelDsvReader::addWarning(int line, const std::string& text) {
     m_warnings.push_back(m_fileName + (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + text);
 }
 
+void TVelDsvReader::keepOnly(const std::vector<std::string_view>& names) {
+    std::vector<DsvElement> kept;
+    for (auto& e : m_elements)
+        if (std::find(names.begin(), names.end(), e.name) != names.end())
+            kept.push_back(std::move(e));
+    m_elements = std::move(kept);
+    m_lastFound = 0;
+}
+
 void TVelDsvReader::addError(int line, const std::string& text) {
     m_errors.push_back(m_fileName + (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + text);
 }

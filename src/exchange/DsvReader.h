@@ -72,6 +72,10 @@ public:
     void addWarning(int line, const std::string& text);
     void addError(int line, const std::string& text);
 
+    // Keeps only the elements named in `names` (upper case) and gives back the memory of the rest:
+    // an importer that has taken what it needs lets a large file's lines go before it writes.
+    void keepOnly(const std::vector<std::string_view>& names);
+
 private:
     void clear();
     std::string decode(const std::string& bytes);

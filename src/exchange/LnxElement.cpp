@@ -230,34 +230,43 @@ void TLnxAbstractElement::markError(std::uint8_t level) {
             p->m_errorLevel = 2;
 }
 
+const TLnxAbstractElement::Attributes& TLnxAbstractElement::attributes() const {
+    static const Attributes none;
+    return m_attrs ? *m_attrs : none;
+}
+
 std::string TLnxAbstractElement::attribute(TLnxAttribute a) const {
-    for (const auto& [k, v] : m_attrs)
+    for (const auto& [k, v] : attributes())
         if (k == a)
             return v;
     return {};
 }
 
 bool TLnxAbstractElement::hasAttribute(TLnxAttribute a) const {
-    return std::any_of(m_attrs.begin(), m_attrs.end(), [a](const auto& p) { return p.first == a; });
+    const Attributes& list = attributes();
+    return std::any_of(list.begin(), list.end(), [a](const auto& p) { return p.first == a; });
 }
 
 void TLnxAbstractElement::setAttribute(TLnxAttribute a, std::string value) {
-    for (auto& [k, v] : m_attrs)
+    if (!m_attrs)
+        m_attrs = std::make_unique<Attributes>();
+    for (auto& [k, v] : *m_attrs)
         if (k == a) {
             v = std::move(value);
             return;
         }
-    m_attrs.emplace_back(a, std::move(value));
+    m_attrs->emplace_back(a, std::move(value));
 }
 
 void TLnxAbstractElement::removeAttribute(TLnxAttribute a) {
-    m_attrs.erase(std::remove_if(m_attrs.begin(), m_attrs.end(), [a](const auto& p) { return p.first == a; }),
-                  m_attrs.end());
+    if (m_attrs)
+        m_attrs->erase(std::remove_if(m_attrs->begin(), m_attrs->end(), [a](const auto& p) { return p.first == a; }),
+                       m_attrs->end());
 }
 
 std::string TLnxAbstractElement::startTag() const {
     std::string list;
-    for (const auto& [k, v] : m_attrs)
+    for (const auto& [k, v] : attributes())
         list += std::string(lnxAttributeName(k)) + "=\"" + lnxEscape(v) + "\" ";
     while (!list.empty() && list.back() == ' ')
         list.pop_back();

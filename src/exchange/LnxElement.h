@@ -196,7 +196,8 @@ public:
     virtual bool isCollection() const { return false; }
     virtual void write(std::vector<std::string>& lines, int indent) const = 0;
 
-    const std::vector<std::pair<TLnxAttribute, std::string>>& attributes() const { return m_attrs; }
+    using Attributes = std::vector<std::pair<TLnxAttribute, std::string>>;
+    const Attributes& attributes() const;
     std::string attribute(TLnxAttribute a) const;
     bool hasAttribute(TLnxAttribute a) const;
     void setAttribute(TLnxAttribute a, std::string value);
@@ -210,7 +211,9 @@ private:
     std::uint8_t m_errorLevel = 0;
     int m_line = 0;
     TLnxAbstractObject* m_parent = nullptr;
-    std::vector<std::pair<TLnxAttribute, std::string>> m_attrs;
+    // Few elements carry attributes, and a large import holds millions of elements: the list
+    // costs a pointer until the first one is set.
+    std::unique_ptr<Attributes> m_attrs;
 };
 
 class TLnxDataElement : public TLnxAbstractElement {

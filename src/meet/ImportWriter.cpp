@@ -15,6 +15,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <deque>
+
 namespace wavelo::meet {
 
 using store::Value;
@@ -30,10 +33,79 @@ int yearOf(const Value& date) {
 
 } // namespace
 
+// The (rowid, KatCode) of every row under its key (SW-ID, Nummer, RecType), in the order they were
+// added, which is rowid order. A large import holds millions of them: one flat record each, chained
+// per hash bucket, instead of a tree node and a list per key.
+class RowKeys {
+public:
+    struct Key {
+        std::int64_t swId;
+        int number, recType;
+    };
+    void clear() {
+        m_items.clear();
+        m_heads.clear();
+    }
+    void add(const Key& k, std::int64_t rowid, std::int64_t kat) {
+        if (m_items.size() >= m_heads.size())
+            rehash(std::max<std::size_t>(64, m_heads.size() * 2));
+        m_items.push_back({k.swId, rowid, kat, k.number, k.recType, kNone});
+        link(static_cast<std::int32_t>(m_items.size() - 1));
+    }
+    // Calls fn(rowid, kat) for the key's rows in the order they were added, until fn returns true.
+    template <typename Fn> void forEach(const Key& k, Fn fn) const {
+        if (m_heads.empty())
+            return;
+        for (std::int32_t i = m_heads[bucket(k)]; i != kNone; i = m_items[static_cast<std::size_t>(i)].next) {
+            const Item& it = m_items[static_cast<std::size_t>(i)];
+            if (it.swId == k.swId && it.number == k.number && it.recType == k.recType && fn(it.rowid, it.kat))
+                return;
+        }
+    }
+    std::size_t count(const Key& k) const {
+        std::size_t n = 0;
+        forEach(k, [&](std::int64_t, std::int64_t) {
+            ++n;
+            return false;
+        });
+        return n;
+    }
+
+private:
+    static constexpr std::int32_t kNone = -1;
+    struct Item {
+        std::int64_t swId, rowid, kat;
+        int number, recType;
+        std::int32_t next;
+    };
+    std::size_t bucket(const Key& k) const {
+        std::uint64_t h = static_cast<std::uint64_t>(k.swId) * 0x9E3779B97F4A7C15ull;
+        h ^= (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.number)) << 8) ^
+             static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.recType));
+        h *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(h >> 17) & (m_heads.size() - 1);
+    }
+    // Appends item i at the end of its bucket's chain, so a key's rows stay in the order added.
+    void link(std::int32_t i) {
+        Item& it = m_items[static_cast<std::size_t>(i)];
+        it.next = kNone;
+        std::int32_t* slot = &m_heads[bucket({it.swId, it.number, it.recType})];
+        while (*slot != kNone)
+            slot = &m_items[static_cast<std::size_t>(*slot)].next;
+        *slot = i;
+    }
+    void rehash(std::size_t size) {
+        m_heads.assign(size, kNone);
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            link(static_cast<std::int32_t>(i));
+    }
+    std::deque<Item> m_items; // a deque grows without a second copy of everything
+    std::vector<std::int32_t> m_heads;
+};
+
 // One table written past its cursor: the statements a cursor would run, and for the entries and
 // their details the keys of every row, so that a look-up is a search in memory.
 struct ImportWriter::Rows {
-    using Key = std::tuple<std::int64_t, int, int>; // SW-ID, Nummer, RecType
     Rows(store::Database& database, store::Table& table) : db(database), cursor(table), def(table.def()) {
         for (const auto& f : def.fields)
             columns += (columns.empty() ? "" : ", ") + store::quoteIdent(f.name);
@@ -58,8 +130,8 @@ struct ImportWriter::Rows {
                                  " ORDER BY rowid");
         store::Statement& st = *lease;
         while (st.next())
-            keys[{st.columnInt(1), static_cast<int>(st.columnInt(2)), static_cast<int>(st.columnInt(3))}].push_back(
-                {st.columnInt(0), st.columnInt(4)});
+            keys.add({st.columnInt(1), static_cast<int>(st.columnInt(2)), static_cast<int>(st.columnInt(3))},
+                     st.columnInt(0), st.columnInt(4));
         return {};
     }
 
@@ -131,7 +203,7 @@ struct ImportWriter::Rows {
     store::Table& cursor;
     store::TableDef def;
     std::string name, columns, insertSql, selectSql;
-    std::map<Key, std::vector<std::pair<std::int64_t, std::int64_t>>> keys; // -> (rowid, KatCode), rowid order
+    RowKeys keys;
 };
 
 ImportWriter::ImportWriter(store::MeetStore& store)
@@ -251,19 +323,17 @@ Outcome<ImportWriter::Row> ImportWriter::row(Kind kind, std::int64_t swId, int n
     Rows& t = rows(kind);
     const bool prelim = recType == core::stage::Prelim;
     Row out;
-    if (auto it = t.keys.find({swId, number, recType}); it != t.keys.end()) {
-        const auto& found = it->second;
-        if (prelim && found.size() > 1) {
-            // Preliminaries in several age groups: the one a cursor's search meets first.
-            if (t.cursor.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(recType)}))
-                out.rowid = t.cursor.bookmark();
-        } else {
-            for (const auto& [rowid, kat] : found)
-                if (prelim || kat == katCode) {
-                    out.rowid = rowid;
-                    break;
-                }
-        }
+    const RowKeys::Key key{swId, number, recType};
+    if (prelim && t.keys.count(key) > 1) {
+        // Preliminaries in several age groups: the one a cursor's search meets first.
+        if (t.cursor.locate("SW-ID;Nummer;RecType", {Value(swId), Value(number), Value(recType)}))
+            out.rowid = t.cursor.bookmark();
+    } else {
+        t.keys.forEach(key, [&](std::int64_t rowid, std::int64_t kat) {
+            if (prelim || kat == katCode)
+                out.rowid = rowid;
+            return out.rowid != 0;
+        });
     }
     if (out.stored()) {
         auto values = t.read(out.rowid);
@@ -297,15 +367,17 @@ Status ImportWriter::write(Kind kind, Row& row) {
     const int number = static_cast<int>(row.values[static_cast<std::size_t>(t.pos("Nummer"))].toInt());
     const int recType = static_cast<int>(row.values[static_cast<std::size_t>(t.pos("RecType"))].toInt());
     const std::int64_t katCode = row.values[static_cast<std::size_t>(t.pos("KatCode"))].toInt();
-    auto& found = t.keys[{swId, number, recType}];
+    const RowKeys::Key key{swId, number, recType};
     // An entry key used twice is refused as the entry rules refuse it.
-    if (kind == Kind::Entry)
-        for (const auto& [rowid, kat] : found)
-            if (kat == katCode)
-                return makeError(core::text("M112"), "meldung", "M112");
+    if (kind == Kind::Entry) {
+        bool taken = false;
+        t.keys.forEach(key, [&](std::int64_t, std::int64_t kat) { return taken = kat == katCode; });
+        if (taken)
+            return makeError(core::text("M112"), "meldung", "M112");
+    }
     if (auto st = t.insert(row.values, row.rowid); !st)
         return st;
-    found.emplace_back(row.rowid, katCode);
+    t.keys.add(key, row.rowid, katCode);
     row.original = row.values;
     return {};
 }
