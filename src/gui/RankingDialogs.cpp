@@ -169,8 +169,8 @@ bool ResultListDialog::calculate(const std::string& selection) {
     (void)m_ctx.settings.writeBool(section, "ChkDisqPrintTime", m_disqTimes->isChecked());
     (void)m_ctx.settings.writeBool(section, "ChkNoLimitPrintTime", m_limitTimes->isChecked());
     (void)m_ctx.settings.writeBool(section, "chkHTMLFilePerRn", m_perEvent->isChecked());
-    // A list never changes what it lists: it names the events whose places are not current, and
-    // the ranking commands rank them.
+    // A list changes nothing by itself: it names the events whose places are not current and
+    // ranks them only when the user says so (Enter keeps the stored places).
     if (m_ctx.meetOpen()) {
         meet::Ranking ranking(*m_ctx.store);
         const auto round = m_kind == RankingKind::Heats   ? meet::Ranking::Round::Heats
@@ -185,7 +185,9 @@ bool ResultListDialog::calculate(const std::string& selection) {
             std::string numbers;
             for (int n : *open)
                 numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
-            m_ctx.prompter.showNotice(core::textFmt("M430", numbers), false);
+            // A cancelled or failed ranking prints nothing.
+            if (m_ctx.prompter.askYesNo(core::textFmt("M430", numbers)) && !runRanking(m_ctx, *this, m_kind, numbers))
+                return false;
         }
     }
     reports::EventListOptions o = meetListOptions(m_ctx);

@@ -63,9 +63,11 @@ private Q_SLOTS:
     }
 
     // The result list of events with a lane without time, never-ranked results and a swum final:
-    // no question, the events not ranked are named, the list is printed, not a row changes.
+    // the events not ranked are named in one question whose No (the default) prints the list as
+    // stored; not a row changes.
     void resultListChangesNoRow() {
         test::RecordingPrompter prompter(*m_env->ctx);
+        prompter.answer(core::Answer::No);
         const QByteArray before = digest();
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("list.txt"));
@@ -77,10 +79,10 @@ private Q_SLOTS:
             nullptr);
         dlg.setSelectionText(QStringLiteral("1-3"));
         QVERIFY(dlg.start());
-        QVERIFY(prompter.questions.empty());
+        QCOMPARE(prompter.questions.size(), size_t(1));
+        QCOMPARE(q(prompter.questions[0]), q(app::trf("M430", "1, 2, 3")));
+        QVERIFY(prompter.notices.empty());
         QCOMPARE(digest(), before);
-        QCOMPARE(prompter.notices.size(), size_t(1));
-        QCOMPARE(q(prompter.notices[0]), q(app::trf("M430", "1, 2, 3")));
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Brunner")));

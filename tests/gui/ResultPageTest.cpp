@@ -537,8 +537,8 @@ private Q_SLOTS:
         page()->eventEdit()->setFocus();
     }
 
-    // The result list never replaces the finals: it asks nothing and names the event whose finals
-    // changed as not ranked yet.
+    // The result list names the event whose finals changed as not ranked yet; Enter keeps the
+    // finals as they are.
     void aListNeverReplacesTheFinalsOnEnter() {
         QCOMPARE(sqlInt("SELECT count(*) FROM meldung WHERE Nummer = 2 AND RecType = 10 AND Zeit > 10"), 1);
         QStringList asked;
@@ -567,7 +567,7 @@ private Q_SLOTS:
 
     // The result list prints the places as stored and names the events it would rank differently.
     void resultListCommandPrintsWithoutRanking() {
-        BoxAnswerer boxes(this);
+        BoxAnswerer boxes(this, QMessageBox::No);
         const QString out = QDir::temp().filePath(QStringLiteral("wavelo-resultpage-list.txt"));
         QFile::remove(out);
         QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 700000 WHERE Nummer = 1 AND Zeit = 0 AND SortCode = 0"));

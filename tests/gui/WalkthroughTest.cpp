@@ -486,7 +486,7 @@ private Q_SLOTS:
         QCOMPARE(finalists, 5);
         shoot(&w, "results-final");
 
-        // The result list of both events: the finals ranking runs first, then the print dialog
+        // The result list of both events: it offers to rank the final first, then the print dialog
         // and its preview.
         onDialog("wavelo::gui::CalcDialog", [this](QWidget* d) {
             static_cast<CalcDialog*>(d)->setSelectionText(QStringLiteral("1-2"));
@@ -505,6 +505,9 @@ private Q_SLOTS:
         QVERIFY(w.runCommand("ActFRanglist"));
         QTRY_VERIFY(m_steps.isEmpty());
         QCOMPARE(sql("SELECT count(*) FROM meldung WHERE Nummer = 1 AND RecType = 10 AND Rang = 1"), 1);
+        // The list asked before it ranked the final (Yes); nothing else asked.
+        QCOMPARE(answers->texts, QStringList{QString::fromStdString(app::trf("M430", "1"))});
+        answers->texts.clear();
 
         // The same pages in German on a small screen: every page is translated from its own
         // language section, and no text the user sees is the English one.
