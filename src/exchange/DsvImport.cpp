@@ -130,6 +130,11 @@ std::pair<int, int> classYears(const std::string& type, const std::string& min, 
     return {oldest > 0 ? oldest : -1, youngest > 0 && youngest < 9999 ? youngest : -1};
 }
 
+// What storeExtras reads after the tree is built, with the file's head.
+const std::vector<std::string_view> kExtraElements = {"FORMAT",        "VERANSTALTUNG", "ABSCHNITT", "KARIMELDUNG",
+                                                      "KARIABSCHNITT", "KAMPFGERICHT",  "TRAINER",   "MELDEGELD",
+                                                      "PFLICHTZEIT",   "DATEIENDE"};
+
 class Builder {
 public:
     explicit Builder(TVelDsvReader& r) : m_r(r) {}
@@ -190,6 +195,16 @@ private:
     }
     void details(const DsvElement& e);
     void clubResults();
+
+    // The last pass over the elements: each one's fields are let go once it is taken, unless
+    // storeExtras reads it after the tree is built.
+    struct Taken {
+        DsvElement& e;
+        ~Taken() {
+            if (std::find(kExtraElements.begin(), kExtraElements.end(), e.name) == kExtraElements.end())
+                std::vector<std::string>().swap(e.fields);
+        }
+    };
 
     TVelDsvReader& m_r;
     TLnxObject* m_comp = nullptr;
@@ -477,7 +492,8 @@ std::unique_ptr<TLnxObject> Builder::build() {
 
 void Builder::entries() {
     TLnxObject* c = nullptr;
-    for (const auto& e : m_r.elements()) {
+    for (auto& e : m_r.elementsToConsume()) {
+        const Taken taken{e};
         if (e.name == "VEREIN" && enough(e, 1)) {
             c = club(e.field(1), e.field(2), e.field(3), e.field(4), e.line);
         } else if (e.name == "ANSPRECHPARTNER" && c) {
@@ -547,7 +563,8 @@ void Builder::entries() {
 
 void Builder::meetResults() {
     std::map<int, TLnxObject*> relayClub; // relay id in the file -> club
-    for (const auto& e : m_r.elements()) {
+    for (auto& e : m_r.elementsToConsume()) {
+        const Taken taken{e};
         if (e.name == "VEREIN" && enough(e, 1)) {
             club(e.field(1), e.field(2), e.field(3), e.field(4), e.line);
         } else if (e.name == "PNERGEBNIS" && enough(e, 14)) {
@@ -698,7 +715,8 @@ void Builder::swimResult(const DsvElement& e, const std::map<int, TLnxObject*>& 
 
 void Builder::clubResults() {
     TLnxObject* c = nullptr;
-    for (const auto& e : m_r.elements()) {
+    for (auto& e : m_r.elementsToConsume()) {
+        const Taken taken{e};
         if (e.name == "VEREIN" && enough(e, 1)) {
             c = club(e.field(1), e.field(2), e.field(3), e.field(4), e.line);
         } else if (!c && (e.name == "PERSON" || e.name == "STAFFEL")) {
@@ -780,7 +798,8 @@ void Builder::format4Entries() {
     }
     TLnxObject* c = nullptr;
     TLnxObject* owner = nullptr;
-    for (const auto& e : m_r.elements()) {
+    for (auto& e : m_r.elementsToConsume()) {
+        const Taken taken{e};
         if (e.name == "VEREIN" && enough(e, 1)) {
             c = club(e.field(1), {}, {}, {}, e.line);
         } else if ((e.name == "LSV" || e.name == "NATION") && c && !e.field(1).empty()) {
@@ -831,13 +850,6 @@ void Builder::format4Entries() {
     }
 }
 
-} // namespace
-
-namespace {
-// What storeExtras reads after the tree is built, with the file's head.
-const std::vector<std::string_view> kExtraElements = {"FORMAT",        "VERANSTALTUNG", "ABSCHNITT", "KARIMELDUNG",
-                                                      "KARIABSCHNITT", "KAMPFGERICHT",  "TRAINER",   "MELDEGELD",
-                                                      "PFLICHTZEIT",   "DATEIENDE"};
 } // namespace
 
 Status DsvSource::toLenex(TLenex& doc) {

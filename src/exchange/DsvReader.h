@@ -72,6 +72,9 @@ public:
     void addWarning(int line, const std::string& text);
     void addError(int line, const std::string& text);
 
+    // For an importer that lets each element's fields go once it has taken them (a large file
+    // would otherwise be held twice, as lines and as what they became).
+    std::vector<DsvElement>& elementsToConsume() { return m_elements; }
     // Keeps only the elements named in `names` (upper case) and gives back the memory of the rest:
     // an importer that has taken what it needs lets a large file's lines go before it writes.
     void keepOnly(const std::vector<std::string_view>& names);
