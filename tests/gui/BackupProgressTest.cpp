@@ -86,9 +86,9 @@ private Q_SLOTS:
         QVERIFY(!backup::saveBaseTo(*m_env->ctx, nullptr, m_env->path("base.zip")));
         QVERIFY(!QFileInfo::exists(m_env->path("base.zip")));
 
-        // Over the open meet (M127: overwrite), cancelled: the meet keeps its newer times.
+        // Over the open meet, cancelled while the archive is unpacked and checked (before the M127
+        // choice is asked): the meet keeps its newer times.
         QVERIFY(m_env->exec("UPDATE meldung SET Zeit = 123450"));
-        ask.choose(1);
         cancelOnFirstFile();
         QCOMPARE(backup::loadMeetFrom(*m_env->ctx, nullptr, file), 0);
         QCOMPARE(m_env->sqlInt("SELECT count(*) FROM meldung WHERE Zeit = 123450"), 3);
