@@ -476,8 +476,9 @@ TEST_F(MeetSwapRecovery, EveryInterruptedStepEndsWithOneWholeMeet) {
             meetDir(".restore-1-a", "new");
         if (c.aside)
             meetDir(".aside-1-a", "old");
-        if (c.journalText)
+        if (c.journalText) {
             ASSERT_TRUE(core::writeFileAtomically(data() + "/" + journal, c.journalText).ok());
+        }
         store::recoverDataDirectory(data());
         EXPECT_EQ(meet(), std::string(c.result) + "/" + c.result);
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
