@@ -944,6 +944,14 @@ void EntryPage::editClub() {
 
 // ---- page guard and keys ----
 
+// Another program changed the meet: the lists follow unless something typed is not yet written.
+bool EntryPage::othersWrote() {
+    if (m_busy || m_eventField->isModified() || m_timeField->isModified())
+        return false;
+    refreshPage();
+    return true;
+}
+
 bool EntryPage::canLeave() {
     if (m_busy)
         return false;

@@ -38,6 +38,7 @@ public:
     ~EntryPage() override;
 
     bool canLeave() override;
+    bool othersWrote() override;
     void storeEdits() override;
     void refreshPage() override;
     void takeFocus() override;

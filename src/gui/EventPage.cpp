@@ -234,6 +234,14 @@ QWidget* EventPage::buildButtons() {
 
 // ---- page guard ------------------------------------------------------------------------------
 
+// Another program changed the meet: the tree follows unless an age group or event is being edited.
+bool EventPage::othersWrote() {
+    if (m_editing)
+        return false;
+    refreshPage();
+    return true;
+}
+
 bool EventPage::canLeave() { return save(true); }
 
 void EventPage::storeEdits() {

@@ -42,6 +42,7 @@ public:
     ~EventPage() override;
 
     bool canLeave() override;
+    bool othersWrote() override;
     void storeEdits() override;
     void refreshPage() override;
     void takeFocus() override;
