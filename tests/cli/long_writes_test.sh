@@ -9,6 +9,8 @@ PIDS=()
 trap 'for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done; rm -rf "$T"' EXIT
 export WAVELO_INI="$T/wavelo.ini"
 run() { "$CLI" --data-dir "$T/data" "$@"; }
+# Whether a program listens on UDP port $1 of this machine (the kernel's socket table).
+udpBound() { grep -qi "^ *[0-9]*: [0-9A-F]*:$(printf '%04X' "$1") " /proc/net/udp; }
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -61,7 +63,8 @@ CONSOLE=$((22000 + $$ % 4000 * 2))
 "$CLI" --data-dir "$T/data" timing run --system ares21 --udp "127.0.0.1:$CONSOLE" --auto --idle-exit 60 >"$T/timing" 2>"$T/timing.err" &
 TIMING=$!
 PIDS+=("$TIMING")
-sleep 0.5
+for _ in $(seq 1 150); do udpBound "$CONSOLE" && break; sleep 0.1; done
+udpBound "$CONSOLE" || fail "the console did not open its port: $(cat "$T/timing.err")"
 
 "$CLI" --data-dir "$T/data" import lenex "$T/big.lef" --yes >"$T/import" 2>"$T/import.err" &
 IMPORT=$!

@@ -10,6 +10,8 @@ PIDS=()
 trap 'for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null && wait "$p" 2>/dev/null; done; [ -n "${KEEP:-}" ] || rm -rf "$T"' EXIT
 export WAVELO_INI="$T/wavelo.ini"
 run() { "$CLI" --data-dir "$T/data" "$@"; }
+# Whether a program listens on UDP port $1 of this machine (the kernel's socket table).
+udpBound() { grep -qi "^ *[0-9]*: [0-9A-F]*:$(printf '%04X' "$1") " /proc/net/udp; }
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -50,7 +52,8 @@ TIMING=$!
 PIDS+=("$TIMING")
 waitFor '[ -f "$T/live/index.html" ]' || fail "the live site did not start: $(cat "$T/publish.err")"
 waitFor 'grep -q serving "$T/serve"' || fail "the board did not start: $(cat "$T/serve.err")"
-sleep 0.5 # the console opens its port
+for _ in $(seq 1 150); do udpBound "$CONSOLE" && break; sleep 0.1; done
+udpBound "$CONSOLE" || fail "the console did not open its port: $(cat "$T/timing.err")"
 
 # Scripts beside the running programs, without --meet.
 declare -A acknowledged
