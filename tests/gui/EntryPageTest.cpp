@@ -15,6 +15,7 @@
 #include "gui/SeedDialog.h"
 #include "gui/StartListDialog.h"
 #include "meet/SyntheticMeet.h"
+#include "store/lifecycle/MeetStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -503,6 +504,27 @@ private Q_SLOTS:
             }
         }
         app::Lang().loadLanguage(app::languageIndex("de"), true);
+    }
+
+    // A swimmer another program adds (a script, a second desk's import) shows up by itself.
+    void aSwimmerAddedByAnotherProgramAppears() {
+        QVERIFY(m_w->runCommand("ActViewMainData"));
+        QVERIFY(m_w->runCommand("ActViewEntry"));
+        page()->filterBox()->setCurrentIndex(0);
+        Q_EMIT page()->filterBox()->activated(0);
+        const int before = page()->swimmerView()->model()->rowCount();
+        auto& mine = *m_env->ctx->store;
+        core::TVelIniFile otherSettings(m_env->path("other.ini").toStdString());
+        store::MeetStore other(mine.dataDir(), &otherSettings);
+        QVERIFY(other.startUp(mine.definitionsDir()).ok());
+        QVERIFY(other.openMeet(mine.openMeetNumber()).ok());
+        QVERIFY(
+            other.meet()
+                .dbMeeting()
+                ->exec("INSERT INTO schwimmer (\"SW-ID\", Name, Vorname, Geschlecht, Birthdate, KlubAbk, IstStaffel) "
+                       "VALUES (99, 'Zuletzt', 'Anna', 1, '2010-01-01', 'SCA', 0)")
+                .ok());
+        QTRY_COMPARE_WITH_TIMEOUT(page()->swimmerView()->model()->rowCount(), before + 1, 1500);
     }
 
     // With WAVELO_GUI_BENCH set: the page over the synthetic meet (6,000 swimmers, 20,000 entries).
