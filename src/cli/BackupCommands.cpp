@@ -184,16 +184,10 @@ int restorePartCmd(Args& args, Context& ctx) {
     if (Status st = extractMeetDatabase(pos[0], tmp.path()); !st)
         return failed(st.error());
     const std::string other = tmp.filePath(store::kMeetDbFile);
-    std::set<int> inArchive;
-    {
-        auto db = store::Database::open(tmp.path(), store::kMeetDbFile, store::Database::Mode::ReadOnly);
-        auto numbers =
-            db ? (*db)->select("SELECT DISTINCT Nummer FROM rennen") : Outcome<store::QueryResult>(db.error());
-        if (!numbers)
-            throw CliError(ExitBadInput, pos[0] + ": the meet in the backup cannot be read: " + numbers.error().text());
-        for (const auto& row : numbers->rows)
-            inArchive.insert(static_cast<int>(row.at(0).toInt()));
-    }
+    const auto numbers = meet::eventNumbersOf(tmp.path());
+    if (!numbers)
+        throw CliError(ExitBadInput, pos[0] + ": the meet in the backup cannot be read: " + numbers.error().text());
+    const std::set<int>& inArchive = *numbers;
     std::string missing;
     for (int e : events)
         if (!inArchive.count(e))

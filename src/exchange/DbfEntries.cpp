@@ -3,6 +3,7 @@
 #include "core/settings/SafeFile.h"
 #include "core/values/SwimCodes.h"
 #include "core/values/Texts.h"
+#include "meet/EntryQueries.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 
@@ -320,17 +321,14 @@ Status DbfMeldDisk::storeClubData(store::MeetStore& store) {
         return fold(surname) + '\x1f' + fold(firstName) + '\x1f' + (relay ? '1' : '0') + '\x1f' + licence;
     };
     std::unordered_map<std::string, std::int64_t> ids;
-    auto stored = db.select("SELECT \"SW-ID\", Name, IFNULL(Vorname, ''), IFNULL(IstStaffel, 0), IFNULL(LizNum, '') "
-                            "FROM schwimmer WHERE KlubAbk = ?1 COLLATE NOCASE AND Name IS NOT NULL",
-                            {{"", store::Value(m_clubCode)}});
+    auto stored = meet::EntryQueries(db).clubSwimmers(m_clubCode);
     if (!stored)
         return stored.error();
-    for (const auto& row : stored->rows) {
-        const std::int64_t relayFlag = row[3].toInt();
-        if (relayFlag != 0 && relayFlag != 1)
+    for (const auto& row : *stored) {
+        if (row.relayFlag != 0 && row.relayFlag != 1)
             continue;
-        std::int64_t& id = ids[keyOf(row[1].toText(), row[2].toText(), relayFlag == 1, row[4].toText())];
-        id = std::max(id, row[0].toInt());
+        std::int64_t& id = ids[keyOf(row.name, row.first, row.relayFlag == 1, row.licence)];
+        id = std::max(id, row.id);
     }
     auto idOf = [&](const TMeldDisk::Swimmer& s) -> std::int64_t {
         auto it = ids.find(

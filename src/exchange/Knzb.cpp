@@ -4,6 +4,7 @@
 #include "core/values/SwimCodes.h"
 #include "core/values/Texts.h"
 #include "exchange/LenexImport.h"
+#include "meet/EntryQueries.h"
 #include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 
@@ -255,12 +256,7 @@ Status KnzbSource::build(DbfEntryTree& tree) {
     std::map<int, int> relaysOfEvent;
     std::map<std::string, TLnxObject*> relays;
     // The gender of the first meet swimmer of each licence, read once rather than once a relay.
-    std::unordered_map<std::string, int> genderOfLicence;
-    if (auto s = meet.select("SELECT LizNum, IFNULL(Geschlecht, 0) FROM schwimmer WHERE IFNULL(IstStaffel, 0) = 0 AND "
-                             "LizNum IS NOT NULL ORDER BY rowid");
-        s)
-        for (const auto& row : s->rows)
-            genderOfLicence.emplace(row[0].toText(), static_cast<int>(row[1].toInt()));
+    const auto genderOfLicence = meet::EntryQueries(meet).genderOfLicences();
     for (std::size_t r = 0; r < rel.size(); ++r) {
         const int line = rel.recordNumber(r);
         const int number = numberOf(rel.text(r, "PROGNR"));

@@ -96,4 +96,26 @@ std::vector<EntryLine> EntryQueries::entriesOf(std::int64_t swId) const {
     return out;
 }
 
+Outcome<std::vector<ClubSwimmerRow>> EntryQueries::clubSwimmers(const std::string& club) const {
+    auto stored = m_db.select("SELECT \"SW-ID\", Name, IFNULL(Vorname, ''), IFNULL(IstStaffel, 0), IFNULL(LizNum, '') "
+                              "FROM schwimmer WHERE KlubAbk = ?1 COLLATE NOCASE AND Name IS NOT NULL",
+                              {p(club)});
+    if (!stored)
+        return stored.error();
+    std::vector<ClubSwimmerRow> out;
+    out.reserve(stored->rows.size());
+    for (const auto& row : stored->rows)
+        out.push_back({row[0].toInt(), row[1].toText(), row[2].toText(), row[4].toText(), row[3].toInt()});
+    return out;
+}
+
+std::unordered_map<std::string, int> EntryQueries::genderOfLicences() const {
+    std::unordered_map<std::string, int> out;
+    for (const auto& row :
+         rows(m_db, "SELECT LizNum, IFNULL(Geschlecht, 0) FROM schwimmer WHERE IFNULL(IstStaffel, 0) = "
+                    "0 AND LizNum IS NOT NULL ORDER BY rowid"))
+        out.emplace(row[0].toText(), static_cast<int>(row[1].toInt()));
+    return out;
+}
+
 } // namespace wavelo::meet

@@ -2,10 +2,12 @@
 // What the entries page and its dialogs read of the meet's swimmers and entries, as plain rows:
 // the screens hold no SQL of their own.
 
+#include "core/Outcome.h"
 #include "core/values/SwimTime.h"
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace wavelo::store {
@@ -33,6 +35,13 @@ struct EntryLine {
     int lauf = -1, bahn = 0;
 };
 
+// A stored swimmer or relay team of one club as an import matches it (the relay flag as stored).
+struct ClubSwimmerRow {
+    std::int64_t id = 0;
+    std::string name, first, licence;
+    std::int64_t relayFlag = 0;
+};
+
 class EntryQueries {
 public:
     enum SwimmerFilter { All = 0, Individuals = 1, Relays = 2 };
@@ -52,6 +61,11 @@ public:
 
     // The heats entries of one swimmer by event number.
     std::vector<EntryLine> entriesOf(std::int64_t swId) const;
+
+    // The named swimmers and relay teams of a club (its code without regard to case).
+    Outcome<std::vector<ClubSwimmerRow>> clubSwimmers(const std::string& club) const;
+    // The gender of each licence: that of the first stored individual swimmer holding it.
+    std::unordered_map<std::string, int> genderOfLicences() const;
 
 private:
     const store::Database& m_db;

@@ -1,6 +1,7 @@
 #include "meet/EventTransfer.h"
 
 #include "meet/QueryRows.h"
+#include "store/engine/Database.h"
 #include "store/lifecycle/MeetStore.h"
 
 namespace wavelo::meet {
@@ -101,6 +102,19 @@ Outcome<EventTransferReport> takeEventsFrom(store::MeetStore& store, const std::
     if (Status s = tx.commit(); !s)
         return s.error();
     return r;
+}
+
+Outcome<std::set<int>> eventNumbersOf(const std::string& meetDirectory) {
+    auto db = store::Database::open(meetDirectory, store::kMeetDbFile, store::Database::Mode::ReadOnly);
+    if (!db)
+        return db.error();
+    auto numbers = (*db)->select("SELECT DISTINCT Nummer FROM rennen");
+    if (!numbers)
+        return numbers.error();
+    std::set<int> out;
+    for (const auto& row : numbers->rows)
+        out.insert(static_cast<int>(row.at(0).toInt()));
+    return out;
 }
 
 } // namespace wavelo::meet

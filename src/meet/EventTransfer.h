@@ -23,6 +23,10 @@ struct EventTransferReport {
     int missingEvents = 0; // chosen events the other copy does not hold
 };
 
+// The event numbers another copy of the meet holds (`meetDirectory` holds its database file),
+// read without writing to it.
+Outcome<std::set<int>> eventNumbersOf(const std::string& meetDirectory);
+
 // `otherDatabase` is a meet database file of this program (its integrity checked by the caller).
 Outcome<EventTransferReport> takeEventsFrom(store::MeetStore& store, const std::string& otherDatabase,
                                             const std::set<int>& events);
