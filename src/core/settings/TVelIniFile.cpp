@@ -89,6 +89,23 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
+// The change time in nanoseconds and the inode: a rename by another program within the same
+// millisecond, with a file of the same size, is still seen. True when the file changed since the
+// stamp was taken; the stamp is then the file's.
+bool takeStamp(const std::string& path, qint64& time, qint64& size, qint64& inode) {
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const qint64 t = exists ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -2;
+    const qint64 s = exists ? qint64(st.st_size) : -2;
+    const qint64 i = exists ? qint64(st.st_ino) : -2;
+    if (t == time && s == size && i == inode)
+        return false;
+    time = t;
+    size = s;
+    inode = i;
+    return true;
+}
+
 // Several programs on one meet save the same settings files. Their read-change-write runs under
 // an exclusive lock on the file's folder, so one program's write never drops another's keys. The
 // folder is locked, not the file, because every write replaces the file by a rename. A folder that
@@ -274,20 +291,10 @@ std::vector<std::pair<std::string, std::string>> IniFileBase::readSectionValues(
 TVelIniFile::TVelIniFile(std::string path) : m_path(std::move(path)) {}
 
 void TVelIniFile::refresh() const {
-    // The change time in nanoseconds and the inode: a rename by another program within the same
-    // millisecond, with a file of the same size, is still seen.
-    struct stat st {};
-    const bool exists = ::stat(m_path.c_str(), &st) == 0;
-    const qint64 time = exists ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -2;
-    const qint64 size = exists ? qint64(st.st_size) : -2;
-    const qint64 inode = exists ? qint64(st.st_ino) : -2;
-    if (time == m_stampTime && size == m_stampSize && inode == m_stampInode)
+    if (!takeStamp(m_path, m_stampTime, m_stampSize, m_stampInode))
         return;
-    m_stampTime = time;
-    m_stampSize = size;
-    m_stampInode = inode;
     m_loadError.reset();
-    if (!exists) {
+    if (m_stampSize == -2) {
         m_doc = IniDocument();
         return;
     }
@@ -315,8 +322,7 @@ Status TVelIniFile::modify(const std::function<void(IniDocument&)>& change) {
     const QString folder = QFileInfo(QString::fromStdString(m_path)).absolutePath();
     QDir().mkpath(folder);
     FolderLock lock(folder.toStdString());
-    // Read again under the lock whatever the stamp says: only the keys of this change are ours.
-    m_stampTime = m_stampSize = m_stampInode = -1;
+    // What another program wrote before the lock was had is read now: only this change's keys are ours.
     refresh();
     if (m_loadError)
         return *m_loadError;
@@ -325,8 +331,8 @@ Status TVelIniFile::modify(const std::function<void(IniDocument&)>& change) {
     if (Status s = writeFileAtomically(m_path, next.serialize()); !s)
         return s;
     m_doc = std::move(next);
-    m_stampTime = m_stampSize = m_stampInode = -1;
-    refresh();
+    // The file is what was just written: nobody else writes while the lock is held.
+    takeStamp(m_path, m_stampTime, m_stampSize, m_stampInode);
     return Status::success();
 }
 
