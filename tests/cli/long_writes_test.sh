@@ -37,9 +37,9 @@ for club in root.iter("CLUB"):
     athletes = club.find("ATHLETES")
     if athletes is None:
         continue
-    originals = list(athletes)
+    swimmers = list(athletes)
     for copy_no in range(1, 15):
-        for a in originals:
+        for a in swimmers:
             b = copy.deepcopy(a)
             next_id += 1
             b.set("athleteid", str(next_id))

@@ -98,11 +98,11 @@ private Q_SLOTS:
         QVERIFY(ask.answeredAll());
     }
 
-    // Restored as a new meet beside the original: the copy's name says so, and the user is told
+    // Restored as a new meet beside the meet it was saved from: the copy's name says so, and the user is told
     // which meet it is.
     void restoredCopyIsNamedAndAnnounced() {
         test::RecordingPrompter ask(*m_env->ctx);
-        const std::string original = m_env->ctx->store->mainData().name();
+        const std::string savedName = m_env->ctx->store->mainData().name();
         const QString file = m_env->path("copy.zip");
         QVERIFY(backup::saveMeetTo(*m_env->ctx, nullptr, file));
         ask.choose(0); // M127: restore as a new meet
@@ -114,7 +114,7 @@ private Q_SLOTS:
             if (m.number == copy)
                 name = m.name;
         const std::string stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd").toStdString();
-        const std::string prefix = core::textFmt("M431", original, stamp);
+        const std::string prefix = core::textFmt("M431", savedName, stamp);
         QVERIFY2(name.rfind(prefix.substr(0, prefix.size() - 1), 0) == 0, name.c_str()); // the time follows
         QCOMPARE(ask.notices.size(), size_t(1));
         QCOMPARE(QString::fromStdString(ask.notices[0]), QString::fromStdString(core::textFmt("M432", copy, name)));
